@@ -27,7 +27,6 @@ constexpr int kChunksInFlight = 8;
 // own take a survey of many cubes less fresh memory (each cube holds one), at the cost of more,
 // smaller writes.
 constexpr int kBuildPortionPoints = 2048;
-constexpr std::uint8_t kGreyWithoutColour = 126;
 // Memory for the points of the cubes held while they are built (28 bytes a point); a cube it
 // cannot promise room for is written as it is built, and shuffled from its file.
 constexpr qint64 kHeldCubeBytes = qint64(256) << 20;
@@ -127,7 +126,8 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
             return bytes(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift), std::uint8_t(p.b >> colourShift));
         });
     else
-        store([&](const CacheFields&) { return bytes(kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour); });
+        store([&](const CacheFields&) { return bytes(PointColours::kGreyWithoutColour, PointColours::kGreyWithoutColour,
+                                                     PointColours::kGreyWithoutColour); });
     for (int c = 0; c < 256; ++c)
         chunk.classCounts.narrow[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
 }
@@ -176,7 +176,7 @@ cacheWriter::Store::Store(cacheWriter& writer, const QString& base, const SCount
     , m_base(base)
     , m_counted(counted)
     , m_early(early)
-    , m_coloured(writer.m_rgbMax[0] > writer.m_rgbMin[0])
+    , m_coloured(writer.coloured())
     , m_limit(writer.m_guessing ? std::numeric_limits<qint64>::max() : writer.m_count)
     // The cubes are built on threads of their own, shared out by cube; the points of each chunk
     // are prepared on the builder's indexing threads.

@@ -160,7 +160,7 @@ private:
     QString m_base;
     const SCountedCubes* m_counted;
     PointCacheRandomizer* m_early;
-    const bool m_coloured; // only the red range of all inputs decides whether the clouds carry colour
+    const bool m_coloured; // the inputs together carry colour (cacheWriter::coloured)
     // With the headers' guess every point is read: the count is checked at the end.
     const qint64 m_limit;
     std::vector<BuilderChunk> m_chunks; // before the builder: its queued steps use them

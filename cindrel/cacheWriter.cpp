@@ -184,8 +184,7 @@ bool cacheWriter::gatherExtremes()
             m_rgbMin[a] = std::min(m_rgbMin[a], v[9 + a]);
         }
         // 16-bit colours (as LAS stores them) keep their high byte; 8-bit ones stay as they are.
-        if (std::max({v[6], v[7], v[8]}) > 255.0)
-            m_colourShifts[std::size_t(i)] = 8;
+        m_colourShifts[std::size_t(i)] = PointColours::shiftOf(colourDepth(v.constData() + 6));
         m_iMax = std::max(m_iMax, v[12]);
         m_iMin = std::min(m_iMin, v[13]);
     }
@@ -231,7 +230,15 @@ void cacheWriter::takeColours(qsizetype input, const std::uint16_t* measured, bo
         m_rgbMax[a] = std::max(m_rgbMax[a], colourMax[a]);
         m_rgbMin[a] = std::min(m_rgbMin[a], 0.0);
     }
-    m_colourShifts[std::size_t(input)] = std::max({colourMax[0], colourMax[1], colourMax[2]}) > 255.0 ? 8 : 0;
+    m_colourShifts[std::size_t(input)] = PointColours::shiftOf(colourDepth(colourMax));
+}
+
+PointColours::Depth cacheWriter::colourDepth(const double most[3])
+{
+    std::uint16_t channel[3];
+    for (int a = 0; a < 3; ++a)
+        channel[a] = std::uint16_t(std::clamp(most[a], 0.0, 65535.0));
+    return PointColours::depthOf(channel[0], channel[1], channel[2]);
 }
 
 void cacheWriter::guessColours()
@@ -289,15 +296,14 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
             rgbMax[a] = std::max(rgbMax[a], double(e.colourMax[a]));
             rgbMin[a] = std::min(rgbMin[a], 0.0);
         }
-        if (std::max({e.colourMax[0], e.colourMax[1], e.colourMax[2]}) > 255)
-            shifts[i] = 8;
+        shifts[i] = PointColours::shiftOf(PointColours::depthOf(e.colourMax[0], e.colourMax[1], e.colourMax[2]));
         iMax = std::max(iMax, double(e.intensityMax));
         iMin = std::min(iMin, 0.0);
         count += e.count;
     }
-    const bool coloured = rgbMax[0] > rgbMin[0];
-    const bool same = count == m_count && coloured == (m_rgbMax[0] > m_rgbMin[0])
-                      && (!coloured || shifts == m_colourShifts)
+    const bool colouredNow = colourDepth(rgbMax) != PointColours::Depth::None;
+    const bool same = count == m_count && colouredNow == coloured()
+                      && (!colouredNow || shifts == m_colourShifts)
                       && cubeSizeFor(count, max[0] - min[0], max[1] - min[1], max[2] - min[2]) == m_cubeSize;
     // Right or wrong, these are what the points hold: a second store needs no pass to find them.
     for (int a = 0; a < 3; ++a) {

@@ -21,6 +21,7 @@
 // removed, or its replacement finished, by the next conversion to that name.
 #include "cindrel/PointFields.h"
 #include "cindrel/writeWorker.h"
+#include "PointsInternal/PointColours.h"
 
 #include <functional>
 #include <map>
@@ -130,6 +131,11 @@ private:
     // the new cache lacks go with it.
     // `written`: the digests the shuffle took of the cubes (the check record's).
     void replaceCache(SafeFileSet& set, const QString& base, const CubeDigests& written);
+
+    // The colour rule the viewer's conversion shares, on the largest red, green and blue the
+    // readers found (m_rgbMax for all inputs together: whether the cache carries colour).
+    static PointColours::Depth colourDepth(const double most[3]);
+    bool coloured() const { return colourDepth(m_rgbMax) != PointColours::Depth::None; }
 
     double m_max[3];
     double m_min[3];

@@ -181,7 +181,9 @@ TEST(CacheWriter, WritesCubesSummaryClassListAndHeaderCopy)
     EXPECT_EQ(hdr.mid(text.size()), QByteArray(512 - text.size(), '\0'));
 }
 
-TEST(CacheWriter, GreyWithoutRedRangeFlatCloudAndNothingToStore)
+// Colours without red are colours (the viewer's rule): only a survey whose red, green and blue
+// are 0 on every point is cached grey.
+TEST(CacheWriter, ColoursWithoutRedGreyWithoutAnyFlatCloudAndNothingToStore)
 {
     QTemporaryDir dir(scratchTemplate());
     writeFile(dir.filePath("flat.txt"), "1 1 5 1 0 9 9\n2 3 5 1 0 8 8\n");
@@ -189,7 +191,17 @@ TEST(CacheWriter, GreyWithoutRedRangeFlatCloudAndNothingToStore)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.err.toStdString(), HasSubstr("range is to small"));
     int cubeCount = 0;
-    const auto points = readAllCubes(dir.path(), "flat", &cubeCount);
+    auto points = readAllCubes(dir.path(), "flat", &cubeCount);
+    ASSERT_EQ(points.size(), 2u);
+    for (const CubePoint& p : points)
+        EXPECT_TRUE(std::make_tuple(p.r, p.g, p.b) == std::make_tuple(0, 9, 9)
+                    || std::make_tuple(p.r, p.g, p.b) == std::make_tuple(0, 8, 8))
+            << int(p.r) << " " << int(p.g) << " " << int(p.b);
+
+    writeFile(dir.filePath("dark.txt"), "1 1 5 1 0 0 0\n2 3 6 1 0 0 0\n");
+    run = runCindrel({"-i", dir.filePath("dark.txt"), "-o", dir.filePath("dark.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    points = readAllCubes(dir.path(), "dark", &cubeCount);
     ASSERT_EQ(points.size(), 2u);
     for (const CubePoint& p : points)
         EXPECT_EQ(std::make_tuple(p.r, p.g, p.b), std::make_tuple(126, 126, 126));

@@ -41,6 +41,12 @@ bool RecordingProjectLoadTarget::readMarkersFile(const QString& path)
     return true;
 }
 
+void RecordingProjectLoadTarget::addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers)
+{
+    calls << "editedMarkers:" + path;
+    editedFiles[path] = markers;
+}
+
 void RecordingProjectLoadTarget::addUnsavedMarker(const SProjectMarker& marker)
 {
     calls << "marker:" + marker.name;

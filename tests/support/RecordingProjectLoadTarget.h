@@ -6,6 +6,8 @@
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/WmsSourceDef.h"
 
+#include <QMap>
+
 class RecordingProjectLoadTarget : public IProjectLoadTarget {
 public:
     void setAsProjectFile(const QString& path) override;
@@ -16,8 +18,17 @@ public:
     void downloadBoxesWhenConnected(const QStringList& names, const QList<SDoubleBBox>& boxes) override;
     QStringList markerFiles() const override { return markerFileList; }
     QList<SProjectMarker> unsavedMarkers() const override { return unsaved; }
+    bool editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const override
+    {
+        if (!editedFiles.contains(path))
+            return false;
+        markers = editedFiles.value(path);
+        return true;
+    }
     bool readMarkersFile(const QString& path) override;
+    void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers) override;
     void addUnsavedMarker(const SProjectMarker& marker) override;
+    void markerEditsKept() override { ++editsKept; }
     void addWmsSource(wmssourcedef& definition) override;
     void syncDisplayModeSelector() override;
 
@@ -30,4 +41,6 @@ public:
     // What the saving side reads.
     QStringList markerFileList;
     QList<SProjectMarker> unsaved;
+    QMap<QString, QList<SProjectMarker>> editedFiles;
+    int editsKept = 0; // times the saving side said every marker edit is kept
 };

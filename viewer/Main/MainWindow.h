@@ -265,8 +265,11 @@ public:
     void downloadBoxesWhenConnected(const QStringList& connectionNames, const QList<SDoubleBBox>& boxes) override;
     QStringList markerFiles() const override;
     QList<SProjectMarker> unsavedMarkers() const override;
+    bool editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const override;
     bool readMarkersFile(const QString& path) override;
+    void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers) override;
     void addUnsavedMarker(const SProjectMarker& marker) override;
+    void markerEditsKept() override;
     void addWmsSource(wmssourcedef& definition) override;
     void syncDisplayModeSelector() override { synchComboDisplayMode(); }
     // --- IConversionHost ---

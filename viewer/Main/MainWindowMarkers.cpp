@@ -58,6 +58,31 @@ QList<SProjectMarker> MainWindow::unsavedMarkers() const
     return m_windowMarkers ? m_windowMarkers->unsavedMarkers() : m_markers->unsavedMarkers();
 }
 
+// Without the panel (before it is built) markers are filed by the list's plain sink, which
+// knows of no edits.
+bool MainWindow::editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const
+{
+    return m_windowMarkers && m_windowMarkers->editedMarkerFile(path, markers);
+}
+
+void MainWindow::addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers)
+{
+    if (m_windowMarkers) {
+        m_windowMarkers->addEditedMarkerFile(path, markers);
+        return;
+    }
+    QList<Marker> made;
+    for (const SProjectMarker& m : markers)
+        made << MarkerParts::fromProjectMarker(m);
+    m_markers->sink().addMarkersList(made, path);
+}
+
+void MainWindow::markerEditsKept()
+{
+    if (m_windowMarkers)
+        m_windowMarkers->markerEditsKept();
+}
+
 // False when nothing was read; other problems are reported on the status line.
 bool MainWindow::readMarkersFile(const QString& path)
 {

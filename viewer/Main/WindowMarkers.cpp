@@ -224,3 +224,26 @@ void WindowMarkers::addUnsavedMarker(const SProjectMarker& marker)
 {
     m_panel.addMarker(MarkerParts::fromProjectMarker(marker), QString());
 }
+
+bool WindowMarkers::editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const
+{
+    QList<Marker*> edited;
+    if (!m_panel.editedMarkerFile(path, edited))
+        return false;
+    markers.clear();
+    for (const Marker* m : std::as_const(edited))
+        markers << MarkerParts::toProjectMarker(*m);
+    return true;
+}
+
+void WindowMarkers::addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers)
+{
+    QList<Marker> made;
+    for (const SProjectMarker& m : markers)
+        made << MarkerParts::fromProjectMarker(m);
+    m_panel.addEditedMarkerFile(path, made);
+}
+
+void WindowMarkers::markerEditsKept() { m_panel.markerEditsKept(); }
+
+QStringList WindowMarkers::markerFilesWithEditsNotKept() const { return m_panel.markerFilesWithEditsNotKept(); }

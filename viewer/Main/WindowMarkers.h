@@ -47,6 +47,13 @@ public:
     QStringList markerFiles() const;
     QList<SProjectMarker> unsavedMarkers() const;
     void addUnsavedMarker(const SProjectMarker& marker);
+    // A marker file whose markers were edited after it was read, as the project keeps it.
+    bool editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const;
+    void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers);
+    void markerEditsKept();
+    // The marker files whose edits no project file holds yet (the window asks before it
+    // closes).
+    QStringList markerFilesWithEditsNotKept() const;
 
     // IMarkerTools
     void pointMarker() override;

@@ -1,6 +1,6 @@
 #include "Missions/NearestPhotos.h"
 
-#include <QFileInfo>
+#include "Missions/PhotoFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,12 +72,10 @@ std::vector<FoundPhoto> locatePhoto(const Mission& mission, const CameraInfoImag
     for (const QString& entry : camera.Directories) {
         QString d = camera.getStartDir() + entry;
         d.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        d += QLatin1Char('/');
-        for (const QString& name : {f, f + QStringLiteral(".jpg"), f + QStringLiteral(".tif")})
-            if (QFileInfo(d + name).isFile()) {
-                found.push_back({d, name, index});
-                break;
-            }
+        d = PhotoFiles::singleSeparators(d + QLatin1Char('/'));
+        const QString path = PhotoFiles::find(d + f);
+        if (!path.isEmpty())
+            found.push_back({d, path.mid(d.size()), index});
     }
     return found;
 }

@@ -30,9 +30,9 @@ struct PhotosAtPoint {
 PhotosAtPoint photosAtPoint(const Mission& mission, double px, double py);
 
 // Where the listed image is found: for each of its camera's directories in order, the
-// directory (start directory + entry, "/" separators, trailing "/") that holds the file as
-// named or with ".jpg" or ".tif" appended; each directory that holds it gives one
-// (directory, file name) pair.
+// directory (start directory + entry, "/" separators, trailing "/") that holds the photo as
+// PhotoFiles finds it (the name, or completed by a photo suffix in any case); each directory
+// that holds it gives one (directory, file name) pair.
 struct FoundPhoto {
     QString directory;
     QString fileName;

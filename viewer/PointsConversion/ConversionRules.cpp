@@ -37,15 +37,6 @@ double getCubeSize(double dimX, double dimY, double dimZ, quint64 totalPts)
     return finalSize;
 }
 
-ColorDepth colorDepth(quint16 maxR, quint16 maxG, quint16 maxB)
-{
-    if (maxR == 0 || maxG == 0 || maxB == 0)
-        return ColorDepth::None;
-    if (maxR > 255 || maxG > 255 || maxB > 255)
-        return ColorDepth::Bits16;
-    return ColorDepth::Bits8;
-}
-
 bool KeyHistogram::empty() const
 {
     return m_sparse.empty()

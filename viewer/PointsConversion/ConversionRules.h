@@ -3,6 +3,8 @@
 // checked alone: the cube edge for a cloud's extent and count, rounding, the colour depth of
 // a cloud, and the histogram walks that give the autoscale, noise-clipped and intensity
 // ranges of the cache summary. Plain values, any thread.
+#include "PointsInternal/PointColours.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -23,10 +25,8 @@ inline qint64 roundHalfUp(double x) { return qint64(std::floor(x + 0.5)); }
 // decides instead. Values that are not finite give 4.
 double getCubeSize(double dimX, double dimY, double dimZ, quint64 totalPts);
 
-enum class ColorDepth { None, Bits8, Bits16 };
-// From the largest red, green and blue of the sampled points: any of them 0 means the cloud
-// has no colours, any above 255 means 16-bit colours, else 8-bit.
-ColorDepth colorDepth(quint16 maxR, quint16 maxG, quint16 maxB);
+// The colour depth of a cloud, by the rule the converter's cache shares (PointColours::depthOf).
+using ColorDepth = PointColours::Depth;
 
 // One value of a histogram and how many points had it; bins are ascending by value.
 using Bins = std::vector<std::pair<double, quint64>>;

@@ -101,6 +101,29 @@ QStringList ProjectManagerWidget::getMarkerFiles() const { return m_model->marke
 
 QList<Marker*> ProjectManagerWidget::getUnsavedMarkers() const { return m_model->marker->getUnsavedMarkers(); }
 
+bool ProjectManagerWidget::editedMarkerFile(const QString& fileName, QList<Marker*>& markers) const
+{
+    const velkorMarkersFile* file = m_model->marker->getMarkersFileByName(fileName);
+    if (!file || !file->isEdited())
+        return false;
+    markers = file->getMarkers().toList();
+    return true;
+}
+
+void ProjectManagerWidget::addEditedMarkerFile(const QString& fileName, const QList<Marker>& markers)
+{
+    addMarkersList(markers, fileName);
+    if (velkorMarkersFile* file = m_model->marker->getMarkersFileByName(fileName))
+        file->setEdited(true, true);
+}
+
+QStringList ProjectManagerWidget::markerFilesWithEditsNotKept() const
+{
+    return m_model->marker->filesWithEditsNotKept();
+}
+
+void ProjectManagerWidget::markerEditsKept() { m_model->marker->editsKept(); }
+
 // ---- files ----
 
 bool ProjectManagerWidget::readMarkersFile(const QString& fileName)
@@ -172,8 +195,10 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
     }
     // A Shapefile set is written under other names than the one chosen: say which.
     QStringList written;
-    for (const QString& file : copies.writtenFiles())
+    for (const QString& file : copies.writtenFiles()) {
         written << QDir::toNativeSeparators(file);
+        m_model->marker->markersSavedTo(file, chosen);
+    }
     const QString saved = tr("Markers saved to %1").arg(written.join(QStringLiteral(", ")));
     if (errInfo.isEmpty())
         statusInfo(saved, mlSuccess);
@@ -324,8 +349,9 @@ std::optional<QString> ProjectManagerWidget::askMarkerName(const QString& curren
     return m_services.dialogs->askMarkerName(this, current);
 }
 
-void ProjectManagerWidget::markerRenamed(Marker*)
+void ProjectManagerWidget::markerRenamed(Marker* marker)
 {
+    m_model->marker->markerEdited(marker);
     if (m_markerWindow)
         m_markerWindow->redrawMarkers();
     m_model->reportChildrenChanged(m_model->marker);

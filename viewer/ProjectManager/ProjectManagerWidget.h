@@ -176,6 +176,16 @@ public:
     void markerRenamed(Marker* marker) override;
     QStringList getMarkerFiles() const;
     QList<Marker*> getUnsavedMarkers() const;
+    // A marker file whose markers were changed after it was read: true, with its markers as
+    // they are now (the project keeps them in place of the file's).
+    bool editedMarkerFile(const QString& fileName, QList<Marker*>& markers) const;
+    // A marker file's markers as a project kept them after an edit, filed under the file in
+    // place of reading it; the file stays edited, its change kept.
+    void addEditedMarkerFile(const QString& fileName, const QList<Marker>& markers);
+    // The marker files whose edits no project file holds yet, and the project written with
+    // every marker as it is now.
+    QStringList markerFilesWithEditsNotKept() const;
+    void markerEditsKept();
     MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
     // The mission (ProjectManagerMissions.cpp): the application's mission and the window's

@@ -2,10 +2,10 @@
 // What the application state hands to the project panel and its neighbours while a
 // project's data part is loaded (clouds, rasters, mission, markers, WMS sources, server
 // connections), and what it reads back from them when the data part is saved (the marker
-// files and the markers of no file). Declared here, so that Settings never includes a
-// header from Main/ or ProjectManager/. The main window implements it (forwarding to the
-// panel and the marker and mission managers); the services object installs it in the
-// application state (ViewerState::setProjectLoadTarget). GUI thread only.
+// files, the edited markers of a file and the markers of no file). Declared here, so that
+// Settings never includes a header from Main/ or ProjectManager/. The main window implements
+// it (forwarding to the panel and the marker and mission managers); the services object
+// installs it in the application state (ViewerState::setProjectLoadTarget). GUI thread only.
 #include "Common/BaseClass.h"
 
 #include <QList>
@@ -51,8 +51,18 @@ public:
                                             const QList<SDoubleBBox>& boxes) = 0;
     virtual QStringList markerFiles() const = 0;
     virtual QList<SProjectMarker> unsavedMarkers() const = 0;
+    // A marker file (of markerFiles()) whose markers were changed after it was read (renamed,
+    // deleted): true, with its markers as they are now. The project keeps them, and reads
+    // them back in place of the file's, which stays as the user has it.
+    virtual bool editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const = 0;
     virtual bool readMarkersFile(const QString& path) = 0;
+    // A marker file's markers as the project kept them after an edit, listed under the file
+    // in place of reading it.
+    virtual void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers) = 0;
     virtual void addUnsavedMarker(const SProjectMarker& marker) = 0;
+    // The project file was written with its data part: it holds every marker as it is now,
+    // and no edit of a marker file waits to be kept.
+    virtual void markerEditsKept() = 0;
     virtual void addWmsSource(wmssourcedef& definition) = 0;
 
     // After the data part was loaded and the views asked to redraw: show the

@@ -116,6 +116,52 @@ void scrubStoredPasswords(QSettings& qs)
 }
 
 
+// Markers as the project file holds them: an array of elements with name, type, group and
+// the vertices ("coords", relative to the global origin).
+void writeProjectMarkers(QSettings& qs, const char* array, const QList<SProjectMarker>& markers)
+{
+    qs.beginWriteArray(array, int(markers.size())); // the size also of none: the array is there
+    for (int i = 0; i < markers.size(); ++i) {
+        const SProjectMarker& m = markers[i];
+        qs.setArrayIndex(i);
+        qs.setValue("name", m.name);
+        qs.setValue("type", m.type);
+        qs.setValue("groupName", m.groupName);
+        qs.beginWriteArray("coords");
+        for (int c = 0; c < m.coords.size(); ++c) {
+            qs.setArrayIndex(c);
+            qs.setValue("coord_x", m.coords[c].getX());
+            qs.setValue("coord_y", m.coords[c].getY());
+            qs.setValue("coord_z", m.coords[c].getZ());
+        }
+        qs.endArray();
+    }
+    qs.endArray();
+}
+
+QList<SProjectMarker> readProjectMarkers(QSettings& qs, const char* array)
+{
+    QList<SProjectMarker> markers;
+    const int n = SettingsIO::beginReadArray(qs, array);
+    for (int i = 0; i < n; ++i) {
+        qs.setArrayIndex(i);
+        SProjectMarker m;
+        m.name = readString(qs, "name");
+        m.type = readInt(qs, "type", 0);
+        m.groupName = readString(qs, "groupName", "Default");
+        const int c = SettingsIO::beginReadArray(qs, "coords");
+        for (int k = 0; k < c; ++k) {
+            qs.setArrayIndex(k);
+            m.coords << double3(readDouble(qs, "coord_x", 0), readDouble(qs, "coord_y", 0),
+                                readDouble(qs, "coord_z", 0));
+        }
+        qs.endArray();
+        markers << m;
+    }
+    qs.endArray();
+    return markers;
+}
+
 // The files an earlier export left in `rootDir` (its other project files and everything in its
 // sub-folders), each with the file it is now: every file the new export writes is replaced
 // by a new one, so those still the same afterwards are the earlier export's alone.
@@ -281,6 +327,9 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
     }
     if (standalone)
         removeEarlierExport(earlierExport, rootDir);
+    // The user's project now holds every marker as it is (an export is another folder's).
+    if (saveDataFiles && !standalone)
+        projectLoadTarget().markerEditsKept();
     if (!standalone)
         status(tr("Project saved"), mlInfo);
     else if (leftOut.isEmpty())
@@ -467,30 +516,20 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
     {
         const IProjectLoadTarget& target = projectLoadTarget();
         const QStringList files = target.markerFiles();
+        // Rewritten whole: an element of an earlier save keeps no edited markers of its own.
+        qs.remove("Marker files");
         qs.beginWriteArray("Marker files");
         for (int i = 0; i < files.size(); ++i) {
             qs.setArrayIndex(i);
             qs.setValue("markers", storedDataPath(files[i]));
+            // A file whose markers were changed after it was read: the project keeps them, and
+            // reads them in place of the file's, which stays as the user has it.
+            QList<SProjectMarker> edited;
+            if (target.editedMarkerFile(files[i], edited))
+                writeProjectMarkers(qs, "edited", edited);
         }
         qs.endArray();
-        const QList<SProjectMarker> markers = target.unsavedMarkers();
-        qs.beginWriteArray("Markers");
-        for (int i = 0; i < markers.size(); ++i) {
-            const SProjectMarker& m = markers[i];
-            qs.setArrayIndex(i);
-            qs.setValue("name", m.name);
-            qs.setValue("type", m.type);
-            qs.setValue("groupName", m.groupName);
-            qs.beginWriteArray("coords");
-            for (int c = 0; c < m.coords.size(); ++c) {
-                qs.setArrayIndex(c);
-                qs.setValue("coord_x", m.coords[c].getX());
-                qs.setValue("coord_y", m.coords[c].getY());
-                qs.setValue("coord_z", m.coords[c].getZ());
-            }
-            qs.endArray();
-        }
-        qs.endArray();
+        writeProjectMarkers(qs, "Markers", target.unsavedMarkers());
     }
 
     const QString missionFile = mis ? mis->missionFileName() : QString();
@@ -688,28 +727,17 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         const QString path = readDataPath(readString(qs, "markers"), projectDir);
-        if (!path.isEmpty())
+        if (path.isEmpty())
+            continue;
+        if (qs.contains("edited/size"))
+            target.addEditedMarkerFile(path, readProjectMarkers(qs, "edited"));
+        else
             target.readMarkersFile(path);
     }
     qs.endArray();
 
-    n = SettingsIO::beginReadArray(qs, "Markers");
-    for (int i = 0; i < n; ++i) {
-        qs.setArrayIndex(i);
-        SProjectMarker m;
-        m.name = readString(qs, "name");
-        m.type = readInt(qs, "type", 0);
-        m.groupName = readString(qs, "groupName", "Default");
-        const int c = SettingsIO::beginReadArray(qs, "coords");
-        for (int k = 0; k < c; ++k) {
-            qs.setArrayIndex(k);
-            m.coords << double3(readDouble(qs, "coord_x", 0), readDouble(qs, "coord_y", 0),
-                                readDouble(qs, "coord_z", 0));
-        }
-        qs.endArray();
+    for (const SProjectMarker& m : readProjectMarkers(qs, "Markers"))
         target.addUnsavedMarker(m);
-    }
-    qs.endArray();
 
     n = SettingsIO::beginReadArray(qs, "WMSSources");
     for (int i = 0; i < n; ++i) {

@@ -10,7 +10,10 @@
 #include "Settings/ListEntry.h"
 #include "Views/View.h"
 #include "las/LasWriter.h"
+#include "Markers/Marker.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/MarkerNodes.h"
+#include "ProjectManager/Tree/treeModel.h"
 #include "support/FileSizeLimit.h"
 #include "support/WaitFor.h"
 
@@ -19,11 +22,15 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gmock/gmock.h>
@@ -684,4 +691,99 @@ TEST(MainWindowProject, DragEnterOffersOnlyUriLists)
     withText.ignore();
     QCoreApplication::sendEvent(stage.window.get(), &withText);
     EXPECT_FALSE(withText.isAccepted());
+}
+
+namespace {
+
+// The action of the window's markers tool bar with this text.
+QAction* markersToolBarAction(MainWindow& w, const QString& text)
+{
+    for (QToolBar* bar : w.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->text() == text)
+                return action;
+    return nullptr;
+}
+
+// The names of the markers the panel lists under a marker file, in its order.
+QStringList markerNamesOf(ProjectManagerWidget& panel, const QString& file)
+{
+    QStringList names;
+    if (velkorMarkersFile* f = panel.model()->marker->getMarkersFileByName(file))
+        for (const Marker* m : f->getMarkers())
+            names << m->GetName();
+    return names;
+}
+
+} // namespace
+
+// A marker of a file renamed is kept by the project: Exit asks while no project holds the
+// change, Save project keeps it (the user's marker file stays as it was), and the project
+// opened again shows the new name.
+TEST(MainWindowProject, AMarkerRenamedInALoadedFileIsKeptByTheProjectAndExitAsksUntilSaved)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    const QString file = stage.dir.filePath("hydrants.txt");
+    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
+    const QByteArray bytes = "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group
+        + "500123.457,400001.000,101.250\r\n\r\nDESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group
+        + "500140.000,400010.000,101.500\r\n\r\n";
+    write(file, bytes);
+
+    QAction* load = markersToolBarAction(w, "&Load markers");
+    ASSERT_NE(load, nullptr);
+    stage.panelDialogs.openFiles = {file};
+    load->trigger();
+    ASSERT_EQ(markerNamesOf(panel, file), QStringList({"Hydrant-1", "Hydrant-2"}));
+
+    // Rename marker, from the marker row's menu, as the user picks it in the panel.
+    velkorMarkersFile* defaults = panel.model()->marker->getMarkersFileByName(file)->getGroupMarker("Default");
+    ASSERT_NE(defaults, nullptr);
+    node* row = defaults->child(0);
+    panel.projectView()->selectionModel()->setCurrentIndex(panel.model()->indexOf(row),
+                                                          QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
+    std::unique_ptr<QMenu> menu(row->createMenu(&w));
+    QAction* rename = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "&Rename marker")
+            rename = action;
+    ASSERT_NE(rename, nullptr);
+    stage.panelDialogs.markerNames = {"Hydrant-7"};
+    rename->trigger();
+    ASSERT_EQ(markerNamesOf(panel, file), QStringList({"Hydrant-7", "Hydrant-2"}));
+
+    // Nothing keeps the new name yet: Exit says so, and No is its default.
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    ASSERT_FALSE(stage.dialogs.questions.isEmpty());
+    EXPECT_TRUE(stage.dialogs.questions.last().contains("Markers of " + file + " have been changed"))
+        << stage.dialogs.questions.last().toStdString();
+    EXPECT_TRUE(stage.dialogs.questions.last().endsWith("|No"));
+
+    FileChoice choice;
+    choice.script(stage.dialogs, stage.dir.filePath("site"));
+    w.form().actionSave_configuration->trigger();
+    const QString project = stage.dir.filePath("site.qvp");
+    ASSERT_EQ(appstate.config_file, project);
+    EXPECT_EQ(read(file), bytes) << "the user's marker file is left as it is";
+
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"))
+        << "the project keeps the change";
+
+    // The project opened again shows the markers as they were saved, once each.
+    ASSERT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+    EXPECT_EQ(markerNamesOf(panel, file), QStringList({"Hydrant-7", "Hydrant-2"}));
+    EXPECT_EQ(panel.model()->marker->getMarkers().size(), 2);
+    EXPECT_EQ(read(file), bytes);
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"));
 }

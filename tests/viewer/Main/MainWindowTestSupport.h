@@ -74,6 +74,28 @@ public:
     QStringList discarded;
 };
 
+// The panel's dialogs of an unattended run, but for the files a test chooses to open and the
+// names it gives a marker renamed (each taken once; cancelled when none is left).
+class ScriptedPanelDialogs : public UnattendedDialogs {
+public:
+    QStringList getOpenFileNames(QWidget* parent, const QString& title, const QString& filter,
+                                 const QString& directory) override
+    {
+        if (openFiles.isEmpty())
+            return UnattendedDialogs::getOpenFileNames(parent, title, filter, directory);
+        return {openFiles.takeFirst()};
+    }
+    std::optional<QString> askMarkerName(QWidget*, const QString&) override
+    {
+        if (markerNames.isEmpty())
+            return std::nullopt;
+        return markerNames.takeFirst();
+    }
+
+    QStringList openFiles;
+    QStringList markerNames;
+};
+
 class RecordingEngineWidget : public QWidget, public RecordingRenderingEngine {
 public:
     using QWidget::QWidget;
@@ -123,7 +145,7 @@ struct WindowStage {
 
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
-    UnattendedDialogs panelDialogs;
+    ScriptedPanelDialogs panelDialogs;
     std::unique_ptr<MainWindow> window;
     QString savedConfig;
     CrossSectionSettings savedSections;

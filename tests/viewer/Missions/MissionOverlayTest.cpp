@@ -298,3 +298,48 @@ TEST(NearestPhotos, FindsThePictureInTheCameraDirectoriesWithItsExtension)
     EXPECT_EQ(found[0].directory, dir.path() + "/images/second/");
     EXPECT_EQ(found[0].fileName, "NAME.jpg");
 }
+
+// Image lists name photos without a suffix, and cameras write it in upper case: the photo is
+// found whatever the case of its suffix, and a name given with its suffix finds the file whose
+// suffix differs only in case. The same name but for case in the rest is another file.
+TEST(NearestPhotos, FindsThePhotoWhateverTheCaseOfItsSuffix)
+{
+    struct Case {
+        const char* listed;
+        std::vector<const char*> files;
+        const char* found; // "" when none
+    };
+    const Case cases[] = {
+        {"IMG_0006", {"IMG_0006.JPG"}, "IMG_0006.JPG"},
+        {"IMG_0006", {"IMG_0006.Jpeg"}, "IMG_0006.Jpeg"},
+        {"IMG_0006", {"IMG_0006.TIFF", "IMG_0006.Jpg"}, "IMG_0006.Jpg"},
+        {"IMG_0006", {"IMG_0006", "IMG_0006.JPG"}, "IMG_0006"},
+        {"IMG_0006.jpg", {"IMG_0006.JPG"}, "IMG_0006.JPG"},
+        {"IMG_0006.jpg", {"IMG_0006.TIF"}, ""},
+        {"IMG_0006", {"img_0006.jpg", "IMG_0006.png"}, ""},
+        {"IMG_0006", {"IMG_0006.JPG.txt"}, ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        Mission m;
+        m.cameraInfo.resize(1);
+        m.cameraInfo[0].missionStartDir = dir.path();
+        m.cameraInfo[0].Directories = {"photos"};
+        CameraImage image;
+        image.ImageFile = c.listed;
+        m.cameraInfo[0].images.push_back(image);
+        QDir().mkpath(dir.filePath("photos"));
+        for (const char* name : c.files) {
+            QFile f(dir.filePath(QStringLiteral("photos/") + name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const auto found = locatePhoto(m, {0, 0});
+        if (*c.found == 0) {
+            EXPECT_TRUE(found.empty()) << c.listed << " found " << found[0].fileName.toStdString();
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.listed << " with " << c.files[0];
+        EXPECT_EQ(found[0].directory, dir.path() + "/photos/");
+        EXPECT_EQ(found[0].fileName, c.found) << c.listed;
+    }
+}

@@ -9,6 +9,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/KilledAtWriterStep.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QDateTime>
 #include <QFileInfo>
@@ -345,10 +346,44 @@ TEST_P(ColorRule, DecidesDepthFromTheFirstPoints)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ColorRule,
-                         ::testing::Values(ColorCase{"NoRedMeansGrey", 0, SRGBA(126, 126, 126, 255)},
+                         ::testing::Values(ColorCase{"NoRedIsStillColoured", 0, SRGBA(0, 100, 100, 255)},
                                            ColorCase{"Up255Is8Bit", 255, SRGBA(255, 100, 100, 255)},
                                            ColorCase{"Value256Makes16Bit", 256, SRGBA(1, 0, 0, 255)}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// One survey is one colour in the viewer's cache and in the converter's: a pure red survey
+// (green and blue 0 on every point), with 16-bit or 8-bit colours, is red in both.
+TEST_F(ConversionTest, APureRedSurveyIsRedInTheViewersCacheAndTheConverters)
+{
+    for (const std::uint16_t red : {std::uint16_t(65535), std::uint16_t(255)}) {
+        SCOPED_TRACE(red);
+        const QString las = dir.filePath(QStringLiteral("red%1.las").arg(red));
+        std::vector<LasPoint> points;
+        for (int i = 0; i < 300; ++i)
+            points.push_back(point(500000.0 + i % 20, 5400000.0 + i / 20, 10.0 + i % 3, 2, 1, red, 0, 0));
+        writeLas(las, points);
+
+        CloudFileConverter job;
+        prepare(job, las);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+        const SCacheContent viewers = readCache(cacheBase);
+        ASSERT_EQ(viewers.colors.size(), points.size());
+        for (const SRGBA& c : viewers.colors)
+            ASSERT_EQ(c, SRGBA(255, 0, 0, 255)) << "the viewer's cache";
+
+        const QString converted = dir.filePath(QStringLiteral("cindrel%1/red").arg(red));
+        QDir().mkpath(QFileInfo(converted).path());
+        QProcess cindrel;
+        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
+        ASSERT_TRUE(cindrel.waitForFinished(120000));
+        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
+        const SCacheContent converters = readCache(converted);
+        ASSERT_EQ(converters.colors.size(), points.size());
+        for (const SRGBA& c : converters.colors)
+            ASSERT_EQ(c, SRGBA(255, 0, 0, 255)) << "the converter's cache";
+    }
+}
 
 TEST_F(ConversionTest, ColoursAfterTheSampleDoNotMakeAGreyCloudColoured)
 {

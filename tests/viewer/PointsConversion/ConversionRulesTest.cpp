@@ -47,9 +47,13 @@ TEST(ConversionRulesTest, RoundingAndColourDepth)
     EXPECT_EQ(roundHalfUp(2.5), 3);
     EXPECT_EQ(roundHalfUp(-2.5), -2);
     EXPECT_EQ(roundHalfUp(2.49), 2);
-    EXPECT_EQ(colorDepth(0, 200, 200), ColorDepth::None);
-    EXPECT_EQ(colorDepth(255, 255, 1), ColorDepth::Bits8);
-    EXPECT_EQ(colorDepth(256, 1, 1), ColorDepth::Bits16);
+    // A survey has colours unless all three channels are 0 everywhere: a pure red or a
+    // pure green survey is coloured.
+    EXPECT_EQ(PointColours::depthOf(0, 0, 0), ColorDepth::None);
+    EXPECT_EQ(PointColours::depthOf(65535, 0, 0), ColorDepth::Bits16);
+    EXPECT_EQ(PointColours::depthOf(0, 200, 0), ColorDepth::Bits8);
+    EXPECT_EQ(PointColours::depthOf(255, 255, 1), ColorDepth::Bits8);
+    EXPECT_EQ(PointColours::depthOf(256, 1, 1), ColorDepth::Bits16);
 }
 
 TEST(ConversionRulesTest, KeyHistogramCountsNearAndFarKeysInOrder)

@@ -386,6 +386,48 @@ TEST_F(MarkerPanel, RenamingFromTheMenuNeedsAMarkerRowAndKeepsTheNameOnCancel)
     EXPECT_TRUE(window.calls.contains("redraw"));
 }
 
+// A marker file's markers changed after it was read (renamed in the list, by the tool or in
+// the tree, deleted) are no longer what the file holds: the file is edited and its change
+// waits for the project until the project is written. The markers of no file are the
+// project's own. A file's markers saved whole over it make the file hold them again.
+TEST_F(MarkerPanel, EditsOfAFilesMarkersWaitForTheProjectUntilItIsWritten)
+{
+    const QString a = scratch.filePath("a.txt"), b = scratch.filePath("b.txt");
+    panel->addMarkersList({point("A1"), point("A2")}, a);
+    panel->addMarkersList({point("B1"), point("B2")}, b);
+    panel->addMarker(point("C1"), QString());
+    EXPECT_TRUE(panel->markerFilesWithEditsNotKept().isEmpty()) << "read as the files hold them";
+
+    select({group("Cache", "Default")->child(0)});
+    dialogs.renameAnswer = QString("C7");
+    panel->on_renameMarker_clicked();
+    EXPECT_TRUE(panel->markerFilesWithEditsNotKept().isEmpty()) << "a marker of no file";
+
+    select({group(a, "Default")->child(0)});
+    dialogs.renameAnswer = QString("A7");
+    panel->on_renameMarker_clicked();
+    panel->deleteMarker(group(b, "Default")->getMarkersFromGroup().at(1));
+    EXPECT_EQ(panel->markerFilesWithEditsNotKept(), QStringList({a, b}));
+    QList<Marker*> edited;
+    ASSERT_TRUE(panel->editedMarkerFile(a, edited));
+    ASSERT_EQ(edited.size(), 2);
+    EXPECT_EQ(edited[0]->GetName(), "A7");
+
+    panel->markerEditsKept();
+    EXPECT_TRUE(panel->markerFilesWithEditsNotKept().isEmpty());
+    EXPECT_TRUE(panel->editedMarkerFile(b, edited)) << "kept by the project, still not the file's";
+
+    // Renamed in the tree: the same edit.
+    group(b, "Default")->child(0)->setData(node::nameCol, QString("B7"));
+    EXPECT_EQ(panel->markerFilesWithEditsNotKept(), QStringList{b});
+
+    markers()->markersSavedTo(b, file(b)->getMarkers());
+    EXPECT_FALSE(panel->editedMarkerFile(b, edited));
+    EXPECT_TRUE(panel->markerFilesWithEditsNotKept().isEmpty());
+    markers()->markersSavedTo(a, {file(a)->getMarkers().first()});
+    EXPECT_TRUE(panel->editedMarkerFile(a, edited)) << "part of its markers is not the file";
+}
+
 TEST_F(MarkerPanel, TheGroupsInspectorEditsColourAndNamesButNotTheGroupName)
 {
     panel->addMarker(point("r", "Roads"), QString());

@@ -141,7 +141,9 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     state->WMSsources.Add(&wms);
     connections.records = {{"office", "c-1", "srv.example", "4000", "ewa", "s3cret", "Site A", "2"},
                            {"hidden", "c-2", "h", "1", "u", "p", "P", "0", false}};
-    shell.panel.markerFileList = {file("data/pts.kml")};
+    shell.panel.markerFileList = {file("data/pts.kml"), file("data/hydrants.txt")};
+    // A file whose markers were edited after it was read: the project keeps them itself.
+    shell.panel.editedFiles[file("data/hydrants.txt")] = {{"Hydrant-7", 1, "Default", {double3(7, 8, 9)}}};
     shell.panel.unsaved = {{"M1", 2, "Poles", {double3(1, 2, 3), double3(4, 5, 6)}}};
     mission.file = file("data/run.mis");
 
@@ -150,6 +152,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(state->config_file, fn);
     EXPECT_TRUE(shell.notifier.hasStatus("Project saved", mlInfo));
     EXPECT_EQ(renderer.writes, 1);
+    EXPECT_EQ(shell.panel.editsKept, 1);
 
     {
         QSettings qs(fn, QSettings::IniFormat);
@@ -195,7 +198,13 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
               (QStringList{"cloud:" + file("data/a.las"), "cloud:" + file("data/b.las"),
                            "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
                            "connection:office", "downloads", "markers:" + file("data/pts.kml"),
-                           "marker:M1", "wms:topo", "displayMode"}));
+                           "editedMarkers:" + file("data/hydrants.txt"), "marker:M1", "wms:topo",
+                           "displayMode"}));
+    ASSERT_EQ(loadShell.panel.editedFiles.value(file("data/hydrants.txt")).size(), 1);
+    const SProjectMarker hydrant = loadShell.panel.editedFiles.value(file("data/hydrants.txt")).first();
+    EXPECT_EQ(hydrant.name, "Hydrant-7");
+    EXPECT_EQ(hydrant.type, 1);
+    EXPECT_EQ(hydrant.coords, QList<double3>{double3(7, 8, 9)});
     EXPECT_EQ(loadShell.views.calls, QStringList{"renderAll 1"}) << "the views redraw with new colours";
     ASSERT_EQ(loadShell.panel.connections.size(), 1);
     const SServerConnectionRequest& c = loadShell.panel.connections.first();

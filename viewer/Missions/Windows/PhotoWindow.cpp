@@ -3,7 +3,7 @@
 #include "Missions/Windows/detail/WindowMemory.h"
 
 #include "Common/RegularFile.h"
-#include "Common/StringUtils.h"
+#include "Missions/PhotoFiles.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -15,12 +15,9 @@
 
 namespace {
 
-const QStringList kPhotoExtensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-                                   QStringLiteral("tiff")};
-
 QString fitted(const QString& file)
 {
-    const QString found = StringUtils::FitExtension(file, kPhotoExtensions);
+    const QString found = PhotoFiles::find(file);
     return found.isEmpty() ? file : found;
 }
 
@@ -151,8 +148,7 @@ QSize photowindow::sizeHint() const
 
 void photowindow::viewPhoto(const QString& photoFile, int x, int y, int w, int h)
 {
-    const QString found = StringUtils::FitExtension(photoFile, kPhotoExtensions);
-    photo_file = found.isEmpty() ? photoFile : found;
+    photo_file = fitted(photoFile);
     if (winx == 0 && winy == 0 && winw == 0 && winh == 0) {
         winx = x;
         winy = y;

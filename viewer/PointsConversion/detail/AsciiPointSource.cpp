@@ -52,7 +52,7 @@ void AsciiPointSource::analyse()
         m_sampleMinZ = std::min(m_sampleMinZ, pt.z);
         m_sampleMaxZ = std::max(m_sampleMaxZ, pt.z);
     }
-    m_colorDepth = ConversionRules::colorDepth(maxR, maxG, maxB);
+    m_colorDepth = PointColours::depthOf(maxR, maxG, maxB);
 
     // Size sample: 200 lines give the mean line length, hence the point count, and the extent.
     qint64 lineBytes = 0, lines = 0;

@@ -164,7 +164,7 @@ void LasPointSource::analyseColors()
             maxB = std::max(maxB, m_records[i].blue);
         }
     }
-    m_colorDepth = ConversionRules::colorDepth(maxR, maxG, maxB);
+    m_colorDepth = PointColours::depthOf(maxR, maxG, maxB);
     m_reader.seek(0);
 }
 

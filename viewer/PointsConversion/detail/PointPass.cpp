@@ -8,12 +8,11 @@ constexpr quint16 kNoiseClass = 7;
 
 SRGBA cachedColor(quint16 red, quint16 green, quint16 blue, ConversionRules::ColorDepth depth)
 {
-    switch (depth) {
-    case ConversionRules::ColorDepth::None: return SRGBA(126, 126, 126, 255);
-    case ConversionRules::ColorDepth::Bits16: return SRGBA(quint8(red >> 8), quint8(green >> 8), quint8(blue >> 8), 255);
-    case ConversionRules::ColorDepth::Bits8: break;
-    }
-    return SRGBA(quint8(red), quint8(green), quint8(blue), 255);
+    if (depth == ConversionRules::ColorDepth::None)
+        return SRGBA(PointColours::kGreyWithoutColour, PointColours::kGreyWithoutColour,
+                     PointColours::kGreyWithoutColour, 255);
+    const int shift = PointColours::shiftOf(depth);
+    return SRGBA(quint8(red >> shift), quint8(green >> shift), quint8(blue >> shift), 255);
 }
 
 SRGBA cachedColor(const SSourcePoint& p, ConversionRules::ColorDepth depth)

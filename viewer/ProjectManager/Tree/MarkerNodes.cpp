@@ -6,6 +6,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void velkorMarkersFile::removeChild(int index)
     }
     takeChild(index);
     if (markers) {
+        markers->nodeEdited(this);
         markers->refreshCounts(this);
         markers->notifyChanged();
         emit markers->redrawRequested();
@@ -262,6 +264,9 @@ bool velkorMarker::setData(int column, const QVariant& value)
     if (column == nameCol) {
         markerData->SetName(value.toString());
         name = value.toString();
+        auto* group = static_cast<velkorMarkersFile*>(parentNode);
+        if (velkorMarkers* markers = group ? group->markersNode() : nullptr)
+            markers->nodeEdited(this);
     } else {
         markerData->SetVisible(value.toBool());
     }
@@ -451,6 +456,7 @@ void velkorMarkers::removeMarker(Marker* marker)
             auto* group = static_cast<velkorMarkersFile*>(g);
             if (!group->removeMarkerNode(marker))
                 continue;
+            nodeEdited(group);
             refreshCounts(group);
             if (markersList)
                 markersList->deleteMarker(marker);
@@ -487,6 +493,7 @@ void velkorMarkers::removeGroup(velkorMarkersFile* groupNode)
     if (!isGroupNode(groupNode))
         return;
     auto* file = static_cast<velkorMarkersFile*>(groupNode->parentNode);
+    nodeEdited(file);
     if (markersList)
         for (Marker* marker : groupNode->getMarkersFromGroup())
             markersList->deleteMarker(marker);
@@ -586,4 +593,50 @@ bool velkorMarkers::hasGroupAnywhere(const QString& groupName) const
         if (static_cast<velkorMarkersFile*>(file)->getGroupMarker(groupName))
             return true;
     return false;
+}
+
+void velkorMarkers::nodeEdited(node* n)
+{
+    while (n && n->parentNode != this)
+        n = n->parentNode;
+    auto* file = static_cast<velkorMarkersFile*>(n);
+    if (file && file->getGroupName() != kCache)
+        file->setEdited(true, false);
+}
+
+void velkorMarkers::markerEdited(const Marker* marker)
+{
+    for (node* file : std::as_const(childs))
+        if (static_cast<velkorMarkersFile*>(file)->getMarkers().contains(const_cast<Marker*>(marker))) {
+            nodeEdited(file);
+            return;
+        }
+}
+
+QStringList velkorMarkers::filesWithEditsNotKept() const
+{
+    QStringList files;
+    for (node* file : childs)
+        if (static_cast<velkorMarkersFile*>(file)->hasEditNotKept())
+            files << static_cast<velkorMarkersFile*>(file)->getGroupName();
+    return files;
+}
+
+void velkorMarkers::editsKept()
+{
+    for (node* file : std::as_const(childs)) {
+        auto* f = static_cast<velkorMarkersFile*>(file);
+        f->setEdited(f->isEdited(), true);
+    }
+}
+
+void velkorMarkers::markersSavedTo(const QString& path, const QVector<Marker*>& markers)
+{
+    const QString written = QFileInfo(path).absoluteFilePath();
+    for (node* n : std::as_const(childs)) {
+        auto* file = static_cast<velkorMarkersFile*>(n);
+        if (file->isEdited() && QFileInfo(file->getGroupName()).absoluteFilePath() == written
+            && file->getMarkers() == markers)
+            file->setEdited(false, true);
+    }
 }

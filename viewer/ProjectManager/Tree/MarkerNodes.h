@@ -39,6 +39,16 @@ public:
 
     QString getGroupName() const { return groupName; }
     bool isFileNode() const;
+    // A marker file's node: its markers were changed after the file was read (renamed,
+    // deleted), so they are no longer what the file holds and the project keeps them itself.
+    bool isEdited() const { return m_edited; }
+    // ...and the project file does not hold that change yet.
+    bool hasEditNotKept() const { return m_editNotKept; }
+    void setEdited(bool edited, bool keptByProject)
+    {
+        m_edited = edited;
+        m_editNotKept = edited && !keptByProject;
+    }
     velkorMarkers* markersNode() const;
     // A group node under this file, announced.
     velkorMarkersFile* addGroupNode(const QString& name);
@@ -60,6 +70,8 @@ public:
 private:
     QString groupName;
     QList<velkorMarker*> pending; // batch rows not yet announced
+    bool m_edited = false;
+    bool m_editNotKept = false;
 };
 
 class velkorMarker : public node {
@@ -140,6 +152,19 @@ public:
     velkorMarkersFile* getMarkersFileByName(const QString& name) const;
     // Whether any file still has a group node of that name.
     bool hasGroupAnywhere(const QString& groupName) const;
+
+    // A change to the markers at or below `n` (a file, group or marker node), or to `marker`:
+    // a marker file's node becomes edited, its change not yet kept by the project. The
+    // markers of no file ("Cache") are the project's own and always kept with it.
+    void nodeEdited(node* n);
+    void markerEdited(const Marker* marker);
+    // The marker files whose edits the project file does not hold yet.
+    QStringList filesWithEditsNotKept() const;
+    // The project file was written with every marker as it is now.
+    void editsKept();
+    // `markers` were written to `path`: when they are all of the markers of the file read from
+    // there, the file holds them again, edits included.
+    void markersSavedTo(const QString& path, const QVector<Marker*>& markers);
 
     // The node kinds of this branch, by place.
     bool isFileNode(const node* n) const { return n && n->parentNode == this; }

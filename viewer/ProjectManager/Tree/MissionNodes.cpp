@@ -5,7 +5,7 @@
 #include "ProjectManager/Tree/MissionGroupNode.h"
 #include "ProjectManager/Tree/treeModel.h"
 
-#include "Common/StringUtils.h"
+#include "Missions/PhotoFiles.h"
 #include "Missions/Windows/PhotoWindow.h"
 #include "Settings/ViewerState.h"
 
@@ -262,15 +262,16 @@ QString photoMissionsNode::picturePath() const
         }
     const QString q = directoryPart(internalValue).mid(1);
     const QString path = d + QLatin1Char('/') + p + QLatin1Char('/') + q + fileNamePart(internalValue);
-    if (QFileInfo::exists(path) || !m_camera)
+    const QString here = PhotoFiles::find(path);
+    if (!here.isEmpty())
+        return here;
+    if (!m_camera)
         return path;
     // The camera's directories as the image list's photos are looked for.
-    const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
-                                 QStringLiteral("tiff")};
     for (const QString& entry : m_camera->Directories) {
         QString dir = m_camera->getStartDir() + entry;
         dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QString found = StringUtils::FitExtension(dir + QLatin1Char('/') + internalValue, extensions);
+        const QString found = PhotoFiles::find(dir + QLatin1Char('/') + internalValue);
         if (!found.isEmpty())
             return found;
     }

@@ -211,6 +211,51 @@ TEST(ViewerProgram, ASurveyOfOnePointIsDrawn)
     EXPECT_GT(surveyPixels(window, view), 0) << "the point is drawn\n" << run.report();
 }
 
+// A pure red survey (green and blue 0 on every point) is drawn red in the colours of its
+// points, as the converter caches it, not grey as a survey without colours.
+TEST(ViewerProgram, APureRedSurveyIsDrawnRed)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("red.las");
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 1600; ++i) {
+        LasPoint p;
+        p.x = 512000.0 + i % 40;
+        p.y = 5412000.0 + i / 40;
+        p.z = 300.0 + (i % 7) * 0.1;
+        p.red = 65535;
+        p.classification = 2;
+        p.returnNumber = p.numberOfReturns = 1;
+        points.push_back(p);
+    }
+    LasScaling scaling;
+    scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = 0.01;
+    {
+        LasWriter writer(QFile::encodeName(survey).toStdString(), LasWriter::newHeader(2, 3, scaling));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    }
+    const QString picture = dir.filePath("window.png");
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", picture, survey}, 180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << run.report();
+    const QImage window(picture);
+    ASSERT_FALSE(window.isNull()) << run.report();
+    const QRect view = viewInPicture(run, 1);
+    ASSERT_FALSE(view.isEmpty()) << run.report();
+    int red = 0, grey = 0;
+    for (int y = view.top(); y <= view.bottom(); ++y)
+        for (int x = view.left(); x <= view.right(); ++x) {
+            const QRgb p = window.pixel(x, y);
+            red += qRed(p) > 180 && qGreen(p) < 70 && qBlue(p) < 70 ? 1 : 0;
+            grey += std::abs(qRed(p) - 126) < 8 && std::abs(qGreen(p) - 126) < 8 && std::abs(qBlue(p) - 126) < 8;
+        }
+    EXPECT_GT(red, 200) << "grey pixels: " << grey << "\n" << run.report();
+}
+
 // With nothing to wait for the screenshot run ends within seconds: an empty window is
 // pictured and the run succeeds; a file that is not there or a project that cannot be read
 // ends it with a failure that names the file and the reason.

@@ -147,6 +147,20 @@ TEST_F(PhotoWindows, RememberedPlacesWinAndTheFirstExtensionFound)
     EXPECT_FALSE(broken.isVisible());
 }
 
+// The photos of a picked point are shown from the image list's name and the camera's
+// folder: a camera's upper-case suffix is the photo, not a "picture not found".
+TEST_F(PhotoWindows, APhotoWithAnUpperCaseSuffixIsShown)
+{
+    picture(dir, "IMG_0006.JPG", QSize(40, 30));
+    photowindows list(nullptr);
+    const CameraImage image = imageOf(1, "IMG_0006");
+    list.showPhotos({dir.path() + "/"}, {&image});
+    photowindow* shown = list.getWindowForCamera(1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->fileName(), dir.filePath("IMG_0006.JPG"));
+    EXPECT_EQ(shown->picture().size(), QSize(40, 30));
+}
+
 TEST(VideoWindowClock, GpsTimesSliderAndCar)
 {
     auto* fake = new FakePlayer;
