@@ -21,7 +21,7 @@ struct PointRun {
     std::vector<float> coords;
     std::vector<SRGBA> colors;
     std::vector<float> intens;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
 
     PointRun(std::vector<float> heights, SRGBA fileColor = rgba(10, 20, 30, 200))
     {
@@ -171,7 +171,7 @@ TEST(DisplayCalc, ClassColoursWithAndWithoutEntries)
 struct MixCase {
     const char* name;
     int rgb, elevation, intensity, cls;
-    short pointClass;
+    ClassCode pointClass;
     SRGBA expected;
 };
 

@@ -5,8 +5,10 @@
 // edit marker. "Undo" and "Redo" on the editor tool bar take the pixels back and forth.
 // "Save all point clouds" writes both files (read back; the LAZ also decoded by laz-perf when
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
-// files untouched) and shows the saved classes. A viewer killed at once (SIGKILL) during such an
-// edit or its save shows, started again, the classes its file holds. Skips without a display.
+// files untouched) and shows the saved classes. A class no LAS point format holds is refused
+// at the save, by name, with the files as they were. A viewer killed at once (SIGKILL) during
+// such an edit or its save shows, started again, the classes its file holds. Skips without a
+// display.
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
@@ -258,6 +260,82 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
     EXPECT_LT(groundPixels(again.settled()), editedGround * 5 / 4 + 200);
     EXPECT_EQ(newestCube(lasCache), cubesSaved) << "the cube files were not written again";
     again.window->getProjectMngr()->clearTree();
+}
+
+namespace {
+
+// Ground into class 260, which no LAS point format holds.
+class GroundToWideClass : public NoClassificationRules {
+public:
+    QSet<quint16> getInClasses() const override { return {2}; }
+    ClassCode getOutClass() const override { return 260; }
+};
+
+// Unattended, with the boxes kept as "title|text".
+class KeptBoxes : public UnattendedDialogs {
+public:
+    void message(QWidget*, MessageKind, const QString& title, const QString& text) override
+    {
+        messages << title + "|" + text;
+    }
+    QStringList messages;
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Class 260 is 4 in the five class bits of point format 3 and in the class byte of format 6:
+// "Save all point clouds" refuses both files by name, each stays as it was, and the edit stays
+// in the views and waits to be undone.
+TEST(ClassEditWindow, AClassNoPointFormatHoldsIsRefusedAtTheSaveAndTheFilesStayAsTheyWere)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString legacy = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), "legacy.las");
+    SampleSurveyOptions wide = generatedSurveyOptions(20000);
+    wide.pointFormat = 6;
+    const QString whole = writeGeneratedSurvey(dir, wide, "whole-byte.las");
+    const QByteArray legacyBytes = bytesOf(legacy), wholeBytes = bytesOf(whole);
+    appstate.app_cache_dir = dir.filePath("cache");
+
+    KeptBoxes boxes;
+    GroundToWideClass rules;
+    EditRun run(dir.filePath("user"), &boxes);
+    ASSERT_TRUE(run.exposed);
+    run.open({legacy, whole});
+    Editor& editor = dynamic_cast<WindowEditor&>(run.window->getEditorPtr()).editor();
+    editor.setRules(&rules);
+    const int ground = groundPixels(run.settled());
+    double westOf = 0.0;
+    editor.executeCurrentFunction(1, run.westHalf(westOf));
+    EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
+
+    CmdSaveAllPointClouds().execute();
+    ASSERT_EQ(boxes.messages.filter("could not be saved").size(), 2) << boxes.messages.join('\n').toStdString();
+    const struct {
+        QString file;
+        const char* limit;
+    } saves[] = {{legacy, "point format 3 holds classes 0 to 31"}, {whole, "point format 6 holds classes 0 to 255"}};
+    for (const auto& save : saves) {
+        const QStringList said = boxes.messages.filter(save.file);
+        ASSERT_EQ(said.size(), 1) << save.file.toStdString();
+        EXPECT_TRUE(said[0].contains("class 260 of ") && said[0].contains(save.limit)) << said[0].toStdString();
+        EXPECT_TRUE(appstate.LASfiles.getListEntry(save.file)->hasChanged()) << save.file.toStdString();
+    }
+    EXPECT_EQ(bytesOf(legacy), legacyBytes);
+    EXPECT_EQ(bytesOf(whole), wholeBytes);
+    EXPECT_TRUE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
+
+    run.trigger("Undo");
+    EXPECT_GT(groundPixels(run.settled()), ground * 9 / 10);
+    EXPECT_FALSE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
+    run.window->getProjectMngr()->clearTree();
 }
 
 // A viewer killed (SIGKILL) while it edits or saves, and started again: the views show what the
