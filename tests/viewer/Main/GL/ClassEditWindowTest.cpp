@@ -5,8 +5,8 @@
 // edit marker. "Undo" and "Redo" on the editor tool bar take the pixels back and forth.
 // "Save all point clouds" writes both files (read back; the LAZ also decoded by laz-perf when
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
-// files untouched) and shows the saved classes. A class no LAS point format holds is refused
-// at the save, by name, with the files as they were. A viewer killed at once (SIGKILL) during
+// files untouched) and shows the saved classes. A class a file's point format cannot hold is
+// refused at its save, by name, with the file as it was. A viewer killed at once (SIGKILL) during
 // such an edit or its save shows, started again, the classes its file holds. Skips without a
 // display.
 #include "CloudsAdded.h"
@@ -264,11 +264,11 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
 
 namespace {
 
-// Ground into class 260, which no LAS point format holds.
-class GroundToWideClass : public NoClassificationRules {
+// Ground into class 40: more than the five class bits of point formats 0-5 hold.
+class GroundToClass40 : public NoClassificationRules {
 public:
     QSet<quint16> getInClasses() const override { return {2}; }
-    ClassCode getOutClass() const override { return 260; }
+    ClassCode getOutClass() const override { return 40; }
 };
 
 // Unattended, with the boxes kept as "title|text".
@@ -289,10 +289,10 @@ QByteArray bytesOf(const QString& path)
 
 } // namespace
 
-// Class 260 is 4 in the five class bits of point format 3 and in the class byte of format 6:
-// "Save all point clouds" refuses both files by name, each stays as it was, and the edit stays
-// in the views and waits to be undone.
-TEST(ClassEditWindow, AClassNoPointFormatHoldsIsRefusedAtTheSaveAndTheFilesStayAsTheyWere)
+// One edit of two files, point formats 3 and 6, into class 40: "Save all point clouds" writes
+// the file of format 6, which holds the class, and refuses the other by name, which stays as
+// it was with its edit waiting.
+TEST(ClassEditWindow, AClassTheFilesFormatCannotHoldIsRefusedAtTheSaveAndTheFileStaysAsItWas)
 {
     VX_SKIP_WITHOUT_GL();
 
@@ -301,11 +301,14 @@ TEST(ClassEditWindow, AClassNoPointFormatHoldsIsRefusedAtTheSaveAndTheFilesStayA
     SampleSurveyOptions wide = generatedSurveyOptions(20000);
     wide.pointFormat = 6;
     const QString whole = writeGeneratedSurvey(dir, wide, "whole-byte.las");
-    const QByteArray legacyBytes = bytesOf(legacy), wholeBytes = bytesOf(whole);
+    const QByteArray legacyBytes = bytesOf(legacy);
+    std::vector<int> before, after;
+    std::vector<double> xs;
+    readClasses(whole, before, xs);
     appstate.app_cache_dir = dir.filePath("cache");
 
     KeptBoxes boxes;
-    GroundToWideClass rules;
+    GroundToClass40 rules;
     EditRun run(dir.filePath("user"), &boxes);
     ASSERT_TRUE(run.exposed);
     run.open({legacy, whole});
@@ -317,24 +320,19 @@ TEST(ClassEditWindow, AClassNoPointFormatHoldsIsRefusedAtTheSaveAndTheFilesStayA
     EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
 
     CmdSaveAllPointClouds().execute();
-    ASSERT_EQ(boxes.messages.filter("could not be saved").size(), 2) << boxes.messages.join('\n').toStdString();
-    const struct {
-        QString file;
-        const char* limit;
-    } saves[] = {{legacy, "point format 3 holds classes 0 to 31"}, {whole, "point format 6 holds classes 0 to 255"}};
-    for (const auto& save : saves) {
-        const QStringList said = boxes.messages.filter(save.file);
-        ASSERT_EQ(said.size(), 1) << save.file.toStdString();
-        EXPECT_TRUE(said[0].contains("class 260 of ") && said[0].contains(save.limit)) << said[0].toStdString();
-        EXPECT_TRUE(appstate.LASfiles.getListEntry(save.file)->hasChanged()) << save.file.toStdString();
-    }
+    const QStringList refused = boxes.messages.filter("could not be saved");
+    ASSERT_EQ(refused.size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(refused[0].contains(legacy) && refused[0].contains("class 40 of ")
+                && refused[0].contains("point format 3 holds classes 0 to 31"))
+        << refused[0].toStdString();
     EXPECT_EQ(bytesOf(legacy), legacyBytes);
-    EXPECT_EQ(bytesOf(whole), wholeBytes);
-    EXPECT_TRUE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
-
-    run.trigger("Undo");
-    EXPECT_GT(groundPixels(run.settled()), ground * 9 / 10);
-    EXPECT_FALSE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
+    EXPECT_TRUE(appstate.LASfiles.getListEntry(legacy)->hasChanged());
+    EXPECT_FALSE(appstate.LASfiles.getListEntry(whole)->hasChanged());
+    readClasses(whole, after, xs);
+    int turned = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        turned += before[i] == 2 && after[i] == 40 ? 1 : 0;
+    EXPECT_GT(turned, 1000) << "the format 6 file holds class 40 as it stands";
     run.window->getProjectMngr()->clearTree();
 }
 
