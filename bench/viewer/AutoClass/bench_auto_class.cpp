@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     Arrays again(*file);
     t.restart();
     {
-        Calssification_Controll cc;
+        QuillantLibrary cc; // the library behind the window's one adapter of its arrays
         cc.set_message_level(0);
         cc.loadBufferData(again.coords.get(), again.classes.get(), again.last.get(), again.n);
         cc.run(ALL_CLASSES);
