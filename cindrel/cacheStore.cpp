@@ -94,7 +94,7 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     float* xyz = chunk.coords.get() + 3 * at;
     SRGBA* rgba = chunk.colours.get() + at;
     float* intensity = chunk.intensities.get() + at;
-    short* cls = chunk.classes.get() + at;
+    ClassCode* cls = chunk.classes.get() + at;
     const double x0 = rules.x0, y0 = rules.y0, z0 = rules.z0;
     const int colourShift = rules.colourShift;
     // Classes come in long runs of one: four counts taken in turn, so that no count waits for
@@ -107,8 +107,7 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
             xyz[3 * j + 1] = float(p.y - y0);
             xyz[3 * j + 2] = float(p.z - z0);
             intensity[j] = float(p.intensity);
-            // The 16-bit code as the cube format stores it (signed, the same bits).
-            cls[j] = short(p.cls);
+            cls[j] = p.cls;
             if (p.cls < 256) [[likely]]
                 ++counts[j & 3][p.cls];
             else

@@ -81,7 +81,8 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
             r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
             r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
             r.z = (static_cast<double>(coordinates[3 * i + 2]) - bounds[4]) - hz;
-            r.class_idx = classes[i];
+            // The caller's short holds the class's 16 bits: class 65535 is 65535, not -1.
+            r.class_idx = static_cast<std::uint16_t>(classes[i]);
             // Only a flag byte of exactly 1 marks a last return (read as a byte: the caller's
             // array may hold other values).
             r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;

@@ -22,7 +22,7 @@ sPointsProviderPointStructure_Tarsel decodeRecord(const char* p)
     r.G = qFromLittleEndian<quint16>(p + 26);
     r.B = qFromLittleEndian<quint16>(p + 28);
     r.I = qFromLittleEndian<quint16>(p + 30);
-    r.Clas = qFromLittleEndian<qint16>(p + 32);
+    r.Clas = qFromLittleEndian<quint16>(p + 32);
     std::memcpy(r.extra, p + 34, 6);
     r.value = qFromLittleEndian<double>(p + 40);
     r.flagA = quint8(p[68]);

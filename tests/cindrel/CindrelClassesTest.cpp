@@ -58,7 +58,7 @@ std::map<int, int> cachedClasses(const QString& folder, const QString& name, int
         return counts;
     *highestClass = *verdict.record->highestClass;
     std::vector<float> coords(3 * CacheFile::getBufferSize());
-    std::vector<short> classes(CacheFile::getBufferSize());
+    std::vector<ClassCode> classes(CacheFile::getBufferSize());
     for (const SCacheCheckRecord::Cube& cube : verdict.record->cubes) {
         if (!cube.content) {
             ADD_FAILURE() << "no digests of " << cube.name.toStdString();

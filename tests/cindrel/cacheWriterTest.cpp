@@ -3,6 +3,7 @@
 #include "CindrelFixtures.h"
 
 #include "cindrel/cacheWriter.h"
+#include "Common/ClassCode.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
 #include "support/KilledAtWriterStep.h"
@@ -34,7 +35,7 @@ struct CubePoint {
     double x, y, z;
     int r, g, b, a;
     float intensity;
-    short cls;
+    ClassCode cls;
     auto key() const { return std::make_tuple(x, y, z, r, g, b, a, intensity, cls); }
     bool operator<(const CubePoint& o) const { return key() < o.key(); }
 };
@@ -67,7 +68,7 @@ Cube readCube(const QString& path)
         const int n = int(std::min<qint64>(left, cube.portionSize));
         std::vector<float> xyz(3 * n), intens(n);
         std::vector<quint8> rgba(4 * n);
-        std::vector<qint16> cls(n);
+        std::vector<quint16> cls(n);
         in.setFloatingPointPrecision(QDataStream::SinglePrecision);
         for (float& v : xyz)
             in >> v;
@@ -75,7 +76,7 @@ Cube readCube(const QString& path)
             in >> v;
         for (float& v : intens)
             in >> v;
-        for (qint16& v : cls)
+        for (quint16& v : cls)
             in >> v;
         for (int i = 0; i < n; ++i)
             cube.points.push_back({cube.origin[0] + xyz[3 * i], cube.origin[1] + xyz[3 * i + 1],

@@ -47,7 +47,7 @@ TEST(PointDataLoad, CentresOnTheBoundingBoxAndKeepsClassesAndFlags)
     EXPECT_EQ(points[2].x, -1);
     EXPECT_EQ(points[2].y, -4);
     EXPECT_EQ(points[2].z, 0);
-    EXPECT_EQ(points[1].class_idx, -3);   // sign-extended
+    EXPECT_EQ(points[1].class_idx, 65533); // the short's 16 bits: the caller's class 65533
     EXPECT_EQ(points[2].class_idx, 300);
     EXPECT_EQ(points[0].is_last, 1);
     EXPECT_EQ(points[1].is_last, 0);
@@ -55,6 +55,9 @@ TEST(PointDataLoad, CentresOnTheBoundingBoxAndKeepsClassesAndFlags)
     EXPECT_EQ(points[0].nx, 0);
     EXPECT_THAT(data.bounds, ElementsAre(0, 10, 0, 20, 0, 2));
     EXPECT_TRUE(data.has_points());
+    std::vector<short> out(3);
+    data.saveClassesToBuffer(out.data(), 3);
+    EXPECT_THAT(out, ElementsAre(2, -3, 300)) << "the same 16 bits back";
 }
 
 TEST(PointDataLoad, EqualPointsAllLandOnTheOrigin)

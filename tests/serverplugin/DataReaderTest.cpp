@@ -33,7 +33,7 @@ QByteArray records(int n, double x0)
         qToLittleEndian<double>(-1.0, p + 16);
         qToLittleEndian<quint16>(100, p + 24);
         qToLittleEndian<quint16>(777, p + 30);
-        qToLittleEndian<qint16>(6, p + 32);
+        qToLittleEndian<quint16>(i == 1 ? 40000 : 6, p + 32);
         p[68] = 3;
     }
     return r;
@@ -64,6 +64,7 @@ TEST(ServerPointFile, RecordsAreReadWithTheirFields)
     EXPECT_EQ(r->data[0].R, 100);
     EXPECT_EQ(r->data[0].I, 777);
     EXPECT_EQ(r->data[0].Clas, 6);
+    EXPECT_EQ(r->data[1].Clas, 40000) << "a class is its 16 bits, unsigned";
     EXPECT_EQ(r->data[0].flagA, 3);
 }
 

@@ -107,7 +107,7 @@ public:
         auto coords = std::make_shared<std::vector<float>>(m_coords->begin() + m_pos * 3,
                                                           m_coords->begin() + (m_pos + n) * 3);
         auto colors = std::make_shared<std::vector<unsigned char>>(size_t(n) * 4, 255);
-        auto classes = std::make_shared<std::vector<short>>(size_t(std::max(n, 1)), pointClass);
+        auto classes = std::make_shared<std::vector<ClassCode>>(size_t(std::max(n, 1)), pointClass);
         for (int i = 0; i < n; ++i) {
             (*colors)[size_t(i) * 4] = (unsigned char)((m_pos + i) % 256);
             (*colors)[size_t(i) * 4 + 1] = 0;
@@ -137,7 +137,7 @@ public:
     const std::shared_ptr<FakeProviderLog>& log() const { return m_log; }
     qint64 m_visible;
     bool throwOnRead = false;
-    short pointClass = 2; // the class of every point delivered
+    ClassCode pointClass = 2; // the class of every point delivered
 
 private:
     FakePointsProvider(const FakePointsProvider&) = default;

@@ -16,7 +16,7 @@
 
 struct SelectionPoint {
     float x, y, z;
-    short cls;
+    ClassCode cls;
     float intensity = 0.0f;
     unsigned int id = 0;
     bool last = true;
@@ -97,7 +97,7 @@ public:
         struct Arrays {
             std::vector<float> coords, intensities;
             std::vector<unsigned char> colors;
-            std::vector<short> classes;
+            std::vector<ClassCode> classes;
             std::vector<unsigned int> ids;
             std::unique_ptr<bool[]> lasts;
         };
@@ -144,7 +144,7 @@ public:
     }
 
     // The class of the point with that id, in every copy.
-    void setClass(unsigned int id, short cls)
+    void setClass(unsigned int id, ClassCode cls)
     {
         for (SelectionPoint& p : *m_points)
             if (p.id == id)
@@ -152,7 +152,7 @@ public:
     }
     // Other points (another order, fewer, more) in every copy, as a rebuilt cache would hold.
     void setPoints(std::vector<SelectionPoint> points) { *m_points = std::move(points); }
-    short classOf(unsigned int id) const
+    ClassCode classOf(unsigned int id) const
     {
         for (const SelectionPoint& p : *m_points)
             if (p.id == id)

@@ -8,7 +8,7 @@ class PassThroughColouring : public IDisplayCalc {
 public:
     void setDedicatedColor(SRGBA) override {}
     int getNecessaryDataTypes() override { return DT_NONE; }
-    void calcAndOverwriteColors(float*, unsigned char*, const float*, const short*, int) override {}
+    void calcAndOverwriteColors(float*, unsigned char*, const float*, const ClassCode*, int) override {}
 
     static DisplayCalcFactory factory()
     {

@@ -66,7 +66,7 @@ QString AutoClassController::waitText(const QString& step) const
     return text;
 }
 
-AutoClassController::Outcome AutoClassController::classifyPoints(short* classesBuffer, const float* coordsBuffer,
+AutoClassController::Outcome AutoClassController::classifyPoints(ClassCode* classesBuffer, const float* coordsBuffer,
                                                                  const bool* isLastBuffer, int pointsCount,
                                                                  const FileLabel& fileLabel)
 {

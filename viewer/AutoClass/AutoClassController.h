@@ -8,6 +8,7 @@
 // GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "AutoClass/IClassificationLibrary.h"
+#include "Common/ClassCode.h"
 
 #include <QObject>
 #include <QString>
@@ -36,11 +37,11 @@ public:
     void setParams(const AutoClassControllerParams& params);
     // Returns when the job has ended: Classified with the new classes in classesBuffer;
     // Failed or Cancelled with the classes as they were given.
-    Outcome classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
+    Outcome classifyPoints(ClassCode* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
                            int pointsCount, const FileLabel& label = {});
 
 signals:
-    void classifyPointsSignal(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
+    void classifyPointsSignal(ClassCode* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer,
                               int pointsCount);
 
 private:

@@ -17,7 +17,7 @@ AutoClassControllerWorker::AutoClassControllerWorker(const ClassificationLibrary
 
 AutoClassControllerWorker::~AutoClassControllerWorker() = default;
 
-void AutoClassControllerWorker::classifyPoints(short* classesBuffer, const float* coordsBuffer,
+void AutoClassControllerWorker::classifyPoints(ClassCode* classesBuffer, const float* coordsBuffer,
                                                const bool* isLastBuffer, int pointsCount)
 {
     try {
@@ -38,7 +38,7 @@ void AutoClassControllerWorker::classifyPoints(short* classesBuffer, const float
     emit finished();
 }
 
-bool AutoClassControllerWorker::runJob(short* classes, const float* coords, const bool* isLast, int count)
+bool AutoClassControllerWorker::runJob(ClassCode* classes, const float* coords, const bool* isLast, int count)
 {
     cc->clear_memory();
     cc->set_ultra_aggresive_building_expansion(params.ultra_aggresive_building_expansion);
@@ -74,7 +74,7 @@ bool AutoClassControllerWorker::runJob(short* classes, const float* coords, cons
         return false;
     // Into a copy first: a library that fails half way through the save leaves the caller's
     // classes whole.
-    std::vector<short> result(classes, classes + std::max(count, 0));
+    std::vector<ClassCode> result(classes, classes + std::max(count, 0));
     cc->saveClassesToBuffer(result.data(), count);
     std::copy(result.begin(), result.end(), classes);
     return true;

@@ -7,6 +7,7 @@
 // otherwise finished(). Exactly one of the three per job.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "AutoClass/IClassificationLibrary.h"
+#include "Common/ClassCode.h"
 
 #include <QObject>
 
@@ -37,11 +38,11 @@ public slots:
     // Worker thread: classes holds the points' classes on entry and the new ones on return
     // (unchanged when the library fails); coords and isLast are read only. The arrays are
     // the caller's and stay untouched by it until finished() or failed() arrives.
-    void classifyPoints(short* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer, int pointsCount);
+    void classifyPoints(ClassCode* classesBuffer, const float* coordsBuffer, const bool* isLastBuffer, int pointsCount);
 
 private:
     // False when the job stopped on cancel(), the classes untouched.
-    bool runJob(short* classes, const float* coords, const bool* isLast, int count);
+    bool runJob(ClassCode* classes, const float* coords, const bool* isLast, int count);
 
     std::unique_ptr<IClassificationLibrary> cc;
     std::atomic<bool> stopRequested{false};

@@ -2,6 +2,7 @@
 // The calls of the classification library that one automatic classification makes, as a
 // thin seam: the real library behind QuillantLibrary, a recording double in the tests. One
 // object per job, used by one worker thread only.
+#include "Common/ClassCode.h"
 #include "classification/Calssification_Controll.h"
 
 #include <functional>
@@ -26,9 +27,9 @@ public:
     virtual void set_min_building_height(double height) = 0;
     virtual void set_low_vegetation_limit(double limit) = 0;
     virtual void set_med_vegetation_limit(double limit) = 0;
-    virtual void loadBufferData(const float* coords, const short* classes, const bool* isLast, int count) = 0;
+    virtual void loadBufferData(const float* coords, const ClassCode* classes, const bool* isLast, int count) = 0;
     virtual void run(Calculation_Mode mode) = 0;
-    virtual void saveClassesToBuffer(short* classes, int count) = 0;
+    virtual void saveClassesToBuffer(ClassCode* classes, int count) = 0;
     // Called on the worker thread before each step of run(), naming it.
     virtual void set_progress_callback(std::function<void(const std::string&)> callback) = 0;
     // Asked on the worker thread before each step of run() and between its passes; true stops

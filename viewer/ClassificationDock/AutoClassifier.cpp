@@ -73,7 +73,7 @@ void AutoClassifier::setCurrentFile(const QString& fileName, int fileIndex, int 
     count = fileCount;
 }
 
-bool AutoClassifier::classifyPoints(short* classes, const float* coords, const bool* isLast, int n)
+bool AutoClassifier::classifyPoints(ClassCode* classes, const float* coords, const bool* isLast, int n)
 {
     const std::unique_ptr<IClassificationWait> wait = makeWait();
     AutoClassController::Outcome outcome;

@@ -5,6 +5,7 @@
 // the library's step, and offers Cancel. GUI thread only.
 #include "AutoClass/IClassificationLibrary.h"
 #include "AutoClass/IClassificationWait.h"
+#include "Common/ClassCode.h"
 #include "PointsEdition/IAutoClassifier.h"
 
 #include <functional>
@@ -19,7 +20,7 @@ public:
     AutoClassifier(ClassOperationDialog& dock, ClassificationLibraryFactory makeLibrary, WaitFactory makeWait);
 
     bool parametersValid() const override;
-    bool classifyPoints(short* classes, const float* coords, const bool* isLast, int n) override;
+    bool classifyPoints(ClassCode* classes, const float* coords, const bool* isLast, int n) override;
     void setCurrentFile(const QString& fileName, int index, int count) override;
 
     // The window's wait dialog (WaitDialog with Cancel, no parent).

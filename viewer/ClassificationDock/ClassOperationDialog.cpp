@@ -274,9 +274,9 @@ QSet<quint16> ClassOperationDialog::getInClasses() const
     return checkedIds(inClassList);
 }
 
-short ClassOperationDialog::getOutClass() const
+ClassCode ClassOperationDialog::getOutClass() const
 {
-    return outClassComboBox->currentIndex() < 0 ? short(0)
+    return outClassComboBox->currentIndex() < 0 ? ClassCode(0)
                                                 : ClassificationLayoutFile::classIdOfLabel(outClassComboBox->currentText());
 }
 

@@ -6,6 +6,7 @@
 // file each in the layouts folder (ClassOperationLayouts.cpp). It changes no points: the
 // editor reads it through IClassificationRules. GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
+#include "Common/ClassCode.h"
 #include "PointsEdition/IClassificationRules.h"
 
 #include <QDockWidget>
@@ -52,7 +53,7 @@ public:
     void setActiveZVal(double value) override;
     QSet<quint16> getActiveZClasses() const override;
     QSet<quint16> getInClasses() const override;
-    short getOutClass() const override;
+    ClassCode getOutClass() const override;
     QList<float> getIntensities() const override;
     bool autoClassificationEnabled() const override;
     void addEntry(const QString& from, const QString& to) override { addRange(from, to); }

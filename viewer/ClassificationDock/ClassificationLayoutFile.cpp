@@ -18,12 +18,12 @@ QString classLabel(int id, const QStringList& classNames)
            + classNames.value(id);
 }
 
-short classIdOfLabel(const QString& label)
+ClassCode classIdOfLabel(const QString& label)
 {
     const qsizetype at = label.indexOf(kSeparator);
     bool ok = false;
-    const int id = (at < 0 ? label : label.left(at)).trimmed().toInt(&ok, 10);
-    return ok ? short(id) : short(0);
+    const ClassCode id = (at < 0 ? label : label.left(at)).trimmed().toUShort(&ok, 10);
+    return ok ? id : ClassCode(0);
 }
 
 QByteArray write(const Settings& s, const QStringList& classNames)

@@ -3,6 +3,8 @@
 // file holds the manual settings of the classification dock in sections ("**Class",
 // "**Intensity", "**ActiveZ", "**ResultClass"), one setting a line, every line ended by
 // CR LF, in the system's local 8-bit encoding. Pure functions; any thread.
+#include "Common/ClassCode.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -15,7 +17,7 @@ namespace ClassificationLayoutFile {
 // The class id in decimal (a blank before a single digit), " :: ", its name in the scheme.
 QString classLabel(int id, const QStringList& classNames);
 // The number before the first " :: ", blanks ignored; 0 when it is no whole number.
-short classIdOfLabel(const QString& label);
+ClassCode classIdOfLabel(const QString& label);
 
 // What a layout keeps.
 struct Settings {

@@ -45,7 +45,7 @@ bool examinePoints(const PointsBuffer& buffer, const SnapLine& line, const SnapF
                    CVector3d& best)
 {
     const float* coords = buffer.coords;
-    const short* classes = buffer.containsClasses ? buffer.classes : nullptr;
+    const ClassCode* classes = buffer.containsClasses ? buffer.classes : nullptr;
     const bool otherTests = filter.hasOtherTests();
     int taken = -1;
     for (int i = 0; i < buffer.pointsCount; ++i) {

@@ -3,6 +3,7 @@
 // of sight that passes the view's class, clipping and profile filters and is strictly nearer
 // than the best so far. Coordinates relative to the global origin throughout. Plain values;
 // the snapper's thread only.
+#include "Common/ClassCode.h"
 #include "FunctionStack/IProfilerManager.h"
 #include "PointsInternal/PointsBuffer.h"
 #include "VelkorGeometry/CPlane.h"
@@ -42,11 +43,7 @@ public:
     // Planes in absolute coordinates; origin is the global origin the points are relative to.
     SnapFilter(const QSet<quint16>& classes, const QList<CPlane>& absolutePlanes, const CVector3d& origin,
                ProfileContainment profile);
-    bool hasClass(short c) const
-    {
-        const auto u = std::uint16_t(c);
-        return (m_classMask[u >> 6] >> (u & 63)) & 1u;
-    }
+    bool hasClass(ClassCode c) const { return (m_classMask[c >> 6] >> (c & 63)) & 1u; }
     // The tests after the class and the distance: planes and profile.
     bool accepts(double x, double y, double z) const;
     bool hasOtherTests() const { return !m_planes.empty() || bool(m_profile); }

@@ -38,7 +38,7 @@ void moveTail(PointsBuffer& to, PointsBuffer& from, int n, bool withColors)
     if (to.coords && from.coords)
         std::memcpy(to.coords + 3 * dst, from.coords + 3 * src, sizeof(float) * 3 * size_t(n));
     if (to.classes && from.classes)
-        std::memcpy(to.classes + dst, from.classes + src, sizeof(short) * size_t(n));
+        std::memcpy(to.classes + dst, from.classes + src, sizeof(ClassCode) * size_t(n));
     if (withColors && to.colors && from.colors)
         std::memcpy(to.colors + 4 * dst, from.colors + 4 * src, 4 * size_t(n));
     to.pointsCount += n;
@@ -124,7 +124,7 @@ void ModelProviderWorker::addBufferPointsToTrBuffer(const QList<PointsBufferPtr>
         for (int i = 0; i < b.pointsCount; ++i) {
             if (stop)
                 return;
-            if (b.classes && !classes.contains(quint16(b.classes[i])))
+            if (b.classes && !classes.contains(b.classes[i]))
                 continue;
             const float* c = b.coords + 3 * i;
             const ModelTilePtr tile = currentLodTiles->getTileForCoords(c);

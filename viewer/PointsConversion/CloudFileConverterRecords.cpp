@@ -84,7 +84,7 @@ void prepareRecords(RecordChunk& chunk, const LasPoint* points, std::size_t m, s
         chunk.colours[i] = cachedColor(p.red, p.green, p.blue, depth);
         const float intensity = float(p.intensity);
         chunk.intensities[i] = intensity;
-        chunk.classes[i] = short(p.classification);
+        chunk.classes[i] = p.classification;
         chunk.ids[i] = int(chunk.first + i);
         chunk.lasts[i] = p.isLastReturn();
         chunk.zKeys[i] = p.rawZ;
@@ -111,7 +111,7 @@ void gatherStats(const RecordChunk& chunk, SPassStats& s)
         s.zKeys.add(chunk.zKeys[std::size_t(i)]);
         if (countIntensities)
             ++s.intensities[quint16(chunk.intensities[std::size_t(i)])];
-        ++s.classes[quint16(chunk.classes[std::size_t(i)])];
+        ++s.classes[chunk.classes[std::size_t(i)]];
     }
     s.minI = std::min(s.minI, chunk.minI);
     s.maxI = std::max(s.maxI, chunk.maxI);

@@ -32,7 +32,7 @@ ClassCounts countPoints(PointsProvider& reader, const QSet<quint16>& wanted)
          portion = reader.readPoints(1 << 16)) {
         // The buffers hold a code's 16 bits as a signed number: read back unsigned.
         for (int i = 0; i < portion->pointsCount; ++i)
-            ++counts[quint16(portion->classes[i])];
+            ++counts[portion->classes[i]];
     }
     reader.finish();
     ClassCounts found;

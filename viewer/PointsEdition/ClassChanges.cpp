@@ -121,10 +121,10 @@ ClassChanges ClassChanges::mergedWith(const ClassChanges& next) const
         }
     };
     size_t count = 0;
-    walk([&count](int, short before, short after) { count += before != after; });
+    walk([&count](int, ClassCode before, ClassCode after) { count += before != after; });
     Changes merged;
     merged.reserve(count);
-    walk([&merged](int id, short before, short after) {
+    walk([&merged](int id, ClassCode before, ClassCode after) {
         if (before != after)
             merged.push_back({id, before, after});
     });

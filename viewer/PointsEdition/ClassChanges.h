@@ -7,6 +7,8 @@
 // changes into many costs a binary search each: what it changes lies in a second, short
 // array over the first (an id there replaces its entry in the first), which is folded into
 // a new first array when it has grown to an eighth of it. GUI thread only.
+#include "Common/ClassCode.h"
+
 #include <QtGlobal>
 
 #include <memory>
@@ -14,8 +16,8 @@
 
 struct ClassChange {
     int id;
-    short before;
-    short after;
+    ClassCode before;
+    ClassCode after;
 };
 
 class ClassChanges {

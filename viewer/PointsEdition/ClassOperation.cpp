@@ -12,7 +12,7 @@ std::function<void()>& classesChangedHook()
     return hook;
 }
 
-std::vector<ClassChange> changesOf(const FileSelection& selection, short newClass)
+std::vector<ClassChange> changesOf(const FileSelection& selection, ClassCode newClass)
 {
     std::vector<ClassChange> changes;
     changes.reserve(size_t(selection.size()));
@@ -36,7 +36,7 @@ void ClassOperation::setClassesChangedHook(std::function<void()> hook)
     classesChangedHook() = std::move(hook);
 }
 
-ClassOperation::ClassOperation(const FileSelectionPtr selection, short newClass)
+ClassOperation::ClassOperation(const FileSelectionPtr selection, ClassCode newClass)
     : PointsOperation(selection->getFileName(), selection->getBoundingRect()),
       classes(changesOf(*selection, newClass))
 {

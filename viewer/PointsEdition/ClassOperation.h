@@ -2,6 +2,7 @@
 // A class edit of one source file: point id -> (class before, class after), only points whose
 // classes differ, kept as flat arrays sorted by id. Keeps what undo needs and nothing of the
 // cloud. GUI thread only.
+#include "Common/ClassCode.h"
 #include "PointsEdition/ClassChanges.h"
 #include "PointsEdition/PointsOperation.h"
 #include "PointsSelection/FileSelection.h"
@@ -11,12 +12,12 @@
 
 #include <functional>
 
-using ClassPairs = QHash<int, QPair<short, short>>;
+using ClassPairs = QHash<int, QPair<ClassCode, ClassCode>>;
 
 class ClassOperation : public PointsOperation {
 public:
     // Every selected point not yet of newClass.
-    ClassOperation(const FileSelectionPtr selection, short newClass);
+    ClassOperation(const FileSelectionPtr selection, ClassCode newClass);
     // Ready pairs (automatic classification); unchanged pairs are dropped.
     ClassOperation(QString fileName, SDoubleRect boundingRect, const ClassPairs& classes);
 

@@ -5,6 +5,8 @@
 // and the layouts. The dock implements it; its signals of changed layouts are connected to
 // the editor's slotUpdateTemplates and slotSetCurrentTemplate by whoever installs it. Until a
 // dock is installed the editor uses NoClassificationRules. GUI thread only.
+#include "Common/ClassCode.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,7 +24,7 @@ public:
     virtual void setActiveZVal(double value) = 0;
     virtual QSet<quint16> getActiveZClasses() const = 0;
     virtual QSet<quint16> getInClasses() const = 0;
-    virtual short getOutClass() const = 0;
+    virtual ClassCode getOutClass() const = 0;
     // Flat pairs from, to, from, to ...
     virtual QList<float> getIntensities() const = 0;
     virtual bool autoClassificationEnabled() const = 0;
@@ -45,7 +47,7 @@ public:
     void setActiveZVal(double) override {}
     QSet<quint16> getActiveZClasses() const override { return {}; }
     QSet<quint16> getInClasses() const override { return {}; }
-    short getOutClass() const override { return 0; }
+    ClassCode getOutClass() const override { return 0; }
     QList<float> getIntensities() const override { return {}; }
     bool autoClassificationEnabled() const override { return false; }
     void addEntry(const QString&, const QString&) override {}

@@ -7,6 +7,7 @@
 // the builder's wait for its ticket has returned, and the feeding thread's otherwise. Reused
 // from step to step and never zeroed: every entry is written before it is read, and the arrays'
 // memory is first touched on the indexing threads.
+#include "Common/ClassCode.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheBoxIndex.h"
 
@@ -46,7 +47,7 @@ struct SBuildChunk {
     std::unique_ptr<float[]> coords; // x, y, z relative to the build's origin
     std::unique_ptr<SRGBA[]> colours;
     std::unique_ptr<float[]> intensities;
-    std::unique_ptr<short[]> classes;
+    std::unique_ptr<ClassCode[]> classes;
     std::unique_ptr<int[]> ids;    // with idsAndLasts only
     std::unique_ptr<bool[]> lasts; // likewise
     std::unique_ptr<PointCacheBoxIndex, Release> cubes; // where the builder finds the cube of each point

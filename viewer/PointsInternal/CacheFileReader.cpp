@@ -29,17 +29,17 @@ void readChecked(QFile& file, const QString& fileName, void* into, qint64 bytes,
 }
 
 // A class code a cube holds only by damage: one its source cannot hold (a LAS classification
-// byte, or a text cloud's 16-bit field, read unsigned as the conversion stored it). Classes keep
-// no digest (edits rewrite them in place), so this is their proof.
-void checkClasses(const short* classes, qint64 n, quint16 highest, const QString& fileName, qint64 portion)
+// byte, or a text cloud's 16-bit field). Classes keep no digest (edits rewrite them in place),
+// so this is their proof.
+void checkClasses(const ClassCode* classes, qint64 n, quint16 highest, const QString& fileName, qint64 portion)
 {
     if (!classes || highest == kWideHighestClass)
         return;
     for (qint64 i = 0; i < n; ++i)
-        if (quint16(classes[i]) > highest)
+        if (classes[i] > highest)
             throw std::runtime_error("CacheFileReader::readBuffers - " + fileName.toStdString() + ": portion "
                                      + std::to_string(portion) + " holds class code "
-                                     + std::to_string(quint16(classes[i])) + ", which its source cannot hold (0 to "
+                                     + std::to_string(classes[i]) + ", which its source cannot hold (0 to "
                                      + std::to_string(highest) + ")");
 }
 
@@ -113,7 +113,7 @@ void CacheFileReader::readHeader()
 }
 
 uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensities,
-                                  short* classes, int* ids, bool* lasts)
+                                  ClassCode* classes, int* ids, bool* lasts)
 {
     if (!isWorking)
         return 0;
@@ -143,7 +143,7 @@ uint CacheFileReader::readBuffers(float* points, SRGBA* colors, float* intensiti
 }
 
 void CacheFileReader::readPlain(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities,
-                                short* classes, int* ids, bool* lasts)
+                                ClassCode* classes, int* ids, bool* lasts)
 {
     readChecked(file, fileName, points, n * kCoordBytes, "coordinates", bufferId);
     readChecked(file, fileName, colors, n * kColorBytes, "colours", bufferId);
@@ -164,7 +164,7 @@ void CacheFileReader::readPlain(QFile& file, qint64 n, float* points, SRGBA* col
 }
 
 void CacheFileReader::readProven(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities,
-                                 short* classes, int* ids, bool* lasts)
+                                 ClassCode* classes, int* ids, bool* lasts)
 {
     const std::string where = "CacheFileReader::readBuffers - " + fileName.toStdString() + ": portion "
                               + std::to_string(bufferId);

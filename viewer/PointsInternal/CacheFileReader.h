@@ -9,6 +9,7 @@
 // proof says what that source may hold; without one, a cube with point ids is a LAS file's
 // (0 to 255) and any other holds a text cloud's 16-bit codes as well.
 // One thread at a time (the file comes from the calling thread's open-file pool).
+#include "Common/ClassCode.h"
 #include "PointsInternal/CacheFile.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ public:
     // The next portion; returns its number of points, 0 at the end (the reader then stays
     // working until finish). A null array skips that attribute; ids and lasts are read
     // only when the file has them.
-    uint readBuffers(float* points, SRGBA* colors, float* intensities, short* classes,
+    uint readBuffers(float* points, SRGBA* colors, float* intensities, ClassCode* classes,
                      int* ids, bool* lasts);
     // The first `points` points of a begun reader, every portion as the file lays it out, into
     // `into` (room for points * the record size bytes) in one read; the reader is then at its
@@ -43,11 +44,11 @@ private:
     void readHeader();
     // The portion of n points at the reader's position into the wanted arrays, the others
     // skipped.
-    void readPlain(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities, short* classes,
+    void readPlain(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities, ClassCode* classes,
                    int* ids, bool* lasts);
     // Reads the portion of n points at the reader's position whole, proves it, and hands out
     // the wanted arrays.
-    void readProven(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities, short* classes,
+    void readProven(QFile& file, qint64 n, float* points, SRGBA* colors, float* intensities, ClassCode* classes,
                     int* ids, bool* lasts);
 
     std::shared_ptr<CubeProof> proof;

@@ -121,7 +121,7 @@ void CacheFileWriter::writeWhole(char* image, qint64 points, bool withIds, bool 
 }
 
 void CacheFileWriter::writeBuffers(const float* points, const SRGBA* colors,
-                                   const float* intensities, const short* classes,
+                                   const float* intensities, const ClassCode* classes,
                                    const int* ids, const bool* lasts, int n)
 {
     if (!isWorking || n <= 0)

@@ -3,6 +3,7 @@
 // Every write, seek, resize and flush is checked: a failure throws std::runtime_error naming
 // the file and what failed, so that a cache with a broken cube is never taken as complete.
 // One thread at a time (the file comes from the calling thread's open-file pool).
+#include "Common/ClassCode.h"
 #include "PointsInternal/CacheFile.h"
 
 struct SCubeDigest;
@@ -22,7 +23,7 @@ public:
     // in every call but the last. ids and lasts are written only when the file has them.
     // Nothing when idle or n is 0.
     void writeBuffers(const float* points, const SRGBA* colors, const float* intensities,
-                      const short* classes, const int* ids, const bool* lasts, int n);
+                      const ClassCode* classes, const int* ids, const bool* lasts, int n);
     // Flushes the file to the system and returns to idle.
     void finish();
     // The whole file at once, in place of begin, writeBuffers and finish: `image` holds

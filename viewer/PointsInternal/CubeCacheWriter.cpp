@@ -92,7 +92,7 @@ void CubeCacheWriter::setBuildThreads(int threads, int indexThreads)
 }
 
 void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* colors,
-                                  const float* intens, const short* clas, const int* ids,
+                                  const float* intens, const ClassCode* clas, const int* ids,
                                   const bool* isLasts)
 {
     std::vector<PointCacheBoxIndex> cubes(size_t(std::max(count, 0)));
@@ -101,7 +101,7 @@ void CubeCacheWriter::writePoints(int count, const float* points, const SRGBA* c
 }
 
 ParallelCubeBuilder::Ticket CubeCacheWriter::queuePoints(int count, const float* points, const SRGBA* colors,
-                                                         const float* intens, const short* clas, const int* ids,
+                                                         const float* intens, const ClassCode* clas, const int* ids,
                                                          const bool* isLasts, PointCacheBoxIndex* cubes,
                                                          quint8* owners, std::function<void()> prepare)
 {

@@ -14,6 +14,7 @@
 // prepares the next ones; with the cubes counted before the build (expectCubes) each is
 // shuffled as soon as it is built, as the converter does. The finishing steps run on one more
 // thread of its own. The shuffle takes every core, sharing one shuffle's memory.
+#include "Common/ClassCode.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/CubeCounter.h"
@@ -48,7 +49,7 @@ public:
     // As PointCacheBuilder::writePoints, returning once the points are in the builder; a failure
     // removes the new cache's files and rethrows (also the failure of points queued before).
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                     const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
+                     const ClassCode* clas, const int* ids = nullptr, const bool* isLasts = nullptr);
     // The same, queued: returns at once, and the arrays must stay as they are until
     // waitWritten(ticket) has returned. A failure removes the new files and is thrown by the next
     // call that waits (waitWritten, writePoints, commit): also a point without a cube index
@@ -57,7 +58,7 @@ public:
     // build thread (on a thread of its own, so that the caller only prepares the points).
     // `prepare`, when given, fills the arrays first on that thread (ParallelCubeBuilder::queue).
     ParallelCubeBuilder::Ticket queuePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                                            const short* clas, const int* ids, const bool* isLasts,
+                                            const ClassCode* clas, const int* ids, const bool* isLasts,
                                             PointCacheBoxIndex* cubes, quint8* owners,
                                             std::function<void()> prepare = {});
     void waitWritten(ParallelCubeBuilder::Ticket ticket);

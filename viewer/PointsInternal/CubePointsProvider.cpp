@@ -146,7 +146,7 @@ PointsBufferPtr CubePointsProvider::readPoints(int maxPointCount)
     buffer->pointsCount = readPointsFromCubes(std::min(maxPointCount, capacity), arrays);
     if (containsDisplayMode && buffer->containsClasses && buffer->containsColors) {
         for (int i = 0; i < buffer->pointsCount; ++i)
-            if (!visibleClasses.contains(quint16(buffer->classes[i])))
+            if (!visibleClasses.contains(buffer->classes[i]))
                 buffer->colors[4 * i + 3] = 0;
     }
     return buffer;

@@ -88,7 +88,7 @@ int CubeReader::copyPointsFromBuffer(int max, int at, const CubeReadArrays& a)
         if (a.intensities)
             std::memcpy(a.intensities + at, s.intensities + p, n * sizeof(float));
         if (a.classes)
-            std::memcpy(a.classes + at, s.classes + p, n * sizeof(short));
+            std::memcpy(a.classes + at, s.classes + p, n * sizeof(ClassCode));
         if (a.ids)
             std::memcpy(a.ids + at, s.ids + p, n * sizeof(unsigned int));
         if (a.isLasts)
@@ -120,7 +120,7 @@ void CubeReader::shiftPointsInBuffer(float* coords, int count) const
 }
 
 void CubeReader::calcColorsInBuffer(float* coords, unsigned char* colors, const float* intensities,
-                                    const short* classes, int count)
+                                    const ClassCode* classes, int count)
 {
     if (!displayPass || !displayCalc || !lastDisplayMode)
         return;

@@ -4,6 +4,7 @@
 // them, keeping the colours of costly modes in its display cache. Owned by one provider and
 // used by the thread reading that provider; displayParamsChanged() is thread-safe.
 #include "Common/BaseClass.h"
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/DisplayCache.h"
 #include "PointsInternal/IDisplayCalc.h"
@@ -19,7 +20,7 @@ struct CubeReadArrays {
     float* coords = nullptr;
     unsigned char* colors = nullptr;
     float* intensities = nullptr;
-    short* classes = nullptr;
+    ClassCode* classes = nullptr;
     unsigned int* ids = nullptr;
     bool* isLasts = nullptr;
 };
@@ -78,7 +79,7 @@ private:
     int copyPointsFromBuffer(int max, int at, const CubeReadArrays& arrays);
     void shiftPointsInBuffer(float* coords, int count) const;
     void calcColorsInBuffer(float* coords, unsigned char* colors, const float* intensities,
-                            const short* classes, int count);
+                            const ClassCode* classes, int count);
 
     // The move from the cube's origin to the pass's global origin, formed in double and
     // rounded to float once, so every point of a cube moves by the same amount.

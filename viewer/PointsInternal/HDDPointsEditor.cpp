@@ -54,7 +54,7 @@ int HDDPointsEditor::flushThreads()
     return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMostUseful);
 }
 
-void HDDPointsEditor::updatePointClass(const int& pointId, const short& newClass)
+void HDDPointsEditor::updatePointClass(const int& pointId, const ClassCode& newClass)
 {
     uncommitedClassUpdates.record(pointId, newClass);
 }
@@ -73,10 +73,10 @@ void HDDPointsEditor::flush()
     affectedPoints = counts.points;
     rewrittenPortions = counts.portions;
     qCDebug(lcCache).noquote() << "affected points = " + QString::number(affectedPoints);
-    QSet<quint16> newClasses;
+    QSet<ClassCode> newClasses;
     for (int c = 0; c < int(counts.classes.size()); ++c)
         if (counts.classes[size_t(c)])
-            newClasses.insert(quint16(short(c - 32768))); // counted by the stored 16 bits, signed
+            newClasses.insert(ClassCode(c));
     if (!newClasses.isEmpty())
         EditWriteSteps::pass(pointsCache->getBasePath().toStdString() + ".classList");
     if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))
@@ -99,7 +99,7 @@ void HDDPointsEditor::flushCubes(CubeCounts& counts) const
     // and its counts.
     struct ThreadState {
         std::vector<int> ids;
-        std::vector<short> classes;
+        std::vector<ClassCode> classes;
         CubeCounts counts;
     };
     std::vector<ThreadState> states(std::size_t(ParallelLoop::threadsFor(std::size_t(cubes.size()), flushThreads())));
@@ -120,7 +120,7 @@ void HDDPointsEditor::flushCubes(CubeCounts& counts) const
         [](int) { TempFilePool::getInstance().closeAll(); });
 }
 
-void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<short>& classes,
+void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<ClassCode>& classes,
                                 CubeCounts& counts) const
 {
     const RecordedClassUpdates& lookup = uncommitedClassUpdates;
@@ -170,14 +170,14 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std:
         const qint64 classesAt = kHeaderSize + first * record + n * classOffset;
         bool changed = false;
         for (qint64 k = 0; k < n; ++k) {
-            short cls;
+            ClassCode cls;
             if (!lookup.find(ids[size_t(k)], cls))
                 continue;
             if (!changed)
                 readAt(file, path, classesAt, classes.data(), n * kClassBytes, "classes", portion);
             changed = true;
             classes[size_t(k)] = cls;
-            counts.classes.set(size_t(int(cls) + 32768));
+            counts.classes.set(cls);
             ++counts.points;
         }
         if (!changed)

@@ -10,6 +10,7 @@
 // returns when all have ended. Cube files without point ids cannot be addressed and are left
 // alone. Failures throw std::runtime_error naming the file; the recorded changes then stay,
 // and a later flush writes them again (rewriting a class is idempotent). GUI thread only.
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/PointsEditor.h"
@@ -24,7 +25,7 @@ public:
     explicit HDDPointsEditor(HDDPointsCachePtr cache);
     ~HDDPointsEditor() override;
 
-    void updatePointClass(const int& pointId, const short& newClass) override;
+    void updatePointClass(const int& pointId, const ClassCode& newClass) override;
     void expectUpdates(qint64 count, int largestId) override;
     void flush() override;
     // The changed points lie in this rectangle (absolute x and y): the next flushes read only
@@ -46,11 +47,11 @@ private:
     struct CubeCounts {
         qint64 points = 0;
         qint64 portions = 0;
-        std::bitset<65536> classes; // class + 32768
+        std::bitset<65536> classes; // by class code
         void add(const CubeCounts& other);
     };
     void flushCubes(CubeCounts& counts) const;
-    void flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<short>& classes, CubeCounts& counts) const;
+    void flushCube(const HDDCube& cube, std::vector<int>& ids, std::vector<ClassCode>& classes, CubeCounts& counts) const;
 
     HDDPointsCachePtr pointsCache;
     RecordedClassUpdates uncommitedClassUpdates;

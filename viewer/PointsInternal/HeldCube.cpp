@@ -73,7 +73,7 @@ void SHeldCube::release()
         m_pool->unreserve(std::exchange(m_reserved, 0));
 }
 
-void SHeldCube::append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas)
+void SHeldCube::append(int n, const float* points, const SRGBA* colors, const float* intens, const ClassCode* clas)
 {
     const std::size_t needed = HeldRecordPool::blocksFor(m_count + n);
     if (needed > m_blocks.size())
@@ -99,7 +99,7 @@ void SHeldCube::append(int n, const float* points, const SRGBA* colors, const fl
     }
 }
 
-void SHeldCube::copyTo(qint64 first, int n, float* points, SRGBA* colors, float* intens, short* clas) const
+void SHeldCube::copyTo(qint64 first, int n, float* points, SRGBA* colors, float* intens, ClassCode* clas) const
 {
     for (int i = 0; i < n; ++i) {
         const qint64 at = first + i;

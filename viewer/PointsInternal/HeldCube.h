@@ -9,6 +9,7 @@
 // built. A held cube that cannot stay held after all (it gets points with ids, or never gets
 // all its points) goes on as a file of its own: the builder hands its points to a file writer
 // in the order they came, which gives the same file.
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointCacheBox.h"
 
@@ -29,7 +30,7 @@ struct CubeRecord {
     SRGBA color;
     float inten;
     int id;
-    short cls;
+    ClassCode cls;
     bool last;
 };
 static_assert(sizeof(CubeRecord) == 28);
@@ -77,7 +78,7 @@ struct SHeldCube {
     SHeldCube& operator=(const SHeldCube&) = delete;
 
     // Appends n points (x, y, z relative to the origin): no more in all than were reserved.
-    void append(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas);
+    void append(int n, const float* points, const SRGBA* colors, const float* intens, const ClassCode* clas);
     // The record at i (0 .. count() - 1), in the order they came.
     CubeRecord& at(qint64 i) { return m_blocks[std::size_t(i >> kBlockShift)][i & (kBlock - 1)]; }
     // The records from `first` on that lie in one array: where they are and how many (up to m).
@@ -87,7 +88,7 @@ struct SHeldCube {
                 std::min(m, kBlock - (first & (kBlock - 1)))};
     }
     // The points as arrays, `n` from point `first` on (room for n each).
-    void copyTo(qint64 first, int n, float* points, SRGBA* colors, float* intens, short* clas) const;
+    void copyTo(qint64 first, int n, float* points, SRGBA* colors, float* intens, ClassCode* clas) const;
     qint64 count() const { return m_count; }
     // Gives the blocks back to the pool; the cube holds no points afterwards.
     void release();

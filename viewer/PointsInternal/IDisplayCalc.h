@@ -5,6 +5,7 @@
 // for, so this layer colours points without depending on the layer above or reading settings
 // on the reading thread. One object per cube reader and pass, used by the reading thread.
 #include "Common/BaseClass.h"
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 
 #include <functional>
@@ -18,7 +19,7 @@ public:
     virtual int getNecessaryDataTypes() = 0;
     // Colours the first pointsToCalc points in place; arrays the mode does not read may be null.
     virtual void calcAndOverwriteColors(float* coords, unsigned char* colors, const float* intensities,
-                                        const short* classes, int pointsToCalc) = 0;
+                                        const ClassCode* classes, int pointsToCalc) = 0;
 };
 
 // Makes the colouring of a display mode; called on the reading thread, so it must be

@@ -16,10 +16,45 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
-void LASPointsEditor::updatePointClass(const int& pointId, const short& newClass)
+namespace {
+
+// Empty when every update of a point the file holds fits `format`; else which classes do not,
+// with how many points and the first ids of each.
+std::string classesBeyondFormat(const std::vector<std::pair<int, ClassCode>>& updates, int format, quint64 pointCount)
+{
+    const int limit = format >= 6 ? 255 : kMaxLegacyClass;
+    // Class to the points given it, by ascending id.
+    std::map<ClassCode, std::vector<int>> beyond;
+    for (const auto& [id, cls] : updates)
+        if (id >= 0 && quint64(id) < pointCount && cls > limit)
+            beyond[cls].push_back(id);
+    if (beyond.empty())
+        return {};
+    constexpr std::size_t kNamed = 5; // classes, and ids of each, named; the rest counted
+    std::string text = "point format " + std::to_string(format) + " holds classes 0 to " + std::to_string(limit)
+                       + ": ";
+    std::size_t named = 0;
+    for (const auto& [cls, ids] : beyond) {
+        if (named == kNamed) {
+            text += ", and " + std::to_string(beyond.size() - kNamed) + " more classes";
+            break;
+        }
+        text += (named++ ? ", class " : "class ") + std::to_string(cls) + " of " + std::to_string(ids.size())
+                + (ids.size() == 1 ? " point (id " : " points (ids ");
+        for (std::size_t k = 0; k < std::min(ids.size(), kNamed); ++k)
+            text += (k ? ", " : "") + std::to_string(ids[k]);
+        text += ids.size() > kNamed ? ", ...)" : ")";
+    }
+    return text;
+}
+
+} // namespace
+
+void LASPointsEditor::updatePointClass(const int& pointId, const ClassCode& newClass)
 {
     uncommitedClassUpdates.set(pointId, newClass);
 }
@@ -50,15 +85,11 @@ void LASPointsEditor::writeBack()
     const std::string path = QFile::encodeName(fileName).toStdString();
     LasReader reader(path);
     const int format = reader.header().pointFormat();
-    const int limit = format >= 6 ? 255 : 31;
-    // Decided before anything is written: a class the format cannot hold fails the save.
+    // Decided on the whole code before anything is written: a class the format cannot hold
+    // fails the save, never stored as another one.
     const auto& updates = uncommitedClassUpdates.sorted();
-    for (const auto& [id, cls] : updates) {
-        if (id >= 0 && quint64(id) < reader.pointCount() && (cls & 0xFF) > limit)
-            throw std::runtime_error("class " + std::to_string(cls) + " of point " + std::to_string(id)
-                                     + " does not fit point format " + std::to_string(format)
-                                     + " (classes 0 to " + std::to_string(limit) + ")");
-    }
+    if (const std::string beyond = classesBeyondFormat(updates, format, reader.pointCount()); !beyond.empty())
+        throw std::runtime_error(beyond);
     std::unique_ptr<LasWriter> writer = LasWriter::copyOf(path, reader);
     // Records past the header's count are the user's too: a save that would drop them is none.
     if (const std::string uncounted = reader.uncountedRecordsText(); !uncounted.empty() && !writer->carriesUncountedRecords())
@@ -72,7 +103,7 @@ void LASPointsEditor::writeBack()
     constexpr size_t kBlockRecords = 65536;
     std::vector<std::uint8_t> block(kBlockRecords * recordLength);
     auto next = std::lower_bound(updates.begin(), updates.end(), 0,
-                                 [](const std::pair<int, short>& u, int id) { return u.first < id; });
+                                 [](const std::pair<int, ClassCode>& u, int id) { return u.first < id; });
     const auto end = updates.end();
     quint64 index = 0;
     for (;;) {
@@ -81,8 +112,7 @@ void LASPointsEditor::writeBack()
             break;
         const quint64 blockEnd = index + n;
         for (; next != end && quint64(next->first) < blockEnd; ++next)
-            setLasRecordClass(block.data() + (quint64(next->first) - index) * recordLength, format,
-                              next->second & 0xFF);
+            setLasRecordClass(block.data() + (quint64(next->first) - index) * recordLength, format, next->second);
         writer->writeRawRecords(block.data(), n);
         index = blockEnd;
     }

@@ -115,7 +115,7 @@ std::uint64_t ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* c
 }
 
 void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, const float* points,
-                                const SRGBA* colors, const float* intens, const short* clas, const int* ids,
+                                const SRGBA* colors, const float* intens, const ClassCode* clas, const int* ids,
                                 const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners,
                                 const std::function<void()>& prepare)
 {
@@ -169,7 +169,7 @@ void ParallelCubeBuilder::index(Ticket ticket, Indexer& indexer, int count, cons
 }
 
 ParallelCubeBuilder::Ticket ParallelCubeBuilder::queue(int count, const float* points, const SRGBA* colors,
-                                                       const float* intens, const short* clas, const int* ids,
+                                                       const float* intens, const ClassCode* clas, const int* ids,
                                                        const bool* isLasts, PointCacheBoxIndex* cubes,
                                                        quint8* owners, std::function<void()> prepare)
 {

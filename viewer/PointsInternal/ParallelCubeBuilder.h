@@ -15,6 +15,7 @@
 // cubes, a cube file that cannot be written) is thrown by the next wait or close; the other
 // threads go on meanwhile. The destructor drops what the builders still hold and joins the
 // threads.
+#include "Common/ClassCode.h"
 #include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/PointCacheBuilder.h"
 
@@ -68,7 +69,7 @@ public:
     // `prepare`, when given, fills the arrays first, on the indexing thread that finds their
     // cubes (so that the caller's thread only hands the points over, and preparing them is
     // shared out as finding their cubes is); what it throws fails the step.
-    Ticket queue(int count, const float* points, const SRGBA* colors, const float* intens, const short* clas,
+    Ticket queue(int count, const float* points, const SRGBA* colors, const float* intens, const ClassCode* clas,
                  const int* ids, const bool* isLasts, PointCacheBoxIndex* cubes, quint8* owners,
                  std::function<void()> prepare = {});
     // Waits until the points of `ticket` and those queued before are stored, then throws the
@@ -102,7 +103,7 @@ private:
     // posted, its owners and its posts to the build threads. A failure is kept for the caller's
     // next wait, and the steps after it are skipped until then.
     void index(Ticket ticket, Indexer& indexer, int count, const float* points, const SRGBA* colors,
-               const float* intens, const short* clas, const int* ids, const bool* isLasts,
+               const float* intens, const ClassCode* clas, const int* ids, const bool* isLasts,
                PointCacheBoxIndex* cubes, quint8* owners, const std::function<void()>& prepare);
     // Waits for each thread's step (tickets[t] of thread t) and throws the first failure,
     // starting from one already caught.

@@ -80,7 +80,7 @@ void PointCacheBox::placeArrays(char* block, char* extra, int points, bool withI
     pointBuffer = reinterpret_cast<float*>(block);
     colorBuffer = reinterpret_cast<SRGBA*>(block + 12 * n);
     intenBuffer = reinterpret_cast<float*>(block + 16 * n);
-    clasBuffer = reinterpret_cast<short*>(block + 20 * n);
+    clasBuffer = reinterpret_cast<ClassCode*>(block + 20 * n);
     idRoom = extra ? reinterpret_cast<int*>(extra) : nullptr;
     isLastRoom = extra ? reinterpret_cast<bool*>(extra + 4 * n) : nullptr;
     idBuffer = withIds ? idRoom : nullptr;
@@ -104,7 +104,7 @@ void PointCacheBox::grow()
     const float* oldPoints = pointBuffer;
     const SRGBA* oldColors = colorBuffer;
     const float* oldIntens = intenBuffer;
-    const short* oldClasses = clasBuffer;
+    const ClassCode* oldClasses = clasBuffer;
     const int* oldIds = idBuffer;
     const bool* oldLasts = isLastBuffer;
     std::unique_ptr<char[]> own;
@@ -137,7 +137,7 @@ void PointCacheBox::grow()
 }
 
 void PointCacheBox::writePoint(const float* point, const SRGBA* color, const float* inten,
-                               const short* cla, const int* id, const bool* isLast)
+                               const ClassCode* cla, const int* id, const bool* isLast)
 {
     if (numberOfPointsInBuffers == portion)
         writeBuffersToFile();
@@ -171,7 +171,7 @@ void PointCacheBox::writePoint(const float* point, const SRGBA* color, const flo
 }
 
 void PointCacheBox::writePoints(int n, const float* points, const SRGBA* colors, const float* intens,
-                                const short* clas, const int* ids, const bool* isLasts)
+                                const ClassCode* clas, const int* ids, const bool* isLasts)
 {
     while (n > 0) {
         if (numberOfPointsInBuffers == portion)

@@ -6,6 +6,7 @@
 // from the builder's PortionSlabs when given.
 // Whether the file holds ids and last-return flags is fixed when its first portion is written,
 // from whether its first points came with them. One thread at a time.
+#include "Common/ClassCode.h"
 #include "PointsInternal/CacheFileWriter.h"
 
 #include <QSharedPointer>
@@ -61,11 +62,11 @@ public:
     PointCacheBox(QString fileName, SVector3d origin, SDoubleBBox bbox, PortionSlabs* slabs = nullptr,
                   PortionSlabs* extraSlabs = nullptr, int portionPoints = kBuildPortionPoints);
 
-    void writePoint(const float* point, const SRGBA* color, const float* inten, const short* cla,
+    void writePoint(const float* point, const SRGBA* color, const float* inten, const ClassCode* cla,
                     const int* id = nullptr, const bool* isLast = nullptr);
     // n points at once, as n calls of writePoint would store them (ids and isLasts: one per
     // point, or null).
-    void writePoints(int n, const float* points, const SRGBA* colors, const float* intens, const short* clas,
+    void writePoints(int n, const float* points, const SRGBA* colors, const float* intens, const ClassCode* clas,
                      const int* ids = nullptr, const bool* isLasts = nullptr);
     // Writes the buffered points and finishes the file (flushed); throws on a write error.
     void flush();
@@ -88,7 +89,7 @@ private:
     float* pointBuffer = nullptr;
     SRGBA* colorBuffer = nullptr;
     float* intenBuffer = nullptr;
-    short* clasBuffer = nullptr;
+    ClassCode* clasBuffer = nullptr;
     int* idBuffer = nullptr;        // set at the first point with an id
     bool* isLastBuffer = nullptr;   // set at the first point with a last flag
     int* idRoom = nullptr;          // where the ids go once there are any

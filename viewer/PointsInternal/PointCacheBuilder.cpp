@@ -141,7 +141,7 @@ void PointCacheBuilder::spill(const PointCacheBoxIndex& index)
     std::vector<float> points(3 * std::size_t(kStep));
     std::vector<SRGBA> colors(kStep);
     std::vector<float> intens(kStep);
-    std::vector<short> clas(kStep);
+    std::vector<ClassCode> clas(kStep);
     for (qint64 first = 0; first < cube->count(); first += kStep) {
         const int n = int(std::min<qint64>(kStep, cube->count() - first));
         cube->copyTo(first, n, points.data(), colors.data(), intens.data(), clas.data());
@@ -212,7 +212,7 @@ PointCacheBox& PointCacheBuilder::boxFor(const PointCacheBoxIndex& index)
 }
 
 void PointCacheBuilder::writePoints(int count, const float* points, const SRGBA* colors,
-                                    const float* intens, const short* clas, const int* ids,
+                                    const float* intens, const ClassCode* clas, const int* ids,
                                     const bool* isLasts, const PointCacheBoxIndex* cubes,
                                     const quint8* owners, int owner)
 {

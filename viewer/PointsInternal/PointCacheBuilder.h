@@ -3,6 +3,7 @@
 // the grid that holds it, and each occupied cube gets a buffered writer. Used by one thread
 // (the conversion's); only the stop flag may be set from another. Write errors of the cube
 // files leave writePoints and close as std::runtime_error.
+#include "Common/ClassCode.h"
 #include "PointsInternal/HeldCube.h"
 #include "PointsInternal/PointCacheBox.h"
 #include "PointsInternal/PointCacheDivider.h"
@@ -62,7 +63,7 @@ public:
     // when given with `cubes`: only the points whose owner is `owner` are stored (the builder's
     // share of a build split over threads). Nothing once the stop flag is set.
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                     const short* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
+                     const ClassCode* clas, const int* ids = nullptr, const bool* isLasts = nullptr,
                      const PointCacheBoxIndex* cubes = nullptr, const quint8* owners = nullptr,
                      int owner = 0);
     // After setData: each cube's points as counted before the build. A cube is finished (its

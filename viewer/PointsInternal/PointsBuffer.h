@@ -4,6 +4,8 @@
 // set pointsCount and the contains flags of every fill: a reused buffer keeps those of its
 // previous fill. A buffer is filled by one thread and read afterwards; several threads may
 // read one buffer (the in-memory cache) as long as nobody writes it.
+#include "Common/ClassCode.h"
+
 #include <QMetaType>
 #include <QSharedPointer>
 
@@ -44,7 +46,7 @@ struct PointsBuffer {
     float* coords = nullptr;          // x, y, z per point, relative to the global origin
     unsigned char* colors = nullptr;  // r, g, b, a per point; alpha 0 = not drawn
     float* intensities = nullptr;
-    short* classes = nullptr;
+    ClassCode* classes = nullptr;
     unsigned int* ids = nullptr;      // 0-based index of the point in its source file
     bool* isLasts = nullptr;
 

@@ -21,7 +21,7 @@ void PointsBufferFactory::acquireBufferMemory(PointsBuffer* buffer)
     buffer->coords = new (std::nothrow) float[3 * n];
     buffer->colors = new (std::nothrow) unsigned char[4 * n];
     buffer->intensities = new (std::nothrow) float[n];
-    buffer->classes = new (std::nothrow) short[n];
+    buffer->classes = new (std::nothrow) ClassCode[n];
     buffer->ids = new (std::nothrow) unsigned int[n];
     buffer->isLasts = new (std::nothrow) bool[n];
     if (!buffer->coords || !buffer->colors || !buffer->intensities || !buffer->classes || !buffer->ids

@@ -3,6 +3,8 @@
 // the point in its source file). One editor serves one operation: updatePointClass() for
 // each changed point, then flush() once. Failures of flush() are thrown as
 // std::runtime_error naming the editor and the file. GUI thread only.
+#include "Common/ClassCode.h"
+
 #include <QSharedPointer>
 
 class PointsEditor {
@@ -15,7 +17,7 @@ public:
         Q_UNUSED(count);
         Q_UNUSED(largestId);
     }
-    virtual void updatePointClass(const int& pointId, const short& newClass) = 0;
+    virtual void updatePointClass(const int& pointId, const ClassCode& newClass) = 0;
     virtual void flush() = 0;
 };
 

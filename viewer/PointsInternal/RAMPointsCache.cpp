@@ -21,7 +21,7 @@ void RAMPointsCache::setClasses(const QSet<quint16>& all)
     classes = all;
 }
 
-bool RAMPointsCache::setPointClass(int id, short newClass)
+bool RAMPointsCache::setPointClass(int id, ClassCode newClass)
 {
     if (id < 0 || id >= buffersToIds.size() || !buffersToIds[id])
         return false;

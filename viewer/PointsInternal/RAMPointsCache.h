@@ -6,6 +6,7 @@
 // feed threads read the buffers through providers while the in-memory editor writes classes
 // into them on the GUI thread: both go through `lock` (readers for each copy out of a buffer,
 // the editor for each write). The class set has its own guard.
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsBuffer.h"
 
@@ -39,7 +40,7 @@ public:
     void setClasses(const QSet<quint16>& all);
 
     // Sets the class of point `id`; false for an id the cache does not hold. GUI thread.
-    bool setPointClass(int id, short newClass);
+    bool setPointClass(int id, ClassCode newClass);
 
     const QString sourceName;
     unsigned int pointsCount = 0;

@@ -1,6 +1,6 @@
 #include "PointsInternal/RAMPointsEditor.h"
 
-void RAMPointsEditor::updatePointClass(const int& pointId, const short& newClass)
+void RAMPointsEditor::updatePointClass(const int& pointId, const ClassCode& newClass)
 {
     if (pointsCache->setPointClass(pointId, newClass))
         newClasses.insert(newClass);

@@ -15,7 +15,7 @@ void ccPointCacheBuilder::setData(QString fileName, double edge)
 }
 
 void ccPointCacheBuilder::writePoints(int count, const float* points, const SRGBA* colors,
-                                      const float* intens, const short* clas,
+                                      const float* intens, const ClassCode* clas,
                                       const PointCacheBoxIndex* cubes)
 {
     builder.writePoints(count, points, colors, intens, clas, nullptr, nullptr, cubes);

@@ -2,6 +2,7 @@
 // The cube builder of the download side and the console converter: the same grid and cube
 // files as PointCacheBuilder, for points without ids and last-return flags (header bytes
 // 1, 1, 1). One thread at a time; only the stop flag may be set from another.
+#include "Common/ClassCode.h"
 #include "PointsInternal/PointCacheBuilder.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ public:
     void setData(QString fileName, double cubeSize);
     // `cubes` as PointCacheBuilder::writePoints takes them.
     void writePoints(int count, const float* points, const SRGBA* colors, const float* intens,
-                     const short* clas, const PointCacheBoxIndex* cubes = nullptr);
+                     const ClassCode* clas, const PointCacheBoxIndex* cubes = nullptr);
     void flush() { builder.flush(); }
     void close() { builder.close(); }
     void setEndFlag(bool value) { builder.setEndFlag(value); }

@@ -12,7 +12,7 @@
 #include <sys/mman.h>
 
 namespace {
-constexpr size_t kKeyBytes = sizeof(unsigned int) + sizeof(short);
+constexpr size_t kKeyBytes = sizeof(unsigned int) + sizeof(ClassCode);
 constexpr size_t kValueBytes = 3 * sizeof(float) + sizeof(SRGBA) + sizeof(float) + sizeof(bool);
 
 char* allocate(size_t bytes)
@@ -80,7 +80,7 @@ FileSelection::Block::Block(int points, char* keys) : capacity(points)
         memory.reset(p);
     }
     ids = reinterpret_cast<unsigned int*>(p);
-    classes = reinterpret_cast<short*>(p + n * 4);
+    classes = reinterpret_cast<ClassCode*>(p + n * 4);
 }
 
 QList<unsigned int> FileSelection::getIds() const
@@ -108,7 +108,7 @@ FileSelection::Block& FileSelection::roomForOne(bool withValues)
     Block grown(std::min(first.capacity * 4, kBlockPoints));
     const size_t n = size_t(count);
     std::memcpy(grown.ids, first.ids, n * sizeof(unsigned int));
-    std::memcpy(grown.classes, first.classes, n * sizeof(short));
+    std::memcpy(grown.classes, first.classes, n * sizeof(ClassCode));
     if (first.values || withValues) {
         Values& v = grown.values.emplace(grown.capacity);
         if (first.values) {
@@ -166,7 +166,7 @@ void FileSelection::coverPoint(const float* xyz)
     rect->m_YMax = std::max(rect->m_YMax, yMax);
 }
 
-void FileSelection::addPoint(const float* xyz, const SRGBA* color, const float* intens, const short* clas,
+void FileSelection::addPoint(const float* xyz, const SRGBA* color, const float* intens, const ClassCode* clas,
                              const unsigned int* id, const bool* isLast)
 {
     if (passOpen)

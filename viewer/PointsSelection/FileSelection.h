@@ -13,6 +13,7 @@
 // point by point against the ids kept. Ids and classes are always those of selection time.
 // Should the cloud have changed in between (another cache, other points), that first access
 // throws std::runtime_error naming the file. GUI thread only.
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsProvider.h"
 
@@ -40,7 +41,7 @@ public:
 
     // By place k, 0 .. size()-1; each pointer reaches one point's values only.
     unsigned int idAt(int k) const { return block(k).ids[slot(k)]; }
-    const short* classAt(int k) const { return block(k).classes + slot(k); }
+    const ClassCode* classAt(int k) const { return block(k).classes + slot(k); }
     const float* coordsAt(int k) const { return values(k).coords + 3 * slot(k); }
     const SRGBA* colorAt(int k) const { return values(k).colors + slot(k); }
     const float* intensityAt(int k) const { return values(k).intensities + slot(k); }
@@ -50,11 +51,11 @@ public:
     const float* getCoords(const unsigned int& id) const { return coordsAt(placeOf(id)); }
     const SRGBA* getColor(const unsigned int& id) const { return colorAt(placeOf(id)); }
     const float* getIntensity(const unsigned int& id) const { return intensityAt(placeOf(id)); }
-    const short* getClass(const unsigned int& id) const { return classAt(placeOf(id)); }
+    const ClassCode* getClass(const unsigned int& id) const { return classAt(placeOf(id)); }
     const bool* getIsLast(const unsigned int& id) const { return isLastAt(placeOf(id)); }
 
     // A point whose id is already selected changes nothing.
-    void addPoint(const float* coords, const SRGBA* color, const float* intens, const short* clas,
+    void addPoint(const float* coords, const SRGBA* color, const float* intens, const ClassCode* clas,
                   const unsigned int* id, const bool* isLast);
     // The points at the given places of a buffer read with every data type and point ids
     // (colours and intensities may be absent: zeros then), as addPoint adds them one by one.
@@ -98,7 +99,7 @@ private:
         int capacity;
         Memory memory;
         unsigned int* ids;
-        short* classes;
+        ClassCode* classes;
         std::optional<Values> values;
     };
     // A pass whose other values are still to be read.

@@ -6,11 +6,8 @@ void PointsChange::setClasses(QSet<quint16> list)
 {
     classes = std::move(list);
     std::fill(classBits.begin(), classBits.end(), 0);
-    // The bits go by a point's stored 16 bits read as signed, as the buffers hold them.
-    for (const quint16 c : std::as_const(classes)) {
-        const unsigned bit = unsigned(int(qint16(c)) + 32768);
-        classBits[bit / 64] |= quint64(1) << (bit % 64);
-    }
+    for (const ClassCode c : std::as_const(classes))
+        classBits[c / 64] |= quint64(1) << (c % 64);
 }
 
 int PointsChange::passingPoints(const PointsBuffer& buffer, int* places) const
@@ -20,7 +17,7 @@ int PointsChange::passingPoints(const PointsBuffer& buffer, int* places) const
         // The common case, the class alone.
         const quint64* bits = classBits.data();
         for (int i = 0; i < buffer.pointsCount; ++i) {
-            const unsigned bit = unsigned(int(buffer.classes[i]) + 32768);
+            const unsigned bit = buffer.classes[i];
             places[passed] = i;
             passed += int(bits[bit / 64] >> (bit % 64) & 1);
         }
@@ -34,7 +31,7 @@ int PointsChange::passingPoints(const PointsBuffer& buffer, int* places) const
 
 bool PointsChange::checkPoint(int i, const PointsBuffer& buffer) const
 {
-    const unsigned bit = unsigned(int(buffer.classes[i]) + 32768);
+    const unsigned bit = buffer.classes[i];
     if (!(classBits[bit / 64] >> (bit % 64) & 1))
         return false;
     const double z = buffer.coords[3 * i + 2];

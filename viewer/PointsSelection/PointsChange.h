@@ -41,7 +41,7 @@ public:
 private:
     SelectionMode mode = Undefined;
     QSet<quint16> classes;
-    // The same classes as one bit each (class + 32768), for the test run on every point read.
+    // The same classes as one bit each (by class code), for the test run on every point read.
     std::vector<quint64> classBits = std::vector<quint64>(1024, 0);
     QList<float> intensities;
     double activeZVal = 0.0;

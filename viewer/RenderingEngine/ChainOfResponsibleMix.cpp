@@ -27,15 +27,15 @@ QSharedPointer<ChainOfResponsibleMix>* ChainOfResponsibleMix::getLast()
     return &link->next;
 }
 
-bool ChainOfResponsibleMix::classKnown(int index, SRGBA* colors, const short* cla) const
+bool ChainOfResponsibleMix::classKnown(int index, SRGBA* colors, const ClassCode* cla) const
 {
-    if (params.classIndex(int(quint16(cla[index]))) >= 0)
+    if (params.classIndex(cla[index]) >= 0)
         return true;
     colors[index].a = 0;
     return false;
 }
 
-void ChainOfResponsibleMixRgb::prepareMixColors(int i, float* coords, SRGBA* colors, const short* cla,
+void ChainOfResponsibleMixRgb::prepareMixColors(int i, float* coords, SRGBA* colors, const ClassCode* cla,
                                                 const float* intens)
 {
     if (classKnown(i, colors, cla))
@@ -43,7 +43,7 @@ void ChainOfResponsibleMixRgb::prepareMixColors(int i, float* coords, SRGBA* col
 }
 
 void ChainOfResponsibleMixElevationFirstChain::prepareMixColors(int i, float* coords, SRGBA* colors,
-                                                                const short* cla, const float* intens)
+                                                                const ClassCode* cla, const float* intens)
 {
     if (!classKnown(i, colors, cla))
         return;
@@ -53,7 +53,7 @@ void ChainOfResponsibleMixElevationFirstChain::prepareMixColors(int i, float* co
     passOn(i, coords, colors, cla, intens);
 }
 
-void ChainOfResponsibleMixElevation::prepareMixColors(int i, float* coords, SRGBA* colors, const short* cla,
+void ChainOfResponsibleMixElevation::prepareMixColors(int i, float* coords, SRGBA* colors, const ClassCode* cla,
                                                       const float* intens)
 {
     const int n = params.elevationPalette.size();
@@ -64,7 +64,7 @@ void ChainOfResponsibleMixElevation::prepareMixColors(int i, float* coords, SRGB
 }
 
 void ChainOfResponsibleMixElevationSmoothFirstChain::prepareMixColors(int i, float* coords, SRGBA* colors,
-                                                                      const short* cla, const float* intens)
+                                                                      const ClassCode* cla, const float* intens)
 {
     if (!classKnown(i, colors, cla))
         return;
@@ -80,7 +80,7 @@ void ChainOfResponsibleMixElevationSmoothFirstChain::prepareMixColors(int i, flo
 }
 
 void ChainOfResponsibleMixElevationSmooth::prepareMixColors(int i, float* coords, SRGBA* colors,
-                                                            const short* cla, const float* intens)
+                                                            const ClassCode* cla, const float* intens)
 {
     const int n = params.elevationPalette.size();
     SRGBA with = kGrey;
@@ -94,7 +94,7 @@ void ChainOfResponsibleMixElevationSmooth::prepareMixColors(int i, float* coords
 }
 
 void ChainOfResponsibleMixIntensityFirstChain::prepareMixColors(int i, float* coords, SRGBA* colors,
-                                                                const short* cla, const float* intens)
+                                                                const ClassCode* cla, const float* intens)
 {
     SRGBA ramp;
     if (rampColor(intens[i], params, ramp))
@@ -106,7 +106,7 @@ void ChainOfResponsibleMixIntensityFirstChain::prepareMixColors(int i, float* co
     passOn(i, coords, colors, cla, intens);
 }
 
-void ChainOfResponsibleMixIntensity::prepareMixColors(int i, float* coords, SRGBA* colors, const short* cla,
+void ChainOfResponsibleMixIntensity::prepareMixColors(int i, float* coords, SRGBA* colors, const ClassCode* cla,
                                                       const float* intens)
 {
     SRGBA ramp;
@@ -121,18 +121,18 @@ void ChainOfResponsibleMixIntensity::prepareMixColors(int i, float* coords, SRGB
     passOn(i, coords, colors, cla, intens);
 }
 
-SRGBA ChainOfResponsibleMixClass::chainClassColor(short cls) const
+SRGBA ChainOfResponsibleMixClass::chainClassColor(ClassCode cls) const
 {
     if (params.classColors.isEmpty())
         return SRGBA(250, 0, 0, 255);
-    const int index = params.classIndex(int(quint16(cls)));
+    const int index = params.classIndex(cls);
     if (index < 0)
         return SRGBA(0, 0, 0, 0);
     const SRGBA c = params.classColors[index].color;
     return SRGBA(c.r, c.g, c.b, 255);
 }
 
-void ChainOfResponsibleMixClass::prepareMixColors(int i, float* coords, SRGBA* colors, const short* cla,
+void ChainOfResponsibleMixClass::prepareMixColors(int i, float* coords, SRGBA* colors, const ClassCode* cla,
                                                   const float* intens)
 {
     if (isFirst) {
@@ -146,7 +146,7 @@ void ChainOfResponsibleMixClass::prepareMixColors(int i, float* coords, SRGBA* c
     passOn(i, coords, colors, cla, intens);
 }
 
-void ChainOfResponsibleMixEmpty::prepareMixColors(int i, float* coords, SRGBA* colors, const short* cla,
+void ChainOfResponsibleMixEmpty::prepareMixColors(int i, float* coords, SRGBA* colors, const ClassCode* cla,
                                                   const float* intens)
 {
     colors[i].a = 0;

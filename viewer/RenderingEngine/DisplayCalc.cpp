@@ -41,7 +41,7 @@ int DisplayCalc::getNecessaryDataTypes(DisplayMode mode)
 }
 
 void DisplayCalc::calcAndOverwriteColors(float* coords, unsigned char* colorBytes, const float* intensities,
-                                         const short* classes, int n)
+                                         const ClassCode* classes, int n)
 {
     if (n <= 0 || !colorBytes)
         return;
@@ -88,10 +88,10 @@ SRGBA DisplayCalc::classColor(int classNo) const
     return SRGBA(c.r, c.g, c.b, 255);
 }
 
-void DisplayCalc::classColors(SRGBA* colors, const short* classes, int n)
+void DisplayCalc::classColors(SRGBA* colors, const ClassCode* classes, int n)
 {
     for (int i = 0; i < n; ++i) {
-        const int c = int(quint16(classes[i]));
+        const int c = classes[i];
         if (c < 256) {
             if (!classKnown[size_t(c)]) {
                 classTable[size_t(c)] = classColor(c);

@@ -5,6 +5,7 @@
 // is asked for and handed to the pass in its read context (coloring()), so a pass is coloured
 // consistently and the feed thread never reads settings while the GUI thread edits them. One
 // object per cube reader and display pass, used by one thread.
+#include "Common/ClassCode.h"
 #include "PointsInternal/IDisplayCalc.h"
 #include "PointsInternal/PointsReadContext.h"
 #include "RenderingEngine/DisplayParams.h"
@@ -26,12 +27,12 @@ public:
     int getNecessaryDataTypes() override { return getNecessaryDataTypes(displayMode); }
     static int getNecessaryDataTypes(DisplayMode mode);
     void calcAndOverwriteColors(float* coords, unsigned char* colors, const float* intensities,
-                                const short* classes, int pointsToCalc) override;
+                                const ClassCode* classes, int pointsToCalc) override;
 
     const DisplayParams& parameters() const { return params; }
 
 private:
-    void classColors(SRGBA* colors, const short* classes, int n);
+    void classColors(SRGBA* colors, const ClassCode* classes, int n);
     void steppedElevation(const float* coords, SRGBA* colors, int n) const;
     void smoothElevation(const float* coords, SRGBA* colors, int n) const;
     void intensityRamp(const float* intensities, SRGBA* colors, int n) const;

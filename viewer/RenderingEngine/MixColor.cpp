@@ -42,7 +42,7 @@ void MixColor::add(QSharedPointer<ChainOfResponsibleMix> link)
         *mix->getLast() = std::move(link);
 }
 
-void MixColor::prepareMixColors(int count, float* coords, SRGBA* colors, const float* intens, const short* cla)
+void MixColor::prepareMixColors(int count, float* coords, SRGBA* colors, const float* intens, const ClassCode* cla)
 {
     for (int i = 0; i < count; ++i)
         mix->prepareMixColors(i, coords, colors, cla, intens);

@@ -2,6 +2,7 @@
 // Builds the chain of mix links from the four mix weights of the display parameters and runs
 // it over runs of points. One thread.
 #include "Common/BaseClass.h"
+#include "Common/ClassCode.h"
 #include "RenderingEngine/ChainOfResponsibleMix.h"
 #include "RenderingEngine/DisplayParams.h"
 
@@ -11,7 +12,7 @@ public:
     // elevation links.
     MixColor(const DisplayParams& params, Double3FileItem origin);
 
-    void prepareMixColors(int count, float* coords, SRGBA* colors, const float* intens, const short* cla);
+    void prepareMixColors(int count, float* coords, SRGBA* colors, const float* intens, const ClassCode* cla);
 
     QSharedPointer<ChainOfResponsibleMix> head() const { return mix; }
 

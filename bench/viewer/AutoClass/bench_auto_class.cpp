@@ -51,7 +51,7 @@ double seconds(const QElapsedTimer& t)
 // The arrays of a selection, as the editor builds them.
 struct Arrays {
     explicit Arrays(const FileSelection& s)
-        : n(s.size()), coords(new float[size_t(n) * 3]), classes(new short[size_t(n)]), last(new bool[size_t(n)])
+        : n(s.size()), coords(new float[size_t(n) * 3]), classes(new ClassCode[size_t(n)]), last(new bool[size_t(n)])
     {
         for (int i = 0; i < n; ++i) {
             const float* xyz = s.coordsAt(i);
@@ -62,7 +62,7 @@ struct Arrays {
     }
     int n;
     std::unique_ptr<float[]> coords;
-    std::unique_ptr<short[]> classes;
+    std::unique_ptr<ClassCode[]> classes;
     std::unique_ptr<bool[]> last;
 };
 
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     const FileSelectionPtr file = selection.first();
     t.restart();
     Arrays arrays(*file);
-    const std::unique_ptr<short[]> before(new short[size_t(arrays.n)]);
+    const std::unique_ptr<ClassCode[]> before(new ClassCode[size_t(arrays.n)]);
     std::copy(arrays.classes.get(), arrays.classes.get() + arrays.n, before.get());
     const double arraySeconds = seconds(t);
     t.restart();
@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     Arrays again(*file);
     t.restart();
     {
-        Calssification_Controll cc;
+        QuillantLibrary cc; // the library behind the window's one adapter of its arrays
         cc.set_message_level(0);
         cc.loadBufferData(again.coords.get(), again.classes.get(), again.last.get(), again.n);
         cc.run(ALL_CLASSES);

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,8 @@ int main(int argc, char** argv)
     std::unique_ptr<bool[]> last(new bool[std::size_t(n)]);
     for (int i = 0; i < n; ++i)
         last[std::size_t(i)] = survey.last[std::size_t(i)] != 0;
-    std::vector<short>& classes = survey.classes;
+    // The window's class codes; the survey file's signed shorts hold the same 16 bits.
+    std::vector<ClassCode> classes(survey.classes.begin(), survey.classes.end());
     const int figures = benchsurveyfile::keepFiguresOutput();
 
     BenchLoopWait wait;
@@ -58,8 +60,9 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = benchmeasures::processCpuSeconds() - cpu0;
+    std::copy(classes.begin(), classes.end(), survey.classes.begin());
     if (!benchsurveyfile::printFigures(figures, seconds, cpu, benchmeasures::peakMemoryMB(),
-                                       benchsurveyfile::classesHash(classes.data(), n)))
+                                       benchsurveyfile::classesHash(survey.classes.data(), n)))
         return 1;
     return 0;
 }

@@ -45,7 +45,7 @@ struct Block {
     std::vector<float> coords;
     std::vector<SRGBA> colors;
     std::vector<float> intens;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     std::vector<int> ids;
     std::vector<char> lasts;
 };
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
             block.colors[i] = SRGBA(std::uint8_t(p.red >> 8), std::uint8_t(p.green >> 8),
                                     std::uint8_t(p.blue >> 8), 255);
             block.intens[i] = float(p.intensity);
-            block.classes[i] = short(p.classification);
+            block.classes[i] = ClassCode(p.classification);
             block.ids[i] = int(built + qint64(i));
             block.lasts[i] = p.isLastReturn();
         }

@@ -55,7 +55,7 @@ void writeCache(const QString& root, const QString& source, qint64 total)
     std::vector<float> coords(3 * p);
     std::vector<SRGBA> colors(p, SRGBA(90, 90, 90, 255));
     std::vector<float> intens(p, 100.0f);
-    std::vector<short> classes(p);
+    std::vector<ClassCode> classes(p);
     std::vector<int> ids(p);
     std::unique_ptr<bool[]> lasts(new bool[p]());
     std::minstd_rand random(7);
@@ -79,7 +79,7 @@ void writeCache(const QString& root, const QString& source, qint64 total)
                 coords[3 * size_t(i)] = float(box.m_XMin + unit(random) * kCubeEdge);
                 coords[3 * size_t(i) + 1] = float(box.m_YMin + unit(random) * kCubeEdge);
                 coords[3 * size_t(i) + 2] = unit(random) * 30.0f;
-                classes[size_t(i)] = short(id % 7 + 1);
+                classes[size_t(i)] = ClassCode(id % 7 + 1);
                 ids[size_t(i)] = int(id++);
             }
             writer.writeBuffers(coords.data(), colors.data(), intens.data(), classes.data(), ids.data(),

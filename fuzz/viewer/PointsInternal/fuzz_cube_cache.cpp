@@ -28,7 +28,7 @@ void readCube(const QString& path)
     const std::size_t room = CacheFile::getBufferSize();
     std::vector<float> coords(3 * room), intensities(room);
     std::vector<SRGBA> colors(room);
-    std::vector<short> classes(room);
+    std::vector<ClassCode> classes(room);
     std::vector<int> ids(room);
     std::unique_ptr<bool[]> lasts(new bool[room]());
     CacheFileReader reader(path);

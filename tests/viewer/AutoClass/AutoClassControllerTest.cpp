@@ -61,7 +61,7 @@ public:
     void set_min_building_height(double x) override { value("set_min_building_height", x); }
     void set_low_vegetation_limit(double x) override { value("set_low_vegetation_limit", x); }
     void set_med_vegetation_limit(double x) override { value("set_med_vegetation_limit", x); }
-    void loadBufferData(const float*, const short* classes, const bool*, int count) override
+    void loadBufferData(const float*, const ClassCode* classes, const bool*, int count) override
     {
         log.add(QStringLiteral("loadBufferData %1").arg(count));
         loaded.assign(classes, classes + count);
@@ -85,11 +85,11 @@ public:
         if (failure == Memory)
             throw std::bad_alloc();
     }
-    void saveClassesToBuffer(short* classes, int count) override
+    void saveClassesToBuffer(ClassCode* classes, int count) override
     {
         log.add(QStringLiteral("saveClassesToBuffer %1").arg(count));
         for (int i = 0; i < count; ++i)
-            classes[i] = short(loaded[size_t(i)] + 1);
+            classes[i] = ClassCode(loaded[size_t(i)] + 1);
     }
     void set_progress_callback(std::function<void(const std::string&)> callback) override
     {
@@ -101,7 +101,7 @@ private:
     void value(const char* name, double x) { log.add(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(x)); }
     LibraryLog& log;
     Failure failure;
-    std::vector<short> loaded;
+    std::vector<ClassCode> loaded;
     std::function<void(const std::string&)> progress;
     std::function<bool()> stopCheck;
 };
@@ -157,10 +157,10 @@ struct Points {
     explicit Points(int n) : coords(size_t(n) * 3, 1.0f), classes(size_t(n)), n(n)
     {
         for (int i = 0; i < n; ++i)
-            classes[size_t(i)] = short(i % 7);
+            classes[size_t(i)] = ClassCode(i % 7);
     }
     std::vector<float> coords;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     int n;
     std::unique_ptr<bool[]> lastArray() const
     {
@@ -193,7 +193,7 @@ TEST(AutoClassController, RunsTheSeventeenCallsInOrderOnItsThreadAndReturnsTheCl
     LibraryLog log;
     LoopWait wait;
     Points points(1000);
-    const std::vector<short> before = points.classes;
+    const std::vector<ClassCode> before = points.classes;
     const auto last = points.lastArray();
     AutoClassControllerParams params;
     params.calcMode = GROUND_AND_BUILDINGS;
@@ -286,7 +286,7 @@ TEST(AutoClassController, ALibraryFailureClosesTheDialogNamingTheFileAndKeepsThe
         LibraryLog log;
         LoopWait wait;
         Points points(20);
-        const std::vector<short> before = points.classes;
+        const std::vector<ClassCode> before = points.classes;
         const auto last = points.lastArray();
         {
             AutoClassController controller(factory(log, c.failure), wait);
@@ -313,7 +313,7 @@ TEST(AutoClassController, CancelStopsTheLibraryBetweenStepsAndKeepsTheClasses)
     // so that a broken cancel fails the test instead of hanging it).
     log.betweenSteps = [&wait] { wait.cancelled.tryAcquire(1, 10000); };
     Points points(30);
-    const std::vector<short> before = points.classes;
+    const std::vector<ClassCode> before = points.classes;
     const auto last = points.lastArray();
     {
         AutoClassController controller(factory(log), wait);

@@ -42,7 +42,7 @@ PointsBufferPtr ListProvider::readPoints(int maxPointCount)
 {
     const int n = int(std::min<size_t>(size_t(maxPointCount), m_pass.size() - m_next));
     auto coords = std::make_shared<std::vector<float>>(size_t(std::max(n, 1)) * 3);
-    auto classes = std::make_shared<std::vector<short>>(size_t(std::max(n, 1)));
+    auto classes = std::make_shared<std::vector<ClassCode>>(size_t(std::max(n, 1)));
     for (int i = 0; i < n; ++i) {
         const Point& p = m_pass[m_next + size_t(i)];
         (*coords)[size_t(i) * 3] = float(p.x + m_passShift.m_X);

@@ -35,7 +35,7 @@ class ListProvider : public PointsProvider {
 public:
     struct Point {
         float x, y, z;
-        short cls;
+        ClassCode cls;
     };
     struct Log {
         std::mutex mutex;

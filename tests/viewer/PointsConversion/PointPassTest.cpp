@@ -53,7 +53,7 @@ TEST(PointPass, TakesPointsRelativeToTheOriginAndLeavesNoiseOut)
     out.count = 0;
     at = takePoints(block, at, rules, origin, stats, out);
     EXPECT_EQ(at, block.points.size());
-    EXPECT_EQ(out.classes[0], short(300));
+    EXPECT_EQ(out.classes[0], ClassCode(300));
 
     EXPECT_EQ(stats.kept, 3u);
     EXPECT_EQ(stats.noise, 2u);

@@ -108,7 +108,7 @@ namespace convtest {
 struct SCacheContent {
     qint64 points = 0;
     std::map<int, int> idsSeen;          // id -> times seen
-    std::map<short, qint64> classes;
+    std::map<ClassCode, qint64> classes;
     std::vector<SRGBA> colors;
     std::vector<int> ids;                // in file order, cube after cube
     bool allHaveIds = true;
@@ -126,7 +126,7 @@ inline SCacheContent readCache(const QString& cacheBase)
         std::vector<float> xyz(capacity * 3);
         std::vector<SRGBA> rgba(capacity);
         std::vector<float> inten(capacity);
-        std::vector<short> cls(capacity);
+        std::vector<ClassCode> cls(capacity);
         std::vector<int> ids(capacity);
         std::vector<char> lasts(capacity);
         const bool hasIds = reader.fileContainsIds();

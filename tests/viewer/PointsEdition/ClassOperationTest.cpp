@@ -16,7 +16,7 @@ ClassPairs pairsOf(const PointsOperationPtr& o)
 {
     return static_cast<const ClassOperation&>(*o).pairs();
 }
-FileSelectionPtr selectionOf(const QList<std::tuple<unsigned, short, float, float>>& points, const QString& name = "a.las")
+FileSelectionPtr selectionOf(const QList<std::tuple<unsigned, ClassCode, float, float>>& points, const QString& name = "a.las")
 {
     auto s = FileSelectionPtr::create(name);
     for (const auto& [id, cls, z, intensity] : points) {
@@ -34,7 +34,7 @@ TEST(ClassOperation, BuildMergeAndRevert)
     // From a selection of classes 2, 2 and 6 with the result class 6: two points.
     const ClassOperation fromSelection(selectionOf({{1, 2, 0, 0}, {2, 2, 0, 0}, {3, 6, 0, 0}}), 6);
     EXPECT_EQ(fromSelection.getPointsCount(), 2);
-    EXPECT_EQ(fromSelection.pairs().value(1), qMakePair(short(2), short(6)));
+    EXPECT_EQ(fromSelection.pairs().value(1), qMakePair(ClassCode(2), ClassCode(6)));
     EXPECT_FALSE(fromSelection.pairs().contains(3));
     EXPECT_TRUE(ClassOperation(selectionOf({{1, 6, 0, 0}}), 6).isEmpty());
     // Ready pairs lose their unchanged ones.
@@ -86,9 +86,9 @@ TEST(ClassChanges, MergesInPlaceAsIntoNewSetsAndLeaveTheirSourcesAlone)
 {
     std::mt19937 random(41);
     const int ids = 20000;
-    std::vector<short> original(ids), current(ids);
+    std::vector<ClassCode> original(ids), current(ids);
     for (int id = 0; id < ids; ++id)
-        original[size_t(id)] = current[size_t(id)] = short(random() % 4);
+        original[size_t(id)] = current[size_t(id)] = ClassCode(random() % 4);
     const auto netChange = [&] {
         std::vector<ClassChange> net;
         for (int id = 0; id < ids; ++id)
@@ -127,7 +127,7 @@ TEST(ClassChanges, MergesInPlaceAsIntoNewSetsAndLeaveTheirSourcesAlone)
                     continue;
                 taken[size_t(id)] = true;
                 // Often back to the point's first class, so that changes settle.
-                const short next = random() % 3 == 0 ? original[size_t(id)] : short(random() % 6);
+                const ClassCode next = random() % 3 == 0 ? original[size_t(id)] : ClassCode(random() % 6);
                 changes.push_back({id, current[size_t(id)], next});
             }
             step = ClassChanges(changes);
@@ -161,7 +161,7 @@ TEST(ClassChanges, SortsAndKeepsTheLastChangeOfAnId)
     for (const int n : {10, 100000}) {
         std::vector<ClassChange> given;
         for (int i = n - 1; i >= 0; --i)
-            given.push_back({i - n / 2, 1, short(2 + i % 3)});
+            given.push_back({i - n / 2, 1, ClassCode(2 + i % 3)});
         given.push_back({3, 1, 9});
         given.push_back({4, 1, 1});
         const std::vector<ClassChange> sorted = ClassChanges(given).sorted();

@@ -16,9 +16,9 @@
 #include <stdexcept>
 
 struct FakeEditData {
-    QHash<int, short> cache;  // what the views draw
-    QHash<int, short> source; // the LAS file
-    QHash<int, short> disk;   // the disk cache of a cloud held in memory
+    QHash<int, ClassCode> cache;  // what the views draw
+    QHash<int, ClassCode> source; // the LAS file
+    QHash<int, ClassCode> disk;   // the disk cache of a cloud held in memory
     bool ram = false;
     bool failSave = false;
     bool failCache = false; // the editor of the cache the views draw fails
@@ -27,11 +27,11 @@ struct FakeEditData {
 
 class FakeClassEditor : public PointsEditor {
 public:
-    FakeClassEditor(QHash<int, short>& target, FakeEditData& data, bool fail = false)
+    FakeClassEditor(QHash<int, ClassCode>& target, FakeEditData& data, bool fail = false)
         : target(target), data(data), fail(fail)
     {
     }
-    void updatePointClass(const int& id, const short& cls) override { pending.insert(id, cls); }
+    void updatePointClass(const int& id, const ClassCode& cls) override { pending.insert(id, cls); }
     void flush() override
     {
         ++data.flushes;
@@ -41,10 +41,10 @@ public:
             target.insert(it.key(), it.value());
         pending.clear();
     }
-    QHash<int, short>& target;
+    QHash<int, ClassCode>& target;
     FakeEditData& data;
     bool fail;
-    QHash<int, short> pending;
+    QHash<int, ClassCode> pending;
 };
 
 // A LAS cloud whose editors change the maps of its data; its cache root name is `base`.

@@ -19,8 +19,8 @@ protected:
         clouds.Add(new ListEntry(name));
     }
     bool marked(const QString& name) { return cacheTools::hasEditMarker(factory.clouds[name]->internalNameXYZ); }
-    QHash<int, short>& cache(const QString& name) { return factory.data(name)->cache; }
-    QHash<int, short>& source(const QString& name) { return factory.data(name)->source; }
+    QHash<int, ClassCode>& cache(const QString& name) { return factory.data(name)->cache; }
+    QHash<int, ClassCode>& source(const QString& name) { return factory.data(name)->source; }
     static OperationMap action(const QString& name, ClassPairs pairs)
     {
         return {{name, PointsOperationPtr(new ClassOperation(name, {0, 0, 10, 10}, pairs))}};
@@ -48,7 +48,7 @@ TEST_F(Controller, TwentyOfTwentyOneActionsAreUndoneAndTheFirstIsSaved)
     ASSERT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
     EXPECT_TRUE(marked("a.las"));
     EXPECT_TRUE(controller.updateSourceFile("a.las"));
-    EXPECT_EQ(source("a.las"), (QHash<int, short>{{0, 6}}));
+    EXPECT_EQ(source("a.las"), (QHash<int, ClassCode>{{0, 6}}));
     EXPECT_FALSE(marked("a.las"));
     EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
     EXPECT_FALSE(host.marks.value("a.las"));

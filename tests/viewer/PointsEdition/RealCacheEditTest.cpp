@@ -82,11 +82,11 @@ public:
     CloudFile& cloud() { return dynamic_cast<CloudFile&>(*clouds.getListEntry(las)->cloudFile); }
     bool marked() { return QFile::exists(cloud().internalNameEdit); }
     // The class of every point of the disk cache, by id.
-    QHash<int, short> diskClasses()
+    QHash<int, ClassCode> diskClasses()
     {
         HDDPointsProvider reader(HDDPointsCachePtr(new HDDPointsCache(las)));
         reader.reset(DT_ALL, Planes(), PointsReadContext{});
-        QHash<int, short> classes;
+        QHash<int, ClassCode> classes;
         for (;;) {
             PointsBufferPtr b = reader.readPoints(100000);
             if (b->pointsCount == 0)
@@ -108,7 +108,7 @@ public:
         return out;
     }
     // Points 0 .. n-1 of class `from` into `to` (points i % 3 == 0 are class 5 and left alone).
-    OperationMap action(short to, int n = 30, short from = 2)
+    OperationMap action(ClassCode to, int n = 30, ClassCode from = 2)
     {
         ClassPairs pairs;
         for (int i = 0; i < n; ++i)
@@ -163,6 +163,34 @@ TEST_F(RealCacheEdit, TheDiskCacheChangesAtOnceAndTheSaveWritesTheLasFile)
     EXPECT_EQ(saved[31], 2);
     // The saved file's header copy keeps the cache valid for the next run.
     EXPECT_TRUE(cacheTools::isCacheValidFor(cloud().internalNameXYZ, las));
+}
+
+// The file's point format holds classes 0 to 31: the save of a class 260 (4 in its low five
+// bits) is refused by name with the file as it was, and the edit waits to be undone.
+TEST_F(RealCacheEdit, TheSaveOfAClassTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
+{
+    QFile file(las);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_EQ(controller.executeOperations(action(260, 3)), 2);
+
+    EXPECT_FALSE(controller.updateSourceFile(las));
+    ASSERT_EQ(host.recorder.messageTexts().size(), 1);
+    const QString message = host.recorder.messageTexts().first();
+    EXPECT_TRUE(message.contains("survey.las") && message.contains("class 260 of 2 points (ids 1, 2)")
+                && message.contains("classes 0 to 31"))
+        << message.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges(las)) << "the edit waits, not lost";
+    EXPECT_TRUE(marked());
+
+    // Undone, the cache is the file's again and nothing is left to save.
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_EQ(diskClasses().value(1), 2);
+    EXPECT_FALSE(marked());
 }
 
 TEST_F(RealCacheEdit, ACloudInMemoryIsSavedIntoTheFileAndItsDiskCache)
@@ -239,7 +267,7 @@ TEST_P(DyingEdit, TheNextStartShowsTheClassesOfTheFile)
             for (const QString& text : stage.host.recorder.messageTexts())
                 EXPECT_FALSE(text.contains("could not be saved")) << text.toStdString();
         }
-        const QHash<int, short> shown = stage.diskClasses();
+        const QHash<int, ClassCode> shown = stage.diskClasses();
         ASSERT_EQ(shown.size(), int(file.size()));
         int wrong = 0;
         for (int id = 0; id < int(file.size()); ++id)

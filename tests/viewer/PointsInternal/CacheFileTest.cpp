@@ -63,7 +63,8 @@ TEST_F(CacheFileTest, HeaderIsSeventyNineLittleEndianBytesWithTheBoxInAxisOrder)
 
 TEST_F(CacheFileTest, PortionIsPlanarArraysOneAfterTheOther)
 {
-    const Points p(3, 10.0f);
+    Points p(3, 10.0f);
+    p.classes = {7, 40000, 65535}; // a class field is the code's two bytes, as caches always held them
     writeCube(path("c_0_0_0.cache"), p, 0, 3, true, true);
     const QByteArray b = fileBytes(path("c_0_0_0.cache"));
     ASSERT_EQ(b.size(), 79 + 3 * 27);
@@ -75,7 +76,8 @@ TEST_F(CacheFileTest, PortionIsPlanarArraysOneAfterTheOther)
     for (int i = 0; i < 3; ++i, at += 4)
         EXPECT_EQ(f32At(b, at), p.intens[i]);
     for (int i = 0; i < 3; ++i, at += 2)
-        EXPECT_EQ(qFromLittleEndian<qint16>(b.constData() + at), p.classes[i]);
+        EXPECT_EQ(qFromLittleEndian<quint16>(b.constData() + at), p.classes[i]);
+    EXPECT_EQ(b.mid(at - 4, 4), QByteArray("\x40\x9c\xff\xff", 4));
     for (int i = 0; i < 3; ++i, at += 4)
         EXPECT_EQ(qFromLittleEndian<qint32>(b.constData() + at), p.ids[i]);
     EXPECT_EQ(b.mid(at), QByteArray("\x01\x00\x00", 3));
@@ -127,7 +129,7 @@ TEST_F(CacheFileTest, TwoFullPortionsThenAnEmptyOneAndTheReaderStaysWorking)
     std::vector<float> c(3 * 32768);
     std::vector<SRGBA> col(32768);
     std::vector<float> in(32768);
-    std::vector<short> cl(32768);
+    std::vector<ClassCode> cl(32768);
     std::vector<int> id(32768);
     std::unique_ptr<bool[]> last(new bool[32768]);
     EXPECT_EQ(reader.readBuffers(c.data(), col.data(), in.data(), cl.data(), id.data(), last.get()), 32768u);
@@ -146,9 +148,9 @@ TEST_F(CacheFileTest, NullColourArraySkipsColoursAndKeepsClassesInPlace)
     CacheFileReader reader(path("f_0_0_0.cache"));
     reader.begin();
     std::vector<float> c(3 * 32768);
-    std::vector<short> cl(32768, -1);
+    std::vector<ClassCode> cl(32768, 0xFFFF);
     EXPECT_EQ(reader.readBuffers(c.data(), nullptr, nullptr, cl.data(), nullptr, nullptr), 5u);
-    EXPECT_EQ(std::vector<short>(cl.begin(), cl.begin() + 5), p.classes);
+    EXPECT_EQ(std::vector<ClassCode>(cl.begin(), cl.begin() + 5), p.classes);
     EXPECT_FALSE(reader.hasBegin());  // the last non-empty portion ends the reading
 }
 

@@ -34,7 +34,7 @@ struct Points {
             coords[3 * i + 2] = float(i % 83) * spread / 83.0f;
             colors[i] = SRGBA(std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16), 255);
             intens[i] = float(i) * 0.5f;
-            classes[i] = short(i % 7);
+            classes[i] = ClassCode(i % 7);
             ids[i] = i;
             lasts[i] = (i % 3) == 0;
         }
@@ -44,14 +44,14 @@ struct Points {
     std::vector<float> coords;
     std::vector<SRGBA> colors;
     std::vector<float> intens;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     std::vector<int> ids;
     std::vector<char> lasts;  // bool-sized bytes: vector<bool> has no data()
     const bool* lastsPtr() const { return reinterpret_cast<const bool*>(lasts.data()); }
 };
 
 // One point of a cube file, comparable and sortable (for multiset checks).
-using Record = std::tuple<float, float, float, quint32, float, short, int, bool>;
+using Record = std::tuple<float, float, float, quint32, float, ClassCode, int, bool>;
 
 inline std::vector<Record> readAllRecords(const QString& path)
 {
@@ -62,7 +62,7 @@ inline std::vector<Record> readAllRecords(const QString& path)
     std::vector<float> c(3 * p);
     std::vector<SRGBA> col(p);
     std::vector<float> in(p);
-    std::vector<short> cl(p);
+    std::vector<ClassCode> cl(p);
     std::vector<int> id(p, -1);
     std::unique_ptr<bool[]> last(new bool[p]());
     while (uint n = reader.readBuffers(c.data(), col.data(), in.data(), cl.data(), id.data(),

@@ -114,7 +114,7 @@ TEST_F(CubeProviders, IdsOnlyWhenEveryCubeHasThem)
         ASSERT_TRUE(b->containsLasts);
         for (int i = 0; i < b->pointsCount; ++i) {
             ids.insert(b->ids[i]);
-            EXPECT_EQ(b->classes[i], short(b->ids[i] % 5));
+            EXPECT_EQ(b->classes[i], ClassCode(b->ids[i] % 5));
             EXPECT_EQ(b->isLasts[i], bool(b->ids[i] % 2));
         }
     }
@@ -303,7 +303,7 @@ protected:
         if (!sourceBuffer) {
             sourceBuffer = CubePointsProvider::bufferPool()->getBuffer(CacheFile::getBufferSize());
             std::fill_n(sourceBuffer->coords, 3 * sourceBuffer->maxPointsCount, 0.0f);
-            std::fill_n(sourceBuffer->classes, sourceBuffer->maxPointsCount, short(2));
+            std::fill_n(sourceBuffer->classes, sourceBuffer->maxPointsCount, ClassCode(2));
             sourceBuffer->pointsCount = sourceBuffer->maxPointsCount;
         }
         sourceBufferPos = 0;

@@ -55,7 +55,7 @@ struct Stage {
 
 struct Read {
     qint64 points = 0;
-    QHash<int, short> classes; // by id
+    QHash<int, ClassCode> classes; // by id
     QSet<int> codes;           // every class code read, unsigned
     int reports = 0;           // of the damage, to the cache's owner
     QString damage;

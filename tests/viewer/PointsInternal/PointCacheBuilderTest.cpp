@@ -53,7 +53,7 @@ TEST_F(PointCacheBuilderTest, CubesAreNamedBySignedIndexAndCarryTheirCellAndOrig
     const float pts[6] = {-0.6f, 0.0f, 0.0f, 4.0f, -3.0f, -11.0f};
     const SRGBA colors[2] = {SRGBA(1, 2, 3, 4), SRGBA(5, 6, 7, 8)};
     const float intens[2] = {1.0f, 2.0f};
-    const short classes[2] = {2, 5};
+    const ClassCode classes[2] = {2, 5};
     ccPointCacheBuilder builder(base(), 4.0, origin);
     builder.writePoints(2, pts, colors, intens, classes);
     builder.close();
@@ -71,7 +71,7 @@ TEST_F(PointCacheBuilderTest, IndicesWithEqualHashesGetTheirOwnFiles)
     const float pts[6] = {0.5f, 0.5f, 0.5f, 1000000.5f, 0.5f, 0.5f};
     const SRGBA colors[2] = {SRGBA(0, 0, 0, 255), SRGBA(0, 0, 0, 255)};
     const float intens[2] = {0, 0};
-    const short classes[2] = {1, 1};
+    const ClassCode classes[2] = {1, 1};
     PointCacheBuilder builder;
     builder.setData(base(), 1.0, {0, 0, 0});
     builder.writePoints(2, pts, colors, intens, classes);
@@ -129,7 +129,7 @@ struct TwoCubes {
             coords[3 * i + 1] = 1.0f;
             coords[3 * i + 2] = 1.0f;
             intens[i] = float(i);
-            classes[i] = short(2);
+            classes[i] = ClassCode(2);
         }
     }
     // Points from, to (even: cube 0_0_0, odd: cube 1_0_0).
@@ -141,7 +141,7 @@ struct TwoCubes {
     std::vector<float> coords;
     std::vector<SRGBA> colors;
     std::vector<float> intens;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
 };
 
 // With the points of each cube counted before the build, a cube is written whole and handed

@@ -324,7 +324,7 @@ TEST_F(PointCacheRandomizerTest, ConverterShufflerTakesCubeFilesAndLegacyFourFil
     for (int i = 0; i < 500; ++i) {
         const float v[3] = {float(i), float(i) * 2, float(i) * 3};
         xyz.append(reinterpret_cast<const char*>(v), 12);
-        const short c = short(i);
+        const ClassCode c = ClassCode(i);
         cla.append(reinterpret_cast<const char*>(&c), 2);
     }
     writeBytes(dir.filePath("n_0_0_1.xyz"), xyz);
@@ -342,7 +342,7 @@ TEST_F(PointCacheRandomizerTest, ConverterShufflerTakesCubeFilesAndLegacyFourFil
     // The class file follows the coordinates' order: class i belongs to x = i.
     for (int i = 0; i < 500; ++i) {
         float x;
-        short c;
+        ClassCode c;
         std::memcpy(&x, xyzAfter.constData() + 12 * i, 4);
         std::memcpy(&c, claAfter.constData() + 2 * i, 2);
         ASSERT_EQ(int(x), c) << i;

@@ -217,7 +217,7 @@ TEST(HDDPointsEditor, ManyCubesInAnyOrderAndABrokenCube)
     HDDPointsCachePtr cache(new HDDPointsCache(source));
     ASSERT_EQ(cache->cubes.size(), 6);
     const auto classesRead = [&cache] {
-        QHash<int, short> classes;
+        QHash<int, ClassCode> classes;
         HDDPointsProvider reader(cache);
         reader.reset(DT_COORDS | DT_IDS, Planes(), plainPass());
         for (const auto& b : readAll(reader))
@@ -226,7 +226,7 @@ TEST(HDDPointsEditor, ManyCubesInAnyOrderAndABrokenCube)
         TempFilePool::getInstance().closeAll();
         return classes;
     };
-    QHash<int, short> expected = classesRead();
+    QHash<int, ClassCode> expected = classesRead();
     ASSERT_EQ(expected.size(), 9000);
 
     HDDPointsEditor ascending(cache);
@@ -318,15 +318,6 @@ TEST_F(LasWriteBack, WritesNewClassesKeepsFlagsOrderAndRefreshesTheHeaderCopy)
     EXPECT_EQ(folderEntries(), QStringList{"a.las"}) << "no copy or temporary stays beside it";
 }
 
-TEST_F(LasWriteBack, ClassAbove255KeepsItsLow8BitsInFormatsWithAWholeClassByte)
-{
-    writeLas(las, 6, 10);
-    LASPointsEditor editor(las);
-    editor.updatePointClass(4, 300);
-    editor.flush();
-    EXPECT_EQ(recordClassBytes(las)[4], 44);
-}
-
 TEST_F(LasWriteBack, CompressedSourceStaysCompressed)
 {
     las = dir.filePath("a.laz");
@@ -343,20 +334,84 @@ TEST_F(LasWriteBack, CompressedSourceStaysCompressed)
     EXPECT_EQ(folderEntries(), QStringList{"a.laz"});
 }
 
-TEST_F(LasWriteBack, ClassTheFormatCannotHoldFailsTheSaveAndChangesNothing)
+namespace {
+
+struct FormatClass {
+    int format;
+    ClassCode cls;
+};
+
+std::ostream& operator<<(std::ostream& os, const FormatClass& c)
 {
-    writeLas(las, 1, 10);
+    return os << "format " << c.format << " class " << c.cls;
+}
+
+// Classes above a format's field judged on their whole code: those whose low bits would fit
+// (260 as 4 in five bits, 300 as 44 and 256 as 0 in a byte) included.
+const FormatClass kBeyondFormat[] = {{1, 32}, {1, 260}, {0, 300}, {3, 65535}, {6, 256}, {6, 300}, {8, 65535}};
+// The highest class of each format family, and a middle one.
+const FormatClass kWithinFormat[] = {{1, 31}, {3, 17}, {6, 255}, {8, 200}};
+
+class LasWriteBackBeyond : public LasWriteBack, public ::testing::WithParamInterface<FormatClass> {};
+class LasWriteBackWithin : public LasWriteBack, public ::testing::WithParamInterface<FormatClass> {};
+
+} // namespace
+
+TEST_P(LasWriteBackBeyond, FailsTheSaveNamingTheClassAndItsPointsAndChangesNothing)
+{
+    const auto [format, cls] = GetParam();
+    writeLas(las, format, 10);
     const QString hdr = makeStaleHeaderCopy();
     const QByteArray before = bytesOf(las);
     LASPointsEditor editor(las);
     editor.updatePointClass(2, 5);
-    editor.updatePointClass(4, 300); // 44 does not fit the 5 class bits of format 1
+    editor.updatePointClass(7, cls);
+    editor.updatePointClass(4, cls);
+    const std::string limit = format >= 6 ? "255" : "31";
     EXPECT_THAT([&] { editor.flush(); },
-                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr("a.las"), HasSubstr("class 300 of point 4"))));
+                ThrowsMessage<std::runtime_error>(AllOf(
+                    HasSubstr("a.las"), HasSubstr("the file is unchanged"),
+                    HasSubstr("point format " + std::to_string(format) + " holds classes 0 to " + limit),
+                    HasSubstr("class " + std::to_string(cls) + " of 2 points (ids 4, 7)"))));
     EXPECT_EQ(bytesOf(las), before);
-    EXPECT_EQ(editor.pendingCount(), 2) << "the changes stay for a later save";
+    EXPECT_EQ(editor.pendingCount(), 3) << "the changes stay for a later save";
     EXPECT_EQ(bytesOf(hdr), QByteArray("stale"));
     EXPECT_EQ(folderEntries(), QStringList{"a.las"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, LasWriteBackBeyond, ::testing::ValuesIn(kBeyondFormat));
+
+TEST_P(LasWriteBackWithin, IsWrittenAndReadBackAsItStands)
+{
+    const auto [format, cls] = GetParam();
+    writeLas(las, format, 10);
+    LASPointsEditor editor(las);
+    editor.updatePointClass(3, cls); // carries the withheld flag
+    editor.updatePointClass(4, cls);
+    editor.flush();
+    LasReader reader(las.toStdString());
+    LasPoint p;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(reader.readNextPoint(p));
+        EXPECT_EQ(p.classification, i == 3 || i == 4 ? cls : i % 3) << "point " << i;
+        EXPECT_EQ(p.classFlags, i == 3 ? LasClassFlag::kWithheld : 0) << "point " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, LasWriteBackWithin, ::testing::ValuesIn(kWithinFormat));
+
+TEST_F(LasWriteBack, ManyClassesBeyondTheFormatAreNamedAFewAtATime)
+{
+    writeLas(las, 6, 100);
+    const QByteArray before = bytesOf(las);
+    LASPointsEditor editor(las);
+    for (int i = 0; i < 100; ++i)
+        editor.updatePointClass(i, ClassCode(i < 60 ? 300 : 1000 + i));
+    EXPECT_THAT([&] { editor.flush(); },
+                ThrowsMessage<std::runtime_error>(AllOf(HasSubstr("class 300 of 60 points (ids 0, 1, 2, 3, 4, ...)"),
+                                                        HasSubstr("class 1060 of 1 point (id 60)"),
+                                                        HasSubstr("and 36 more classes"))));
+    EXPECT_EQ(bytesOf(las), before);
 }
 
 TEST_F(LasWriteBack, WriteFailureHalfwayLeavesTheSourceAndRemovesThePartialCopy)

@@ -48,7 +48,7 @@ inline void writeCube(const QString& path, const CubeSpec& c)
     std::vector<float> coords(3 * size_t(std::max(n, 1)));
     std::vector<SRGBA> colors(std::max(n, 1));
     std::vector<float> intens(std::max(n, 1));
-    std::vector<short> classes(std::max(n, 1));
+    std::vector<ClassCode> classes(std::max(n, 1));
     std::vector<int> ids(std::max(n, 1));
     std::unique_ptr<bool[]> lasts(new bool[size_t(std::max(n, 1))]());
     for (int i = 0; i < n; ++i) {
@@ -61,7 +61,7 @@ inline void writeCube(const QString& path, const CubeSpec& c)
         const int id = c.firstId + i;
         colors[i] = SRGBA(std::uint8_t(id), std::uint8_t(id >> 8), 7, 255);
         intens[i] = float(id);
-        classes[i] = short(id % 5);
+        classes[i] = ClassCode(id % 5);
         ids[i] = id;
         lasts[i] = id % 2;
     }
@@ -132,7 +132,7 @@ public:
     CountingDisplayCalc(DisplayMode mode, ColoringCounter* counter) : mode(mode), counter(counter) {}
     void setDedicatedColor(SRGBA c) override { dedicated = c; }
     int getNecessaryDataTypes() override { return mode == dmIntensity ? DT_COORDS | DT_INTENSITIES : DT_COORDS; }
-    void calcAndOverwriteColors(float*, unsigned char* colors, const float*, const short*, int n) override
+    void calcAndOverwriteColors(float*, unsigned char* colors, const float*, const ClassCode*, int n) override
     {
         counter->colored += n;
         for (int i = 0; i < n; ++i) {

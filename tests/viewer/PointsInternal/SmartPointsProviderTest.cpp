@@ -115,8 +115,8 @@ TEST_F(SmartProviders, TwoFeedsReadWhileTheGuiSwitchesAndEditsClasses)
                     break;
                 n += b->pointsCount;
                 for (int i = 0; i < b->pointsCount; ++i) {
-                    const short c = b->classes[i];
-                    if (c != short(b->ids[i] % 5) && c != 9)
+                    const ClassCode c = b->classes[i];
+                    if (c != ClassCode(b->ids[i] % 5) && c != 9)
                         ++badClasses;
                 }
             }

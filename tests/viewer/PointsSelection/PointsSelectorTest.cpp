@@ -156,7 +156,7 @@ TEST(FileSelection, BoundingRectangleHasAMarginOfOne)
     const float xyz[3] = {10, 20, 3};
     const SRGBA color{};
     const float intensity = 4;
-    const short cls = 2;
+    const ClassCode cls = 2;
     const unsigned id = 5;
     const bool last = true;
     s.addPoint(xyz, &color, &intensity, &cls, &id, &last);
@@ -183,7 +183,7 @@ TEST(FileSelection, KeepsValuesAcrossItsBlocks)
     std::vector<float> coords(3 * count);
     std::vector<unsigned char> colors(4 * count);
     std::vector<float> intensities(count);
-    std::vector<short> classes(count);
+    std::vector<ClassCode> classes(count);
     std::vector<unsigned int> ids(count);
     std::unique_ptr<bool[]> lasts(new bool[count]);
     for (int i = 0; i < n; ++i) {
@@ -193,7 +193,7 @@ TEST(FileSelection, KeepsValuesAcrossItsBlocks)
         for (int c = 0; c < 4; ++c)
             colors[4 * size_t(i) + size_t(c)] = (unsigned char)(i + c);
         intensities[size_t(i)] = float(i % 1000);
-        classes[size_t(i)] = short(i % 7);
+        classes[size_t(i)] = ClassCode(i % 7);
         ids[size_t(i)] = unsigned(n - i);
         lasts[size_t(i)] = i % 3 == 0;
     }
@@ -226,9 +226,9 @@ TEST(FileSelection, KeepsValuesAcrossItsBlocks)
             EXPECT_EQ(s->coordsAt(k)[1], float(-i));
             EXPECT_EQ(s->colorAt(k)->b, (unsigned char)(i + 2));
             EXPECT_EQ(*s->intensityAt(k), float(i % 1000));
-            EXPECT_EQ(*s->classAt(k), short(i % 7));
+            EXPECT_EQ(*s->classAt(k), ClassCode(i % 7));
             EXPECT_EQ(*s->isLastAt(k), i % 3 == 0);
-            EXPECT_EQ(*s->getClass(unsigned(n - i)), short(i % 7));
+            EXPECT_EQ(*s->getClass(unsigned(n - i)), ClassCode(i % 7));
         }
         EXPECT_EQ(s->getBoundingRect().m_XMax, double(n - 2 + 1));
         EXPECT_EQ(s->getIds().size(), n / 2);
@@ -242,7 +242,7 @@ TEST(PointsChange, CheckPoint)
         PointsChange::SelectionMode mode;
         double activeZ, offset;
         QList<float> ranges;
-        short cls;
+        ClassCode cls;
         float z, intensity;
         bool passes;
     };
@@ -273,7 +273,7 @@ TEST(PointsChange, CheckPoint)
         change.setIntensities(c.ranges);
         float coords[3] = {0, 0, c.z};
         float intensity = c.intensity;
-        short cls = c.cls;
+        ClassCode cls = c.cls;
         PointsBuffer buffer(1);
         buffer.pointsCount = 1;
         buffer.coords = coords;
@@ -286,7 +286,7 @@ TEST(PointsChange, CheckPoint)
     empty.setMode(PointsChange::Normal);
     float coords[3] = {0, 0, 0};
     float intensity = 0;
-    short cls = 2;
+    ClassCode cls = 2;
     PointsBuffer buffer(1);
     buffer.coords = coords;
     buffer.intensities = &intensity;

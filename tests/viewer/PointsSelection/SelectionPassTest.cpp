@@ -76,7 +76,7 @@ std::vector<SelectionPoint> mixedCloud()
     std::vector<SelectionPoint> points;
     for (unsigned i = 0; i < 70000; ++i) {
         const float x = i % 7 == 3 ? 15.0f : float(i % 100) * 0.1f + 0.05f;
-        const short cls = i >= 20000 && i < 26000 ? 9 : short(2 + 4 * (i % 2));
+        const ClassCode cls = i >= 20000 && i < 26000 ? 9 : ClassCode(2 + 4 * (i % 2));
         points.push_back({x, float((i / 100) % 100) * 0.1f + 0.05f, float(i % 50), cls, float(i % 1000),
                           i >= 69000 ? i - 69000 : i, i % 3 == 0});
     }
@@ -149,7 +149,7 @@ TEST_F(SelectionPass, KeepsTheClassesOfSelectionTimeAndTakesLaterPoints)
     const float xyz[3] = {1, 2, 3};
     const SRGBA color(1, 2, 3, 4);
     const float intensity = 5;
-    const short cls = 6;
+    const ClassCode cls = 6;
     const unsigned int newId = 123456, oldId = s.idAt(0);
     const bool last = true;
     s.addPoint(xyz, &color, &intensity, &cls, &newId, &last);

@@ -21,7 +21,7 @@ struct PointRun {
     std::vector<float> coords;
     std::vector<SRGBA> colors;
     std::vector<float> intens;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
 
     PointRun(std::vector<float> heights, SRGBA fileColor = rgba(10, 20, 30, 200))
     {
@@ -159,11 +159,11 @@ TEST(DisplayCalc, ClassColoursWithAndWithoutEntries)
     DisplayParams p;
     p.classColors = {{2, rgba(0, 200, 0, 17)}, {2, rgba(9, 9, 9, 255)}, {-1, rgba(1, 1, 1, 255)}};
     PointRun run({0, 0, 0});
-    run.classes = {2, 6, -1};
+    run.classes = {2, 6, 65535};
     run.colour(dmClassification, p);
     EXPECT_EQ(run.colors[0], rgba(0, 200, 0, 255)) << "the first entry, opaque";
     EXPECT_EQ(run.colors[1], rgba(250, 0, 0, 255));
-    EXPECT_EQ(run.colors[2], rgba(250, 0, 0, 255)) << "class -1 is 65535 as an unsigned code";
+    EXPECT_EQ(run.colors[2], rgba(250, 0, 0, 255)) << "class 65535 is no entry -1";
     run.colour(dmClassification, DisplayParams());
     EXPECT_EQ(run.colors[0], rgba(250, 0, 0, 255));
 }
@@ -171,7 +171,7 @@ TEST(DisplayCalc, ClassColoursWithAndWithoutEntries)
 struct MixCase {
     const char* name;
     int rgb, elevation, intensity, cls;
-    short pointClass;
+    ClassCode pointClass;
     SRGBA expected;
 };
 

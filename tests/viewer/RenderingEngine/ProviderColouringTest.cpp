@@ -23,7 +23,7 @@ RAMPointsCachePtr sixPoints()
     b->pointsCount = 6;
     b->containsCoords = b->containsColors = b->containsClasses = b->containsIntensities = true;
     b->containsIds = b->containsLasts = b->containsAttributes = false;
-    const short classes[6] = {1, 2, 3, 1, 2, 3};
+    const ClassCode classes[6] = {1, 2, 3, 1, 2, 3};
     for (int i = 0; i < 6; ++i) {
         b->coords[3 * i] = b->coords[3 * i + 1] = 1.0f;
         b->coords[3 * i + 2] = float(i);

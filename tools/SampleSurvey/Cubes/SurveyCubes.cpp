@@ -21,7 +21,7 @@ struct Cube {
     std::vector<float> coords;
     std::vector<SRGBA> colors;
     std::vector<float> intens;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     std::vector<int> ids;
     std::vector<char> lasts;
 };
@@ -97,7 +97,7 @@ SurveyCubes writeSurveyCubes(const QString& base, const SampleSurveyOptions& opt
             c.colors.push_back(SRGBA(std::uint8_t(p.red >> 8), std::uint8_t(p.green >> 8),
                                      std::uint8_t(p.blue >> 8), 255));
             c.intens.push_back(float(p.intensity));
-            c.classes.push_back(short(p.classification));
+            c.classes.push_back(ClassCode(p.classification));
             c.ids.push_back(int(id));
             c.lasts.push_back(p.isLastReturn() ? 1 : 0);
         }

@@ -7,6 +7,7 @@
 // compiler run-time and one set of Qt libraries, so that memory and implicitly shared Qt
 // values allocated on one side can be released on the other. Plain data: any thread may
 // hold a record it owns.
+#include "Common/ClassCode.h"
 #include "Common/GeometryStructs.h"
 
 #include <QList>
@@ -152,7 +153,7 @@ struct sPointsProviderPointStructure_Tarsel {
     quint16 G = 0;
     quint16 B = 0;
     quint16 I = 0;          // intensity
-    qint16 Clas = 0;        // class
+    ClassCode Clas = 0;     // class
     quint8 extra[6] = {};   // carried unchanged
     double value = 0.0;     // carried unchanged
     quint8 unread1[20] = {};

@@ -3,6 +3,7 @@
 // coordinates (relative to the cache origin), colours, intensities, classes and, for LAS
 // sources, record ids and last-return flags. Allocated once per job and never zeroed (every
 // point is written before it is read). Used only inside this folder, by the conversion's thread.
+#include "Common/ClassCode.h"
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsInternal/CubeCacheWriter.h"
 
@@ -16,7 +17,7 @@ struct SPointBlock {
         , coords(new float[size_t(capacity) * 3])
         , colors(new SRGBA[size_t(capacity)])
         , intensities(new float[size_t(capacity)])
-        , classes(new short[size_t(capacity)])
+        , classes(new ClassCode[size_t(capacity)])
         , ids(withIdsAndLasts ? new int[size_t(capacity)] : nullptr)
         , lasts(withIdsAndLasts ? new bool[size_t(capacity)] : nullptr)
         , cubes(new PointCacheBoxIndex[size_t(capacity)])
@@ -24,7 +25,7 @@ struct SPointBlock {
     {
     }
 
-    void add(float x, float y, float z, SRGBA color, float intensity, short cls, int id = 0,
+    void add(float x, float y, float z, SRGBA color, float intensity, ClassCode cls, int id = 0,
              bool isLast = false)
     {
         float* c = coords.get() + size_t(count) * 3;
@@ -70,7 +71,7 @@ struct SPointBlock {
     std::unique_ptr<float[]> coords;
     std::unique_ptr<SRGBA[]> colors;
     std::unique_ptr<float[]> intensities;
-    std::unique_ptr<short[]> classes;
+    std::unique_ptr<ClassCode[]> classes;
     std::unique_ptr<int[]> ids;
     std::unique_ptr<bool[]> lasts;
     std::unique_ptr<PointCacheBoxIndex[]> cubes; // filled by the writer after queueTo

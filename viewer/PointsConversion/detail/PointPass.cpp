@@ -54,7 +54,7 @@ size_t takePoints(const SSourceBlock& block, size_t from, const SPassRules& rule
         s.maxY = std::max(s.maxY, p.y);
         ++s.classes[p.classification];
         out.add(float(p.x - origin.x), float(p.y - origin.y), float(p.z - origin.z), cachedColor(p, rules.colorDepth),
-                p.intensity, short(p.classification), int(block.firstIndex + i), p.isLast);
+                p.intensity, p.classification, int(block.firstIndex + i), p.isLast);
         ++s.kept;
     }
     return i;

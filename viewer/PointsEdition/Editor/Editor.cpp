@@ -115,7 +115,7 @@ void Editor::executeClassFunc(int viewId, const SelectionArea& area)
 bool Editor::buildOperations(const SelectionResult& selection, OperationMap& operations)
 {
     if (!rules->autoClassificationEnabled()) {
-        const short outClass = rules->getOutClass();
+        const ClassCode outClass = rules->getOutClass();
         for (auto it = selection.constBegin(); it != selection.constEnd(); ++it)
             operations.insert(it.key(), PointsOperationPtr(new ClassOperation(it.value(), outClass)));
         return true;
@@ -145,7 +145,7 @@ bool Editor::calculateNewClasses(const FileSelectionPtr& selection, ClassPairs& 
     const int n = selection->size();
     // Plain arrays, as the classification library takes them; freed when the call returns.
     std::unique_ptr<float[]> coords(new float[size_t(n) * 3]);
-    std::unique_ptr<short[]> classes(new short[size_t(n)]);
+    std::unique_ptr<ClassCode[]> classes(new ClassCode[size_t(n)]);
     std::unique_ptr<bool[]> lasts(new bool[size_t(n)]);
     result.clear();
     result.reserve(n);
@@ -157,7 +157,7 @@ bool Editor::calculateNewClasses(const FileSelectionPtr& selection, ClassPairs& 
         classes[size_t(i)] = *selection->classAt(i);
         lasts[size_t(i)] = *selection->isLastAt(i);
     }
-    const std::unique_ptr<short[]> before(new short[size_t(n)]);
+    const std::unique_ptr<ClassCode[]> before(new ClassCode[size_t(n)]);
     std::copy(classes.get(), classes.get() + n, before.get());
     if (!autoClassifier->classifyPoints(classes.get(), coords.get(), lasts.get(), n))
         return false;

@@ -30,7 +30,7 @@ struct PortionArrays {
         : coords(new float[3 * kPortionPoints])
         , colors(new SRGBA[kPortionPoints])
         , intens(new float[kPortionPoints])
-        , classes(new short[kPortionPoints])
+        , classes(new ClassCode[kPortionPoints])
         , idArray(new int[kPortionPoints])
         , lastArray(new bool[kPortionPoints])
     {
@@ -41,7 +41,7 @@ struct PortionArrays {
     std::unique_ptr<float[]> coords;
     std::unique_ptr<SRGBA[]> colors;
     std::unique_ptr<float[]> intens;
-    std::unique_ptr<short[]> classes;
+    std::unique_ptr<ClassCode[]> classes;
     std::unique_ptr<int[]> idArray;
     std::unique_ptr<bool[]> lastArray;
     bool hasIds = false;

@@ -9,6 +9,8 @@
 // at once: densely kept, an id's class sits at the number of bits set before its own (counted
 // per 64 ids); sparsely kept, a small filter of hashed ids turns most ids away before a
 // binary search.
+#include "Common/ClassCode.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ public:
             dense = largestId >= 0 && qint64(largestId) <= 32 * count;
     }
 
-    void record(int id, short cls)
+    void record(int id, ClassCode cls)
     {
         if (id < 0)
             return;
@@ -46,7 +48,7 @@ public:
         }
         if (pairs.empty()) {
             pairs.reserve(classes.size() + 1);
-            forEachAscending([this](int i, short c) { pairs.emplace_back(i, c); });
+            forEachAscending([this](int i, ClassCode c) { pairs.emplace_back(i, c); });
             bits = {};
             ids = {};
             classes = {};
@@ -96,7 +98,7 @@ public:
     }
 
     // The new class of id, when it has one.
-    bool find(int id, short& cls) const
+    bool find(int id, ClassCode& cls) const
     {
         if (id < 0)
             return false;
@@ -144,10 +146,10 @@ private:
     bool dense = false;
     std::vector<quint64> bits;   // dense: one per id, by ascending id
     std::vector<int> ids;        // sparse: by ascending id
-    std::vector<short> classes;  // in the order of the ids
+    std::vector<ClassCode> classes;  // in the order of the ids
     std::vector<quint32> before; // dense: set bits in the words before each (made by prepare)
     std::vector<quint64> filter; // sparse: hashed ids (made by prepare)
     int filterShift = 58;
-    std::vector<std::pair<int, short>> pairs; // once an id came out of order
+    std::vector<std::pair<int, ClassCode>> pairs; // once an id came out of order
     int lastId = -1;
 };

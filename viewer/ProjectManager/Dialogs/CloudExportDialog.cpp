@@ -248,9 +248,9 @@ void CloudExportDialog::accept()
     QDialog::accept();
 }
 
-short CloudExportDialog::getClassIdFromText(const QString& text)
+ClassCode CloudExportDialog::getClassIdFromText(const QString& text)
 {
-    return short(text.section(" :: ", 0, 0).trimmed().toInt());
+    return text.section(" :: ", 0, 0).trimmed().toUShort();
 }
 
 QSet<quint16> CloudExportDialog::getInClasses() const

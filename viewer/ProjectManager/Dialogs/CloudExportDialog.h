@@ -4,6 +4,8 @@
 // the loaded clouds, named by the class scheme, all ticked at first; OK is refused while
 // none is ticked), merging into one file, and the suffix added to each output name when not
 // merging. It converts and writes nothing. GUI thread only.
+#include "Common/ClassCode.h"
+
 #include <QDialog>
 #include <QSet>
 
@@ -62,7 +64,7 @@ private:
     static QStringList classNames();
     bool hasClassChoice() const;
     void updateOkButton();
-    static short getClassIdFromText(const QString& text);
+    static ClassCode getClassIdFromText(const QString& text);
     void setActiveCS();
     void updateFileExtension();
 

@@ -5,8 +5,10 @@
 // edit marker. "Undo" and "Redo" on the editor tool bar take the pixels back and forth.
 // "Save all point clouds" writes both files (read back; the LAZ also decoded by laz-perf when
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
-// files untouched) and shows the saved classes. A viewer killed at once (SIGKILL) during such an
-// edit or its save shows, started again, the classes its file holds. Skips without a display.
+// files untouched) and shows the saved classes. A class a file's point format cannot hold is
+// refused at its save, by name, with the file as it was. A viewer killed at once (SIGKILL) during
+// such an edit or its save shows, started again, the classes its file holds. Skips without a
+// display.
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
@@ -258,6 +260,80 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
     EXPECT_LT(groundPixels(again.settled()), editedGround * 5 / 4 + 200);
     EXPECT_EQ(newestCube(lasCache), cubesSaved) << "the cube files were not written again";
     again.window->getProjectMngr()->clearTree();
+}
+
+namespace {
+
+// Ground into class 40: more than the five class bits of point formats 0-5 hold.
+class GroundToClass40 : public NoClassificationRules {
+public:
+    QSet<quint16> getInClasses() const override { return {2}; }
+    ClassCode getOutClass() const override { return 40; }
+};
+
+// Unattended, with the boxes kept as "title|text".
+class KeptBoxes : public UnattendedDialogs {
+public:
+    void message(QWidget*, MessageKind, const QString& title, const QString& text) override
+    {
+        messages << title + "|" + text;
+    }
+    QStringList messages;
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// One edit of two files, point formats 3 and 6, into class 40: "Save all point clouds" writes
+// the file of format 6, which holds the class, and refuses the other by name, which stays as
+// it was with its edit waiting.
+TEST(ClassEditWindow, AClassTheFilesFormatCannotHoldIsRefusedAtTheSaveAndTheFileStaysAsItWas)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString legacy = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), "legacy.las");
+    SampleSurveyOptions wide = generatedSurveyOptions(20000);
+    wide.pointFormat = 6;
+    const QString whole = writeGeneratedSurvey(dir, wide, "whole-byte.las");
+    const QByteArray legacyBytes = bytesOf(legacy);
+    std::vector<int> before, after;
+    std::vector<double> xs;
+    readClasses(whole, before, xs);
+    appstate.app_cache_dir = dir.filePath("cache");
+
+    KeptBoxes boxes;
+    GroundToClass40 rules;
+    EditRun run(dir.filePath("user"), &boxes);
+    ASSERT_TRUE(run.exposed);
+    run.open({legacy, whole});
+    Editor& editor = dynamic_cast<WindowEditor&>(run.window->getEditorPtr()).editor();
+    editor.setRules(&rules);
+    const int ground = groundPixels(run.settled());
+    double westOf = 0.0;
+    editor.executeCurrentFunction(1, run.westHalf(westOf));
+    EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
+
+    CmdSaveAllPointClouds().execute();
+    const QStringList refused = boxes.messages.filter("could not be saved");
+    ASSERT_EQ(refused.size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(refused[0].contains(legacy) && refused[0].contains("class 40 of ")
+                && refused[0].contains("point format 3 holds classes 0 to 31"))
+        << refused[0].toStdString();
+    EXPECT_EQ(bytesOf(legacy), legacyBytes);
+    EXPECT_TRUE(appstate.LASfiles.getListEntry(legacy)->hasChanged());
+    EXPECT_FALSE(appstate.LASfiles.getListEntry(whole)->hasChanged());
+    readClasses(whole, after, xs);
+    int turned = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        turned += before[i] == 2 && after[i] == 40 ? 1 : 0;
+    EXPECT_GT(turned, 1000) << "the format 6 file holds class 40 as it stands";
+    run.window->getProjectMngr()->clearTree();
 }
 
 // A viewer killed (SIGKILL) while it edits or saves, and started again: the views show what the

@@ -6,5 +6,5 @@
 class GroundToBuilding : public NoClassificationRules {
 public:
     QSet<quint16> getInClasses() const override { return {2}; }
-    short getOutClass() const override { return 6; }
+    ClassCode getOutClass() const override { return 6; }
 };

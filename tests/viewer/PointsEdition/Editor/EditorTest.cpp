@@ -43,21 +43,21 @@ public:
     void setActiveZVal(double v) override { activeZVal = v; }
     QSet<quint16> getActiveZClasses() const override { return activeZClasses; }
     QSet<quint16> getInClasses() const override { return in; }
-    short getOutClass() const override { return out; }
+    ClassCode getOutClass() const override { return out; }
     bool autoClassificationEnabled() const override { return automatic; }
     void addEntry(const QString& from, const QString& to) override { entries << from + ".." + to; }
     bool activeZ = false, automatic = false;
     QString mode = "Above";
     double activeZVal = 0;
     QSet<quint16> activeZClasses{2}, in{2};
-    short out = 6;
+    ClassCode out = 6;
     QStringList entries;
 };
 
 class ScriptedClassifier : public IAutoClassifier {
 public:
     bool parametersValid() const override { return valid; }
-    bool classifyPoints(short* classes, const float*, const bool*, int n) override
+    bool classifyPoints(ClassCode* classes, const float*, const bool*, int n) override
     {
         runs << n;
         if (runs.size() == cancelRun)
@@ -101,7 +101,7 @@ protected:
     ~EditorFixture() override { ListEntry::setFileFactory(nullptr); }
 
     // A cloud of n points of class 2 on a line x = 0 .. n-1 (heights 100 + x mod 3, intensity x).
-    void addCloud(const QString& name, int n, short cls = 2)
+    void addCloud(const QString& name, int n, ClassCode cls = 2)
     {
         std::vector<SelectionPoint> points;
         for (int i = 0; i < n; ++i)
@@ -115,7 +115,7 @@ protected:
         const RectArea a(CVector3d(x0, 1000, 0), CVector3d(x1, -1000, 0), context.view().camera, context.origin);
         editor.executeCurrentFunction(1, a);
     }
-    QHash<int, short>& cache(const QString& name) { return factory.data(name)->cache; }
+    QHash<int, ClassCode>& cache(const QString& name) { return factory.data(name)->cache; }
 
     QTemporaryDir dir;
     FakeEditFactory factory;
