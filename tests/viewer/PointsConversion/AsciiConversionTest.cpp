@@ -481,7 +481,7 @@ std::vector<SKept> cachePoints(const QString& cacheBase)
         std::vector<float> xyz(capacity * 3);
         std::vector<SRGBA> rgba(capacity);
         std::vector<float> inten(capacity);
-        std::vector<short> cls(capacity);
+        std::vector<ClassCode> cls(capacity);
         std::vector<int> ids(capacity);
         std::vector<char> lasts(capacity);
         while (uint n = reader.readBuffers(xyz.data(), rgba.data(), inten.data(), cls.data(), ids.data(),
@@ -489,7 +489,7 @@ std::vector<SKept> cachePoints(const QString& cacheBase)
             for (uint i = 0; i < n; ++i)
                 points.push_back({box->origin.x + xyz[3 * i], box->origin.y + xyz[3 * i + 1],
                                   box->origin.z + xyz[3 * i + 2], int(inten[i]), rgba[i].r, rgba[i].g, rgba[i].b,
-                                  int(quint16(cls[i]))});
+                                  int(cls[i])});
         reader.finish();
     }
     return sorted(points);
