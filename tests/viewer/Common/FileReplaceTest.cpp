@@ -26,6 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -116,7 +118,8 @@ TEST(FileReplace, ASettingsFileCutShortByAFullDiskNeverReplacesTheEarlierOne)
             saved = FileReplace::writeSettings(path, write, &error);
         }
         EXPECT_FALSE(saved) << limit;
-        EXPECT_TRUE(error.contains("File too large")) << limit << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) // in the user's language
+            << limit << ": " << error.toStdString();
         EXPECT_EQ(read(path), earlier) << limit;
         EXPECT_EQ(entries(dir.path()), QStringList{"viewer.cfg"}) << limit;
     }

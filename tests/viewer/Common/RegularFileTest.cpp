@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 
 using vxtest::Hostile;
 
@@ -62,7 +64,8 @@ TEST(RegularFile, MissingTooLargeOrOpenedForWritingIsRefusedNamingTheFile)
     RegularFile missing(dir.filePath("none.txt"));
     EXPECT_FALSE(missing.open(QIODevice::ReadOnly));
     EXPECT_EQ(missing.status(), InputFile::Status::Missing);
-    EXPECT_EQ(missing.problemText(), "Unable to open file: " + dir.filePath("none.txt") + "\nNo such file or directory");
+    EXPECT_EQ(missing.problemText(),
+              "Unable to open file: " + dir.filePath("none.txt") + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
 
     RegularFile writing(path);
     EXPECT_FALSE(writing.open(QIODevice::ReadWrite));

@@ -1,6 +1,7 @@
 // The one rule by which the viewer's conversion and the converter read a text point line:
 // which tokens it has, which of them are values, and why a line gives no point.
 #include "Common/TextPointLine.h"
+#include "support/NumberLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ TEST(TextPointLine, RejectedLinesSayTheCountAndTheFirst)
 // Plain decimals take a quicker path than the general conversion: the very doubles strtod gives.
 TEST(TextPointLine, NumbersAreThoseOfTheGeneralConversion)
 {
+    const vxtest::CNumbersOnThisThread cNumbers; // strtod with ".", whatever the suite's locale
     std::mt19937_64 random(3);
     std::uniform_int_distribution<long long> digits(0, 999999999999999LL);
     std::uniform_int_distribution<int> point(0, 15);

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 
 #include <iterator>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -112,7 +114,7 @@ TEST_F(MarkerTextFile, AFileThatCannotBeMadeIsNamed)
     QString err;
     EXPECT_EQ(list.Save(path("no/such/folder/m.txt"), err), tvError);
     EXPECT_EQ(err, "Unable to write file " + path("no/such/folder/m.txt") + ": cannot create a temporary file in "
-                       + path("no/such/folder") + " (No such file or directory)");
+                       + path("no/such/folder") + " (" + QString::fromLocal8Bit(std::strerror(ENOENT)) + ")");
 }
 
 // The disk fills up while a marker file is saved over an earlier one: the save fails with the

@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 
 using namespace convtest;
 
@@ -457,7 +459,8 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
     }
     const Result missing = convert(dir.filePath("absent.txt"));
     ASSERT_EQ(missing.errors.size(), 1);
-    EXPECT_EQ(missing.errors.first(), "Unable to open file: " + dir.filePath("absent.txt") + "\nNo such file or directory");
+    EXPECT_EQ(missing.errors.first(),
+              "Unable to open file: " + dir.filePath("absent.txt") + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
 
     // A pipe beside the cloud in the place of its layout file is named and never waited on
     // (after 20 s the watchdog opens it, so that a job that waits ends and the test fails);

@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"HiddenLowerX", "water 9 0 0 255 x", true, rgba8(0, 0, 255), false, 0.0, false},
         LineCase{"ValueNotANumber", "a 1 1 2 3 V none", true, rgba8(1, 2, 3), true, 0.0, true},
         LineCase{"DecimalComma", "a 1 1 2 3 V 12,5", true, rgba8(1, 2, 3), true, 0.0, true},
+        LineCase{"DecimalCommaLikeADigitGroup", "a 1 1 2 3 V 1,500", true, rgba8(1, 2, 3), true, 0.0, true},
         LineCase{"LowEightBits", "a 1 256 300 -1 V 0", true, rgba8(0, 44, 255), true, 0.0, false},
         LineCase{"DecimalWithLeadingZeros", "a 1 010 0255 007", true, rgba8(10, 255, 7), true, 0.0, false},
         LineCase{"NoHexNorWords", "a 1 0x10 12 zz", true, rgba8(0, 12, 0), true, 0.0, false},
