@@ -13,6 +13,7 @@
 #include "las/LasWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheCheck.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +179,7 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
         return QString::fromUtf8(text)
             .replace(QLatin1String("%DIR"), dir.path())
             .replace(QLatin1String("%NAME"), QFileInfo(dir.path()).fileName())
-            .replace(QLatin1String("%ENOENT"), QString::fromLocal8Bit(std::strerror(ENOENT))); // in the user's language
+            .replace(QLatin1String("%ENOENT"), vxtest::systemErrorText(ENOENT)); // in the user's language
     };
     writeFile(dir.filePath("a.txt"), "1 2 3\n4 5 6\n7 8 9\n");
     if (c.project)

@@ -7,6 +7,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -118,7 +119,7 @@ TEST(FileReplace, ASettingsFileCutShortByAFullDiskNeverReplacesTheEarlierOne)
             saved = FileReplace::writeSettings(path, write, &error);
         }
         EXPECT_FALSE(saved) << limit;
-        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) // in the user's language
+        EXPECT_TRUE(error.contains(vxtest::systemErrorText(EFBIG))) // in the user's language
             << limit << ": " << error.toStdString();
         EXPECT_EQ(read(path), earlier) << limit;
         EXPECT_EQ(entries(dir.path()), QStringList{"viewer.cfg"}) << limit;

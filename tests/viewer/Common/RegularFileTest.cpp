@@ -5,6 +5,7 @@
 #include "Common/RegularFile.h"
 
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,7 +66,7 @@ TEST(RegularFile, MissingTooLargeOrOpenedForWritingIsRefusedNamingTheFile)
     EXPECT_FALSE(missing.open(QIODevice::ReadOnly));
     EXPECT_EQ(missing.status(), InputFile::Status::Missing);
     EXPECT_EQ(missing.problemText(),
-              "Unable to open file: " + dir.filePath("none.txt") + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+              "Unable to open file: " + dir.filePath("none.txt") + "\n" + vxtest::systemErrorText(ENOENT));
 
     RegularFile writing(path);
     EXPECT_FALSE(writing.open(QIODevice::ReadWrite));

@@ -6,6 +6,7 @@
 #include "PointsInternal/SourceStamp.h"
 #include "Common/RegularFile.h"
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -460,7 +461,7 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
     const Result missing = convert(dir.filePath("absent.txt"));
     ASSERT_EQ(missing.errors.size(), 1);
     EXPECT_EQ(missing.errors.first(),
-              "Unable to open file: " + dir.filePath("absent.txt") + "\n" + QString::fromLocal8Bit(std::strerror(ENOENT)));
+              "Unable to open file: " + dir.filePath("absent.txt") + "\n" + vxtest::systemErrorText(ENOENT));
 
     // A pipe beside the cloud in the place of its layout file is named and never waited on
     // (after 20 s the watchdog opens it, so that a job that waits ends and the test fails);

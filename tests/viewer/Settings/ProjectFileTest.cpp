@@ -7,6 +7,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 #include "support/PipeAfterRead.h"
+#include "support/SystemErrorText.h"
 
 #include <QFile>
 #include <QSettings>
@@ -794,7 +795,7 @@ TEST_F(ProjectFileTest, AnUnwritableSettingsFileIsSaidToBeTheSettingsFile)
     // Its folder is a regular file: no user, not even the superuser, can write there.
     touch(file("home"), "a file, not a folder");
     state->userHomeDirPath = file("home");
-    const QString notAFolder = QString::fromLocal8Bit(std::strerror(ENOTDIR)); // in the user's language
+    const QString notAFolder = vxtest::systemErrorText(ENOTDIR); // in the user's language
     EXPECT_FALSE(state->Save(file("home/viewer.cfg"), false, false, false));
     EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg") + ": " + notAFolder);
     EXPECT_FALSE(state->Save(file("home/site.qvp"), true, false, false));

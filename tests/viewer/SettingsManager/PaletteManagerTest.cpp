@@ -2,12 +2,14 @@
 #include "SettingsManager/PaletteManager.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 
 namespace {
 
@@ -213,7 +215,7 @@ TEST(ColorSchemeFile, AFailedWriteNamesTheFileAndLeavesTheEarlierOne)
             written = ColorSchemeFile::write(path, entries, error);
         }
         EXPECT_FALSE(written) << limit;
-        EXPECT_EQ(error, path + ": write failed (File too large)");
+        EXPECT_EQ(error, path + ": write failed (" + vxtest::systemErrorText(EFBIG) + ")");
         EXPECT_EQ(namesOf(ColorSchemeFile::read(path).entries), earlier) << limit;
     }
 }
