@@ -10,6 +10,7 @@
 #include "Common/Logging.h"
 #include "Common/TempFilePool.h"
 #include "fileio/InterruptCleanup.h"
+#include "fileio/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     quietDebugLines();
 
     QCoreApplication app(argc, argv);
+    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     TempFilePool::raiseOpenFilesLimit();
 

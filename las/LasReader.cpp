@@ -4,6 +4,7 @@
 #include "las/LasRecordCodec.h"
 #include "las/PointBlockSource.h"
 #include "las/detail/ByteIo.h"
+#include "fileio/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,10 +108,9 @@ void LasReader::checkScaling() const
         const double scale = s.scale[a], offset = s.offset[a];
         const double farthest = std::abs(scale) * 2147483648.0 + std::abs(offset);
         if (!std::isfinite(scale) || !std::isfinite(offset) || scale == 0.0 || !std::isfinite(farthest)) {
-            char text[160];
-            std::snprintf(text, sizeof text, "the %c scale factor %g and offset %g do not give finite coordinates"
-                          " (scale factors must be finite and non-zero, offsets finite)", "XYZ"[a], scale, offset);
-            fail(text);
+            fail(std::string("the ") + "XYZ"[a] + " scale factor " + NumberText::general(scale) + " and offset "
+                 + NumberText::general(offset)
+                 + " do not give finite coordinates (scale factors must be finite and non-zero, offsets finite)");
         }
     }
 }
@@ -345,9 +345,9 @@ std::vector<std::string> LasReader::headerDisagreements(const LasPointStatistics
     for (int a = 0; a < 3; ++a) {
         const double tolerance = std::abs(scale[a]) * 0.5;
         if (std::abs(hmin[a] - stats.min[a]) > tolerance || std::abs(hmax[a] - stats.max[a]) > tolerance)
-            out.push_back(where + "header bounds of " + axis[a] + " " + std::to_string(hmin[a]) + " .. "
-                          + std::to_string(hmax[a]) + " disagree with the points' " + std::to_string(stats.min[a])
-                          + " .. " + std::to_string(stats.max[a]));
+            out.push_back(where + "header bounds of " + axis[a] + " " + NumberText::fixed(hmin[a]) + " .. "
+                          + NumberText::fixed(hmax[a]) + " disagree with the points' " + NumberText::fixed(stats.min[a])
+                          + " .. " + NumberText::fixed(stats.max[a]));
     }
     return out;
 }

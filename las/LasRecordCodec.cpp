@@ -2,6 +2,7 @@
 
 #include "las/detail/ByteIo.h"
 #include "las/detail/LasDecodeForms.h"
+#include "fileio/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +234,7 @@ std::int32_t toRaw(double value, double scale, double offset, int axis)
 {
     const double raw = std::nearbyint((value - offset) / scale);
     if (!(raw >= double(std::numeric_limits<std::int32_t>::min()) && raw <= double(std::numeric_limits<std::int32_t>::max())))
-        throw std::out_of_range(std::string("encodeLasRecords - coordinate ") + "XYZ"[axis] + " = " + std::to_string(value)
+        throw std::out_of_range(std::string("encodeLasRecords - coordinate ") + "XYZ"[axis] + " = " + NumberText::fixed(value)
                                 + " does not fit the file's scale and offset");
     return std::int32_t(raw);
 }

@@ -13,6 +13,34 @@ if command -v npm >/dev/null 2>&1 && [ ! -d "$lazperf/node_modules/laz-perf" ]; 
     || echo "test: could not install laz-perf from npm; its comparisons will skip"
 fi
 
+# The suite runs with a decimal comma in the C library's numbers, as on a Polish desktop, where
+# Qt sets the user's locale at start-up: a number a program reads or writes through the locale
+# (atof, printf's "%f") fails here, not on the user's machine. The locale is made where the
+# machine lacks it: into the system's locales as root (or through sudo, as install-deps.sh
+# installs packages), else into a folder of the build's own, which then also holds C.UTF-8.
+numbers=pl_PL.UTF-8
+has_numbers() { LC_ALL=$numbers locale decimal_point 2>/dev/null | grep -qx ','; }
+if ! has_numbers; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || { command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null && sudo="sudo"; }
+  if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then
+    $sudo localedef -i pl_PL -f UTF-8 "$numbers" || true
+  fi
+fi
+if ! has_numbers; then
+  mkdir -p "$build/locale"
+  localedef -i pl_PL -f UTF-8 "$build/locale/$numbers"
+  [ -d /usr/lib/locale/C.utf8 ] && cp -r /usr/lib/locale/C.utf8 "$build/locale/"
+  export LOCPATH="$build/locale"
+fi
+has_numbers || { echo "test: cannot make the $numbers locale (localedef, package locales)" >&2; exit 1; }
+# LC_ALL would overrule LC_NUMERIC: what it set becomes the default of every other category.
+if [ -n "${LC_ALL:-}" ]; then
+  export LANG=$LC_ALL
+  for v in $(env | sed -n 's/^\(LC_[A-Z_]*\)=.*/\1/p'); do unset "$v"; done
+fi
+export LC_NUMERIC=$numbers
+
 cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
 jobs=$(nproc)

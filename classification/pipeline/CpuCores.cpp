@@ -11,13 +11,13 @@
 #include "pipeline/detail/CpuCores.h"
 
 #include "pipeline/MessageSink.h"
+#include "pipeline/detail/ProcText.h"
 
 #include <omp.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -54,19 +54,10 @@ bool usersWait(std::chrono::nanoseconds& wait)
     return false;
 }
 
-// Threads of the whole system ready to run now (the fourth field of /proc/loadavg, "4/321"),
-// or -1 where it cannot be read.
+// Threads of the whole system ready to run now, or -1 where /proc/loadavg cannot be read.
 int threadsReadyToRun()
 {
-    std::FILE* f = std::fopen("/proc/loadavg", "r");
-    if (!f)
-        return -1;
-    double minute = 0, five = 0, fifteen = 0;
-    int running = -1, total = 0;
-    if (std::fscanf(f, "%lf %lf %lf %d/%d", &minute, &five, &fifteen, &running, &total) != 5)
-        running = -1;
-    std::fclose(f);
-    return running;
+    return readyThreadsOf(procText("/proc/loadavg"));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "pipeline/detail/DeviceBackend.h"
 
+#include "fileio/NumberText.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,10 +55,10 @@ public:
         std::fprintf(stderr, "%-30s %8s %10s\n", "pipeline call", "count", "seconds");
         for (const auto& [name, e] : rows) {
             inside += e.seconds;
-            std::fprintf(stderr, "%-30s %8lld %10.4f\n", name.c_str(), e.count, e.seconds);
+            std::fprintf(stderr, "%-30s %8lld %10s\n", name.c_str(), e.count, NumberText::fixed(e.seconds, 4).c_str());
         }
-        std::fprintf(stderr, "%-30s %8s %10.4f\n", "(between calls)", "", life - inside);
-        std::fprintf(stderr, "%-30s %8s %10.4f\n", "(life of the back end)", "", life);
+        std::fprintf(stderr, "%-30s %8s %10s\n", "(between calls)", "", NumberText::fixed(life - inside, 4).c_str());
+        std::fprintf(stderr, "%-30s %8s %10s\n", "(life of the back end)", "", NumberText::fixed(life, 4).c_str());
     }
 
     bool isGpu() const override { return m_inner->isGpu(); }

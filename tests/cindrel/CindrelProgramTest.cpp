@@ -14,6 +14,7 @@
 #include "las/LasWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheCheck.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,7 @@
 #include <geo_simpletags.h>
 #include <geotiff.h>
 #include <geovalues.h>
+#include <cerrno>
 
 using namespace cindreltest;
 using ::testing::AllOf;
@@ -70,7 +72,8 @@ void expectUsageFirst(const ProgramRun& run)
 }
 
 // One call of the program: arguments with %DIR replaced by a scratch directory that holds
-// a.txt (three points), project.xml (as `project` gives it), and no other file.
+// a.txt (three points), project.xml (as `project` gives it), and no other file; %ENOENT in a
+// line is the system's text of a missing file, in the language the program runs in.
 struct Invocation {
     const char* name;
     std::vector<const char*> args;
@@ -105,7 +108,7 @@ const Invocation kInvocations[] = {
     {"ShortGluedInput", {"-ia.b", "-o", "%DIR/out.txt"}, nullptr, 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingProject", {"-f ", "%DIR/none.xml"}, nullptr, 1,
-     {"arguments are incorrect: can't open file %DIR/none.xml: No such file or directory"}, nullptr},
+     {"arguments are incorrect: can't open file %DIR/none.xml: %ENOENT"}, nullptr},
     {"MalformedProject", {"-f ", "%DIR/project.xml"}, "<root><output>x.txt</root>", 1, {},
      "arguments are incorrect: can't load project file %DIR/project.xml: line 1, column "},
     {"ProjectWithEntities", {"-f ", "%DIR/project.xml"},
@@ -177,7 +180,8 @@ TEST_P(CindrelInvocation, PrintsUsageMessagesAndExitCode)
     const auto expand = [&](const char* text) {
         return QString::fromUtf8(text)
             .replace(QLatin1String("%DIR"), dir.path())
-            .replace(QLatin1String("%NAME"), QFileInfo(dir.path()).fileName());
+            .replace(QLatin1String("%NAME"), QFileInfo(dir.path()).fileName())
+            .replace(QLatin1String("%ENOENT"), vxtest::systemErrorText(ENOENT)); // in the user's language
     };
     writeFile(dir.filePath("a.txt"), "1 2 3\n4 5 6\n7 8 9\n");
     if (c.project)

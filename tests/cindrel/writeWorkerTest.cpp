@@ -1,6 +1,7 @@
 // What the writers share: output names of a "*" pattern, the class filter, the LAS scaling.
 #include "cindrel/asciiWriteWorker.h"
 #include "cindrel/lasWriteWorker.h"
+#include "support/NumberLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST(LasWriteWorker, ScalingKeepsTheInputsFinerScale)
 // The text line against printf: "%.12g " three times, then the four integers.
 std::string printfLine(const CCPoint& p)
 {
+    const vxtest::CNumbersOnThisThread cNumbers; // printf of the C locale, the file's form
     char buf[256];
     std::snprintf(buf, sizeof buf, "%.12g %.12g %.12g %u %u %u %u \n", p.X, p.Y, p.Z,
                   unsigned(p.intens), unsigned(p.R), unsigned(p.G), unsigned(p.B));

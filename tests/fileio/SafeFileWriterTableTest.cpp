@@ -4,6 +4,7 @@
 // the earlier set of files, is whole every time; the failure names the file and the reason;
 // and the next save leaves nothing behind.
 #include "fileio/SafeFileWriter.h"
+#include "fileio/NumberText.h"
 
 #include "FileFixtures.h"
 #include "support/FileSizeLimit.h"
@@ -54,7 +55,7 @@ std::string iniText(int keys, double base)
 {
     std::string s = "[General]\nfirstRun=false\nusedLocale=pl_PL\n\n[Display]\n";
     for (int i = 0; i < keys; ++i)
-        s += "Wysoko%C5%9B%C4%87" + std::to_string(i) + "=" + std::to_string(base + i * 28.5) + "\n";
+        s += "Wysoko%C5%9B%C4%87" + std::to_string(i) + "=" + NumberText::fixed(base + i * 28.5) + "\n";
     s += "\n[MW]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3)\n";
     return s;
 }

@@ -9,10 +9,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -280,6 +283,17 @@ TEST(LasRealFilesValues, GeographicWithGeoKeys)
     EXPECT_TRUE(reader.crs().wkt.empty());
 }
 
+// A value of the reference CSV, with "." whatever the suite's locale.
+double number(const std::string& text)
+{
+    const char* begin = text.data() + std::min(text.size(), text.find_first_not_of(' '));
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
+    if (ec != std::errc() || (end != text.data() + text.size() && *end != '\r' && *end != ' '))
+        throw std::invalid_argument("not a number in the reference CSV: " + text);
+    return value;
+}
+
 std::vector<std::map<std::string, double>> readCsv(const std::string& path)
 {
     std::ifstream in(path);
@@ -300,7 +314,7 @@ std::vector<std::map<std::string, double>> readCsv(const std::string& path)
         std::map<std::string, double> values;
         std::size_t k = 0;
         for (std::string v; std::getline(row, v, ',') && k < names.size(); ++k)
-            values[names[k]] = std::stod(v);
+            values[names[k]] = number(v);
         rows.push_back(values);
     }
     return rows;

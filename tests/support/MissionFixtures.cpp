@@ -103,7 +103,7 @@ QString writeMission(const QString& root, const MissionSpec& spec)
     QStringList mis{QStringLiteral("[TerraPhoto mission v2]"), QStringLiteral("Description=Test drive"),
                     QStringLiteral("Date=2026-12-15"), QStringLiteral("Operator=Tester"),
                     QStringLiteral("Location=Nowhere"), QStringLiteral("Platform=2"),
-                    QStringLiteral("ProjectionSystem=%1").arg(spec.epsg), QStringLiteral("ProjectionScale=1.0"),
+                    QStringLiteral("ProjectionSystem=%1").arg(spec.epsg), QStringLiteral("ProjectionScale=0.9993"),
                     QStringLiteral("OrthoDirectory=ortho"), QStringLiteral("TempDirectory=temp"),
                     QStringLiteral("RectifyDirectory=rect"), QStringLiteral("CameraCount=%1").arg(spec.cameras)};
     for (int c = 1; c <= spec.cameras; ++c) {

@@ -11,6 +11,7 @@
 // AppIconSmall.ico, logo-VexalViewer.png and splash08-V.jpg in <output dir>.
 #include "fileio/InterruptCleanup.h"
 #include "fileio/SafeFileWriter.h"
+#include "fileio/NumberText.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -582,6 +583,7 @@ int main(int argc, char** argv)
     InterruptCleanup::install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: MakeIcons <output dir> <theme dir or -> <icon file name>...\n");

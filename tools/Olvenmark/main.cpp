@@ -6,6 +6,7 @@
 #include "fileio/InterruptCleanup.h"
 #include "HistogramBuilder.h"
 #include "HistogramRequest.h"
+#include "fileio/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     // (named in its error) instead of ending the program.
     InterruptCleanup::install();
     QCoreApplication app(argc, argv);
+    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() != 2) {

@@ -3,10 +3,13 @@
 #include "fileio/InterruptCleanup.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -22,10 +25,13 @@ void usage()
 
 std::uint64_t parseCount(const std::string& text)
 {
-    std::size_t used = 0;
-    const double value = std::stod(text, &used);
+    // With "." as the point whatever the locale, as every number the programs read.
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc())
+        throw std::invalid_argument("bad count \"" + text + "\"");
     double factor = 1;
-    const std::string suffix = text.substr(used);
+    const std::string suffix(end, text.data() + text.size());
     if (suffix == "k" || suffix == "K")
         factor = 1e3;
     else if (suffix == "M" || suffix == "m")

@@ -6,6 +6,7 @@
 #include "DataServer.h"
 #include "HttpFileServer.h"
 #include "ServerProjects.h"
+#include "fileio/NumberText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     // (named in its error) instead of ending the program.
     InterruptCleanup::install();
     QCoreApplication app(argc, argv);
+    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
     QCommandLineParser parser;
     parser.setApplicationDescription("Stand-in of the remote data server (line protocol and HTTP files)");
     parser.addHelpOption();

@@ -1,16 +1,15 @@
 #include "Common/BaseClass.h"
 
 #include "Common/UsableCoordinates.h"
+#include "fileio/NumberText.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
 // --- rgb16 ---------------------------------------------------------------------------
 
@@ -133,32 +132,6 @@ bool isTripleSeparator(char c)
     return c != '\0' && std::strchr(kTripleSeparators, c) != nullptr;
 }
 
-// The leading number of a token, as the C library's strtod reads it but independent of
-// LC_NUMERIC (Qt sets the user's locale at start-up; a decimal comma must not creep in).
-// Text that does not start with a number gives 0.
-double leadingNumber(const char* first, const char* last)
-{
-    while (first != last && (*first == '\r' || *first == '\v' || *first == '\f'))
-        ++first;
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0.0;
-    const auto result = std::from_chars(first, last, value);
-    if (result.ec == std::errc::invalid_argument)
-        return 0.0;
-    if (result.ec == std::errc::result_out_of_range) {
-        // strtod gives +-HUGE_VAL on overflow and (almost) zero on underflow.
-        const bool negative = *first == '-';
-        const std::string_view token(first, std::size_t(result.ptr - first));
-        const auto e = token.find_first_of("eE");
-        const bool underflow = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
-        if (underflow)
-            return negative ? -0.0 : 0.0;
-        return negative ? -HUGE_VAL : HUGE_VAL;
-    }
-    return value;
-}
-
 } // namespace
 
 bool double3::setFromChars(const char* text, bool getZ)
@@ -177,7 +150,7 @@ bool double3::setFromChars(const char* text, bool getZ)
         const char* end = p;
         while (*end != '\0' && !isTripleSeparator(*end))
             ++end;
-        *targets[i] = leadingNumber(p, end);
+        *targets[i] = NumberText::leadingReal(p, end);
         p = end;
     }
     return true;
@@ -185,20 +158,12 @@ bool double3::setFromChars(const char* text, bool getZ)
 
 std::string double3::AsString(int prec, bool getZ) const
 {
-    if (prec < 0)
-        prec = 6; // as printf treats a negative precision
-    std::string out;
-    // A fixed double has at most 309 integer digits, a sign and a point besides the decimals.
-    std::string buffer(std::size_t(prec) + 320, '\0');
-    const int count = getZ ? 3 : 2;
     const double values[3] = {x, y, z};
-    for (int i = 0; i < count; ++i) {
+    std::string out;
+    for (int i = 0; i < (getZ ? 3 : 2); ++i) {
         if (i > 0)
             out += ", ";
-        char* begin = buffer.data();
-        const auto result = std::to_chars(begin, begin + buffer.size(), values[i],
-                                          std::chars_format::fixed, prec);
-        out.append(begin, result.ptr);
+        out += NumberText::fixed(values[i], prec); // a negative prec is 6, as printf treats it
     }
     return out;
 }

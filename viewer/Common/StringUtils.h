@@ -1,6 +1,7 @@
 #pragma once
-// Text and file-name routines of the viewer: numbers with digit groups for the user, file
-// name and extension changes, and recursive counting, copying and removal of files.
+// Text and file-name routines of the viewer: numbers with digit groups for the user, numbers
+// the user typed, file name and extension changes, and recursive counting, copying and
+// removal of files.
 // Every operation is static, so callers may use an instance or the class name alike.
 // The file operations run on the GUI thread: they report progress on the status line
 // through the notifier, which the services object installs.
@@ -22,6 +23,11 @@ public:
     static QString DoubleToMilions(double numberD, int prec = 2);
     // The value written with prec decimals and read back.
     static double RoundDouble(double val, int prec);
+    // A number the user typed into a field where the window shows numbers with "." (as its
+    // forms are English): that form, or the user's own (QLocale(): "0,5" under a Polish
+    // desktop); blanks around it are ignored. False for text that is neither, or not finite:
+    // the field holds no number. Any thread.
+    static bool readTypedNumber(const QString& text, double& value);
 
     // File names. Any thread.
     static QString ChangeExtension(const QString& fName, const QString& newExt);

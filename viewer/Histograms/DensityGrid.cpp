@@ -1,6 +1,7 @@
 #include "Histograms/DensityGrid.h"
 
 #include "Common/TextPointFile.h"
+#include "fileio/NumberText.h"
 #include "las/LasReader.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@ std::uint64_t raster_dim(double min, double max, double size)
 SDensityGrid SDensityGrid::over(const SDensityExtent& extent, double size)
 {
     if (!(size > 0 && std::isfinite(size)))
-        throw std::runtime_error("SDensityGrid::over - the cell size " + std::to_string(size) + " is not a positive number");
+        throw std::runtime_error("SDensityGrid::over - the cell size " + NumberText::fixed(size) + " is not a positive number");
     const std::uint64_t w = raster_dim(extent.minX, extent.maxX, size);
     const std::uint64_t h = raster_dim(extent.minY, extent.maxY, size);
     if (w == UINT64_MAX || h == UINT64_MAX || w == 0 || h == 0 || double(w) * double(h) > double(kMaxCells)) {

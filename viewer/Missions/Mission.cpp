@@ -5,6 +5,7 @@
 
 #include "Common/RegularFile.h"
 #include "Missions/MissionText.h"
+#include "fileio/NumberText.h"
 
 #include <QDebug>
 #include <QDir>
@@ -20,9 +21,11 @@ int toInt(const QString& text)
     return std::atoi(text.toLocal8Bit().constData());
 }
 
+// The file's reals are C reals (a leading number, 0 when there is none) with "." as their
+// point, whatever the user's locale.
 double toReal(const QString& text)
 {
-    return std::atof(text.toLocal8Bit().constData());
+    return NumberText::leadingReal(text.toLocal8Bit().toStdString());
 }
 
 std::string toText(const QString& text)

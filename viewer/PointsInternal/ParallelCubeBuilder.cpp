@@ -1,5 +1,7 @@
 #include "PointsInternal/ParallelCubeBuilder.h"
 
+#include "fileio/NumberText.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ std::uint64_t ParallelCubeBuilder::assign(int count, const PointCacheBoxIndex* c
                 if (m_owners.size() >= m_maxCubes)
                     throw CubeLimitExceeded("PointCacheBuilder::writePoints - " + m_fileName.toStdString()
                                             + ": more than " + std::to_string(m_maxCubes) + " cubes with edge "
-                                            + std::to_string(m_cubeSize) + ": the edge is too small for the cloud");
+                                            + NumberText::fixed(m_cubeSize) + ": the edge is too small for the cloud");
                 it = m_owners.insert(cubes[i], quint8(m_owners.size() % threadCount));
             }
             m_lastCube = cubes[i];

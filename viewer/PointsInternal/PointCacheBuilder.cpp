@@ -6,6 +6,7 @@
 #include "Common/Logging.h"
 #include "Common/TempFilePool.h"
 #include "Common/LogCategories.h"
+#include "fileio/NumberText.h"
 
 #include <QDebug>
 
@@ -92,7 +93,7 @@ void PointCacheBuilder::checkCubeLimit() const
     if (boxes.size() + held.size() + finishedCubes.size() >= maxOccupiedCubes)
         throw CubeLimitExceeded("PointCacheBuilder::writePoints - " + fileName.toStdString()
                                  + ": more than " + std::to_string(maxOccupiedCubes)
-                                 + " cubes with edge " + std::to_string(cubeSize)
+                                 + " cubes with edge " + NumberText::fixed(cubeSize)
                                  + ": the edge is too small for the cloud");
 }
 

@@ -1,5 +1,6 @@
 #include "PointsInternal/PointCacheDivider.h"
 #include "Common/LogCategories.h"
+#include "fileio/NumberText.h"
 
 #include <QDebug>
 
@@ -19,7 +20,7 @@ PointCacheDivider::PointCacheDivider(double size)
 {
     if (!(size > 0.0) || !std::isfinite(size))
         throw std::invalid_argument("PointCacheDivider - the cube edge must be positive and finite, got "
-                                    + std::to_string(size));
+                                    + NumberText::fixed(size));
 }
 
 namespace {
@@ -41,9 +42,9 @@ inline float floorFloat(float v)
 // t = trunc(o / e), computed once per origin by the caller.
 [[noreturn, gnu::noinline, gnu::cold]] void throwNoIndex(float p, double o, double e)
 {
-    throw std::range_error("PointCacheDivider::getBoxIndex - coordinate " + std::to_string(double(p))
-                           + " relative to " + std::to_string(o) + " has no cube index with edge "
-                           + std::to_string(e));
+    throw std::range_error("PointCacheDivider::getBoxIndex - coordinate " + NumberText::fixed(p)
+                           + " relative to " + NumberText::fixed(o) + " has no cube index with edge "
+                           + NumberText::fixed(e));
 }
 
 inline int indexOnAxis(float p, double o, double e, double t)

@@ -33,7 +33,9 @@ bool parseLine(const QString& rawLine, colorEntry& entry, bool& conversionError)
     double value = 0.0;
     if (f.size() > 6) {
         bool ok = false;
-        const float v = QLocale::c().toFloat(f[6], &ok);
+        // The C form without digit groups: "1,500" written under a decimal comma is no number
+        // here (and said), never the C locale's grouped 1500.
+        const float v = f[6].toFloat(&ok);
         if (ok) {
             value = double(v);
         } else {

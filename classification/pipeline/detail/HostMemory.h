@@ -4,14 +4,17 @@
 // address-space and data-size limits (setrlimit) less what it already maps. The CPU back end
 // reports it as its device's free memory; the context's default memory budget follows it.
 
+#include "pipeline/detail/ProcText.h"
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace quillant::pipeline {
 
@@ -22,16 +25,9 @@ namespace quillant::pipeline {
 // grows.
 inline std::uint64_t availablePhysicalMemory()
 {
-    if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
-        char line[128];
-        unsigned long long kb = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, f))
-            found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
-        std::fclose(f);
-        if (found)
-            return static_cast<std::uint64_t>(kb) * 1024u;
-    }
+    std::uint64_t kb = 0;
+    if (countAfterKey(procText("/proc/meminfo"), "MemAvailable:", kb))
+        return kb * 1024u;
     const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
@@ -47,14 +43,11 @@ inline std::uint64_t physicalMemory()
 // Bytes the process maps now (its virtual size), 0 when unknown.
 inline std::uint64_t mappedMemory()
 {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f)
-        return 0;
-    unsigned long long pages = 0;
-    const int read = std::fscanf(f, "%llu", &pages);
-    std::fclose(f);
+    const std::string statm = procText("/proc/self/statm");
+    std::string_view fields = statm;
+    std::uint64_t pages = 0;
     const long pageSize = sysconf(_SC_PAGESIZE);
-    return read == 1 && pageSize > 0 ? pages * static_cast<std::uint64_t>(pageSize) : 0;
+    return takeCount(fields, pages) && pageSize > 0 ? pages * static_cast<std::uint64_t>(pageSize) : 0;
 }
 
 // What the address-space and data limits leave; UINT64_MAX without limits.

@@ -7,6 +7,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -26,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -116,7 +119,8 @@ TEST(FileReplace, ASettingsFileCutShortByAFullDiskNeverReplacesTheEarlierOne)
             saved = FileReplace::writeSettings(path, write, &error);
         }
         EXPECT_FALSE(saved) << limit;
-        EXPECT_TRUE(error.contains("File too large")) << limit << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(vxtest::systemErrorText(EFBIG))) // in the user's language
+            << limit << ": " << error.toStdString();
         EXPECT_EQ(read(path), earlier) << limit;
         EXPECT_EQ(entries(dir.path()), QStringList{"viewer.cfg"}) << limit;
     }

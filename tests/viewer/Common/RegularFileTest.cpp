@@ -5,6 +5,7 @@
 #include "Common/RegularFile.h"
 
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 
 using vxtest::Hostile;
 
@@ -62,7 +65,8 @@ TEST(RegularFile, MissingTooLargeOrOpenedForWritingIsRefusedNamingTheFile)
     RegularFile missing(dir.filePath("none.txt"));
     EXPECT_FALSE(missing.open(QIODevice::ReadOnly));
     EXPECT_EQ(missing.status(), InputFile::Status::Missing);
-    EXPECT_EQ(missing.problemText(), "Unable to open file: " + dir.filePath("none.txt") + "\nNo such file or directory");
+    EXPECT_EQ(missing.problemText(),
+              "Unable to open file: " + dir.filePath("none.txt") + "\n" + vxtest::systemErrorText(ENOENT));
 
     RegularFile writing(path);
     EXPECT_FALSE(writing.open(QIODevice::ReadWrite));

@@ -3,6 +3,7 @@
 // reader that splits a file into such lines.
 #include "Common/TextPointFile.h"
 #include "Common/TextPointLine.h"
+#include "support/NumberLocale.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,6 +119,7 @@ TEST(TextPointLine, RejectedLinesSayTheCountAndTheFirst)
 // Plain decimals take a quicker path than the general conversion: the very doubles strtod gives.
 TEST(TextPointLine, NumbersAreThoseOfTheGeneralConversion)
 {
+    const vxtest::CNumbersOnThisThread cNumbers; // strtod with ".", whatever the suite's locale
     std::mt19937_64 random(3);
     std::uniform_int_distribution<long long> digits(0, 999999999999999LL);
     std::uniform_int_distribution<int> point(0, 15);

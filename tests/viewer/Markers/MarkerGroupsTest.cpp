@@ -5,11 +5,13 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <chrono>
+#include <cerrno>
 
 namespace {
 
@@ -165,7 +167,7 @@ TEST_F(MarkerGroupsTest, ARewriteThatRunsOutOfDiskWarnsAndKeepsTheEarlierFile)
     EXPECT_EQ(notifier.statuses.last().level, mlWarning);
     EXPECT_EQ(notifier.statuses.last().text, "The marker groups could not be saved to "
                                                  + QDir::toNativeSeparators(groups.pathToFile())
-                                                 + ": write failed (File too large)");
+                                                 + ": write failed (" + vxtest::systemErrorText(EFBIG) + ")");
     EXPECT_EQ(groupsFile(), earlier);
     EXPECT_EQ(QDir(QFileInfo(groups.pathToFile()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"groups.dat"});

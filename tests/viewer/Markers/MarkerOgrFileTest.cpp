@@ -7,6 +7,7 @@
 #include "support/StandardErrorCapture.h"
 
 #include "fileio/SafeFileWriter.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -24,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -682,7 +684,7 @@ TEST_F(MarkerKml, AFullDiskAtAnyByteCountKeepsTheEarlierFileAndSaysSo)
         }
         ASSERT_EQ(status, tvError) << limit;
         EXPECT_TRUE(err.startsWith("Unable to write file " + path("m.kml") + ": ")) << err.toStdString();
-        EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+        EXPECT_TRUE(err.contains(vxtest::systemErrorText(EFBIG))) << err.toStdString();
         ASSERT_EQ(read("m.kml"), earlier) << limit;
         ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.kml"}) << limit;
     }

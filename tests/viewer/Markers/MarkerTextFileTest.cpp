@@ -4,11 +4,14 @@
 
 #include "Common/PathCodec.h"
 #include "support/FileSizeLimit.h"
+#include "support/SystemErrorText.h"
 
 #include <QDir>
 #include <QSignalSpy>
 
 #include <iterator>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -112,7 +115,7 @@ TEST_F(MarkerTextFile, AFileThatCannotBeMadeIsNamed)
     QString err;
     EXPECT_EQ(list.Save(path("no/such/folder/m.txt"), err), tvError);
     EXPECT_EQ(err, "Unable to write file " + path("no/such/folder/m.txt") + ": cannot create a temporary file in "
-                       + path("no/such/folder") + " (No such file or directory)");
+                       + path("no/such/folder") + " (" + vxtest::systemErrorText(ENOENT) + ")");
 }
 
 // The disk fills up while a marker file is saved over an earlier one: the save fails with the
@@ -141,7 +144,7 @@ TEST_F(MarkerTextFile, ASaveThatRunsOutOfDiskFailsAndKeepsTheEarlierFile)
                 saved = list.Save(file, err);
             }
             EXPECT_EQ(saved, tvError) << limit;
-            EXPECT_EQ(err, "Unable to write file " + file + ": write failed (File too large)");
+            EXPECT_EQ(err, "Unable to write file " + file + ": write failed (" + vxtest::systemErrorText(EFBIG) + ")");
             QFile kept(file);
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
             EXPECT_EQ(kept.readAll(), earlier) << limit;

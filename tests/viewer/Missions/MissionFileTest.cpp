@@ -7,6 +7,7 @@
 #include "Common/StringUtils.h"
 #include "Missions/MissionText.h"
 #include "support/MissionFixtures.h"
+#include "support/NumberLocale.h"
 #include "support/RecordingNotifier.h"
 
 #include <QDir>
@@ -87,6 +88,7 @@ TEST(MissionFile, ReadsCamerasCalibrationsImagesTrajectoriesAndVideos)
     EXPECT_EQ(m.Description, "Test drive");
     EXPECT_EQ(m.Platform, 2);
     EXPECT_EQ(m.ProjectionSystem, vxtest::kMissionEpsg);
+    EXPECT_DOUBLE_EQ(m.ProjectionScale, 0.9993);
     EXPECT_EQ(m.CameraCount, 2);
     ASSERT_EQ(m.cameraInfo.size(), 2u);
     const CameraInfo& c1 = m.cameraInfo[0];
@@ -127,6 +129,31 @@ TEST(MissionFile, ReadsCamerasCalibrationsImagesTrajectoriesAndVideos)
     EXPECT_TRUE(m.isEmpty());
     EXPECT_TRUE(m.cameraInfo.empty());
     EXPECT_DOUBLE_EQ(m.ProjectionScale, 1);
+}
+
+// On a Polish or German desktop Qt sets the C library's numbers to a decimal comma: the
+// files' reals keep their fractions, so the photo of a time is the same one.
+TEST(MissionFile, RealsKeepTheirFractionsUnderADecimalComma)
+{
+    vxtest::DecimalCommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << comma.why();
+    QTemporaryDir dir;
+    const QString mis = vxtest::writeMission(dir.path(), twoCameras());
+    Mission m;
+    QString err;
+    ASSERT_TRUE(m.ReadMISFile(mis, err, utm())) << err.toStdString();
+    EXPECT_DOUBLE_EQ(m.ProjectionScale, 0.9993);
+    ASSERT_EQ(m.cameraInfo.size(), 2u);
+    const CameraCalibration& cal = m.cameraInfo[0].calibration;
+    EXPECT_DOUBLE_EQ(cal.TimeOffset, 0.5);
+    EXPECT_DOUBLE_EQ(cal.Exposure, 0.002);
+    EXPECT_DOUBLE_EQ(cal.LeverArm.getY(), 0.2);
+    EXPECT_DOUBLE_EQ(cal.FiducialRadius, 2) << "a whole number";
+    EXPECT_DOUBLE_EQ(cal.PrincipalPoint_XoYoZo.getY(), 0.02);
+    ASSERT_EQ(m.cameraInfo[0].images.size(), 2u);
+    EXPECT_DOUBLE_EQ(m.cameraInfo[0].images[0].Time, 345600.125);
+    EXPECT_DOUBLE_EQ(m.cameraInfo[0].images[0].Hrp.getY(), 0.5);
 }
 
 TEST(MissionFile, BrokenFilesSayWhatIsWrongAndKeepWhatWasRead)

@@ -7,6 +7,7 @@
 #include "las/LasReader.h"
 #include "Common/RegularFile.h"
 #include "support/HostileFiles.h"
+#include "support/SystemErrorText.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,6 +15,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <tuple>
@@ -370,7 +373,8 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
     }
     const Result missing = convert(dir.filePath("absent.txt"));
     ASSERT_EQ(missing.errors.size(), 1);
-    EXPECT_EQ(missing.errors.first(), "Unable to open file: " + dir.filePath("absent.txt") + "\nNo such file or directory");
+    EXPECT_EQ(missing.errors.first(),
+              "Unable to open file: " + dir.filePath("absent.txt") + "\n" + vxtest::systemErrorText(ENOENT));
 
     // A pipe beside the cloud in the place of its layout file is named and never waited on
     // (after 20 s the watchdog opens it, so that a job that waits ends and the test fails);

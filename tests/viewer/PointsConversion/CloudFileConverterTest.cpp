@@ -8,6 +8,7 @@
 #include "las/LasReader.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledAtWriterStep.h"
+#include "support/SystemErrorText.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -768,7 +769,7 @@ TEST_F(ConversionTest, AFileSizeLimitIsSaidWithTheSystemsReason)
         EXPECT_EQ(run.converted.size(), 0);
         said = run.errorText();
     }
-    EXPECT_THAT(said.toStdString(), ::testing::AllOf(HasSubstr("Unable to write the cache of"), HasSubstr("File too large")));
+    EXPECT_THAT(said.toStdString(), ::testing::AllOf(HasSubstr("Unable to write the cache of"), HasSubstr(vxtest::systemErrorText(EFBIG).toStdString())));
     EXPECT_FALSE(said.contains("full")) << said.toStdString();
     EXPECT_FALSE(CacheCheck::check(QFileInfo(cacheBase).path(), QFileInfo(cacheBase).fileName()).whole());
 }

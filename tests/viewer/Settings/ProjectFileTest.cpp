@@ -7,6 +7,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 #include "support/PipeAfterRead.h"
+#include "support/SystemErrorText.h"
 
 #include <QFile>
 #include <QSettings>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -801,10 +804,11 @@ TEST_F(ProjectFileTest, AnUnwritableSettingsFileIsSaidToBeTheSettingsFile)
     // Its folder is a regular file: no user, not even the superuser, can write there.
     touch(file("home"), "a file, not a folder");
     state->userHomeDirPath = file("home");
+    const QString notAFolder = vxtest::systemErrorText(ENOTDIR); // in the user's language
     EXPECT_FALSE(state->Save(file("home/viewer.cfg"), false, false, false));
-    EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg") + ": Not a directory");
+    EXPECT_EQ(state->lastSaveError(), "Unable to write the settings file " + file("home/viewer.cfg") + ": " + notAFolder);
     EXPECT_FALSE(state->Save(file("home/site.qvp"), true, false, false));
-    EXPECT_EQ(state->lastSaveError(), "Unable to write project file " + file("home/site.qvp") + ": Not a directory");
+    EXPECT_EQ(state->lastSaveError(), "Unable to write project file " + file("home/site.qvp") + ": " + notAFolder);
 }
 
 // A disk that fills up during a save: every byte count at which the writes stop (before the

@@ -2,12 +2,14 @@
 #include "SettingsManager/PaletteManager.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 
 namespace {
 
@@ -75,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"HiddenLowerX", "water 9 0 0 255 x", true, rgba8(0, 0, 255), false, 0.0, false},
         LineCase{"ValueNotANumber", "a 1 1 2 3 V none", true, rgba8(1, 2, 3), true, 0.0, true},
         LineCase{"DecimalComma", "a 1 1 2 3 V 12,5", true, rgba8(1, 2, 3), true, 0.0, true},
+        LineCase{"DecimalCommaLikeADigitGroup", "a 1 1 2 3 V 1,500", true, rgba8(1, 2, 3), true, 0.0, true},
         LineCase{"LowEightBits", "a 1 256 300 -1 V 0", true, rgba8(0, 44, 255), true, 0.0, false},
         LineCase{"DecimalWithLeadingZeros", "a 1 010 0255 007", true, rgba8(10, 255, 7), true, 0.0, false},
         LineCase{"NoHexNorWords", "a 1 0x10 12 zz", true, rgba8(0, 12, 0), true, 0.0, false},
@@ -212,7 +215,7 @@ TEST(ColorSchemeFile, AFailedWriteNamesTheFileAndLeavesTheEarlierOne)
             written = ColorSchemeFile::write(path, entries, error);
         }
         EXPECT_FALSE(written) << limit;
-        EXPECT_EQ(error, path + ": write failed (File too large)");
+        EXPECT_EQ(error, path + ": write failed (" + vxtest::systemErrorText(EFBIG) + ")");
         EXPECT_EQ(namesOf(ColorSchemeFile::read(path).entries), earlier) << limit;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DisplayOptions/Dialogs/ColorCells.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
+#include "Common/StringUtils.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
 
@@ -12,13 +13,17 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include <cstdlib>
-
 namespace {
 
 QString boxText(const char* text)
 {
     return QCoreApplication::translate("QObject", text);
+}
+
+// The value column's text of an entry: five significant digits with "." (the form is English).
+QString valueText(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'g', 5);
 }
 
 } // namespace
@@ -105,7 +110,7 @@ void paletteeditor::fillTable(const colorEntries& entries)
         visible->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         visible->setCheckState(e.getVisible() ? Qt::Checked : Qt::Unchecked);
         m_table->setItem(row, 2, visible);
-        m_table->setItem(row, 3, new QTableWidgetItem(QStringLiteral("%1").arg(e.getValue(), 0, 'g', 5)));
+        m_table->setItem(row, 3, new QTableWidgetItem(valueText(e.getValue())));
     }
 }
 
@@ -138,9 +143,17 @@ colorEntries paletteeditor::tableColors(const colorEntries& previous) const
             g = kept.getG();
             b = kept.getB();
         }
+        // A value cell as it was shown keeps the value the palette holds, not the five digits
+        // shown of it; a typed one is read with "." or in the user's own way ("0,5"). Text
+        // that is no number changes nothing, as a colour cell that is none.
+        const bool hasKept = row < previous.size();
+        const double kept = hasKept ? previous.data().at(row).getValue() : 0.0;
+        double value = 0.0;
+        const QString typed = text(3);
+        if ((hasKept && typed == valueText(kept)) || !StringUtils::readTypedNumber(typed, value))
+            value = kept;
         const QTableWidgetItem* visible = m_table->item(row, 2);
-        entries.Add(colorEntry(text(0), rgba8(r, g, b, 255), visible && visible->checkState() == Qt::Checked,
-                               std::atof(text(3).toLocal8Bit().constData())));
+        entries.Add(colorEntry(text(0), rgba8(r, g, b, 255), visible && visible->checkState() == Qt::Checked, value));
     }
     return entries;
 }

@@ -1,5 +1,7 @@
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 
+#include "Common/StringUtils.h"
+
 #include <QLocale>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -53,9 +55,9 @@ void ZoomToScaleDialog::zoomToScaleOutput(const FunctionOutputValues& values)
 void ZoomToScaleDialog::accept()
 {
     QDialog::accept();
-    // Text that is no number asks for nothing, as a scale of 0 or below does.
-    bool isNumber = false;
-    const double scale = m_editScale->text().toDouble(&isNumber);
-    if (isNumber && scale > 0.0)
+    // The field shows the scale with "."; the user may type it so or in their own way ("0,5"
+    // on a Polish desktop). Text that is neither asks for nothing, as a scale of 0 or below does.
+    double scale = 0.0;
+    if (StringUtils::readTypedNumber(m_editScale->text(), scale) && scale > 0.0)
         emit zoomToScale(scale);
 }

@@ -16,7 +16,7 @@ public:
     QLineEdit* scaleEdit() const { return m_editScale; }
 
 signals:
-    // Only for a value above 0.
+    // Only for a value above 0, typed with "." or in the user's own way.
     void zoomToScale(double scale);
 
 public slots:

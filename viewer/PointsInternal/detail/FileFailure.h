@@ -5,6 +5,7 @@
 #include "fileio/WriteError.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -19,9 +20,11 @@ namespace FileFailure {
     std::string reason = file.errorString().toStdString();
     // Qt says only "Unknown error" for a write the system took in part and then refused (a
     // full disk, a file-size limit): the system's reason is the one to name. Otherwise Qt's
-    // words are the system's own when they match its reason for errno.
+    // words are the system's own when they are its text for errno: Qt's own English for a few
+    // numbers (ENOSPC, EACCES...), the C library's in the user's language for the rest.
     int systemError = 0;
-    if (error != 0 && (reason == "Unknown error" || reason == std::strerror(error))) {
+    if (error != 0
+        && (reason == "Unknown error" || reason == qt_error_string(error).toStdString() || reason == std::strerror(error))) {
         reason = std::strerror(error);
         systemError = error;
     }

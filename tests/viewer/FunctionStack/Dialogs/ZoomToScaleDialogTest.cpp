@@ -1,5 +1,6 @@
 // The zoom-to-scale dialog offscreen: its form, the scale it shows and what OK asks for.
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "support/UsersQLocale.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -66,5 +67,27 @@ const Typed kTyped[] = {
 
 INSTANTIATE_TEST_SUITE_P(All, ZoomToScaleAccept, ::testing::ValuesIn(kTyped),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The field shows "0.050"; a Polish or German user types "0,5" and means a scale.
+TEST(ZoomToScaleDialog, AScaleTypedInTheUsersOwnWayIsAScale)
+{
+    const struct {
+        QLocale::Language language;
+        const char* text;
+        double scale;
+    } cases[] = {{QLocale::Polish, "0,5", 0.5},   {QLocale::Polish, "0.5", 0.5}, {QLocale::German, "0,25", 0.25},
+                 {QLocale::German, " 2 ", 2.0},   {QLocale::English, "0.5", 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const vxtest::UsersQLocale users{QLocale(c.language)};
+        ZoomToScaleDialog dialog;
+        dialog.show();
+        QSignalSpy zoom(&dialog, &ZoomToScaleDialog::zoomToScale);
+        dialog.scaleEdit()->setText(c.text);
+        dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        ASSERT_EQ(zoom.size(), 1);
+        EXPECT_DOUBLE_EQ(zoom[0][0].toDouble(), c.scale);
+    }
+}
 
 } // namespace

@@ -70,7 +70,7 @@ std::string surveyPointUnder(const std::vector<CVector3d>& survey, const CVector
         return text(shown) + " is no survey point";
     const double off = std::hypot(shown.m_X - clicked.m_X, shown.m_Y - clicked.m_Y);
     if (off > reach)
-        return text(shown) + " lies " + std::to_string(off) + " from the click at " + text(clicked);
+        return text(shown) + " lies " + QString::number(off).toStdString() + " from the click at " + text(clicked);
     return {};
 }
 

@@ -23,6 +23,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/WaitFor.h"
 #include "viewer/Rasters/TestRasters.h"
+#include "support/SystemErrorText.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cerrno>
 
 namespace {
 
@@ -138,7 +140,7 @@ TEST(SaveWindow, AKmlExportUnderAFullDiskKeepsTheEarlierFileAndSaysSo)
         ASSERT_EQ(user.messages.size(), 1);
         EXPECT_TRUE(user.messages[0].startsWith("Save markers|Unable to write file " + file + ": "))
             << user.messages[0].toStdString();
-        EXPECT_TRUE(user.messages[0].contains("File too large")) << user.messages[0].toStdString();
+        EXPECT_TRUE(user.messages[0].contains(vxtest::systemErrorText(EFBIG))) << user.messages[0].toStdString();
         EXPECT_EQ(savedLines(), saidSaved) << "never said to be saved";
         EXPECT_EQ(read(file), earlier);
         EXPECT_EQ(entries(run.dir.path()), before) << "nothing is left beside it";
@@ -187,7 +189,7 @@ TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
         << user.messages[0].toStdString();
     // The system's reason, in the words of the one writer, also where Qt's settings writer
     // made the text and failed.
-    EXPECT_TRUE(user.messages[0].endsWith(": write failed (File too large)")) << user.messages[0].toStdString();
+    EXPECT_TRUE(user.messages[0].endsWith(": write failed (" + vxtest::systemErrorText(EFBIG) + ")")) << user.messages[0].toStdString();
     EXPECT_EQ(read(project), earlier);
     EXPECT_EQ(entries(run.dir.path()), before) << "nothing is left beside it";
     // The project keeps its name and title: the next Save writes the file it has.

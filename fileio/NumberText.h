@@ -1,0 +1,82 @@
+#pragma once
+// Numbers to and from text with "." as their point, whatever the process's locale. Qt sets
+// the C library's locale from the user's desktop at start-up, and from then on atof, strtod,
+// scanf("%lf"), printf("%f") and std::to_string(double) read and write a decimal comma under
+// a Polish or German desktop: a file's "0.9993" reads as 0, and a message or a file written
+// says "0,5". Every number in a file, a machine text or a message goes through these, or
+// through std::from_chars/std::to_chars and Qt's C-locale conversions (QString::number,
+// QString::toDouble, QLocale::c()). Plain functions, any thread.
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace NumberText {
+
+// As printf's "%.*f": `decimals` digits after the point (std::to_string(double) is "%.6f").
+inline std::string fixed(double value, int decimals = 6)
+{
+    // A fixed double has at most 309 integer digits, a sign and a point besides the decimals.
+    std::string text(std::size_t(decimals < 0 ? 6 : decimals) + 320, '\0');
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed,
+                                      decimals < 0 ? 6 : decimals);
+    text.resize(std::size_t(result.ptr - text.data()));
+    return text;
+}
+
+// As printf's "%.*g": `precision` significant digits, the shorter of plain and exponent form.
+inline std::string general(double value, int precision = 6)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                                      precision < 1 ? 1 : precision > 30 ? 30 : precision);
+    return std::string(text, result.ptr);
+}
+
+// The number [first, last) starts with, as the C library's atof reads it: leading blanks
+// skipped, an optional sign, the longest decimal number (digits, ".", exponent; "inf", "nan")
+// taken, +-HUGE_VAL beyond the double range and (almost) zero below it; 0 when the text does
+// not start with a number. For formats whose rule is C's atof; a format that must tell a
+// token that is no number from 0 uses std::from_chars on the whole token instead.
+inline double leadingReal(const char* first, const char* last)
+{
+    while (first != last && std::strchr(" \t\n\r\v\f", *first) && *first != '\0')
+        ++first;
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::invalid_argument)
+        return 0.0;
+    if (result.ec == std::errc::result_out_of_range) {
+        const bool negative = *first == '-';
+        const std::string_view token(first, std::size_t(result.ptr - first));
+        const auto e = token.find_first_of("eE");
+        const bool underflow = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
+        if (underflow)
+            return negative ? -0.0 : 0.0;
+        return negative ? -HUGE_VAL : HUGE_VAL;
+    }
+    return value;
+}
+
+inline double leadingReal(std::string_view text)
+{
+    return leadingReal(text.data(), text.data() + text.size());
+}
+
+// The process's C library numbers back to the C locale, after Qt's application object has set
+// the user's locale at its start: a program's main calls it once, before any other thread, as a
+// net under the libraries it runs (GDAL's and PROJ's drivers, Mesa's shader compiler) should
+// one read or write a number with the C library. Qt's own locale (QLocale::system(), which the
+// window may show numbers in) is read from the environment, not from here, and is not changed.
+// Our own code never relies on it: its tests run under a decimal-comma locale.
+inline void keepCNumbers()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace NumberText

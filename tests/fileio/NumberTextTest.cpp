@@ -1,0 +1,76 @@
+// Numbers to and from text with "." whatever the C library's locale: the printf and atof
+// forms they stand for, taken under a decimal-comma locale.
+#include "fileio/NumberText.h"
+
+#include "support/NumberLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string printfOf(const char* format, int digits, double v)
+{
+    const vxtest::CNumbersOnThisThread cNumbers;
+    char text[512];
+    std::snprintf(text, sizeof text, format, digits, v);
+    return text;
+}
+
+TEST(NumberText, WritesPrintfsFormsWithAPointUnderADecimalComma)
+{
+    vxtest::DecimalCommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << comma.why();
+    const double values[] = {0.0, -0.0, 0.5, -3.25, 0.9993, 345600.65, 1e-5, 1.25e300, 98765.4321, 5403123.455};
+    for (const double v : values) {
+        for (const int digits : {0, 3, 6, 12}) {
+            EXPECT_EQ(NumberText::fixed(v, digits), printfOf("%.*f", digits, v)) << v;
+            if (digits > 0)
+                EXPECT_EQ(NumberText::general(v, digits), printfOf("%.*g", digits, v)) << v;
+        }
+    }
+    EXPECT_EQ(NumberText::fixed(0.5), "0.500000") << "std::to_string's six decimals";
+    EXPECT_EQ(NumberText::general(0.5), "0.5");
+}
+
+struct Leading {
+    const char* name;
+    const char* text;
+    double value;
+};
+
+class NumberTextLeadingReal : public ::testing::TestWithParam<Leading> {};
+
+TEST_P(NumberTextLeadingReal, ReadsAsAtofInTheCLocale)
+{
+    vxtest::DecimalCommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << comma.why();
+    const double v = NumberText::leadingReal(std::string(GetParam().text));
+    EXPECT_EQ(v, GetParam().value);
+    EXPECT_EQ(std::signbit(v), std::signbit(GetParam().value));
+}
+
+const Leading kLeading[] = {
+    {"Fraction", "0.9993", 0.9993},
+    {"BlanksBeforeAndTextAfter", " \t345600.650 s", 345600.65},
+    {"Signs", "+2.5", 2.5},
+    {"Negative", "-0.75", -0.75},
+    {"Exponent", "1e-5", 1e-5},
+    {"ExponentWithoutDigits", "3e", 3.0},
+    {"CommaIsNoPoint", "0,5", 0.0},
+    {"NoNumber", "abc", 0.0},
+    {"Empty", "", 0.0},
+    {"Overflow", "1e400", HUGE_VAL},
+    {"NegativeOverflow", "-1e400", -HUGE_VAL},
+    {"Underflow", "-1e-400", -0.0},
+};
+INSTANTIATE_TEST_SUITE_P(All, NumberTextLeadingReal, ::testing::ValuesIn(kLeading),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
