@@ -495,38 +495,43 @@ lasWriteWorker::PointsExtent lasWriteWorker::extentOfPoints(const Output& out)
         e.degreesLo[a] = std::numeric_limits<double>::max();
         e.degreesHi[a] = std::numeric_limits<double>::lowest();
     }
+    forEachExportedPoint(out, [&](const CCPoint& p) {
+        double v[3] = {p.X, p.Y, p.Z};
+        if (!convertCoordsIfNeeded(v[0], v[1]))
+            return;
+        ++e.points;
+        for (int a = 0; a < 3; ++a) {
+            e.lo[a] = std::min(e.lo[a], v[a]);
+            e.hi[a] = std::max(e.hi[a], v[a]);
+        }
+        if (std::fabs(v[0]) <= 180.0 && std::fabs(v[1]) <= 90.0) {
+            ++e.inDegrees;
+            for (int a = 0; a < 2; ++a) {
+                e.degreesLo[a] = std::min(e.degreesLo[a], v[a]);
+                e.degreesHi[a] = std::max(e.degreesHi[a], v[a]);
+            }
+        }
+    });
+    return e;
+}
+
+template <class Visit>
+void lasWriteWorker::forEachExportedPoint(const Output& out, Visit&& visit)
+{
     std::vector<CCPoint> block;
     for (const QString& input : out.inputs) {
-        cloudReader* reader = openReader(input);
+        std::unique_ptr<cloudReader> reader(openReader(input));
         if (!reader)
             continue;
         bool more = true;
         while (more) {
             more = reader->blockRead(kBlockSize, block);
-            for (const CCPoint& p : block) {
-                if (!exportPoint(p))
-                    continue;
-                double v[3] = {p.X, p.Y, p.Z};
-                if (!convertCoordsIfNeeded(v[0], v[1]))
-                    continue;
-                ++e.points;
-                for (int a = 0; a < 3; ++a) {
-                    e.lo[a] = std::min(e.lo[a], v[a]);
-                    e.hi[a] = std::max(e.hi[a], v[a]);
-                }
-                if (std::fabs(v[0]) <= 180.0 && std::fabs(v[1]) <= 90.0) {
-                    ++e.inDegrees;
-                    for (int a = 0; a < 2; ++a) {
-                        e.degreesLo[a] = std::min(e.degreesLo[a], v[a]);
-                        e.degreesHi[a] = std::max(e.degreesHi[a], v[a]);
-                    }
-                }
-            }
+            for (const CCPoint& p : block)
+                if (exportPoint(p))
+                    visit(p);
         }
         reader->closeFile();
-        delete reader;
     }
-    return e;
 }
 
 void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool degrees)
@@ -548,36 +553,22 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
     double binWidth[3];
     for (int a = 0; a < 3; ++a)
         binWidth[a] = out.scaling.scale[a] * kRecordSteps / kBinsPerRecord;
-    std::vector<CCPoint> block;
-    for (const QString& input : out.inputs) {
-        cloudReader* reader = openReader(input);
-        if (!reader)
-            continue;
-        bool more = true;
-        while (more) {
-            more = reader->blockRead(kBlockSize, block);
-            for (const CCPoint& p : block) {
-                if (!exportPoint(p))
-                    continue;
-                double v[3] = {p.X, p.Y, p.Z};
-                if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
-                    continue;
-                for (int a = 0; a < 3; ++a) {
-                    if (!wide[a])
-                        continue;
-                    Bin& bin = bins[a][std::int64_t(std::clamp(std::floor(v[a] / binWidth[a]), -kMostBins, kMostBins))];
-                    if (bin.count++ == 0) {
-                        bin.lowest = bin.highest = v[a];
-                    } else {
-                        bin.lowest = std::min(bin.lowest, v[a]);
-                        bin.highest = std::max(bin.highest, v[a]);
-                    }
-                }
+    forEachExportedPoint(out, [&](const CCPoint& p) {
+        double v[3] = {p.X, p.Y, p.Z};
+        if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
+            return;
+        for (int a = 0; a < 3; ++a) {
+            if (!wide[a])
+                continue;
+            Bin& bin = bins[a][std::int64_t(std::clamp(std::floor(v[a] / binWidth[a]), -kMostBins, kMostBins))];
+            if (bin.count++ == 0) {
+                bin.lowest = bin.highest = v[a];
+            } else {
+                bin.lowest = std::min(bin.lowest, v[a]);
+                bin.highest = std::max(bin.highest, v[a]);
             }
         }
-        reader->closeFile();
-        delete reader;
-    }
+    });
     for (int a = 0; a < 3; ++a) {
         if (!wide[a] || bins[a].empty())
             continue;

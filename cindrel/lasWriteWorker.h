@@ -99,6 +99,10 @@ private:
         double degreesLo[2], degreesHi[2];
     };
     PointsExtent extentOfPoints(const Output& out);
+    // Hands `visit` every point of the output's inputs that passes the class filter, input
+    // after input, as the readers give them.
+    template <class Visit>
+    void forEachExportedPoint(const Output& out, Visit&& visit);
     // Writes the points of one input into the output; false when the output failed. A point
     // of a class above what point format 3 holds fails the output (no class is written as
     // another), said with every such class of the input and their points.
