@@ -1,11 +1,11 @@
 #pragma once
 // Numbers to and from text with "." as their point, whatever the process's locale. Qt sets
-// the C library's locale from the user's desktop at start-up, and from then on atof, strtod,
-// scanf("%lf"), printf("%f") and std::to_string(double) read and write a decimal comma under
-// a Polish or German desktop: a file's "0.9993" reads as 0, and a message or a file written
-// says "0,5". Every number in a file, a machine text or a message goes through these, or
-// through std::from_chars/std::to_chars and Qt's C-locale conversions (QString::number,
-// QString::toDouble, QLocale::c()). Plain functions, any thread.
+// the C library's locale from the user's desktop at start-up, and from then on the C
+// library's own conversions of reals take a decimal comma under a Polish or German desktop:
+// a file's "0.9993" reads as 0, and a message or a file written says "0,5". Every number in a
+// file, a machine text or a message goes through these, or through std::from_chars and
+// std::to_chars and Qt's C-locale conversions (QString::number, QString::toDouble,
+// QLocale::c()). Plain functions, any thread.
 #include <charconv>
 #include <clocale>
 #include <cmath>
