@@ -216,6 +216,7 @@ void ProjectManagerWidget::frameClouds(const QString& completed, bool theOnlyClo
 
 void ProjectManagerWidget::forgetFramingOf(const QString& path)
 {
+    m_cloudOrigins.remove(path);
     m_firstFramingWaits.remove(path);
     projectFilesToLoad.remove(path);
 }
@@ -235,6 +236,7 @@ void ProjectManagerWidget::conversionFailed(const QString& fileName, const QStri
             m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
         }
     }
+    placeWaitingRasters();
 }
 
 void ProjectManagerWidget::addLASConverted(const QString& filename)
@@ -263,6 +265,7 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
     sayUnshownClasses(filename);
     onCheckMemory();
     propertiesLAS(false);
+    placeWaitingRasters();
 }
 
 void ProjectManagerWidget::sayUnshownClasses(const QString& filename)

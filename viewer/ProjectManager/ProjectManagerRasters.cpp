@@ -154,19 +154,105 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
         }
         return answer == IProjectPanelDialogs::ReadErrorAnswer::No ? RasterAdded::Stop : RasterAdded::Failed;
     }
-    const int row = rowOfPath(group, path);
-    if (row >= 0) {
-        group->child(row)->setReady(true);
-        const QModelIndex index = m_model->index(row, 0, group);
-        m_model->setData(index, path, Qt::EditRole);
-        m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    // A cloud opened before it may have found its origin while the raster was read.
+    settleOriginOnClouds();
+    if (!appstate.coordInfo.isGOSet()) {
+        const QSet<QString> before = cloudsConverting();
+        if (!before.isEmpty()) {
+            m_rastersWaitingForOrigin.append({path, errInfo, before});
+            statusInfo(tr("Raster file %1 is shown once the point clouds opened before it are placed").arg(path),
+                       mlInfo);
+            return RasterAdded::Yes;
+        }
     }
+    return showPlacedRaster(path, errInfo) ? RasterAdded::Yes : RasterAdded::Failed;
+}
+
+bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& withoutSystem)
+{
+    velkorEntries* group = m_model->ImgEntries;
+    const int row = rowOfPath(group, path);
+    if (row < 0)
+        return false;
+    ListEntry* listed = appstate.IMGfiles.getListEntry(path);
+    if (!listed || !listed->img || !listed->img->place()) {
+        statusInfo(tr("Raster file %1 is not shown: its corner is no coordinate a view can show").arg(path), mlError);
+        QModelIndex index = m_model->index(row, 0, group);
+        m_model->removeChild(index);
+        return false;
+    }
+    group->child(row)->setReady(true);
+    const QModelIndex index = m_model->index(row, 0, group);
+    m_model->setData(index, path, Qt::EditRole);
+    m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     // On success the reader's text says what of the file was left out.
-    if (errInfo.isEmpty())
+    if (withoutSystem.isEmpty())
         statusInfo(tr("Added raster file %1").arg(path), mlSuccess);
     else
-        statusInfo(tr("Added raster file %1 without its coordinate system. %2").arg(path, errInfo), mlWarning);
-    return RasterAdded::Yes;
+        statusInfo(tr("Added raster file %1 without its coordinate system. %2").arg(path, withoutSystem), mlWarning);
+    return true;
+}
+
+QSet<QString> ProjectManagerWidget::cloudsConverting() const
+{
+    QSet<QString> converting;
+    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries})
+        for (int row = 0; row < group->childCount(); ++row) {
+            velkorEntry* entry = group->child(row);
+            if (!entry->ready() && entry->failure().isEmpty())
+                converting.insert(entry->data(velkorEntry::pureNameCol).toString());
+        }
+    return converting;
+}
+
+void ProjectManagerWidget::cloudOriginFound(const QString& filename, const double3& origin)
+{
+    if (appstate.coordInfo.isGOSet() || rowOfPath(m_model->lasEntries, filename) < 0)
+        return;
+    m_cloudOrigins.insert(filename, origin);
+    placeWaitingRasters();
+}
+
+void ProjectManagerWidget::settleOriginOnClouds()
+{
+    if (appstate.coordInfo.isGOSet())
+        return;
+    // Of the clouds opened before the first raster waiting (all, when none waits), the first
+    // listed that still converts decides, once it knows.
+    const QSet<QString>* before =
+        m_rastersWaitingForOrigin.isEmpty() ? nullptr : &m_rastersWaitingForOrigin.first().clouds;
+    velkorEntries* group = m_model->lasEntries;
+    for (int row = 0; row < group->childCount(); ++row) {
+        velkorEntry* entry = group->child(row);
+        const QString path = entry->data(velkorEntry::pureNameCol).toString();
+        if (entry->ready() || !entry->failure().isEmpty() || (before && !before->contains(path)))
+            continue;
+        const auto found = m_cloudOrigins.constFind(path);
+        if (found != m_cloudOrigins.constEnd())
+            appstate.coordInfo.SetOrigin(*found);
+        return;
+    }
+}
+
+void ProjectManagerWidget::placeWaitingRasters()
+{
+    m_placingPosted = false;
+    settleOriginOnClouds();
+    if (appstate.coordInfo.isGOSet())
+        m_cloudOrigins.clear();
+    const QSet<QString> converting = cloudsConverting();
+    while (!m_rastersWaitingForOrigin.isEmpty()) {
+        RasterWaitingForOrigin& first = m_rastersWaitingForOrigin.first();
+        if (!appstate.coordInfo.isGOSet()) {
+            first.clouds.intersect(converting);
+            if (!first.clouds.isEmpty())
+                return;
+        }
+        // The origin is set, or nothing opened before the first raster waiting will set it:
+        // that raster does.
+        const RasterWaitingForOrigin raster = m_rastersWaitingForOrigin.takeFirst();
+        showPlacedRaster(raster.path, raster.withoutSystem);
+    }
 }
 
 bool ProjectManagerWidget::areImagesSelected() const

@@ -72,6 +72,15 @@ void ProjectManagerWidget::removeMission()
 void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first, int last)
 {
     const node* parent = m_model->getItem(group);
+    if (parent == m_model->ImgEntries) {
+        // A raster waiting for the origin that leaves waits no more.
+        for (int row = first; row <= last; ++row)
+            if (velkorEntry* entry = m_model->ImgEntries->child(row)) {
+                const QString path = entry->data(velkorEntry::pureNameCol).toString();
+                m_rastersWaitingForOrigin.removeIf([&](const RasterWaitingForOrigin& r) { return r.path == path; });
+            }
+        return;
+    }
     velkorEntries* rows = parent == m_model->lasEntries ? m_model->lasEntries
                           : parent == m_model->dwnEntries ? m_model->dwnEntries
                                                           : nullptr;
@@ -80,6 +89,12 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
     for (int row = first; row <= last; ++row)
         if (velkorEntry* entry = rows->child(row))
             forgetFramingOf(entry->data(velkorEntry::pureNameCol).toString());
+    // The rows are still listed: the rasters that waited for them are looked at once they are
+    // gone.
+    if (!m_rastersWaitingForOrigin.isEmpty() && !m_placingPosted) {
+        m_placingPosted = true;
+        QMetaObject::invokeMethod(this, &ProjectManagerWidget::placeWaitingRasters, Qt::QueuedConnection);
+    }
     if (rows == m_model->lasEntries && rows->childCount() == last - first + 1) {
         isFirstLas = true;
         m_firstFramingWaits.clear();
@@ -255,6 +270,8 @@ void ProjectManagerWidget::clearTree()
     }
     isFirstLas = true;
     m_firstFramingWaits.clear();
+    m_rastersWaitingForOrigin.clear();
+    m_cloudOrigins.clear();
     // Also a project cloud not listed (its file missing): the next project names its own.
     projectFilesToLoad.clear();
     m_askedClouds.clear();

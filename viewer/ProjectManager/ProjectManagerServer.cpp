@@ -289,6 +289,7 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
             || std::abs(box.m_YMax) > 100000))
         statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
     onCheckMemory();
+    placeWaitingRasters();
 }
 
 void ProjectManagerWidget::addSelectedFromQSCache()

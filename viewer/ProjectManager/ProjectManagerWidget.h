@@ -278,6 +278,10 @@ public slots:
     void addLAS();
     void addLAS(const QString& fileName, bool rememberLastDir = true);
     void addLASConverted(const QString& filename);
+    // A converting cloud found the position its cache is relative to. While no origin is set
+    // the origin is the one of the first cloud listed, whichever finds or finishes first, and
+    // the rasters that wait for it are placed.
+    void cloudOriginFound(const QString& filename, const double3& origin);
     void addCloudsFromCache(const QStringList& fileNames);
     void setVisibleLAS();
     void setHiddenLAS();
@@ -421,8 +425,22 @@ private:
     void removeCloudRow(QModelIndex index);
     void stopConversion(const QString& fileName);
     enum class RasterAdded { Yes, Failed, Listed, Stop };
-    // Lists the raster and reads it; a failure asks (warnError) whether to go on.
+    // Lists the raster and reads it; a failure asks (warnError) whether to go on. A raster read
+    // while no origin is set and clouds opened before it still convert waits for them (Yes).
     RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles);
+    // The global origin comes from the item opened first, whichever is ready first: a raster
+    // read while clouds opened before it still convert is placed once one of them has set the
+    // origin, or, should none of them set it (each failed or removed), against its own corner.
+    // Run whenever a cloud or download is ready, fails or leaves.
+    void placeWaitingRasters();
+    // The origin is unset and the first cloud listed that still converts has found its
+    // origin: it becomes the global origin.
+    void settleOriginOnClouds();
+    // Places the read raster and shows it; false, with its row removed and the reason said,
+    // when it cannot be placed.
+    bool showPlacedRaster(const QString& path, const QString& withoutSystem);
+    // The clouds and server downloads listed and still converting.
+    QSet<QString> cloudsConverting() const;
     void showInspector(PropertyInspector& inspector, bool showAndActivate);
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;
@@ -462,6 +480,18 @@ private:
     // framed: each frames them again as it becomes ready, so that once none waits the views
     // show every one of them whole, whatever order they finished in.
     QSet<QString> m_firstFramingWaits;
+    // Rasters read before the origin was set, in the order they were opened, each with the
+    // clouds opened before it that were still converting then.
+    struct RasterWaitingForOrigin {
+        QString path;
+        QString withoutSystem; // what the read left out, said when it is shown
+        QSet<QString> clouds;
+    };
+    QList<RasterWaitingForOrigin> m_rastersWaitingForOrigin;
+    // By cloud still converting, the position its cache's coordinates are relative to, as its
+    // conversion found it.
+    QHash<QString, double3> m_cloudOrigins;
+    bool m_placingPosted = false;
     QString tmpFilter;
     QPointer<QProcess> histCreatorProcess;
     QString pendingHistogramRequest; // written while the program ran: started when it ends

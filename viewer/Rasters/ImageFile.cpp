@@ -236,11 +236,26 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
         g.scales.push_back(scaleOf(band, g.bands == 1 && GDALGetRasterColorInterpretation(band) == GCI_PaletteIndex));
         g.anyWide = g.anyWide || g.scales.back().wide;
     }
+    // Placed at once against the origin the views have; without one the image waits for the
+    // item the origin comes from (see place()).
+    if (appstate.coordInfo.isGOSet())
+        placeAgainst(g, appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY());
+    g.opened = true;
+    ds.close();
+    {
+        QMutexLocker lock(&m_lock);
+        closeFeedDataset();
+        m_geometry = std::move(g);
+    }
+    if (m_histograms)
+        m_histograms->requestHistogram(fileName);
+    errInfo = ds.withoutSystem();
+    return tvSuccess;
+}
+
+void ImageFile::placeAgainst(Geometry& g, double ox, double oy)
+{
     const double* t = g.geoTransform;
-    if (!appstate.coordInfo.isGOSet())
-        appstate.coordInfo.SetOrigin(t[0], t[3], 0.0);
-    const double ox = appstate.coordInfo.GetOriginX();
-    const double oy = appstate.coordInfo.GetOriginY();
     std::fill(std::begin(g.toLocal.m_Matrix), std::end(g.toLocal.m_Matrix), 0.0);
     g.toLocal.m_Matrix[0] = t[1];
     g.toLocal.m_Matrix[1] = t[4];
@@ -260,17 +275,28 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
     g.box.m_YMax = std::max(y0, y1);
     g.box.m_ZMin = -1.0;
     g.box.m_ZMax = 1.0;
-    g.opened = true;
-    ds.close();
-    {
-        QMutexLocker lock(&m_lock);
-        closeFeedDataset();
-        m_geometry = std::move(g);
-    }
-    if (m_histograms)
-        m_histograms->requestHistogram(fileName);
-    errInfo = ds.withoutSystem();
-    return tvSuccess;
+    g.placed = true;
+}
+
+bool ImageFile::isPlaced() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_geometry.placed;
+}
+
+bool ImageFile::place()
+{
+    QMutexLocker lock(&m_lock);
+    Geometry& g = m_geometry;
+    if (!g.opened)
+        return false;
+    if (g.placed)
+        return true;
+    CoordsysInfo& coords = appstate.coordInfo;
+    if (!coords.isGOSet() && !coords.SetOrigin(g.geoTransform[0], g.geoTransform[3], 0.0))
+        return false;
+    placeAgainst(g, coords.GetOriginX(), coords.GetOriginY());
+    return true;
 }
 
 ImageFile::BandScale ImageFile::scaleOf(void* bandHandle, bool paletteIndex)
@@ -326,7 +352,7 @@ bool ImageFile::getBoundBox(SDoubleBBox& bbox)
 {
     QMutexLocker lock(&m_lock);
     bbox = m_geometry.box;
-    return true;
+    return m_geometry.placed;
 }
 
 CMatrix3d ImageFile::GetTransformationMatrix()
@@ -355,7 +381,7 @@ bool ImageFile::reset(const SDoubleRect& range, double p, CMatrix3d& pixelsToGlo
         return false;
     QMutexLocker lock(&m_lock);
     const Geometry& g = m_geometry;
-    if (!g.opened)
+    if (!g.opened || !g.placed)
         return false;
 
     // The image's extent in local coordinates, and whether the range touches it.

@@ -40,8 +40,15 @@ public:
     TevStatus Open(const QString& fileName, QString& errInfo);
     // Closes the feed's dataset and starts over with Open.
     TevStatus Reload(const QString& fileName, QString& errInfo);
-    // The image's footprint, minima below maxima, Z from -1 to 1.
+    // The image's footprint, minima below maxima, Z from -1 to 1; false while it is not placed.
     bool getBoundBox(SDoubleBBox& bbox);
+    // Where the image stands is relative to the global origin. Open places it when the origin
+    // is set; otherwise it waits, drawn nowhere, for place(): against the origin set meanwhile
+    // by the item opened before it, or, when none is, against one set from its own corner.
+    // place() is false (and the image left unplaced) when the image is not open or its corner
+    // is no usable coordinate.
+    bool isPlaced() const;
+    bool place();
 
     CMatrix3d GetTransformationMatrix() override;
     bool reset(const SDoubleRect& viewRange, double viewPixelSize, CMatrix3d& pixelsToGlobal,
@@ -87,7 +94,9 @@ private:
         std::vector<BandScale> scales; // one a band
         bool anyWide = false;
         bool opened = false;
+        bool placed = false; // toLocal, toPixels and box stand against the global origin
     };
+    static void placeAgainst(Geometry& g, double originX, double originY);
 
     void Init();
     void closeFeedDataset();
@@ -135,6 +144,8 @@ public:
     void SetFileName(const QString& path) override { m_image->SetFileName(path); }
     TevStatus Open(QString& errInfo) override { return m_image->Reload(m_image->GetFileName(), errInfo); }
     bool getBoundBox(SDoubleBBox& bbox) override { return m_image->getBoundBox(bbox); }
+    bool isPlaced() const override { return m_image->isPlaced(); }
+    bool place() override { return m_image->place(); }
     RasterProviderPtr asRasterProvider() override { return m_image; }
     ImageFile& image() { return *m_image; }
 

@@ -95,6 +95,10 @@ public:
     virtual TevStatus Open(QString& errInfo) = 0;
     virtual bool getBoundBox(SDoubleBBox& bbox) = 0;
     virtual RasterProviderPtr asRasterProvider() = 0;
+    // Whether the image stands against the global origin, and placing it there (setting the
+    // origin from the image's corner when none is set); see ImageFile.
+    virtual bool isPlaced() const { return true; }
+    virtual bool place() { return true; }
 };
 
 // Makes the file objects of new entries and knows the supported-formats table.

@@ -10,11 +10,13 @@
 #include "SheetProject.h"
 
 #include "PointsConversion/CloudConvertManager.h"
+#include "Rasters/RasterProvider.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QRectF>
 #include <QSettings>
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -193,6 +196,10 @@ TEST(FirstFraming, ACloudOpenedAfterAProjectsLoadWasCutShortIsFramed)
 
 // Both orders are forced: the survey converted before the raster is opened, and the raster
 // opened while the survey waits in the conversion queue (its only place) and converted after.
+// The origin comes from the survey, opened first, in both: the raster opened while the survey
+// waits is drawn nowhere until the survey has placed them both, and then stands where the
+// other order puts it, to the bit (relative to another origin its points and the raster's
+// corners round otherwise, and the picture differs by a pixel here and there).
 TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
 {
     VX_SKIP_WITHOUT_GL();
@@ -202,6 +209,7 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
     const QString survey = writeGeneratedSurvey(dir, options);
     const double extent = SampleSurveyGenerator(options).extent();
     const QString raster = dir.filePath("around.tif");
+    // Its corner lies in another thousand than the survey's first point.
     ASSERT_TRUE(writeSquareRaster(raster, options.originX - extent / 4, options.originY + extent * 5 / 4,
                                   extent * 3 / 2));
 
@@ -211,6 +219,12 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
         bool rasterFirst;
     } orders[] = {{"the survey ready first", false}, {"the raster ready first", true}};
     std::vector<Framed> framed;
+    struct Placed {
+        CVector3d origin;
+        CMatrix3d raster;
+        SDoubleBBox clouds;
+    };
+    std::vector<Placed> placed;
     for (const auto& order : orders) {
         SCOPED_TRACE(order.name);
         RealWindow w(dir.filePath(QStringLiteral("home-%1").arg(order.rasterFirst)));
@@ -219,6 +233,7 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
         Renderer& r = w.renderer();
         ProjectManagerWidget& panel = *window.getProjectMngr();
         lookFromAbove(r);
+        appstate.coordInfo.Reset(); // whatever a test before left
         const auto rasterShown = [&] {
             SDoubleBBox b;
             return r.rasterBoundingBox(b);
@@ -229,16 +244,25 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
         window.openCloud(survey, warn, 0, 1);
         if (order.rasterFirst) {
             panel.addIMGfile(raster, false);
-            VX_ASSERT_WITHIN(60000, rasterShown());
+            ASSERT_EQ(appstate.IMGfiles.count(), 1) << "the raster is listed";
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(rasterShown()) << "and waits for the survey";
+            EXPECT_FALSE(appstate.coordInfo.isGOSet());
             EXPECT_EQ(panel.getLoadedClouds().first, 0) << "the survey waited";
             appstate.maxConvertThreads = savedJobs;
             window.conversions().checkQueue();
             VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 1);
+            VX_ASSERT_WITHIN(60000, rasterShown());
         } else {
             VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 1);
             panel.addIMGfile(raster, false);
             VX_ASSERT_WITHIN(60000, rasterShown());
         }
+        Placed now;
+        now.origin = appstate.coordInfo.GetOrigin();
+        now.raster = appstate.IMGfiles.GetRasterProvider(raster)->GetTransformationMatrix();
+        ASSERT_TRUE(appstate.LASfiles.GetBBox(now.clouds));
+        placed.push_back(now);
         SDoubleBBox clouds, all;
         SDoubleBBox_init(clouds);
         ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(clouds, 1));
@@ -254,7 +278,9 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
         EXPECT_TRUE(f.clouds.width() >= shown.width() - 4 || f.clouds.height() >= shown.height() - 4)
             << "the survey fills the view";
         EXPECT_FALSE(shown.contains(f.all)) << "the raster is cut off around it";
+        // As File > New project leaves it: the next order starts without an origin.
         panel.clearTree();
+        appstate.coordInfo.Reset();
     }
     appstate.maxConvertThreads = savedJobs;
     ASSERT_EQ(framed.size(), 2u);
@@ -264,6 +290,58 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
         EXPECT_NEAR(a.top(), b.top(), 1);
         EXPECT_NEAR(a.bottom(), b.bottom(), 1);
     }
+    // The survey's first point decides the origin, not the raster's corner.
+    // (The survey's points lie east of its corner, the raster's corner west of it.)
+    EXPECT_GE(placed[0].origin.m_X, options.originX) << "not the raster's corner";
+    EXPECT_EQ(placed[0].origin.m_X, placed[1].origin.m_X);
+    EXPECT_EQ(placed[0].origin.m_Y, placed[1].origin.m_Y);
+    EXPECT_EQ(placed[0].origin.m_Z, placed[1].origin.m_Z);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(placed[0].raster.m_Matrix[i], placed[1].raster.m_Matrix[i]) << "raster placement " << i;
+    EXPECT_EQ(std::memcmp(&placed[0].clouds, &placed[1].clouds, sizeof(SDoubleBBox)), 0) << "the survey's box";
+}
+
+// A raster opened while the survey opened before it waits in the queue, and the survey then
+// cannot be converted: the raster sets the origin from its own corner and is drawn.
+TEST(FirstFraming, ARasterWaitingForASurveyThatFailsIsDrawnFromItsOwnCorner)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString broken = dir.filePath("broken.las");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("LASF") + QByteArray(60, '\0')); // a header cut short
+    }
+    const QString raster = dir.filePath("alone.tif");
+    ASSERT_TRUE(writeSquareRaster(raster, 633250.0, 5402750.0, 600.0));
+
+    const int savedJobs = appstate.maxConvertThreads;
+    RealWindow w(dir.filePath("home"));
+    ASSERT_TRUE(w.exposed);
+    MainWindow& window = *w.window;
+    Renderer& r = w.renderer();
+    ProjectManagerWidget& panel = *window.getProjectMngr();
+    const auto rasterShown = [&] {
+        SDoubleBBox b;
+        return r.rasterBoundingBox(b);
+    };
+    appstate.coordInfo.Reset(); // whatever a test before left
+    appstate.maxConvertThreads = 0;
+    bool warn = false;
+    window.openCloud(broken, warn, 0, 1);
+    panel.addIMGfile(raster, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rasterShown()) << "the raster waits for the survey opened before it";
+    appstate.maxConvertThreads = savedJobs;
+    window.conversions().checkQueue();
+    VX_ASSERT_WITHIN(60000, rasterShown());
+    EXPECT_EQ(appstate.coordInfo.GetOriginX(), 633000.0);
+    EXPECT_EQ(appstate.coordInfo.GetOriginY(), 5402000.0);
+    panel.clearTree();
+    appstate.coordInfo.Reset();
+    appstate.maxConvertThreads = savedJobs;
 }
 
 // Two surveys side by side opened together: whichever is ready first, once both are the views
