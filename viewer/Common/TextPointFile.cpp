@@ -181,7 +181,10 @@ bool TextPointFile::fill()
     }
     if (m_buffer.size() - m_end < kReadChunk / 2)
         m_buffer.resize(m_end + kReadChunk);
-    const qint64 got = m_file.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+    qint64 room = m_buffer.size() - m_end;
+    if (m_readLimit >= 0)
+        room = std::min(room, std::max<qint64>(0, m_readLimit - (m_bufferOffset + m_end)));
+    const qint64 got = room > 0 ? m_file.read(m_buffer.data() + m_end, room) : 0;
     if (got <= 0) {
         if (got < 0)
             m_readError = tr("read error: %1").arg(m_file.errorString());

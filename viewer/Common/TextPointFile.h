@@ -43,6 +43,10 @@ public:
 
     // Opens the file and finds its layout; errorText() says why when it is not Points.
     Opened open();
+    // The file is read no further than its first `bytes` (before open): what lies beyond is as
+    // if the file ended there. For a look at its head that must not take longer however the
+    // file goes on.
+    void setReadLimit(qint64 bytes) { m_readLimit = bytes; }
     void close();
     const QString& path() const { return m_path; }
     // Why open() did not give Points: the file's problemText() when it cannot be opened (naming
@@ -117,6 +121,7 @@ private:
     bool m_hasLayoutFile = false;
     char m_missingLetter = 0;
     qint64 m_size = 0;
+    qint64 m_readLimit = -1; // none
     qint64 m_start = 0;      // the byte of the first point line
     qint64 m_startLine = 0;  // the lines before it
 

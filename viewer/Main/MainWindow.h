@@ -274,7 +274,6 @@ public:
     void syncDisplayModeSelector() override { synchComboDisplayMode(); }
     // --- IConversionHost ---
     void lasConverted(const QString& fileName) override;
-    void cloudOriginFound(const QString& fileName, double x, double y, double z) override;
     void changeLASProgress(const QString& progress, const QString& fileName) override;
     void changeDownloadProgress(const QString& progress, const QString& fileName) override;
     void deleteCloud(const QString& fileName) override;

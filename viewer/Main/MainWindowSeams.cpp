@@ -160,12 +160,6 @@ void MainWindow::lasConverted(const QString& fileName)
         projectMngr->addLASConverted(fileName);
 }
 
-void MainWindow::cloudOriginFound(const QString& fileName, double x, double y, double z)
-{
-    if (projectMngr)
-        projectMngr->cloudOriginFound(fileName, double3(x, y, z));
-}
-
 void MainWindow::changeLASProgress(const QString& progress, const QString& fileName)
 {
     if (projectMngr)

@@ -83,8 +83,6 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
         readingFinished(name);
         m_host.lasConverted(name);
     });
-    connect(job, &CloudFileConverter::originFound, this,
-            [this](QString name, double x, double y, double z) { m_host.cloudOriginFound(name, x, y, z); });
     connect(job, &CloudFileConverter::pushInfoToStatusBar, this, &CloudConvertManager::loadProgress);
     // Every kind of cloud: a damaged cache, a server download that came incomplete, columns
     // of a text cloud read by their place.

@@ -6,6 +6,10 @@
 
 #include "Common/INotifier.h"
 
+#include "Common/TextPointFile.h"
+
+#include "las/LasReader.h"
+
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
@@ -148,6 +152,7 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
         return tvError;
     }
     SetTmpNames();
+    claimOrigin();
     // A new opening: the cache may be repaired once again.
     cacheState = CacheState::Drawn;
     repaired = false;
@@ -156,6 +161,57 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
     g_queue->checkQueue();
     errInfo.clear();
     return tvSuccess;
+}
+
+std::optional<SVector3d> CloudFile::firstPosition() const
+{
+    // A cloud read from its cache alone, or a server download: where the cache says.
+    if (isPureCatcheFile || type == etLoaded) {
+        const std::optional<SCacheBox> box = CacheBoxFile::read(internalNameBBox);
+        if (!box)
+            return std::nullopt;
+        return box->origin;
+    }
+    if (type == etLAS) {
+        try {
+            LasReader reader(QFile::encodeName(fileName).toStdString());
+            LasPoint first;
+            if (reader.readNextPoint(first))
+                return SVector3d{first.x, first.y, first.z};
+        } catch (const std::exception&) {
+            // Said by its conversion, which fails the same way.
+        }
+        return std::nullopt;
+    }
+    if (type == etTXT) {
+        // Its head only: the first line that gives a point among the first lines; a file whose
+        // head gives none is read no further here, however it goes on.
+        TextPointFile text(fileName);
+        text.setReadLimit(kOriginSearchBytes);
+        if (text.open() != TextPointFile::Opened::Points)
+            return std::nullopt;
+        qint64 offset = 0;
+        for (int line = 0; line < kOriginSearchLines; ++line) {
+            TextPointLine::SValues values;
+            bool isPoint = false;
+            qint64 bytes = 0;
+            if (!text.sampleAfter(offset, values, isPoint, bytes) || bytes <= 0)
+                break;
+            if (isPoint)
+                return SVector3d{values.x, values.y, values.z};
+            offset += bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+void CloudFile::claimOrigin()
+{
+    CoordsysInfo& coords = appstate.coordInfo;
+    if (coords.isGOSet())
+        return;
+    if (const std::optional<SVector3d> p = firstPosition())
+        coords.SetOrigin(p->x, p->y, p->z);
 }
 
 TevStatus CloudFile::CheckCache(QString& errInfo)

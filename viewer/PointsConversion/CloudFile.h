@@ -6,6 +6,7 @@
 // reports through the conversion queue's notifier and host. GUI thread only.
 #include "PointsConversion/ICloudPoints.h"
 
+#include "Common/GeometryStructs.h"
 #include "Settings/DataFileInterfaces.h"
 
 #include <QColor>
@@ -94,6 +95,17 @@ protected:
 
 private:
     void showInformation(const QString& text);
+    // The global origin is chosen in the order the items are opened, never by which is ready
+    // first: a cloud opened while none is set sets it at once from firstPosition() (relative to
+    // another origin the same points round otherwise when drawn).
+    void claimOrigin();
+    // Where the cloud's first point lies, which its cache is built relative to: the first
+    // record of a LAS file, the first of the first lines of a text file that gives a point, the
+    // origin of a cache read alone. None when the file gives none so soon (its conversion says
+    // why, or sets the origin once it is ready).
+    std::optional<SVector3d> firstPosition() const;
+    static constexpr int kOriginSearchLines = 1000;
+    static constexpr qint64 kOriginSearchBytes = 1 << 20;
     // A reader found the cache damaged: said in the status line (with the class edits it held
     // that are lost), and nothing more is drawn from it; a cloud with a source has its cache
     // built again (rebuildCache), once per opening: a cache found damaged after it was built

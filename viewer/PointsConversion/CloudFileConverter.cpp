@@ -552,7 +552,6 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
                 const SSourcePoint& p = block->points[first];
                 origin = {p.x, p.y, p.z};
                 haveOrigin = true;
-                emit originFound(m_fileToConvert, origin.x, origin.y, origin.z);
                 asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
                 countCubes(source, writer);
             }

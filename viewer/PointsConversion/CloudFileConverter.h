@@ -96,9 +96,6 @@ public:
 signals:
     void progressChanged(QString progress, QString fileName);
     void converted(QString fname);
-    // The first point the cache keeps, which its coordinates are relative to: found early in
-    // the first pass, long before the cache is complete.
-    void originFound(QString fname, double x, double y, double z);
     // Just before converted, when the run opened the cache through its check: the record that
     // check read, which the cubes are to be proven by (null: the cache holds none).
     void cacheChecked(CacheCheckRecordPtr record);

@@ -137,7 +137,6 @@ bool CloudFileConverter::firstPassOfRecords(PointSource& source, const LasReader
         CubeCounter::readRecords(records, 0, 1, first);
         origin = {first.points[0].x, first.points[0].y, first.points[0].z};
     }
-    emit originFound(m_fileToConvert, origin.x, origin.y, origin.z);
     // Reading and decoding the records is the larger part of the work: every core reads, as
     // the converter's do; the cubes are built on the builder's own threads.
     const int machine = int(std::max(1u, std::thread::hardware_concurrency()));

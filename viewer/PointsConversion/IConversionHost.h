@@ -17,14 +17,6 @@ public:
 
     // The end of a file's conversion: its cache is complete.
     virtual void lasConverted(const QString& fileName) = 0;
-    // Early in a file's conversion: the position its cache's coordinates are relative to.
-    virtual void cloudOriginFound(const QString& fileName, double x, double y, double z)
-    {
-        Q_UNUSED(fileName);
-        Q_UNUSED(x);
-        Q_UNUSED(y);
-        Q_UNUSED(z);
-    }
     // A job's progress shown on its entry (clouds, respectively server downloads; each
     // ignores names it does not list), and the removal of a cloud, which in turn stops the
     // file's conversion.

@@ -216,7 +216,6 @@ void ProjectManagerWidget::frameClouds(const QString& completed, bool theOnlyClo
 
 void ProjectManagerWidget::forgetFramingOf(const QString& path)
 {
-    m_cloudOrigins.remove(path);
     m_firstFramingWaits.remove(path);
     projectFilesToLoad.remove(path);
 }

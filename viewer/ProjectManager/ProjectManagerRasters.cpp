@@ -154,8 +154,6 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
         }
         return answer == IProjectPanelDialogs::ReadErrorAnswer::No ? RasterAdded::Stop : RasterAdded::Failed;
     }
-    // A cloud opened before it may have found its origin while the raster was read.
-    settleOriginOnClouds();
     if (!appstate.coordInfo.isGOSet()) {
         const QSet<QString> before = cloudsConverting();
         if (!before.isEmpty()) {
@@ -205,41 +203,9 @@ QSet<QString> ProjectManagerWidget::cloudsConverting() const
     return converting;
 }
 
-void ProjectManagerWidget::cloudOriginFound(const QString& filename, const double3& origin)
-{
-    if (appstate.coordInfo.isGOSet() || rowOfPath(m_model->lasEntries, filename) < 0)
-        return;
-    m_cloudOrigins.insert(filename, origin);
-    placeWaitingRasters();
-}
-
-void ProjectManagerWidget::settleOriginOnClouds()
-{
-    if (appstate.coordInfo.isGOSet())
-        return;
-    // Of the clouds opened before the first raster waiting (all, when none waits), the first
-    // listed that still converts decides, once it knows.
-    const QSet<QString>* before =
-        m_rastersWaitingForOrigin.isEmpty() ? nullptr : &m_rastersWaitingForOrigin.first().clouds;
-    velkorEntries* group = m_model->lasEntries;
-    for (int row = 0; row < group->childCount(); ++row) {
-        velkorEntry* entry = group->child(row);
-        const QString path = entry->data(velkorEntry::pureNameCol).toString();
-        if (entry->ready() || !entry->failure().isEmpty() || (before && !before->contains(path)))
-            continue;
-        const auto found = m_cloudOrigins.constFind(path);
-        if (found != m_cloudOrigins.constEnd())
-            appstate.coordInfo.SetOrigin(*found);
-        return;
-    }
-}
-
 void ProjectManagerWidget::placeWaitingRasters()
 {
     m_placingPosted = false;
-    settleOriginOnClouds();
-    if (appstate.coordInfo.isGOSet())
-        m_cloudOrigins.clear();
     const QSet<QString> converting = cloudsConverting();
     while (!m_rastersWaitingForOrigin.isEmpty()) {
         RasterWaitingForOrigin& first = m_rastersWaitingForOrigin.first();

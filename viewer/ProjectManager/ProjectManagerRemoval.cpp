@@ -271,7 +271,6 @@ void ProjectManagerWidget::clearTree()
     isFirstLas = true;
     m_firstFramingWaits.clear();
     m_rastersWaitingForOrigin.clear();
-    m_cloudOrigins.clear();
     // Also a project cloud not listed (its file missing): the next project names its own.
     projectFilesToLoad.clear();
     m_askedClouds.clear();

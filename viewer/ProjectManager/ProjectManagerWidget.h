@@ -278,10 +278,6 @@ public slots:
     void addLAS();
     void addLAS(const QString& fileName, bool rememberLastDir = true);
     void addLASConverted(const QString& filename);
-    // A converting cloud found the position its cache is relative to. While no origin is set
-    // the origin is the one of the first cloud listed, whichever finds or finishes first, and
-    // the rasters that wait for it are placed.
-    void cloudOriginFound(const QString& filename, const double3& origin);
     void addCloudsFromCache(const QStringList& fileNames);
     void setVisibleLAS();
     void setHiddenLAS();
@@ -428,14 +424,13 @@ private:
     // Lists the raster and reads it; a failure asks (warnError) whether to go on. A raster read
     // while no origin is set and clouds opened before it still convert waits for them (Yes).
     RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles);
-    // The global origin comes from the item opened first, whichever is ready first: a raster
-    // read while clouds opened before it still convert is placed once one of them has set the
-    // origin, or, should none of them set it (each failed or removed), against its own corner.
-    // Run whenever a cloud or download is ready, fails or leaves.
+    // The global origin comes from the item opened first, whichever is ready first. A cloud
+    // sets it as it is opened, from its first point; one whose first point could not be read
+    // then sets it once converted. A raster read while such a cloud, opened before it, still
+    // converts is placed once one of them has set the origin, or, should none of them set it
+    // (each failed or removed), against its own corner. Run whenever a cloud or download is
+    // ready, fails or leaves.
     void placeWaitingRasters();
-    // The origin is unset and the first cloud listed that still converts has found its
-    // origin: it becomes the global origin.
-    void settleOriginOnClouds();
     // Places the read raster and shows it; false, with its row removed and the reason said,
     // when it cannot be placed.
     bool showPlacedRaster(const QString& path, const QString& withoutSystem);
@@ -488,9 +483,6 @@ private:
         QSet<QString> clouds;
     };
     QList<RasterWaitingForOrigin> m_rastersWaitingForOrigin;
-    // By cloud still converting, the position its cache's coordinates are relative to, as its
-    // conversion found it.
-    QHash<QString, double3> m_cloudOrigins;
     bool m_placingPosted = false;
     QString tmpFilter;
     QPointer<QProcess> histCreatorProcess;

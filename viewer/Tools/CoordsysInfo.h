@@ -49,8 +49,9 @@ public:
 
     // Global origin. The rule every loader follows: when isGOSet() is false, SetOrigin with
     // the item's first known position; then subtract GetOrigin() from every coordinate kept.
-    // The project panel keeps the choice to the item opened first: a raster read while clouds
-    // opened before it convert waits for their origin (ProjectManagerWidget::placeWaitingRasters).
+    // The choice goes to the item opened first, never to the one ready first: a cloud sets it
+    // as it is opened (CloudFile::claimOrigin), and a raster read while a cloud opened before it
+    // has yet to set it waits (ProjectManagerWidget::placeWaitingRasters).
     // Each coordinate floored to whole 1000s. False, and the origin left as it was, when a
     // coordinate is not usable (Common/UsableCoordinates.h): no view could show data there.
     bool SetOrigin(double x, double y, double z);

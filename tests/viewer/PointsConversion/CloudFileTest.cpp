@@ -183,6 +183,61 @@ TEST_F(CloudFileTest, SummaryIsReadLazilyRelativeToTheGlobalOrigin)
     EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
 }
 
+// The global origin is set as a cloud is opened, from its first point, before its conversion
+// even starts: an item opened after it, whatever is ready first, is placed against it. A text
+// file's first lines that give no point are passed over, but only so many.
+TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(100));
+    QByteArray manyBad;
+    for (int i = 0; i < 1100; ++i)
+        manyBad += "x y z\n";
+    const struct {
+        const char* name;
+        QByteArray text; // a text cloud's; empty: the LAS survey
+        bool set;
+        double x, y, z;
+    } cases[] = {
+        {"LAS: its first record", {}, true, 500000, 5400000, 0},
+        {"text: column names and a bad line first", "X Y Z\n1 2 oops\n633250.5 5402750.25 1801.5\n1 2 3\n", true, 633000,
+         5402000, 1000},
+        {"pts: its count first", "2\n-1500.5 -2500.25 -10\n1 2 3\n", true, -2000, -3000, -1000},
+        {"text: a point only past the first lines", manyBad + "633250 5402750 1801\n", false, 0, 0, 0},
+        {"text: a first line longer than the head", QByteArray(3 << 20, '1') + "\n633250 5402750 1801\n", false, 0, 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        appstate.coordInfo.Reset();
+        const QString path = c.text.isEmpty() ? las : dir.filePath(QStringLiteral("cloud%1.%2").arg(n++).arg(
+                                                          QByteArray(c.name).startsWith("pts") ? "pts" : "xyz"));
+        std::unique_ptr<CloudFile> cloud;
+        if (c.text.isEmpty()) {
+            cloud = std::make_unique<LasFile>(path);
+        } else {
+            writeText(path, c.text);
+            cloud = std::make_unique<AsciiFile>(path);
+        }
+        QString err;
+        ASSERT_EQ(cloud->Read(path, err), tvSuccess) << err.toStdString();
+        ASSERT_EQ(appstate.coordInfo.isGOSet(), c.set);
+        if (c.set) {
+            EXPECT_EQ(appstate.coordInfo.GetOriginX(), c.x);
+            EXPECT_EQ(appstate.coordInfo.GetOriginY(), c.y);
+            EXPECT_EQ(appstate.coordInfo.GetOriginZ(), c.z);
+        }
+        queue.stopConversion("all");
+    }
+    // An origin already set stays.
+    appstate.coordInfo.SetOrigin(1000, 2000, 0);
+    LasFile later(las);
+    QString err;
+    ASSERT_EQ(later.Read(las, err), tvSuccess);
+    EXPECT_EQ(appstate.coordInfo.GetOriginX(), 1000.0);
+    EXPECT_EQ(appstate.coordInfo.GetOriginY(), 2000.0);
+}
+
 TEST_F(CloudFileTest, VoidBoundBoxNeverHandsOutABoxNotReadYet)
 {
     const QString las = dir.filePath("survey.las");

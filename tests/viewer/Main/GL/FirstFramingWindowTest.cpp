@@ -196,10 +196,10 @@ TEST(FirstFraming, ACloudOpenedAfterAProjectsLoadWasCutShortIsFramed)
 
 // Both orders are forced: the survey converted before the raster is opened, and the raster
 // opened while the survey waits in the conversion queue (its only place) and converted after.
-// The origin comes from the survey, opened first, in both: the raster opened while the survey
-// waits is drawn nowhere until the survey has placed them both, and then stands where the
-// other order puts it, to the bit (relative to another origin its points and the raster's
-// corners round otherwise, and the picture differs by a pixel here and there).
+// The origin comes from the survey, opened first, in both (it is set as the survey is opened,
+// from its first point): the raster stands where the other order puts it, to the bit
+// (relative to another origin its points and the raster's corners round otherwise, and the
+// picture differs by a pixel here and there).
 TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
 {
     VX_SKIP_WITHOUT_GL();
@@ -243,16 +243,13 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
             appstate.maxConvertThreads = 0; // the survey waits in the queue
         window.openCloud(survey, warn, 0, 1);
         if (order.rasterFirst) {
+            EXPECT_TRUE(appstate.coordInfo.isGOSet()) << "the survey set the origin as it was opened";
             panel.addIMGfile(raster, false);
-            ASSERT_EQ(appstate.IMGfiles.count(), 1) << "the raster is listed";
-            QCoreApplication::processEvents();
-            EXPECT_FALSE(rasterShown()) << "and waits for the survey";
-            EXPECT_FALSE(appstate.coordInfo.isGOSet());
+            VX_ASSERT_WITHIN(60000, rasterShown());
             EXPECT_EQ(panel.getLoadedClouds().first, 0) << "the survey waited";
             appstate.maxConvertThreads = savedJobs;
             window.conversions().checkQueue();
             VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 1);
-            VX_ASSERT_WITHIN(60000, rasterShown());
         } else {
             VX_ASSERT_WITHIN(180000, panel.getLoadedClouds().first == 1);
             panel.addIMGfile(raster, false);
@@ -301,8 +298,9 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
     EXPECT_EQ(std::memcmp(&placed[0].clouds, &placed[1].clouds, sizeof(SDoubleBBox)), 0) << "the survey's box";
 }
 
-// A raster opened while the survey opened before it waits in the queue, and the survey then
-// cannot be converted: the raster sets the origin from its own corner and is drawn.
+// A raster opened while a survey opened before it, whose first point cannot be read, waits in
+// the queue waits for it; the survey then cannot be converted: the raster sets the origin from
+// its own corner and is drawn.
 TEST(FirstFraming, ARasterWaitingForASurveyThatFailsIsDrawnFromItsOwnCorner)
 {
     VX_SKIP_WITHOUT_GL();
