@@ -355,6 +355,8 @@ TEST_F(ImageFileTest, NorthUpBoxIsOrderedAndMatrixShiftsByOrigin)
     EXPECT_EQ(image.getHeight(), 20);
 }
 
+// Read without an origin, the image waits, drawn nowhere, for whoever sets it; placed with none
+// set, it sets the origin from its corner in whole kilometres.
 TEST_F(ImageFileTest, FirstImageOfAnEmptyProjectSetsOriginToWholeKilometres)
 {
     appstate.coordInfo.Reset();
@@ -366,9 +368,20 @@ TEST_F(ImageFileTest, FirstImageOfAnEmptyProjectSetsOriginToWholeKilometres)
     ImageFile image(file);
     QString err;
     ASSERT_EQ(image.Open(file, err), tvSuccess);
+    EXPECT_FALSE(appstate.coordInfo.isGOSet());
+    EXPECT_FALSE(image.isPlaced());
+    SDoubleBBox box;
+    EXPECT_FALSE(image.getBoundBox(box));
+    CMatrix3d toGlobal;
+    TileCoords tc;
+    EXPECT_FALSE(image.reset(SDoubleRect{-1e9, -1e9, 1e9, 1e9}, 1.0, toGlobal, tc)) << "drawn nowhere";
+    ASSERT_TRUE(image.place());
+    EXPECT_TRUE(image.isPlaced());
     EXPECT_TRUE(appstate.coordInfo.isGOSet());
     EXPECT_DOUBLE_EQ(appstate.coordInfo.GetOriginX(), 512000.0);
     EXPECT_DOUBLE_EQ(appstate.coordInfo.GetOriginY(), 6001000.0);
+    ASSERT_TRUE(image.getBoundBox(box));
+    EXPECT_NEAR(box.m_XMin, 345.6, 1e-9);
 }
 
 TEST_F(ImageFileTest, BlocksFollowTheRequestedPixelSizeAndPlace)
