@@ -9,6 +9,7 @@
 #include "support/RecordingConversionHost.h"
 #include "support/RecordingNotifier.h"
 #include "support/FileSizeLimit.h"
+#include "support/PipeWatchdog.h"
 #include "support/RecordingViewFeeds.h"
 
 #include "PointsInternal/HDDPointsEditor.h"
@@ -23,6 +24,7 @@
 #include <QThreadPool>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <memory>
 
 #include <gmock/gmock.h>
@@ -228,6 +230,24 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
             EXPECT_EQ(appstate.coordInfo.GetOriginZ(), c.z);
         }
         queue.stopConversion("all");
+    }
+    // A pipe named as a cloud gives no origin, and its opening never waits for a writer.
+    appstate.coordInfo.Reset();
+    for (const char* name : {"pipe.las", "pipe.xyz"}) {
+        SCOPED_TRACE(name);
+        const QString pipe = dir.filePath(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const vxtest::PipeWatchdog watchdog({QFile::encodeName(pipe).toStdString()});
+        std::unique_ptr<CloudFile> cloud;
+        if (QByteArray(name).endsWith("las"))
+            cloud = std::make_unique<LasFile>(pipe);
+        else
+            cloud = std::make_unique<AsciiFile>(pipe);
+        QString err;
+        EXPECT_EQ(cloud->Read(pipe, err), tvSuccess) << err.toStdString();
+        EXPECT_FALSE(appstate.coordInfo.isGOSet());
+        queue.stopConversion("all");
+        EXPECT_FALSE(watchdog.fired()) << "the opening waited in the open of the pipe";
     }
     // An origin already set stays.
     appstate.coordInfo.SetOrigin(1000, 2000, 0);

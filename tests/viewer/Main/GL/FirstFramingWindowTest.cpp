@@ -298,9 +298,9 @@ TEST(FirstFraming, TheSurveyWholeWhicheverOfItAndTheRasterIsReadyFirst)
     EXPECT_EQ(std::memcmp(&placed[0].clouds, &placed[1].clouds, sizeof(SDoubleBBox)), 0) << "the survey's box";
 }
 
-// A raster opened while a survey opened before it, whose first point cannot be read, waits in
-// the queue waits for it; the survey then cannot be converted: the raster sets the origin from
-// its own corner and is drawn.
+// A survey whose first point cannot be read sets no origin as it is opened; a raster opened
+// while that survey waits in the queue waits for it, drawn nowhere. The survey then cannot be
+// converted: the raster sets the origin from its own corner and is drawn.
 TEST(FirstFraming, ARasterWaitingForASurveyThatFailsIsDrawnFromItsOwnCorner)
 {
     VX_SKIP_WITHOUT_GL();
