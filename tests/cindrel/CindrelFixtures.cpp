@@ -1,5 +1,6 @@
 #include "CindrelFixtures.h"
 
+#include "las/LasReader.h"
 #include "las/LasWriter.h"
 
 #include <QDir>
@@ -74,6 +75,18 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+std::vector<LasPoint> readBack(const QString& path, LasHeader* header)
+{
+    LasReader reader(QFile::encodeName(path).toStdString());
+    if (header)
+        *header = reader.header();
+    std::vector<LasPoint> points;
+    LasPoint p;
+    while (reader.readNextPoint(p))
+        points.push_back(p);
+    return points;
 }
 
 void writeLas(const QString& path, const std::vector<LasPoint>& points, int format, double scale,

@@ -1,5 +1,6 @@
 #pragma once
 // Small inputs for the converter's tests, and a runner of the built program.
+#include "las/LasHeader.h"
 #include "las/LasPoint.h"
 #include "las/LasVlr.h"
 
@@ -37,6 +38,8 @@ void writeLas(const QString& path, const std::vector<LasPoint>& points, int form
               double scale = 0.01, std::vector<LasVlr> records = {});
 LasPoint lasPoint(double x, double y, double z, int intensity = 0, int cls = 0, int r = 0,
                   int g = 0, int b = 0);
+// Every point of a LAS file as our reader reads it back, and its header when asked.
+std::vector<LasPoint> readBack(const QString& path, LasHeader* header = nullptr);
 
 // A conversion project file as the viewer writes it.
 QByteArray projectXml(const QStringList& inputs, const QString& output, int inputEpsg = 0,

@@ -25,18 +25,6 @@ using ::testing::Not;
 
 namespace {
 
-std::vector<LasPoint> readBack(const QString& path, LasHeader* header = nullptr)
-{
-    LasReader reader(QFile::encodeName(path).toStdString());
-    if (header)
-        *header = reader.header();
-    std::vector<LasPoint> points;
-    LasPoint p;
-    while (reader.readNextPoint(p))
-        points.push_back(p);
-    return points;
-}
-
 QByteArray line(double x, double y, double z, char format = 'f', int decimals = 7)
 {
     return QByteArray::number(x, format, decimals) + ' ' + QByteArray::number(y, format, decimals) + ' '

@@ -21,18 +21,6 @@ using ::testing::Not;
 
 namespace {
 
-std::vector<LasPoint> readBack(const QString& path, LasHeader* header = nullptr)
-{
-    LasReader reader(QFile::encodeName(path).toStdString());
-    if (header)
-        *header = reader.header();
-    std::vector<LasPoint> points;
-    LasPoint p;
-    while (reader.readNextPoint(p))
-        points.push_back(p);
-    return points;
-}
-
 // 20 lines of points 1 m apart, 8 numbers each (x y z intensity red green blue class).
 QByteArray goodLines()
 {

@@ -204,14 +204,8 @@ void ProjectManagerWidget::frameClouds(const QString& completed, bool theOnlyClo
     }
     if (!first)
         return;
-    m_firstFramingWaits.clear();
-    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries})
-        for (int row = 0; row < group->childCount(); ++row) {
-            velkorEntry* entry = group->child(row);
-            const QString path = entry->data(velkorEntry::pureNameCol).toString();
-            if (!entry->ready() && entry->failure().isEmpty() && path != completed)
-                m_firstFramingWaits.insert(path);
-        }
+    m_firstFramingWaits = cloudsConverting();
+    m_firstFramingWaits.remove(completed);
 }
 
 void ProjectManagerWidget::forgetFramingOf(const QString& path)
