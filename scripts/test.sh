@@ -32,6 +32,10 @@ if ! has_numbers; then
   localedef -i pl_PL -f UTF-8 "$build/locale/$numbers"
   [ -d /usr/lib/locale/C.utf8 ] && cp -r /usr/lib/locale/C.utf8 "$build/locale/"
   export LOCPATH="$build/locale"
+  # LOCPATH replaces the system's locales: a LANG or LC_* naming any other locale would make
+  # setlocale(LC_ALL, "") fail in every program, which then runs in C, without its comma.
+  export LANG=C.UTF-8
+  for v in $(env | sed -n 's/^\(LC_[A-Z_]*\)=.*/\1/p'); do unset "$v"; done
 fi
 has_numbers || { echo "test: cannot make the $numbers locale (localedef, package locales)" >&2; exit 1; }
 # LC_ALL would overrule LC_NUMERIC: what it set becomes the default of every other category.
@@ -40,6 +44,21 @@ if [ -n "${LC_ALL:-}" ]; then
   for v in $(env | sed -n 's/^\(LC_[A-Z_]*\)=.*/\1/p'); do unset "$v"; done
 fi
 export LC_NUMERIC=$numbers
+# The check the programs make: setlocale(LC_ALL, "") under this whole environment, as `locale`
+# does it, must succeed for every category and give the decimal comma. A LANG or LC_* naming a
+# locale the machine lacks makes every category fail, so the programs would run in C: the other
+# categories then fall back to C.UTF-8, and the run stops when even that gives no comma.
+locale_errors() { locale 2>&1 >/dev/null; }
+if [ -n "$(locale_errors)" ]; then
+  echo "test: $(locale_errors | head -n 1 | sed 's/^locale: //'); the other categories run in C.UTF-8"
+  export LANG=C.UTF-8
+  for v in $(env | sed -n 's/^\(LC_[A-Z_]*\)=.*/\1/p'); do [ "$v" = LC_NUMERIC ] || unset "$v"; done
+fi
+if [ -n "$(locale_errors)" ] || [ "$(locale decimal_point 2>/dev/null)" != "," ]; then
+  echo "test: the suite's environment (LANG=${LANG:-} LC_NUMERIC=$LC_NUMERIC${LOCPATH:+ LOCPATH=$LOCPATH})" \
+       "does not give the C library the decimal comma: $(locale_errors | head -n 1)" >&2
+  exit 1
+fi
 
 cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
