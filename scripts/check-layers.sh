@@ -9,6 +9,7 @@
 #    headers (they are linked without a display), "gl" folders OpenGL but no widgets; "gui"
 #    and "top" folders include what they like.
 # A subfolder without a CMakeLists.txt (detail/, data/) belongs to its parent's row.
+# The README's map of the source has one row for each row of the table, with the same kind.
 #
 # Usage: check-layers.sh [--qt-headers DIR] [SOURCE_ROOT]
 # DIR is Qt's include root (the one holding QtWidgets/); by default qtpaths6 or qmake6 is asked.
@@ -254,4 +255,16 @@ END {
     if (failed) exit 1
     print "check-layers: every folder keeps to its layer"
 }
-' "$work/includes"
+' "$work/includes" || exit 1
+
+# The README's map of the source names every row of the table, with its kind, once, and no
+# folder the table lacks: a row "| `folder` | kind | what it holds |".
+if [ -f README.md ]; then
+    grep -vE '^[[:space:]]*(#|$)' "$work/table" | awk '{ print $1, $2 }' | sort >"$work/rows"
+    sed -n 's/^| `\([^`]*\)` | \([a-z]*\) |.*/\1 \2/p' README.md | sort >"$work/map"
+    if ! cmp -s "$work/rows" "$work/map"; then
+        echo "check-layers: the README's map of the source differs from the layer table (< table, > README):"
+        diff "$work/rows" "$work/map" | grep '^[<>]'
+        exit 1
+    fi
+fi

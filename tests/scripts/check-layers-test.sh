@@ -67,5 +67,20 @@ expect "a folder without a row" \
     sed 's/^/  | /' "$tree/out"
     failures=$((failures + 1))
 }
+# The README's map of the source: a clean tree whose map lacks rows and names one of its own.
+rm -rf "$tree/viewer/NewFolder" "$tree/viewer/Common/Up.h" "$tree/viewer/Settings/Window.h" \
+    "$tree/viewer/Settings/Box.cpp" "$tree/viewer/Renderer/Gl.cpp" "$tree/classification/Text.h"
+put README.md '| `fileio` | noqt | the lowest layer |
+| `viewer/Common` | gui | the vocabulary |
+| `viewer/Nowhere` | core | a folder the table lacks |'
+if sh "$check" --qt-headers "$qt" "$tree" >"$tree/out" 2>&1; then
+    echo "FAIL: a README whose map differs from the table passes"
+    failures=$((failures + 1))
+fi
+expect "the README's map" "the README's map of the source differs from the layer table"
+expect "a row the map lacks" "< laz noqt"
+expect "a kind the table does not give" "> viewer/Common gui"
+expect "a folder the table lacks" "> viewer/Nowhere core"
+
 [ "$failures" -eq 0 ] && echo "check-layers-test: all cases hold"
 exit "$failures"
