@@ -36,6 +36,42 @@ inline std::string general(double value, int precision = 6)
     return std::string(text, result.ptr);
 }
 
+// Whether the decimal number [begin, end) that no double holds is too large rather than too
+// close to 0: whether its first significant digit stands at a power of ten above 0 (such a
+// number is beyond 1e308 or below 1e-307, so the power tells them apart whatever the count
+// of digits before the exponent).
+inline bool beyondTheLargestDouble(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    long long power = 0;
+    bool significant = false;
+    bool fraction = false;
+    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.')
+            fraction = true;
+        else if (fraction && !significant)
+            --power;
+        else if (significant && !fraction)
+            ++power;
+        if (*p >= '1' && *p <= '9')
+            significant = true;
+    }
+    long long exponent = 0;
+    if (p != end) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        for (; p != end && exponent < 1000000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return power + exponent > 0;
+}
+
 // The number [first, last) starts with, as the C library's atof reads it: leading blanks
 // skipped, an optional sign, the longest decimal number (digits, ".", exponent; "inf", "nan")
 // taken, +-HUGE_VAL beyond the double range and (almost) zero below it; 0 when the text does
@@ -45,18 +81,18 @@ inline double leadingReal(const char* first, const char* last)
 {
     while (first != last && std::strchr(" \t\n\r\v\f", *first) && *first != '\0')
         ++first;
-    if (first != last && *first == '+')
+    if (first != last && *first == '+') {
         ++first;
+        if (first != last && *first == '-')
+            return 0.0;   // one sign only: "+-5" is no number
+    }
     double value = 0.0;
     const auto result = std::from_chars(first, last, value);
     if (result.ec == std::errc::invalid_argument)
         return 0.0;
     if (result.ec == std::errc::result_out_of_range) {
         const bool negative = *first == '-';
-        const std::string_view token(first, std::size_t(result.ptr - first));
-        const auto e = token.find_first_of("eE");
-        const bool underflow = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
-        if (underflow)
+        if (!beyondTheLargestDouble(first, result.ptr))
             return negative ? -0.0 : 0.0;
         return negative ? -HUGE_VAL : HUGE_VAL;
     }

@@ -126,9 +126,9 @@ protected:
 };
 
 // A classifier that gives every point `cls`, and point 0 `first`.
-LasClassifier giving(short first, short cls)
+LasClassifier giving(ClassCode first, ClassCode cls)
 {
-    return [=](const float*, const short*, const bool*, int count, Calculation_Mode, short* result) {
+    return [=](const float*, const ClassCode*, const bool*, int count, Calculation_Mode, ClassCode* result) {
         for (int i = 0; i < count; ++i)
             result[i] = i == 0 ? first : cls;
     };
@@ -289,7 +289,7 @@ TEST_F(ClassifyLas, AClassificationThatReturnsNothingWritesNothing)
 {
     const std::string in = writeScene("in.las");
     std::ofstream(file("out.las")) << "earlier output";
-    auto nothing = [](const float*, const short*, const bool*, int, Calculation_Mode, short*) {};
+    auto nothing = [](const float*, const ClassCode*, const bool*, int, Calculation_Mode, ClassCode*) {};
     LasClassificationJob job(in, file("out.las"), ALL_CLASSES, nothing);
     EXPECT_THAT([&] { job.run(); }, ::testing::ThrowsMessage<std::runtime_error>(
                                         AllOf(HasSubstr(in), HasSubstr("did not complete"),
@@ -334,7 +334,7 @@ TEST_F(ClassifyLas, ReportsProgressWhileTheLibraryClassifies)
     std::condition_variable seen;
     std::vector<std::string> lines;
     // Returns once a progress line has come while it ran.
-    auto slow = [&](const float*, const short*, const bool*, int count, Calculation_Mode, short* result) {
+    auto slow = [&](const float*, const ClassCode*, const bool*, int count, Calculation_Mode, ClassCode* result) {
         std::unique_lock<std::mutex> lock(mutex);
         const std::size_t before = lines.size();
         seen.wait_for(lock, std::chrono::seconds(30), [&] { return lines.size() > before; });
