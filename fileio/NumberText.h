@@ -104,15 +104,22 @@ inline double leadingReal(std::string_view text)
     return leadingReal(text.data(), text.data() + text.size());
 }
 
-// The process's C library numbers back to the C locale, after Qt's application object has set
-// the user's locale at its start: a program's main calls it once, before any other thread, as a
-// net under the libraries it runs (GDAL's and PROJ's drivers, Mesa's shader compiler) should
-// one read or write a number with the C library. Qt's own locale (QLocale::system(), which the
-// window may show numbers in) is read from the environment, not from here, and is not changed.
-// Our own code never relies on it: its tests run under a decimal-comma locale.
-inline void keepCNumbers()
+// The C library's number and character rules held to C, after Qt's application object has
+// set the user's locale at its start (setlocale(LC_ALL, "")): every program's main calls it
+// once, right after that object (before it, where there is none) and before any other thread
+// or library runs, as a net under the libraries (GDAL's and PROJ's drivers, Mesa's shader
+// compiler). Numbers (LC_NUMERIC "C"): a Polish or German desktop's decimal comma would reach
+// every number the C library reads or writes. Characters (LC_CTYPE "C.UTF-8", plain "C" where
+// the machine lacks it): under a Turkish or Azerbaijani desktop tolower('I') is not 'i', and a
+// library's case-blind match of names fails (PROJ's datum names: a survey's WKT loses its
+// datum's code). Messages (LC_MESSAGES) and Qt's own display (QLocale::system(), read from the
+// environment, not from here) follow the desktop. Our own code never relies on this: its unit
+// tests run under a decimal-comma locale.
+inline void holdCLocale()
 {
     std::setlocale(LC_NUMERIC, "C");
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8") && !std::setlocale(LC_CTYPE, "C.utf8"))
+        std::setlocale(LC_CTYPE, "C");
 }
 
 } // namespace NumberText
