@@ -21,10 +21,11 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// NAD83(2011) / UTM zone 10N as GDAL writes it: the datum's name is one PROJ matches without
-// regard to case, and an "I" in it.
+// NAD83(2011) / UTM zone 10N, its datum named in capitals and without its code, as some
+// writers spell it: PROJ finds the datum by a match of names that ignores case, where each "I"
+// of the name meets an "i" of the registry's.
 const char kNad83Utm10[] =
-    R"wkt(PROJCS["NAD83(2011) / UTM zone 10N",GEOGCS["NAD83(2011)",DATUM["NAD83_National_Spatial_Reference_System_2011",SPHEROID["GRS 1980",6378137,298.257222101,AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","1116"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","6318"]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",-123],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1,AUTHORITY["EPSG","9001"]],AXIS["Easting",EAST],AXIS["Northing",NORTH],AUTHORITY["EPSG","6339"]])wkt";
+    R"wkt(PROJCS["NAD83(2011) / UTM zone 10N",GEOGCS["NAD83(2011)",DATUM["NAD83_NATIONAL_SPATIAL_REFERENCE_SYSTEM_2011",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",-123],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1],AXIS["Easting",EAST],AXIS["Northing",NORTH]])wkt";
 
 struct Desktop {
     const char* name;
@@ -81,6 +82,7 @@ TEST_P(CindrelOnADesktop, WritesTheBytesItWritesUnderC)
         EXPECT_TRUE(readFile(onDesktop) == expected) << "the output differs from the one written under C";
         if (QByteArray(output) != "out.txt") {
             const std::string declared = LasReader(QFile::encodeName(onDesktop).toStdString()).crs().wkt;
+            // The registry's datum, found by its name.
             EXPECT_THAT(declared, HasSubstr(R"(DATUM["NAD83_National_Spatial_Reference_System_2011")"));
             EXPECT_THAT(declared, HasSubstr(R"(AUTHORITY["EPSG","1116"])"));
         }
