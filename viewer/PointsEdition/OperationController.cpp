@@ -9,6 +9,7 @@
 #include "Settings/ListEntries.h"
 #include "VelkorGeometry/CVector2d.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "las/LasRecordCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,9 +56,14 @@ bool OperationController::removeUnstorableOperations(OperationMap& operations)
 {
     QStringList refusals;
     for (auto it = operations.begin(); it != operations.end();) {
+        const QMap<ClassCode, int> byClass = it.value()->pointsByNewClass();
+        // Every source stores the classes of LAS point formats 0 to 5: the file need not be asked.
+        if (byClass.isEmpty() || byClass.lastKey() <= kMaxLegacyClass) {
+            ++it;
+            continue;
+        }
         ListEntry* entry = clouds.getListEntry(it.key());
         const SClassRoom room = entry && entry->cloudFile ? entry->cloudFile->classRoom() : SClassRoom{};
-        const QMap<ClassCode, int> byClass = it.value()->pointsByNewClass();
         QStringList beyond;
         int points = 0;
         for (auto c = byClass.constBegin(); c != byClass.constEnd(); ++c)
