@@ -298,7 +298,7 @@ QByteArray bytesOf(const QString& path)
 
 } // namespace
 
-// Two files, point formats 3 and 6, of the same survey. An edit of the ground into class 50 is
+// Two surveys side by side, point formats 3 and 6. An edit of the ground into class 50 is
 // refused for the format 3 file (it stores classes 0 to 31), by name, and made in the other; one
 // into class 300 is refused for both, before anything changes, and again after a second edit
 // into 50: the picture stays, the cache is never taken for damaged, the cloud is drawn on and
@@ -309,7 +309,11 @@ TEST(ClassEditWindow, AClassAFileCannotStoreIsRefusedAtTheEditAndNoEditWaitingIs
     VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
-    const QString legacy = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), "legacy.las");
+    // Side by side, the format 3 survey north of the other: each shows its own classes, as
+    // half of the ground.
+    SampleSurveyOptions north = generatedSurveyOptions(20000);
+    north.originY += SampleSurveyGenerator(north).extent() + 20;
+    const QString legacy = writeGeneratedSurvey(dir, north, "legacy.las");
     SampleSurveyOptions wide = generatedSurveyOptions(20000);
     wide.pointFormat = 6;
     const QString whole = writeGeneratedSurvey(dir, wide, "whole-byte.las");
@@ -339,7 +343,8 @@ TEST(ClassEditWindow, AClassAFileCannotStoreIsRefusedAtTheEditAndNoEditWaitingIs
 
     editor.executeCurrentFunction(1, west);
     const QImage west50 = run.settled();
-    EXPECT_LT(groundPixels(west50), ground * 3 / 4);
+    EXPECT_LT(groundPixels(west50), ground * 7 / 8) << "the west quarter of the ground is class 50";
+    EXPECT_GT(groundPixels(west50), ground * 5 / 8);
     EXPECT_EQ(refusals(legacy, 50, format3), 1) << boxes.messages.join('\n').toStdString();
     EXPECT_TRUE(appstate.LASfiles.getListEntry(whole)->hasChanged());
     EXPECT_FALSE(appstate.LASfiles.getListEntry(legacy)->hasChanged());
@@ -358,7 +363,7 @@ TEST(ClassEditWindow, AClassAFileCannotStoreIsRefusedAtTheEditAndNoEditWaitingIs
             // Another edit into 50 waits with the first.
             rules.out = 50;
             editor.executeCurrentFunction(1, east);
-            EXPECT_LT(groundPixels(run.settled()), groundPixels(west50) * 3 / 4);
+            EXPECT_LT(groundPixels(run.settled()), ground * 5 / 8) << "the southern half of the ground is class 50";
         }
     }
     EXPECT_EQ(run.window->statusHistory().filter("damaged").size(), 0) << run.window->statusHistory().join('\n').toStdString();
@@ -381,7 +386,9 @@ TEST(ClassEditWindow, AClassAFileCannotStoreIsRefusedAtTheEditAndNoEditWaitingIs
     int groundBefore = int(std::count(before.begin(), before.end(), 2));
     EXPECT_GT(turned, groundBefore * 9 / 10) << "both edits into 50 are saved";
     EXPECT_EQ(other, 0);
-    EXPECT_LT(groundPixels(run.settled()), ground / 5) << "the cloud is drawn with its saved classes";
+    const int saved = groundPixels(run.settled());
+    EXPECT_LT(saved, ground * 5 / 8) << "the cloud is drawn with its saved classes";
+    EXPECT_GT(saved, ground * 3 / 8) << "the format 3 survey keeps its ground";
     run.window->getProjectMngr()->clearTree();
 }
 
