@@ -227,8 +227,22 @@ void ClassOperationDialog::fillResultClasses()
 {
     outClassComboBox->clear();
     const QStringList names = classNames();
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < names.size(); ++i) {
         outClassComboBox->addItem(ClassificationLayoutFile::classLabel(i, names));
+        // The scheme may name classes a LAS file cannot store: offered for the clouds that
+        // can, and refused by the edit for the others. Said where the class is picked.
+        if (i > 255)
+            outClassComboBox->setItemData(i, tr("Only a text cloud stores class %1: an edit of a LAS file into it is "
+                                                "refused (point formats 0 to 5 store classes 0 to 31, formats 6 to 10 "
+                                                "classes 0 to 255).")
+                                                 .arg(i),
+                                          Qt::ToolTipRole);
+        else if (i > 31)
+            outClassComboBox->setItemData(i, tr("LAS point formats 0 to 5 store classes 0 to 31: an edit of such a "
+                                                "file into class %1 is refused.")
+                                                 .arg(i),
+                                          Qt::ToolTipRole);
+    }
     outClassComboBox->setCurrentIndex(names.isEmpty() ? -1 : 0);
 }
 

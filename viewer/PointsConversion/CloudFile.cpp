@@ -9,6 +9,7 @@
 #include "Common/TextPointFile.h"
 
 #include "las/LasReader.h"
+#include "las/LasRecordCodec.h"
 
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
@@ -26,6 +27,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -161,6 +163,21 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
     g_queue->checkQueue();
     errInfo.clear();
     return tvSuccess;
+}
+
+SClassRoom CloudFile::classRoom() const
+{
+    if (type == etTXT)
+        return {std::numeric_limits<ClassCode>::max(), tr("a text file")};
+    try {
+        const LasReader reader(QFile::encodeName(fileName).toStdString(), LasReader::Open::HeaderOnly);
+        const int format = reader.header().pointFormat();
+        return {ClassCode(lasHighestClass(format)), tr("point format %1").arg(format)};
+    } catch (const std::exception&) {
+        // Not readable now (its save would fail alike): what a cache built from a LAS file
+        // holds, a classification byte.
+        return {ClassCode(255), tr("a LAS file's classification byte")};
+    }
 }
 
 std::optional<SVector3d> CloudFile::firstPosition() const
@@ -383,7 +400,15 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         }
         return;
     }
-    const bool editsLost = edited || QFile::exists(internalNameEdit);
+    // Said every time, the repair's damage too: which edits it cost, and how many points.
+    QString editsLine;
+    const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(internalNameXYZ);
+    if (edited || (mark && mark->state != cacheTools::SEditMark::State::LetGo)) {
+        // The new cache holds what the file holds: nothing is left to save, and no step of the
+        // edit history may act on points of the cache that goes.
+        edited = false;
+        editsLine = CloudFileConverter::editsLostNotice(fileName, queue().host().cacheEditsLost(fileName));
+    }
     if (repaired) {
         // Built again for this opening already, and damaged again: a repair that does not hold
         // is not made again on its own.
@@ -395,16 +420,11 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         failure = text;
         cacheState = CacheState::NotDrawn;
     } else {
-        for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, editsLost))
-            notifier.showStatus(line, mlWarning);
+        notifier.showStatus(CloudFileConverter::rebuildNotice(fileName, problem), mlWarning);
         cacheState = CacheState::Rebuilding;
     }
-    if (editsLost) {
-        // The new cache holds what the file holds: nothing is left to save, and no step of the
-        // edit history may act on points of the cache that goes.
-        edited = false;
-        queue().host().cacheEditsLost(fileName);
-    }
+    if (!editsLine.isEmpty())
+        notifier.showStatus(editsLine, mlWarning);
     dropPoints();
     if (cacheState == CacheState::Rebuilding)
         rebuildCache();

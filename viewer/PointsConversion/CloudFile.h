@@ -73,6 +73,8 @@ public:
     bool isEdited() const override { return edited; }
     bool buildFailedCacheAgain() override;
     QString cacheFailure() const override;
+    // A LAS file's point format, read as its save reads it; a text file's 16-bit field.
+    SClassRoom classRoom() const override;
     void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
 
     const QString& getFileName() const { return fileName; }

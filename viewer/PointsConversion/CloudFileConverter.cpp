@@ -69,7 +69,6 @@ void CloudFileConverter::SetInternalDataFromCloud(CloudFile* cl)
     m_internalNameBBox = cl->internalNameBBox;
     m_internalNameHistogram = cl->internalNameHistogram;
     m_internalNameClassList = cl->internalNameClassList;
-    m_internalNameEdit = cl->internalNameEdit;
     m_settings = SConversionSettings::fromAppState();
 }
 
@@ -84,7 +83,6 @@ void CloudFileConverter::setSource(EntryType type, const QString& fileName,
     m_internalNameBBox = cacheBase + ".box";
     m_internalNameHistogram = cacheBase + ".hist";
     m_internalNameClassList = cacheBase + ".classList";
-    m_internalNameEdit = cacheBase + ".edit";
 }
 
 void CloudFileConverter::startOn(QThreadPool* pool)
@@ -296,9 +294,9 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
 {
     if (m_cacheFoundDamaged)
         return false;
-    if (!QFileInfo(m_internalNameHdr).isFile())
+    if (lookAtEditMarker && sayEditsLeft())
         return false;
-    if (lookAtEditMarker && QFile::exists(m_internalNameEdit))
+    if (!QFileInfo(m_internalNameHdr).isFile())
         return false;
     QFile hdr(m_internalNameHdr);
     if (!hdr.open(QIODevice::ReadOnly)) {
@@ -334,8 +332,12 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     }
     qWarning() << "CloudFileConverter - the cache of" << m_fileToConvert << "is garbled:" << verdict.text();
     if (fromSource) {
-        for (const QString& line : rebuildNotice(m_fileToConvert, verdict.text(), QFile::exists(m_internalNameEdit)))
-            emit publishPossibilityPointCloudError(line, mlWarning);
+        emit publishPossibilityPointCloudError(rebuildNotice(m_fileToConvert, verdict.text()), mlWarning);
+        // A text cloud's cache is reused with its marker: the edits it held go with it.
+        if (const auto mark = cacheTools::readEditMarker(m_internalNameXYZ);
+            mark && mark->state != cacheTools::SEditMark::State::LetGo)
+            emit publishPossibilityPointCloudError(editsLostNotice(m_fileToConvert, mark->points.value_or(0)),
+                                                   mlWarning);
         emit cacheRepairStarted();
     } else
         emit publishPossibilityPointCloudError(
@@ -344,12 +346,45 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     return false;
 }
 
-QStringList CloudFileConverter::rebuildNotice(const QString& fileName, const QString& problem, bool editsLost)
+QString CloudFileConverter::rebuildNotice(const QString& fileName, const QString& problem)
 {
-    QStringList lines{tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(fileName, problem)};
-    if (editsLost)
-        lines << tr("The class edits of %1 not yet saved into the file are lost: its cache was damaged.").arg(fileName);
-    return lines;
+    return tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(fileName, problem);
+}
+
+QString CloudFileConverter::editsLostNotice(const QString& fileName, qint64 points)
+{
+    const QString text = tr("The class edits of %1 not yet saved into the file are lost: its cache was damaged.").arg(fileName);
+    return points > 0 ? text + " " + tr("They changed the classes of %1 points.").arg(points) : text;
+}
+
+QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cacheTools::SEditMark& mark)
+{
+    using State = cacheTools::SEditMark::State;
+    const QString rebuilt = tr("Its cache is built again from the file.");
+    if (mark.state == State::LetGo)
+        return {};
+    if (mark.state == State::Saving)
+        return tr("The program ended while it saved the class edits of %1 into the file: the file holds all of "
+                  "them or none.")
+                   .arg(fileName)
+            + " " + rebuilt;
+    const QString lost = tr("The class edits of %1 were not saved into the file before the program ended: they are lost.")
+                             .arg(fileName);
+    return (mark.points && *mark.points > 0 ? lost + " " + tr("They changed the classes of %1 points.").arg(*mark.points)
+                                            : lost)
+        + " " + rebuilt;
+}
+
+bool CloudFileConverter::sayEditsLeft()
+{
+    const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(m_internalNameXYZ);
+    if (!mark)
+        return false;
+    // Only a cloud opened anew meets a marker: the window that made one builds the cache
+    // again only once it let the edits go (CloudFile::cacheFoundDamaged).
+    if (const QString notice = editsLeftNotice(m_fileToConvert, *mark); !notice.isEmpty())
+        emit publishPossibilityPointCloudError(notice, mlWarning);
+    return true;
 }
 
 void CloudFileConverter::removeStaleCache()
