@@ -129,7 +129,7 @@ TEST(LasWriteWorker, ScalingKeepsTheInputsFinerScale)
     EXPECT_DOUBLE_EQ(s.scale[1], 0.01);
     EXPECT_DOUBLE_EQ(s.scale[2], 0.0001);
 
-    // Degrees keep their own 1e-7; a coarser input scale changes nothing.
+    // Degrees at 1e-7, or an input's finer step; a coarser input scale changes nothing.
     const double gmn[3] = {-94.68, 31.03, 39.0};
     const double gmx[3] = {-94.66, 31.05, 78.0};
     const double tiny[3] = {1e-9, 1e-9, 0.1};
@@ -137,9 +137,10 @@ TEST(LasWriteWorker, ScalingKeepsTheInputsFinerScale)
     geo.take(tiny, otherOffset);
     geo.keepOffsets = true;
     s = lasWriteWorker::scalingFor(gmn, gmx, true, geo);
-    EXPECT_DOUBLE_EQ(s.scale[0], 1e-7);
-    EXPECT_DOUBLE_EQ(s.scale[1], 1e-7);
+    EXPECT_DOUBLE_EQ(s.scale[0], 1e-9);
+    EXPECT_DOUBLE_EQ(s.scale[1], 1e-9);
     EXPECT_DOUBLE_EQ(s.scale[2], 0.01);
+    EXPECT_DOUBLE_EQ(lasWriteWorker::scalingFor(gmn, gmx, true).scale[0], 1e-7);
 }
 
 // The text line against printf: "%.12g " three times, then the four integers.
