@@ -113,6 +113,20 @@ protected:
         panel->addLASConverted(path);
         return clouds()->child(clouds()->childCount() - 1);
     }
+    // The exports that follow write one file per cloud, its name followed by "_exp", into
+    // the scratch folder `folder`, which is made; its path.
+    QString exportEachInto(const QString& folder)
+    {
+        const QString out = scratch.filePath(folder);
+        QDir().mkpath(out);
+        dialogs.exportOptions = [](CloudExportDialog& d) {
+            d.writeToOneFileCB->setChecked(false);
+            d.extensionEdit->setText("_exp");
+            return true;
+        };
+        dialogs.destination = out;
+        return out;
+    }
     bool waitForMessage(const QString& prefix)
     {
         return QTest::qWaitFor([&] { return !messages.filter(prefix).isEmpty(); }, 60000);
@@ -123,14 +137,7 @@ TEST_F(ExportFixture, ExportsEachCloudThroughTheConverterProgram)
 {
     velkorEntry* a = addSurvey("a.las", 5000);
     velkorEntry* b = addSurvey("b.las", 3000);
-    const QString out = scratch.filePath("out");
-    QDir().mkpath(out);
-    dialogs.exportOptions = [](CloudExportDialog& d) {
-        d.writeToOneFileCB->setChecked(false);
-        d.extensionEdit->setText("_exp");
-        return true;
-    };
-    dialogs.destination = out;
+    const QString out = exportEachInto("out");
     select({a, b});
     panel->dispatchMenuEntry(a, "Export Selected");
     ASSERT_TRUE(waitForMessage("Export of 2 file(s)")) << notifier.messageTexts().join("\n").toStdString();
@@ -283,14 +290,7 @@ TEST_F(ExportFixture, UpperCaseNamesExportAndARefusedCloudCostsOnlyItsOwnFile)
     messages.clear();
     velkorEntry* bad = addClassCloud("c40.las", 10, 40); // a class LAS point format 3 cannot hold
     velkorEntry* b = addSurvey("b.las", 1000);
-    const QString out = scratch.filePath("out");
-    QDir().mkpath(out);
-    dialogs.exportOptions = [](CloudExportDialog& d) {
-        d.writeToOneFileCB->setChecked(false);
-        d.extensionEdit->setText("_exp");
-        return true;
-    };
-    dialogs.destination = out;
+    const QString out = exportEachInto("out");
     select({a, bad, b});
     panel->convertClouds();
     ASSERT_TRUE(waitForMessage("Export of 3 file(s)")) << notifier.messageTexts().join("\n").toStdString();
