@@ -317,7 +317,6 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
         }
         if (!las) {
             more = reader.blockRead(kBlockSize, chunk.copied);
-            m_writer.countChanges(chunk.copied);
             n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), m_limit - stored));
         }
         if (n == 0)

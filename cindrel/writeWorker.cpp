@@ -28,16 +28,12 @@ struct ChangeText {
 const std::array<ChangeText, CCPoint::kChangeKinds>& changeTexts()
 {
     static const std::array<ChangeText, CCPoint::kChangeKinds> texts = {{
-        {QStringLiteral("scan angle"), "the scan angle of %1 rounded to whole degrees (LAS 1.4 measures it in steps "
+        {PointFields::scanAngle(), "the scan angle of %1 rounded to whole degrees (LAS 1.4 measures it in steps "
                                        "of 0.006 degree, LAS point format 3 in whole degrees from -90 to 90)"},
-        {QStringLiteral("returns"), "the return number or count of returns of %1 above 7 made 7 (LAS point format 3 "
+        {PointFields::returns(), "the return number or count of returns of %1 above 7 made 7 (LAS point format 3 "
                                     "counts 7 returns at most)"},
-        {QStringLiteral("class flags"), "the overlap flag of %1 dropped (LAS point format 3 has no overlap flag)"},
+        {PointFields::classFlags(), "the overlap flag of %1 dropped (LAS point format 3 has no overlap flag)"},
         {QString(), "the scanner channel of %1 dropped (only LAS 1.4 point formats hold one)"},
-        {PointFields::intensity(), "the signed intensity (-2048 to 2047) of %1 shifted by 2048 into 0 to 4095"},
-        {PointFields::intensity(), "the intensity of %1 beyond 0 to 65535 made the nearest of them"},
-        {PointFields::colour(), "a colour channel of %1 beyond 0 to 65535 made the nearest of them"},
-        {PointFields::classes(), "the class of %1 beyond 0 to 65535 made the nearest of them"},
     }};
     return texts;
 }

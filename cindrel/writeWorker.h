@@ -120,9 +120,6 @@ protected:
     // `points` of the output's points were taken without the class filter (a writer that
     // applies none counts its points here, filterAndConvert's being uncalled).
     void takePoints(qint64 points) { m_taken += points; }
-    // The changes the readers marked on these points (CCPoint::changed), counted into the
-    // account of the output (filterAndConvert counts its own).
-    void countChanges(const std::vector<CCPoint>& points);
     // A change of the output's values that is not one point's (a coarser step than its
     // inputs'), said with the output's other changes.
     void noteChange(const QString& what) { m_changeNotes << what; }
@@ -154,6 +151,9 @@ protected:
     readFactory* factory = nullptr;
 
 private:
+    // The changes the readers marked on these points (CCPoint::changed), counted into the
+    // account of the output.
+    void countChanges(const std::vector<CCPoint>& points);
     // "3 of 1200 point(s)", and why they are left out, of the output being written.
     QString leftOutCount() const;
     QString leftOutReasons() const;
