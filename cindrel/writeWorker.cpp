@@ -182,15 +182,12 @@ std::optional<bool> writeWorker::outputIsGeographic()
 void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
 {
     std::size_t kept = 0;
-    std::uint8_t anyChanged = 0;
     for (std::size_t i = 0; i < points.size(); ++i)
         if (exportPoint(points[i])) {
-            anyChanged |= points[i].changed;
+            ++m_changed[points[i].changed & kChangeCombinations];
             points[kept++] = points[i];
         }
     points.resize(kept);
-    if (anyChanged)
-        countChanges(points);
     m_taken += qint64(kept);
     if (!isTransforming() || points.empty())
         return;
@@ -297,14 +294,6 @@ void writeWorker::beginOutput()
     m_changeNotes.clear();
 }
 
-void writeWorker::countChanges(const std::vector<CCPoint>& points)
-{
-    for (const CCPoint& p : points)
-        if (p.changed)
-            for (int k = 0; k < CCPoint::kChangeKinds; ++k)
-                m_changed[std::size_t(k)] += (p.changed >> k) & 1;
-}
-
 void writeWorker::leaveOut(qint64 points, const QString& why)
 {
     m_leftOutPoints += points;
@@ -355,10 +344,13 @@ void writeWorker::reportOutputDone(qint64 points, const QString& name, const QSt
     QStringList changed = m_changeNotes;
     const QStringList kept = keptFields();
     for (int k = 0; k < CCPoint::kChangeKinds; ++k) {
+        qint64 count = 0;
+        for (std::size_t combination = 0; combination < m_changed.size(); ++combination)
+            if (combination & (1u << k))
+                count += m_changed[combination];
         const ChangeText& kind = changeTexts()[std::size_t(k)];
-        if (m_changed[std::size_t(k)] > 0 && (kind.field.isEmpty() || kept.contains(kind.field)))
-            changed << QString::fromLatin1(kind.text)
-                           .arg(QStringLiteral("%1 of %2 point(s)").arg(m_changed[std::size_t(k)]).arg(m_taken));
+        if (count > 0 && (kind.field.isEmpty() || kept.contains(kind.field)))
+            changed << QString::fromLatin1(kind.text).arg(QStringLiteral("%1 of %2 point(s)").arg(count).arg(m_taken));
     }
     if (!changed.isEmpty())
         qWarning().noquote() << QStringLiteral("WARNING: %1: values are changed as the output holds them: %2")

@@ -151,9 +151,6 @@ protected:
     readFactory* factory = nullptr;
 
 private:
-    // The changes the readers marked on these points (CCPoint::changed), counted into the
-    // account of the output.
-    void countChanges(const std::vector<CCPoint>& points);
     // "3 of 1200 point(s)", and why they are left out, of the output being written.
     QString leftOutCount() const;
     QString leftOutReasons() const;
@@ -169,7 +166,10 @@ private:
     std::array<double, 3> m_firstUnconverted{}; // as the input holds it
     qint64 m_leftOutPoints = 0; // of them, all those left out
     QStringList m_leftOutWhy;
-    std::array<qint64, CCPoint::kChangeKinds> m_changed{}; // of the points taken, per kind of change
+    // Of the points taken, how many carry each combination of CCPoint::Changed (one count a
+    // point: cheaper than a count a kind, which the account sums from these).
+    static constexpr std::size_t kChangeCombinations = (1u << CCPoint::kChangeKinds) - 1;
+    std::array<qint64, kChangeCombinations + 1> m_changed{};
     QStringList m_changeNotes;
     QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
