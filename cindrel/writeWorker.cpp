@@ -182,12 +182,18 @@ std::optional<bool> writeWorker::outputIsGeographic()
 void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
 {
     std::size_t kept = 0;
+    // Counted in registers: a count in memory per point would chain every point's add.
+    std::array<qint64, CCPoint::kChangeKinds> changed{};
     for (std::size_t i = 0; i < points.size(); ++i)
         if (exportPoint(points[i])) {
-            ++m_changed[points[i].changed & kChangeCombinations];
+            const unsigned bits = points[i].changed;
+            for (int k = 0; k < CCPoint::kChangeKinds; ++k)
+                changed[std::size_t(k)] += (bits >> k) & 1u;
             points[kept++] = points[i];
         }
     points.resize(kept);
+    for (int k = 0; k < CCPoint::kChangeKinds; ++k)
+        m_changed[std::size_t(k)] += changed[std::size_t(k)];
     m_taken += qint64(kept);
     if (!isTransforming() || points.empty())
         return;
@@ -344,10 +350,7 @@ void writeWorker::reportOutputDone(qint64 points, const QString& name, const QSt
     QStringList changed = m_changeNotes;
     const QStringList kept = keptFields();
     for (int k = 0; k < CCPoint::kChangeKinds; ++k) {
-        qint64 count = 0;
-        for (std::size_t combination = 0; combination < m_changed.size(); ++combination)
-            if (combination & (1u << k))
-                count += m_changed[combination];
+        const qint64 count = m_changed[std::size_t(k)];
         const ChangeText& kind = changeTexts()[std::size_t(k)];
         if (count > 0 && (kind.field.isEmpty() || kept.contains(kind.field)))
             changed << QString::fromLatin1(kind.text).arg(QStringLiteral("%1 of %2 point(s)").arg(count).arg(m_taken));

@@ -166,10 +166,7 @@ private:
     std::array<double, 3> m_firstUnconverted{}; // as the input holds it
     qint64 m_leftOutPoints = 0; // of them, all those left out
     QStringList m_leftOutWhy;
-    // Of the points taken, how many carry each combination of CCPoint::Changed (one count a
-    // point: cheaper than a count a kind, which the account sums from these).
-    static constexpr std::size_t kChangeCombinations = (1u << CCPoint::kChangeKinds) - 1;
-    std::array<qint64, kChangeCombinations + 1> m_changed{};
+    std::array<qint64, CCPoint::kChangeKinds> m_changed{}; // of the points taken, per kind of change
     QStringList m_changeNotes;
     QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
