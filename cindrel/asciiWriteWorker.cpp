@@ -48,11 +48,13 @@ inline char* putDouble(char* p, char* end, double v, double& largestMove)
         const double scaled = a * kPow10[decimals];
         const double frac = scaled - std::floor(scaled);
         const double rounded = std::nearbyint(scaled);
+        // How far the twelfth digit lies from a whole one, as a half less how far from a tie.
         // Twelve digits of the value itself leave only the rounding of its scaling, some
         // ten-thousandths of the last digit at most; a thirteenth digit is a tenth or more.
-        if (const double cut = std::fabs(scaled - rounded); cut > 1e-3)
-            largestMove = std::max(largestMove, cut / kPow10[decimals]);
-        if (std::fabs(frac - 0.5) > 1e-3 && rounded < 1e12 && rounded >= 1e11) {
+        const double fromTie = std::fabs(frac - 0.5);
+        if (fromTie < 0.5 - 1e-3)
+            largestMove = std::max(largestMove, (0.5 - fromTie) / kPow10[decimals]);
+        if (fromTie > 1e-3 && rounded < 1e12 && rounded >= 1e11) {
             char digits[12];
             auto n = static_cast<std::uint64_t>(rounded);
             for (int i = 11; i >= 0; --i) {

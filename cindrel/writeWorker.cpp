@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kClassCodes = 65536; // a class is an unsigned 16-bit code
@@ -182,18 +184,15 @@ std::optional<bool> writeWorker::outputIsGeographic()
 void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
 {
     std::size_t kept = 0;
-    // Counted in registers: a count in memory per point would chain every point's add.
-    std::array<qint64, CCPoint::kChangeKinds> changed{};
+    unsigned anyChanged = 0;
     for (std::size_t i = 0; i < points.size(); ++i)
         if (exportPoint(points[i])) {
-            const unsigned bits = points[i].changed;
-            for (int k = 0; k < CCPoint::kChangeKinds; ++k)
-                changed[std::size_t(k)] += (bits >> k) & 1u;
+            anyChanged |= points[i].changed;
             points[kept++] = points[i];
         }
     points.resize(kept);
-    for (int k = 0; k < CCPoint::kChangeKinds; ++k)
-        m_changed[std::size_t(k)] += changed[std::size_t(k)];
+    if (anyChanged != 0)
+        countChanges(points); // apart, and only for blocks that need it (LAS 1.4 records)
     m_taken += qint64(kept);
     if (!isTransforming() || points.empty())
         return;
@@ -298,6 +297,30 @@ void writeWorker::beginOutput()
     m_leftOutWhy.clear();
     m_changed.fill(0);
     m_changeNotes.clear();
+}
+
+void writeWorker::countChanges(const std::vector<CCPoint>& points)
+{
+    // One add a point: each kind's count in a 16-bit lane of one word, the lanes emptied into
+    // the account before any could overflow.
+    static_assert(CCPoint::kChangeKinds <= 4);
+    static constexpr auto lanes = [] {
+        std::array<std::uint64_t, 16> spread{};
+        for (unsigned bits = 0; bits < 16; ++bits)
+            for (unsigned k = 0; k < 4; ++k)
+                if (bits & (1u << k))
+                    spread[bits] |= std::uint64_t(1) << (16 * k);
+        return spread;
+    }();
+    constexpr std::size_t kMostPerLane = 65535;
+    for (std::size_t from = 0; from < points.size(); from += kMostPerLane) {
+        const std::size_t to = std::min(points.size(), from + kMostPerLane);
+        std::uint64_t counts = 0;
+        for (std::size_t i = from; i < to; ++i)
+            counts += lanes[points[i].changed & 15u];
+        for (int k = 0; k < CCPoint::kChangeKinds; ++k)
+            m_changed[std::size_t(k)] += qint64((counts >> (16 * k)) & 0xFFFFu);
+    }
 }
 
 void writeWorker::leaveOut(qint64 points, const QString& why)

@@ -151,6 +151,9 @@ protected:
     readFactory* factory = nullptr;
 
 private:
+    // The changes the readers marked on these points (CCPoint::changed), counted into the
+    // account of the output.
+    void countChanges(const std::vector<CCPoint>& points);
     // "3 of 1200 point(s)", and why they are left out, of the output being written.
     QString leftOutCount() const;
     QString leftOutReasons() const;
