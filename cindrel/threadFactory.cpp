@@ -103,5 +103,5 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
                    .arg(notWritten.join(QStringLiteral(", ")),
                         written.isEmpty() ? QStringLiteral("none") : written.join(QStringLiteral(", ")));
     }
-    return !writer->hasFailed() && allDone && writer->pointsWritten() > 0;
+    return !writer->hasFailed() && allDone && writer->outputsWritten() > 0 && writer->pointsWritten() > 0;
 }
