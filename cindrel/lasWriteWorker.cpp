@@ -809,8 +809,9 @@ bool lasWriteWorker::closeOutput(Output& out)
     printOut(extremes);
     QStringList moved;
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    // A move below a thousandth of the inputs' step is the arithmetic's, no point's.
     for (int a = 0; a < 3; ++a)
-        if (out.coarser[a])
+        if (out.coarser[a] && out.largestMove[a] > out.inputStep[a] * 1e-3)
             moved << QStringLiteral("%1 at steps of %2 where the inputs hold steps of %3 (a point moves by up to %4)")
                          .arg(QLatin1Char("xyz"[a]))
                          .arg(number(out.scaling.scale[a]), number(out.inputStep[a]),
