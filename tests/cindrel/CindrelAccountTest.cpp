@@ -158,6 +158,48 @@ TEST(CindrelSteps, MillimetresOfTextAndOfAMergeAreKept)
     }
 }
 
+// A merge whose span the record cannot hold at its finest input's step is stored coarser,
+// said with the step and the largest move; a degree survey merged with a projected one is
+// refused by name.
+TEST(CindrelSteps, AMergeTheRecordCannotHoldIsSaidAndUnitsAreNotMixed)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> fine;
+    for (int i = 0; i < 200; ++i)
+        fine.push_back(lasPoint(500000.0037 + i * 0.0131, 1800000.0042 + i * 0.0027, 100.004, 5, 2));
+    writeLas(dir.filePath("fine.las"), fine, 6, 0.001);
+    writeLas(dir.filePath("far.las"), grid(200, 5500000, 1800000, 101), 3, 0.01); // 5000 km east
+    ProgramRun run = runCindrel({"-i", dir.filePath("fine.las"), dir.filePath("far.las"), "-o", dir.filePath("all.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasHeader h;
+    const std::vector<LasPoint> points = readBack(dir.filePath("all.las"), &h);
+    EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
+    EXPECT_DOUBLE_EQ(h.scaleY, 0.001) << "an axis the record holds keeps its step";
+    const std::vector<LasPoint> stored = readBack(dir.filePath("fine.las"));
+    ASSERT_EQ(points.size(), 400u);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_LE(std::fabs(points[i].x - stored[i].x), 0.005 + 1e-9) << i;
+        ASSERT_NEAR(points[i].y, stored[i].y, 1e-9) << i;
+    }
+    const QStringList said = run.errLines().filter("values are changed");
+    ASSERT_EQ(said.size(), 1) << run.err.toStdString();
+    EXPECT_THAT(said.first().toStdString(),
+                HasSubstr("the LAS record's 32-bit coordinates cannot hold the span of the points at their own steps: "
+                          "they are stored x at steps of 0.01 where the inputs hold steps of 0.001 (a point moves by "
+                          "up to 0.005)"));
+
+    std::vector<LasPoint> lonLat;
+    for (int i = 0; i < 200; ++i)
+        lonLat.push_back(lasPoint(21.0123456 + i * 1e-6, 52.2345678 + i * 1e-6, 100, 5, 2));
+    writeLas(dir.filePath("lonlat.las"), lonLat, 3, 1e-7);
+    run = runCindrel({"-i", dir.filePath("fine.las"), dir.filePath("lonlat.las"), "-o", dir.filePath("mixed.las")});
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(("200 point(s) of " + dir.filePath("lonlat.las") + " lie in degrees among points in metres")
+                              .toStdString()));
+    EXPECT_FALSE(QFile::exists(dir.filePath("mixed.las")));
+}
+
 // Inputs and outputs are known by their suffix in any case, as the viewer knows them.
 TEST(CindrelSuffixes, AreTakenInAnyCase)
 {
