@@ -6,6 +6,9 @@
 //
 // Every report is also a line on standard error, and a writer remembers whether anything
 // failed, so that the program's exit code can tell a failed or empty run from a good one.
+// Each output keeps one account (beginOutput .. reportOutputDone) of what it does not hold as
+// its inputs do: the points left out and the values changed, each kind said once with how
+// many of how many points.
 #include "cindrel/CCPoint.h"
 #include "cindrel/ConsoleNotifier.h"
 #include "Tools/CoordsysInfo.h"
@@ -105,14 +108,16 @@ protected:
     // A reader of the input, opened; null after reporting when there is none or it cannot
     // be opened.
     cloudReader* openReader(const QString& input);
-    // Reports what went wrong while reading and how many lines gave no point; deletes it.
+    // Reports what went wrong while reading; the lines that gave no point go into the
+    // output's account as points left out. Deletes it.
     void finishReader(cloudReader* reader, const QString& input);
 
     void reportError(const QString& name, const QString& text);
     void reportNoFile();
     void reportHeaderError(const QString& name);
     // Begins the account of one output's points: those that pass the class filter (counted by
-    // filterAndConvert) and those of them left out, by reason.
+    // filterAndConvert) with the text lines that gave none (finishReader), those of them left
+    // out, by reason, and the values changed, by kind.
     void beginOutput();
     // `points` more of the output's points that passed the class filter (filterAndConvert) are
     // left out by the writer, for the reason `why` says, naming the input.
