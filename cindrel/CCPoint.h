@@ -26,6 +26,19 @@ struct CCPoint {
     std::uint8_t classFlags = 0;
     std::uint8_t scanDirection = 0;
     std::uint8_t edgeOfFlightLine = 0;
+    // What the reader had to change of the record's values to deliver them as format 3 holds
+    // them, one bit of Changed each; the writers count them over the points of each output
+    // (writeWorker), whose account says them.
+    std::uint8_t changed = 0;
+
+    // A value of the file that the point carries otherwise than the file holds it.
+    enum Changed : std::uint8_t {
+        kScanAngleRounded = 1 << 0,      // LAS 1.4 steps of 0.006 degree to whole degrees
+        kReturnsClamped = 1 << 1,        // a return number or count above 7 made 7
+        kOverlapDropped = 1 << 2,        // the LAS 1.4 overlap class flag, which format 3 lacks
+        kScannerChannelDropped = 1 << 3, // a LAS 1.4 scanner channel other than 0
+    };
+    static constexpr int kChangeKinds = 4;
 
     CCPoint() = default;
     CCPoint(double x, double y, double z, std::uint16_t intensity, std::uint16_t cls,

@@ -5,11 +5,29 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr int kScanBlock = 16384;
+
+// The finest step taken from a text's numbers: finer ones are digits of computed values more
+// than of a measurement, and no LAS record holds a survey's span at them.
+constexpr int kMostDecimals = 9;
+constexpr double kPow10[kMostDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Raises `decimals` to the fewest at which v is whole in steps of a tenth to that power, to
+// within the rounding its reading and the scaling give (a few units of the last place).
+inline void takeDecimals(double v, int& decimals)
+{
+    while (decimals < kMostDecimals) {
+        const double scaled = v * kPow10[decimals];
+        if (std::fabs(scaled - std::nearbyint(scaled)) <= std::fabs(scaled) * 4e-15)
+            return;
+        ++decimals;
+    }
+}
 
 } // namespace
 
@@ -122,6 +140,7 @@ bool asciiCloudReader::prepareMinMax()
     xMax = yMax = zMax = std::numeric_limits<double>::lowest();
     xMin = yMin = zMin = std::numeric_limits<double>::max();
     rMax = gMax = bMax = rMin = gMin = bMin = iMax = iMin = 0;
+    std::fill(std::begin(m_decimals), std::end(m_decimals), 0);
     if (m_file)
         m_file->rewind();
     std::vector<CCPoint> block;
@@ -136,6 +155,9 @@ bool asciiCloudReader::prepareMinMax()
             xMin = std::min(xMin, p.X);
             yMin = std::min(yMin, p.Y);
             zMin = std::min(zMin, p.Z);
+            takeDecimals(p.X, m_decimals[0]);
+            takeDecimals(p.Y, m_decimals[1]);
+            takeDecimals(p.Z, m_decimals[2]);
         }
         takeColourExtremes(block);
         pointCount += qint64(block.size());
@@ -157,4 +179,13 @@ qint64 asciiCloudReader::getPointNumber()
     if (!minMaxReady)
         prepareMinMax();
     return pointCount;
+}
+
+bool asciiCloudReader::coordinateSteps(double step[3]) const
+{
+    if (!minMaxReady || pointCount == 0)
+        return false;
+    for (int a = 0; a < 3; ++a)
+        step[a] = 1.0 / kPow10[m_decimals[a]];
+    return true;
 }

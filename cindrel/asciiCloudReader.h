@@ -25,6 +25,8 @@ public:
     // Reads the rest of the file for the extremes and the number of points.
     bool prepareMinMax() override;
     qint64 getPointNumber() override;
+    // The decimals the extremes pass found its numbers to need, per axis.
+    bool coordinateSteps(double step[3]) const override;
     // A line's class is a 16-bit field.
     std::uint16_t highestClass() const override { return 65535; }
     qint64 skippedLines() const override;
@@ -33,6 +35,7 @@ public:
 protected:
     QStringList formatList;
     bool minMaxReady = false;
+    int m_decimals[3] = {0, 0, 0};
 
 private:
     std::unique_ptr<TextPointFile> m_file;

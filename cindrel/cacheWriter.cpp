@@ -345,6 +345,8 @@ std::unique_ptr<SCountedCubes> cacheWriter::countCubes(const QString& base, std:
 cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCountedCubes* counted,
                                              PointCacheRandomizer* early)
 {
+    // A store made again starts the account again.
+    beginOutput();
     Store store(*this, base, counted, early);
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
@@ -492,6 +494,13 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         if (!m_allInputsRead) {
             discard(QStringLiteral("not written: an input could not be read to its end; an "
                                    "earlier cache of this name is kept"));
+            return;
+        }
+        // Every point is stored that was read (the cache applies no filter): what the
+        // inputs' lines did not give is all it leaves out.
+        takePoints(m_stored);
+        if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+            discard(refused);
             return;
         }
         setUpShuffle(randomizer, m_work, m_stored);

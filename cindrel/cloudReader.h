@@ -70,6 +70,10 @@ public:
     // The scale and offset the file stores its coordinates with (x, y, z), after openFile:
     // false for files that store none (text).
     virtual bool storedScaling(double scale[3], double offset[3]) const;
+    // The finest step the file's coordinates are written at (x, y, z), after the extremes pass
+    // (prepareMinMax): a LAS file's scale; for text, a tenth to the power of the most decimals
+    // its numbers need (1e-9 at the finest). False when the file tells none.
+    virtual bool coordinateSteps(double step[3]) const;
     // The records by which the file declares its coordinate system (LAS: the GeoTIFF key and
     // WKT records, EVLRs among them), as stored, after openFile; none for files that declare
     // none (text).
@@ -100,8 +104,10 @@ public:
     virtual qint64 skippedLines() const { return 0; }
     virtual QString skippedLinesText() const { return {}; }
 
-protected:
+    // A file name's last suffix in lower case: formats are known by it in any case.
     static QString suffixOf(const QString& fileName);
+
+protected:
 
     double xMax = 0.0, yMax = 0.0, zMax = 0.0;
     double xMin = 0.0, yMin = 0.0, zMin = 0.0;

@@ -21,11 +21,12 @@ using ::testing::Not;
 
 namespace {
 
-// 20 lines of points 1 m apart, 8 numbers each (x y z intensity red green blue class).
+// 300 lines of points 1 m apart, 8 numbers each (x y z intensity red green blue class): a
+// survey that a few lines left out leaves whole but for strays.
 QByteArray goodLines()
 {
     QByteArray text;
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= 300; ++i)
         text += QByteArray::number(1000 + i) + " " + QByteArray::number(2000 + i) + " 50.25 7 10 20 30 2\n";
     return text;
 }
@@ -65,16 +66,19 @@ TEST_P(CindrelTextLines, AreLeftOutAndSaidNeverReadAsZero)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::string err = run.err.toStdString();
     if (c.said)
-        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: %2 line(s) skipped as no point (the first, %3)")
-                                       .arg(input)
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: %2 of %3 point(s) are left out, and the output is "
+                                                  "written without them: in %4, %2 line(s) skipped as no point (the "
+                                                  "first, %5)")
+                                       .arg(dir.filePath("a.las"))
                                        .arg(c.rejected)
-                                       .arg(c.said)
+                                       .arg(301 + c.rejected)
+                                       .arg(input, c.said)
                                        .toStdString()));
     else
         EXPECT_THAT(err, Not(HasSubstr("skipped")));
     LasHeader h;
     const std::vector<LasPoint> points = readBack(dir.filePath("a.las"), &h);
-    ASSERT_EQ(points.size(), 21u);
+    ASSERT_EQ(points.size(), 301u);
     EXPECT_DOUBLE_EQ(h.minX, 1000.0) << "no point at 0";
     EXPECT_GE(h.minZ, 50.0);
     EXPECT_LE(h.maxZ, 50.25);
@@ -95,15 +99,15 @@ struct FarValues {
 const FarValues kFarValues[] = {
     // One height far above the others leaves them their centimetre; it is left out and said.
     {"HeightFarAbove", "500000 5400000 100.00\n500001 5400001 100.37\n500002 5400002 300000000\n", {100.0, 100.37},
-     "1 of 103 point(s) are left out, and the output is written without them: 1 point(s) of %1 lie too far from "
+     "1 of 303 point(s) are left out, and the output is written without them: 1 point(s) of %1 lie too far from "
      "the others to be stored with them at steps of 0.01 (x y), 0.01 (z) (the first at 500002 5400002 300000000)"},
     {"HeightFarBelow", "500002 5400002 -300000000\n500000 5400000 100.00\n500001 5400001 100.37\n", {100.0, 100.37},
      "1 point(s) of %1 lie too far"},
     // Heights no survey has are no values at all: the lines are skipped by the reader.
     {"HeightsBeyondAnySurvey", "500000 5400000 9e16\n500000 5400000 -9e16\n500000 5400000 3\n", {3.0},
-     "%1: 2 line(s) skipped as no point (the first, line 1: z \"9e16\" lies beyond 1e12)"},
+     "in %1, 2 line(s) skipped as no point (the first, line 1: z \"9e16\" lies beyond 1e12)"},
     {"OneHeightOf1e13", "500000 5400000 170.12\n500001 5400001 1e13\n500002 5400002 171.05\n", {170.12, 171.05},
-     "%1: 1 line(s) skipped as no point (the first, line 2: z \"1e13\" lies beyond 1e12)"},
+     "in %1, 1 line(s) skipped as no point (the first, line 2: z \"1e13\" lies beyond 1e12)"},
 };
 
 class CindrelFarValues : public ::testing::TestWithParam<FarValues> {};
@@ -113,10 +117,10 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
     const FarValues& c = GetParam();
     QTemporaryDir dir(scratchTemplate());
     const QString input = dir.filePath("s.xyz");
-    // After the case's lines, 100 points low on the same ground: a survey that one point
-    // left out leaves whole but for a stray.
+    // After the case's lines, 300 points low on the same ground: a survey that a point or
+    // two left out leaves whole but for strays.
     QByteArray ground;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 300; ++i)
         ground += QByteArray::number(500010 + i) + " 5400010 1.00\n";
     writeFile(input, c.text + ground);
 
@@ -128,7 +132,7 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
     const std::vector<LasPoint> points = readBack(dir.filePath("s.las"), &h);
     EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
     EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
-    ASSERT_EQ(points.size(), c.heights.size() + 100);
+    ASSERT_EQ(points.size(), c.heights.size() + 300);
     for (std::size_t i = 0; i < c.heights.size(); ++i)
         EXPECT_NEAR(points[i].z, c.heights[i], 1e-9) << i;
     EXPECT_NEAR(h.maxZ, c.heights.back(), 1e-9) << "the extremes are those of the points written";

@@ -163,11 +163,11 @@ TEST(PtsCloudReader, FirstLineIsNeverAPoint)
     EXPECT_EQ(reader.skippedLines(), 0);
 }
 
-TEST(ReadFactory, ChoosesByExactSuffix)
+TEST(ReadFactory, ChoosesBySuffixInAnyCase)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
     for (const char* name : {"c.txt", "c.asc", "c.ascii", "c.xyz", "c.pts", "c.las", "c.laz",
-                             "c.TXT", "c.csv"})
+                             "c.TXT", "c.Pts", "c.LAZ", "c.csv"})
         cindreltest::writeFile(dir.filePath(name), "1 2 3\n");
     readFactory factory;
     const auto kind = [&](const char* name) -> std::string {
@@ -187,7 +187,9 @@ TEST(ReadFactory, ChoosesByExactSuffix)
     EXPECT_EQ(kind("c.pts"), "pts");
     EXPECT_EQ(kind("c.las"), "las");
     EXPECT_EQ(kind("c.laz"), "las");
-    EXPECT_EQ(kind("c.TXT"), "none");
+    EXPECT_EQ(kind("c.TXT"), "text"); // in any case, as the viewer takes them
+    EXPECT_EQ(kind("c.Pts"), "pts");
+    EXPECT_EQ(kind("c.LAZ"), "las");
     EXPECT_EQ(kind("c.csv"), "none");
     EXPECT_EQ(kind("missing.las"), "none");
 }

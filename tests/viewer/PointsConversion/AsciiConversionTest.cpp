@@ -555,8 +555,19 @@ TEST_P(TextFormsInBothPrograms, GiveTheSamePointsWithTheSameValues)
 {
     const TextForm& c = GetParam();
     const QString source = dir.filePath(c.file);
-    writeText(source, c.text);
-    if (QByteArray(c.file) == "named.txt")
+    const bool named = QByteArray(c.file) == "named.txt";
+    // A line skipped is a point the converter leaves out, and it writes an output only when
+    // those are few: behind such a case, 200 points more that both programs read alike.
+    std::vector<SKept> points = c.points;
+    QByteArray text = c.text;
+    if (c.said && QByteArray(c.said).contains("skipped")) {
+        if (!text.endsWith('\n'))
+            text += '\n';
+        text += QByteArray(named ? "100 200 300 9 4\n" : "100 200 300 9 0 0 0 4\n").repeated(200);
+        points.insert(points.end(), 200, SKept{100, 200, 300, 9, 0, 0, 0, 4});
+    }
+    writeText(source, text);
+    if (named)
         writeText(source + ".fmt", "xyzic\n");
 
     const Result r = convert(source);
@@ -570,7 +581,7 @@ TEST_P(TextFormsInBothPrograms, GiveTheSamePointsWithTheSameValues)
     ASSERT_EQ(cindrel.exitCode(), 0) << said.toStdString();
     const std::vector<SKept> converter = lasPoints(dir.filePath("out.las"));
 
-    const std::vector<SKept> expected = sorted(c.points);
+    const std::vector<SKept> expected = sorted(points);
     ASSERT_EQ(viewer.size(), expected.size());
     ASSERT_EQ(converter.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
