@@ -1,5 +1,6 @@
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 
+#include "Common/StringUtils.h"
 #include "Common/TypedNumber.h"
 #include "Widgets/NumberFieldMark.h"
 #include "Widgets/TypedNumberValidator.h"
@@ -50,7 +51,8 @@ ZoomToScaleDialog::ZoomToScaleDialog(QWidget* parent) : QDialog(parent)
 
 void ZoomToScaleDialog::zoomToScaleOutput(const FunctionOutputValues& values)
 {
-    m_editScale->setText(QString::number(values.value(QStringLiteral("scale")).toDouble(), 'f', 3));
+    // In the window's one form ("1 234.500"), which the field reads back.
+    m_editScale->setText(StringUtils::DoubleToMilions(values.value(QStringLiteral("scale")).toDouble(), 3));
 }
 
 void ZoomToScaleDialog::accept()

@@ -21,7 +21,7 @@ signals:
     void zoomToScale(double scale);
 
 public slots:
-    // "scale" with 3 decimals into the edit.
+    // "scale" with 3 decimals into the edit, its digits grouped by blanks.
     void zoomToScaleOutput(const FunctionOutputValues& values);
     void accept() override;
 

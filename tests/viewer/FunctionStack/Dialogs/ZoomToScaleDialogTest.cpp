@@ -35,6 +35,8 @@ TEST(ZoomToScaleDialog, ShowsTheToolsScaleWithThreeDecimals)
     EXPECT_EQ(dialog.scaleEdit()->text(), "0.050");
     dialog.zoomToScaleOutput({{"scale", 0.0}});
     EXPECT_EQ(dialog.scaleEdit()->text(), "0.000");
+    dialog.zoomToScaleOutput({{"scale", 1234.5}});
+    EXPECT_EQ(dialog.scaleEdit()->text(), "1 234.500");
 }
 
 struct Typed {
