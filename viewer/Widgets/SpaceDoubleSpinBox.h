@@ -5,7 +5,8 @@
 // "1234567,89", "1 234 567,89" and "1'234'567.89" all give the value on the desktops that
 // write them. A typed text is taken when its edit ends (Enter, or the box left), never a prefix
 // of it while typing. Text that is no number, or lies out of the box's range, may be typed but
-// is refused then: the box keeps its value, is marked and says why (NumberFieldMark). SpaceSpinBox is its whole-number twin. GUI thread only.
+// is refused then: the box keeps its value, is marked and says why (NumberFieldMark).
+// SpaceSpinBox is its whole-number twin. GUI thread only.
 #include <QDoubleSpinBox>
 
 #include <optional>

@@ -123,7 +123,8 @@ TEST(TypedNumber, ReadsInTheDefaultLocaleUnlessToldAnother)
 
 TEST(TypedNumber, RefusalsQuoteTheTextAndShowBoundsInTheWindowsForm)
 {
-    EXPECT_EQ(TypedNumber::notANumber(QStringLiteral(" 1,2,3 ")), QString::fromUtf8("\u201c1,2,3\u201d is not a number."));
+    EXPECT_EQ(TypedNumber::notANumber(QStringLiteral(" 1,2,3 ")),
+              QString::fromUtf8("\u201c1,2,3\u201d is not a number."));
     EXPECT_EQ(TypedNumber::outOfRange(QStringLiteral("5000"), -1000.0, 1000.0, 2),
               QString::fromUtf8("\u201c5000\u201d is out of range: the value lies from -1 000.00 to 1 000.00."));
 }

@@ -67,7 +67,8 @@ TEST_P(ZoomToScaleAccept, AsksOnlyForAPositiveScaleAndRefusesTheRestAtTheField)
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(zoom.size(), 0);
         EXPECT_TRUE(NumberFieldMark::isRefused(dialog.scaleEdit()));
-        EXPECT_TRUE(dialog.scaleEdit()->toolTip().contains(GetParam().why)) << dialog.scaleEdit()->toolTip().toStdString();
+        EXPECT_TRUE(dialog.scaleEdit()->toolTip().contains(GetParam().why))
+            << dialog.scaleEdit()->toolTip().toStdString();
     }
 }
 
