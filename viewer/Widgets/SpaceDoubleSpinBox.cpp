@@ -33,14 +33,14 @@ std::optional<double> SpaceDoubleSpinBox::typed(const QString& text) const
 
 double SpaceDoubleSpinBox::valueFromText(const QString& text) const
 {
-    if (!specialValueText().isEmpty() && text == specialValueText())
+    if (SpinBoxText::isSpecialValue(*this, text))
         return minimum();
     return typed(text).value_or(value());
 }
 
 QValidator::State SpaceDoubleSpinBox::validate(QString& input, int&) const
 {
-    if (!specialValueText().isEmpty() && input == specialValueText())
+    if (SpinBoxText::isSpecialValue(*this, input))
         return QValidator::Acceptable;
     // Never Invalid: a keystroke the box swallowed would be refused without a word.
     const auto v = typed(input);

@@ -31,14 +31,14 @@ std::optional<int> SpaceSpinBox::typed(const QString& text) const
 
 int SpaceSpinBox::valueFromText(const QString& text) const
 {
-    if (!specialValueText().isEmpty() && text == specialValueText())
+    if (SpinBoxText::isSpecialValue(*this, text))
         return minimum();
     return typed(text).value_or(value());
 }
 
 QValidator::State SpaceSpinBox::validate(QString& input, int&) const
 {
-    if (!specialValueText().isEmpty() && input == specialValueText())
+    if (SpinBoxText::isSpecialValue(*this, input))
         return QValidator::Acceptable;
     // Never Invalid: a keystroke the box swallowed would be refused without a word.
     return typed(input) ? QValidator::Acceptable : QValidator::Intermediate;

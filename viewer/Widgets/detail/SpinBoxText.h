@@ -1,5 +1,6 @@
 #pragma once
 // What the two spin boxes of this folder share in reading their text. GUI thread only.
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QString>
 
@@ -13,6 +14,12 @@ inline QString bare(QString text, const QString& prefix, const QString& suffix)
     if (!suffix.isEmpty() && text.endsWith(suffix))
         text.chop(suffix.size());
     return text;
+}
+
+// Whether the text is the box's special value text, which stands for its minimum.
+inline bool isSpecialValue(const QAbstractSpinBox& box, const QString& text)
+{
+    return !box.specialValueText().isEmpty() && text == box.specialValueText();
 }
 
 // A refusal and the value the box keeps: "“abc” is not a number. The field keeps 12.50."
