@@ -6,6 +6,7 @@
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "Widgets/QAdvancedPushButton.h"
 #include "Widgets/SaveComboBox.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QLocale kNumbers(QLocale::English, QLocale::UnitedStates);
-
 QSet<quint16> checkedIds(const QListWidget* list)
 {
     QSet<quint16> ids;
@@ -37,9 +36,8 @@ QSet<quint16> checkedIds(const QListWidget* list)
 
 QDoubleSpinBox* numberField(QWidget* parent, const char* name, double range)
 {
-    auto* field = new QDoubleSpinBox(parent);
+    auto* field = new SpaceDoubleSpinBox(parent);
     field->setObjectName(QLatin1String(name));
-    field->setLocale(kNumbers);
     field->setDecimals(2);
     field->setRange(-range, range);
     return field;
