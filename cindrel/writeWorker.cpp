@@ -232,6 +232,9 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
         qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, reader->warningText());
     if (const QString skipped = reader->skippedLinesText(); !skipped.isEmpty())
         qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, skipped);
+    if (const ReadChanges* changes = reader->readChanges())
+        for (const QString& changed : changes->texts())
+            qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, changed);
     reader->closeFile();
     delete reader;
 }

@@ -218,7 +218,8 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         into = number;
         return true;
     };
-    // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12.
+    // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12; beyond the field, the
+    // nearest value it holds.
     const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
         const int column = columns[field];
         if (column < 0)
@@ -227,15 +228,20 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         if (!numberOf(field, column, number))
             return false;
         const double whole = std::trunc(number);
-        if (!(whole >= 0.0 && whole <= 65535.0)) {
-            rejected = {Rejection::Field16, field, tokens[std::size_t(column)]};
-            return false;
+        if (whole >= 0.0 && whole <= 65535.0) {
+            into = quint16(whole);
+            return true;
         }
-        into = quint16(whole);
+        into = whole < 0.0 ? 0 : 65535;
+        rejected.clamped |= quint8(1u << field);
         return true;
     };
+    const auto real = [&](Field field, double& into) __attribute__((always_inline)) {
+        const int column = columns[field];
+        return column < 0 || numberOf(field, column, into);
+    };
     if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && field16(FieldRed, v.red)
-        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && field16(FieldIntensity, v.intensity)
+        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && real(FieldIntensity, v.intensity)
         && field16(FieldClass, v.cls))
         values = v;
     return rejected;
@@ -257,8 +263,6 @@ QString reasonText(const SRejected& why)
         return tr("%1 %2 lies beyond 1e12").arg(field, quoted(why.token));
     case Rejection::EmptyField:
         return tr("%1 is empty").arg(field);
-    case Rejection::Field16:
-        return tr("%1 %2 is not a whole number from 0 to 65535").arg(field, quoted(why.token));
     case Rejection::Columns:
         return tr("its values do not make a point");
     case Rejection::TooLong:

@@ -85,6 +85,7 @@ QString AsciiPointSource::passNotice() const
     QStringList said;
     if (const QString rejected = m_file->rejected().text(); !rejected.isEmpty())
         said << rejected;
+    said << m_file->changes().texts();
     if (const QString unread = m_file->unreadColumnsText(); !unread.isEmpty())
         said << unread;
     return said.join(QStringLiteral("; "));
@@ -120,7 +121,7 @@ bool AsciiPointSource::fill(SSourceBlock& block)
         p.y = pt.y;
         p.z = pt.z;
         p.zKey = ConversionRules::roundHalfUp(pt.z * 100.0);
-        p.intensity = pt.intensity;
+        p.intensity = float(pt.intensity); // a real, signed as a scanner's: the cache keeps it
         p.red = pt.red;
         p.green = pt.green;
         p.blue = pt.blue;

@@ -28,8 +28,9 @@ public:
     std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const override;
     bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,
                    QString& error) const override;
-    // The lines of the last pass that gave no point, the first named, and the columns its
-    // lines hold that were not read.
+    // The lines of the last pass that gave no point, the first named, what the reading changed
+    // (lines passed over before the first point, values its fields cannot hold), and the
+    // columns its lines hold that were not read.
     QString passNotice() const override;
 
 protected:
