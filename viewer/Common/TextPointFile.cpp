@@ -92,6 +92,7 @@ TextPointFile::Opened TextPointFile::open()
     m_lineNumber = 0;
     m_start = 0;
     m_startLine = 0;
+    m_startSkipsLineFeed = false;
     m_headRejected.clear();
     m_headChanges.clear();
     const bool pts = QFileInfo(m_path).suffix().compare(QLatin1String("pts"), Qt::CaseInsensitive) == 0;
@@ -103,6 +104,7 @@ TextPointFile::Opened TextPointFile::open()
     const auto startAfter = [&] {
         m_start = position();
         m_startLine = m_lineNumber;
+        m_startSkipsLineFeed = m_skipLineFeed;
     };
     for (;;) {
         if (!nextLine(line))
@@ -184,6 +186,14 @@ bool TextPointFile::seekTo(qint64 offset)
     return m_file.isOpen() && m_file.seek(offset);
 }
 
+bool TextPointFile::seekToStart()
+{
+    const bool sought = seekTo(m_start);
+    // The line before ended with a carriage return: a line feed at the start is its end too.
+    m_skipLineFeed = m_startSkipsLineFeed;
+    return sought;
+}
+
 bool TextPointFile::rewind()
 {
     m_rejected = m_headRejected;
@@ -192,7 +202,7 @@ bool TextPointFile::rewind()
     m_unread = 0;
     m_unreadLine = 0;
     m_lineNumber = m_startLine;
-    return seekTo(m_start);
+    return seekToStart();
 }
 
 bool TextPointFile::fill()
@@ -384,7 +394,7 @@ bool TextPointFile::sampleAfter(qint64 offset, TextPointLine::SValues& values, b
     // point line is sampled too, the only one of a one-line cloud).
     SLine line;
     if (offset <= 0) {
-        if (!seekTo(m_start) || !nextLine(line))
+        if (!seekToStart() || !nextLine(line))
             return false;
     } else if (!seekTo(m_start + offset - 1) || !nextLine(line) || !nextLine(line)) {
         return false;

@@ -127,6 +127,7 @@ private:
     bool nextLine(SLine& line);
     bool fill();
     bool seekTo(qint64 offset);
+    bool seekToStart();
     void dropRestOfLine();
 
     RegularFile m_file;
@@ -145,6 +146,7 @@ private:
     qint64 m_readLimit = -1; // none
     qint64 m_start = 0;      // the byte of the first point line
     qint64 m_startLine = 0;  // the lines before it
+    bool m_startSkipsLineFeed = false; // the line before it ended with a carriage return
 
     QByteArray m_buffer;
     qint64 m_bufferOffset = 0; // the file's byte at the buffer's start

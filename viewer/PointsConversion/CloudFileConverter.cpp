@@ -22,6 +22,7 @@
 
 #include "Common/CheckDiskSpace.h"
 #include "Common/ErrorText.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -429,6 +430,10 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // edge runs again with theirs, so the cache is the one their own edge makes.
     std::unique_ptr<SPassStats> passStats;
     SVector3d origin;
+    // The colours are cached by a depth taken from a sample: a pass whose points need another
+    // (colours only after the sample's black ones, 16-bit ones past 8-bit-looking ones) runs
+    // again with theirs, once, so that the cache shows every point as the survey holds it.
+    bool depthFromPoints = false;
     // Said once, after the last pass, converted or not, and before the cloud is converted.
     const auto sayPassNotice = [&] {
         const QString notice = source.passNotice();
@@ -453,8 +458,18 @@ void CloudFileConverter::convertPoints(PointSource& source)
                 throw;
             continue;
         }
-        if (source.keepsCubeEdge())
+        if (!source.keepsCubeEdge()) {
+            writer.abort();
+            continue;
+        }
+        const std::array<quint16, 3>& most = passStats->colourMax;
+        const ConversionRules::ColorDepth depth = PointColours::depthOf(most[0], most[1], most[2]);
+        if (depth == source.colorDepth() || depthFromPoints || passStats->kept == 0)
             break;
+        qCDebug(lcConversion) << "CloudFileConverter - the colours of" << m_fileToConvert
+                              << "need another depth than their sample gave: converted again";
+        depthFromPoints = true;
+        source.takeColorDepth(depth);
         writer.abort();
     }
     const SPassStats& stats = *passStats;
@@ -488,7 +503,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
     }
 }
 
-void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& writer)
+void CloudFileConverter::countCubes(PointSource& source, CubeCacheWriter& writer)
 {
     // Noise left out changes what each cube gets, and maybe the origin: only a build of every
     // record is counted.
@@ -497,8 +512,14 @@ void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& 
         return;
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Null when the records cannot all be read or need too many cubes: the build says so.
-    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads))
+    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads)) {
         writer.expectCubes(*counted);
+        // The count read every record: its colours decide the depth, before any is cached.
+        if (!counted->colourMaxima.empty()) {
+            const auto& most = counted->colourMaxima.front();
+            source.takeColorDepth(PointColours::depthOf(most[0], most[1], most[2]));
+        }
+    }
 }
 
 bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats,

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <new>
@@ -54,6 +55,7 @@ struct RecordChunk : SBuildChunk {
         maxX = maxY = -std::numeric_limits<double>::max();
         minI = 32767.0f;
         maxI = -32768.0f;
+        colourMax = {0, 0, 0};
         for (int a = 0; a < 3; ++a) {
             rawMin[a] = std::numeric_limits<std::int32_t>::max();
             rawMax[a] = std::numeric_limits<std::int32_t>::min();
@@ -65,6 +67,7 @@ struct RecordChunk : SBuildChunk {
     int count = 0;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     float minI = 0, maxI = 0;
+    std::array<quint16, 3> colourMax{0, 0, 0};
     std::int32_t rawMin[3] = {0, 0, 0};
     std::int32_t rawMax[3] = {0, 0, 0};
 };
@@ -82,6 +85,9 @@ void prepareRecords(RecordChunk& chunk, const LasPoint* points, std::size_t m, s
         xyz[3 * j + 1] = float(p.y - origin.y);
         xyz[3 * j + 2] = float(p.z - origin.z);
         chunk.colours[i] = cachedColor(p.red, p.green, p.blue, depth);
+        chunk.colourMax[0] = std::max(chunk.colourMax[0], p.red);
+        chunk.colourMax[1] = std::max(chunk.colourMax[1], p.green);
+        chunk.colourMax[2] = std::max(chunk.colourMax[2], p.blue);
         const float intensity = float(p.intensity);
         chunk.intensities[i] = intensity;
         chunk.classes[i] = p.classification;
@@ -113,6 +119,8 @@ void gatherStats(const RecordChunk& chunk, SPassStats& s)
             ++s.intensities[quint16(chunk.intensities[std::size_t(i)])];
         ++s.classes[chunk.classes[std::size_t(i)]];
     }
+    for (int c = 0; c < 3; ++c)
+        s.colourMax[std::size_t(c)] = std::max(s.colourMax[std::size_t(c)], chunk.colourMax[std::size_t(c)]);
     s.minI = std::min(s.minI, chunk.minI);
     s.maxI = std::max(s.maxI, chunk.maxI);
     s.minX = std::min(s.minX, chunk.minX);

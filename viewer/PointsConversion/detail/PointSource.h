@@ -33,7 +33,10 @@ public:
     virtual ~PointSource();
 
     double cubeEdge() const { return m_cubeEdge; }
+    // The colour depth the pass caches colours by: first from a sample of the source, then, when
+    // a whole pass's points say otherwise, from all of them (the pass then runs again).
     ConversionRules::ColorDepth colorDepth() const { return m_colorDepth; }
+    void takeColorDepth(ConversionRules::ColorDepth depth) { m_colorDepth = depth; }
     // Record ids and last-return flags go into the cache.
     virtual bool hasIdsAndLasts() const = 0;
     // The highest class code the format may hold: any other in the cache is damage.
