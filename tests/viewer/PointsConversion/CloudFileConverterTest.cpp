@@ -23,6 +23,8 @@
 #include <map>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace convtest;
 using ::testing::HasSubstr;
 using ::testing::ContainsRegex;
@@ -386,19 +388,58 @@ TEST_F(ConversionTest, APureRedSurveyIsRedInTheViewersCacheAndTheConverters)
     }
 }
 
-TEST_F(ConversionTest, ColoursAfterTheSampleDoNotMakeAGreyCloudColoured)
+// Colours are decided from every point, in the viewer's cache as in the converter's: a survey
+// whose first 6000 points are black is coloured, and one whose first 6000 look 8-bit is 16-bit,
+// whatever the first points are (with noise left out too, whose pass reads the blocks itself).
+TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
 {
-    const QString las = dir.filePath("late.las");
-    std::vector<LasPoint> points;
-    for (int i = 0; i < 5101; ++i)
-        points.push_back(point(500000.0 + i * 0.01, 5400000.0, 10.0, 2, 1, i > 5001 ? 200 : 0, 0, 0));
-    writeLas(las, points);
-    CloudFileConverter job;
-    prepare(job, las);
-    JobRun run(job);
-    ASSERT_EQ(run.converted.size(), 1);
-    for (const SRGBA& c : readCache(cacheBase).colors)
-        ASSERT_EQ(c, SRGBA(126, 126, 126, 255));
+    const struct {
+        const char* name;
+        std::uint16_t first[3]; // the first 6000 points' colour
+        SRGBA firstCached;
+    } cases[] = {
+        {"black", {0, 0, 0}, SRGBA(0, 0, 0, 255)},
+        {"eightlooking", {100, 120, 140}, SRGBA(0, 0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString las = dir.filePath(QStringLiteral("%1.las").arg(c.name));
+        std::vector<LasPoint> points;
+        for (int i = 0; i < 20000; ++i) {
+            const bool first = i < 6000;
+            points.push_back(point(500000.0 + (i % 200) * 0.5, 5400000.0 + (i / 200) * 0.5, 10.0 + (i % 7), 2, 1,
+                                   first ? c.first[0] : 51300, first ? c.first[1] : 15400, first ? c.first[2] : 7700));
+        }
+        writeLas(las, points);
+        const auto counts = [](const SCacheContent& content) {
+            std::map<std::tuple<int, int, int>, int> seen;
+            for (const SRGBA& rgba : content.colors)
+                ++seen[{rgba.r, rgba.g, rgba.b}];
+            return seen;
+        };
+        const std::map<std::tuple<int, int, int>, int> expected = {
+            {{c.firstCached.r, c.firstCached.g, c.firstCached.b}, 6000}, {{200, 60, 30}, 14000}};
+        for (const bool removeNoise : {false, true}) {
+            CloudFileConverter job;
+            prepare(job, las);
+            SConversionSettings settings;
+            settings.lowDiskSpaceGB = 0;
+            settings.removeNoise = removeNoise;
+            job.setSettings(settings);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            EXPECT_EQ(counts(readCache(cacheBase)), expected) << "the viewer's cache, noise left out: " << removeNoise;
+            QFile::remove(cacheBase + ".hdr");
+        }
+
+        const QString converted = dir.filePath(QStringLiteral("cindrel/%1").arg(c.name));
+        QDir().mkpath(QFileInfo(converted).path());
+        QProcess cindrel;
+        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
+        ASSERT_TRUE(cindrel.waitForFinished(120000));
+        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
+        EXPECT_EQ(counts(readCache(converted)), expected) << "the converter's cache";
+    }
 }
 
 TEST_F(ConversionTest, NoisePointsAreDroppedWithTheirIds)
