@@ -376,7 +376,7 @@ QByteArray cacheWriter::boxRecord() const
     box.bbox = {m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2]};
     box.minIntensity = float(m_iMin);
     box.maxIntensity = float(m_iMax);
-    box.origin = {m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
+    box.origin = m_origin;
     box.minZ = m_min[2];
     box.maxZ = m_max[2];
     box.cubeSize = m_cubeSize;

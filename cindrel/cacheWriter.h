@@ -150,7 +150,7 @@ private:
     qint64 m_stored = 0;  // by the second pass
     bool m_allInputsRead = true;
     double m_cubeSize = 0.0;
-    CCPoint m_firstPoint;
+    SVector3d m_origin; // where the first points stored lie (CacheOrigin)
     std::map<int, qint64> m_classes; // points per class code as the inputs hold it (0 to 65535)
     // The highest class code the inputs stored can carry (a LAS class byte, a text line's
     // 16-bit class), for the cache's check record.

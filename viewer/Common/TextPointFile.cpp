@@ -201,6 +201,7 @@ bool TextPointFile::rewind()
     m_readError.clear();
     m_unread = 0;
     m_unreadLine = 0;
+    m_finestDecimals = 0;
     m_lineNumber = m_startLine;
     return seekToStart();
 }
@@ -369,6 +370,7 @@ bool TextPointFile::next(TextPointLine::SValues& values)
                 m_unreadLine = m_lineNumber;
         }
         values = v;
+        m_finestDecimals = std::max(m_finestDecimals, v.decimals);
         m_pointLayout = how.layout;
         return true;
     }

@@ -75,6 +75,9 @@ public:
     // The next point into `values` (the fields its layout lacks are 0, pointLayout() says
     // which); false at the end of the file, or when reading failed (readError()).
     bool next(TextPointLine::SValues& values);
+    // The most decimal places the coordinates of this pass's points are written to: the step
+    // they are written to is 10^-finestDecimals().
+    int finestDecimals() const { return m_finestDecimals; }
     // The line of the point next() gave last (1-based).
     qint64 lineNumber() const { return m_lineNumber; }
     const TextPointLine::RejectedLines& rejected() const { return m_rejected; }
@@ -162,5 +165,6 @@ private:
     ReadChanges m_changes;
     ReadChanges m_headChanges; // the lines passed over before the first point line
     quint16 m_unread = 0;      // the columns point lines of this pass held and did not read
+    int m_finestDecimals = 0;
     qint64 m_unreadLine = 0;   // the first line holding such columns
 };

@@ -11,6 +11,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
@@ -474,6 +475,15 @@ void CloudFileConverter::convertPoints(PointSource& source)
     }
     const SPassStats& stats = *passStats;
     sayPassNotice();
+    {
+        const double lo[3] = {stats.minX, stats.minY, stats.minZ};
+        const double hi[3] = {stats.maxX, stats.maxY, stats.maxZ};
+        const std::array<double, 3> step = source.coordinateStep();
+        const QString spread = CacheOrigin::spreadText(origin, lo, hi, step.data());
+        if (!spread.isEmpty() && stats.kept > 0)
+            emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(m_fileToConvert).fileName(), spread),
+                                                   mlWarning);
+    }
 
     SCacheBox box;
     QString reason;
@@ -567,11 +577,14 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
         if (!block)
             break;
         if (!haveOrigin) {
-            // The first point kept is the cache's origin.
-            const size_t first = firstKeptPoint(*block, 0, rules);
-            if (first < block->points.size()) {
-                const SSourcePoint& p = block->points[first];
-                origin = {p.x, p.y, p.z};
+            // Where the first points kept lie is the cache's origin.
+            std::vector<SVector3d> firstPoints;
+            for (size_t at = firstKeptPoint(*block, 0, rules);
+                 at < block->points.size() && firstPoints.size() < CacheOrigin::kSamplePoints;
+                 at = firstKeptPoint(*block, at + 1, rules))
+                firstPoints.push_back({block->points[at].x, block->points[at].y, block->points[at].z});
+            if (!firstPoints.empty()) {
+                origin = CacheOrigin::of(std::move(firstPoints));
                 haveOrigin = true;
                 asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
                 countCubes(source, writer);

@@ -1,5 +1,7 @@
 #include "PointsConversion/CloudFileConverter.h"
 #include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/HDDPointsCache.h"
+#include "PointsInternal/HDDPointsProvider.h"
 
 #include "TestFiles.h"
 #include "support/TestData.h"
@@ -11,6 +13,7 @@
 #include "support/SystemErrorText.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QDateTime>
 #include <QFileInfo>
@@ -23,6 +26,7 @@
 #include <map>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 using namespace convtest;
@@ -1130,6 +1134,62 @@ TEST_F(ConversionTest, SharedFileWithoutPointsIsRefused)
     EXPECT_EQ(run.converted.size(), 0);
     EXPECT_EQ(run.error.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A survey whose first record lies 5000 km from the rest: the cache's floats are relative to
+// where the survey lies, so that every other point is drawn where it is, to its centimetre, as
+// the views read it through the cloud's provider; the stray is said by name, with how far it
+// is moved.
+TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
+{
+    const QString root = dir.filePath("root");
+    cacheTools::setCacheRoot(root);
+    const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
+    const QString las = dir.filePath("stray.las");
+    std::vector<LasPoint> points{point(5500000.0, 5400000.0, 100.0)};
+    for (int i = 0; i < 2000; ++i)
+        points.push_back(point(500000.0 + (i % 50) * 0.01, 5400000.0 + (i / 50) * 0.01, 100.0 + (i % 7) * 0.01));
+    writeLas(las, points);
+    const QString name = cacheTools::getEncryptedFileName(las);
+    const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    cacheBase = folder + "/" + name;
+
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    const std::optional<SCacheBox> summary = box();
+    ASSERT_TRUE(summary);
+    EXPECT_DOUBLE_EQ(summary->origin.x, 500000.0) << "the survey's first point, not the stray";
+    QStringList notices;
+    for (const auto& args : run.countWarning)
+        notices << args.first().toString();
+    EXPECT_THAT(notices.join("\n").toStdString(),
+                ::testing::HasSubstr("stray.las: its points lie up to 5e+06 from where the survey lies, farther than "
+                                     "the cache's floats hold to its step of 0.01: they are drawn moved by up to 0.25"));
+
+    // As a view reads it, against the global origin the opening chose.
+    const SVector3d global{500000.0, 5400000.0, 0.0};
+    HDDPointsProvider provider(HDDPointsCachePtr(new HDDPointsCache(las)));
+    provider.reset(DT_COORDS, Planes(), PointsReadContext{global, {}});
+    int inPlace = 0, read = 0;
+    for (PointsBufferPtr b = provider.readPoints(1000); b && b->pointsCount > 0; b = provider.readPoints(1000)) {
+        for (int i = 0; i < b->pointsCount; ++i, ++read) {
+            const double x = global.x + b->coords[3 * i], y = global.y + b->coords[3 * i + 1];
+            const double z = global.z + b->coords[3 * i + 2];
+            if (x > 1000000.0)
+                continue; // the stray
+            const auto onCentimetre = [](double v) { return std::fabs(v * 100.0 - std::round(v * 100.0)) < 0.05; };
+            inPlace += onCentimetre(x) && onCentimetre(y) && onCentimetre(z) && x < 500000.5 && y < 5400000.5 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(read, 2001);
+    EXPECT_EQ(inPlace, 2000) << "every survey point drawn on its own centimetre";
 }
 
 } // namespace

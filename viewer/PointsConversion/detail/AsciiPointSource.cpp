@@ -1,5 +1,7 @@
 #include "PointsConversion/detail/AsciiPointSource.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -70,6 +72,14 @@ void AsciiPointSource::analyse()
     m_cubeEdge = extent.empty ? 256.0
                               : ConversionRules::getCubeSize(extent.max[0] - extent.min[0], extent.max[1] - extent.min[1],
                                                              extent.max[2] - extent.min[2], estimated);
+}
+
+std::array<double, 3> AsciiPointSource::coordinateStep() const
+{
+    // Beyond a nanometre no survey is written: more decimals are digits of a conversion.
+    constexpr int kFinestDecimals = 9;
+    const double step = std::pow(10.0, -std::min(m_file->finestDecimals(), kFinestDecimals));
+    return {step, step, step};
 }
 
 void AsciiPointSource::start()

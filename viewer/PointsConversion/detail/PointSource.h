@@ -16,6 +16,7 @@
 
 class LasReader;
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,6 +76,10 @@ public:
     // When the cube edge was taken from what the source declares: the points are measured for
     // their own edge, which replaces it; true when it differs (the pass must run again).
     virtual bool measureCubeEdge() { return false; }
+
+    // The step the source's coordinates are written to (x, y, z): what the cache's floats must
+    // hold its points to.
+    virtual std::array<double, 3> coordinateStep() const = 0;
 
     // After a pass, converted or not: what the user should know of it, said once in the status
     // line before the cloud is reported converted (a text file's lines that gave no point);
