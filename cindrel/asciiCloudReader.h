@@ -34,6 +34,7 @@ public:
     qint64 skippedLines() const override;
     QString skippedLinesText() const override;
     const ReadChanges* readChanges() const override;
+    int writtenDecimals() const override { return m_file ? m_file->finestDecimals() : 0; }
     // Shift for a scanner's signed intensities (-2048..2047 into 0..4095).
     static constexpr int kScannerIntensityShift = 2048;
 

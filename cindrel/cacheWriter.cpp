@@ -7,6 +7,7 @@
 #include "Common/TempFilePool.h"
 #include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/PointCacheRandomizer.h"
@@ -342,9 +343,24 @@ std::unique_ptr<SCountedCubes> cacheWriter::countCubes(const QString& base, std:
     return counted;
 }
 
+void cacheWriter::takeStep(const cloudReader& reader)
+{
+    double scale[3], offset[3];
+    if (reader.storedScaling(scale, offset)) {
+        for (int a = 0; a < 3; ++a)
+            m_step[a] = std::min(m_step[a], std::fabs(scale[a]));
+        return;
+    }
+    // Beyond a nanometre no survey is written: more decimals are digits of a conversion.
+    const double step = std::pow(10.0, -std::clamp(reader.writtenDecimals(), 0, 9));
+    for (double& s : m_step)
+        s = std::min(s, step);
+}
+
 cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCountedCubes* counted,
                                              PointCacheRandomizer* early)
 {
+    std::fill(std::begin(m_step), std::end(m_step), 1.0);
     Store store(*this, base, counted, early);
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
@@ -355,6 +371,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
         }
         m_highestClass = std::max(m_highestClass, reader->highestClass());
         store.storeInput(i, *reader);
+        takeStep(*reader);
         finishReader(reader.release(), input);
     }
     return store.finish();
@@ -494,6 +511,9 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                                    "earlier cache of this name is kept"));
             return;
         }
+        // Floats relative to the origin hold a spread only so far to its step: said, by name.
+        if (const QString spread = CacheOrigin::spreadText(m_origin, m_min, m_max, m_step); !spread.isEmpty())
+            qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(outFileName, spread);
         setUpShuffle(randomizer, m_work, m_stored);
         randomizer.randomize(false);
         m_shuffledWhileBuilding = randomizer.shuffledEarly();
