@@ -509,6 +509,17 @@ std::vector<SKept> lasPoints(const QString& path)
     return sorted(points);
 }
 
+// The converter program from `source` into the LAS `output`: whether it ended well; what it
+// said in `said`.
+bool convertWithCindrel(const QString& source, const QString& output, QString& said)
+{
+    QProcess cindrel;
+    cindrel.start(CINDREL_PROGRAM, {"-i", source, "-o", output});
+    const bool ended = cindrel.waitForFinished(120000);
+    said = QString::fromLocal8Bit(cindrel.readAllStandardError());
+    return ended && cindrel.exitStatus() == QProcess::NormalExit && cindrel.exitCode() == 0;
+}
+
 struct TextForm {
     const char* name;
     const char* file;
@@ -568,11 +579,8 @@ TEST_P(TextFormsInBothPrograms, GiveTheSamePointsWithTheSameValues)
     ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
     const std::vector<SKept> viewer = cachePoints(cacheBase);
 
-    QProcess cindrel;
-    cindrel.start(CINDREL_PROGRAM, {"-i", source, "-o", dir.filePath("out.las")});
-    ASSERT_TRUE(cindrel.waitForFinished(120000));
-    const QString said = QString::fromLocal8Bit(cindrel.readAllStandardError());
-    ASSERT_EQ(cindrel.exitCode(), 0) << said.toStdString();
+    QString said;
+    ASSERT_TRUE(convertWithCindrel(source, dir.filePath("out.las"), said)) << said.toStdString();
     const std::vector<SKept> converter = lasPoints(dir.filePath("out.las"));
 
     const std::vector<SKept> expected = sorted(c.points);
@@ -644,11 +652,8 @@ TEST_F(AsciiConversion, ScannerIntensitiesKeepEveryPointInBothPrograms)
         EXPECT_THAT(r.notices.join("\n").toStdString(), Not(HasSubstr("skipped")));
         const std::vector<SKept> viewer = cachePoints(cacheBase);
 
-        QProcess cindrel;
-        cindrel.start(CINDREL_PROGRAM, {"-i", source, "-o", dir.filePath("out.las")});
-        ASSERT_TRUE(cindrel.waitForFinished(120000));
-        const QString said = QString::fromLocal8Bit(cindrel.readAllStandardError());
-        ASSERT_EQ(cindrel.exitCode(), 0) << said.toStdString();
+        QString said;
+        ASSERT_TRUE(convertWithCindrel(source, dir.filePath("out.las"), said)) << said.toStdString();
         EXPECT_THAT(said.toStdString(), HasSubstr(c.said));
         EXPECT_THAT(said.toStdString(), Not(HasSubstr("skipped")));
         const std::vector<SKept> written = lasPoints(dir.filePath("out.las"));

@@ -84,11 +84,12 @@ protected:
         cacheBase = dir.filePath("cache/abcd/abcd0123456789abcdef0123456789ab");
     }
     // A job for `source`, with settings that keep the small test clouds' statistics simple.
-    void prepare(CloudFileConverter& job, const QString& source, EntryType type = etLAS)
+    void prepare(CloudFileConverter& job, const QString& source, EntryType type = etLAS, bool removeNoise = false)
     {
         job.setSource(type, source, cacheBase);
         SConversionSettings s;
         s.lowDiskSpaceGB = 0;
+        s.removeNoise = removeNoise;
         job.setSettings(s);
     }
     std::optional<SCacheBox> box() const { return CacheBoxFile::read(cacheBase + ".box"); }
@@ -425,11 +426,7 @@ TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
             {{c.firstCached.r, c.firstCached.g, c.firstCached.b}, 6000}, {{200, 60, 30}, 14000}};
         for (const bool removeNoise : {false, true}) {
             CloudFileConverter job;
-            prepare(job, las);
-            SConversionSettings settings;
-            settings.lowDiskSpaceGB = 0;
-            settings.removeNoise = removeNoise;
-            job.setSettings(settings);
+            prepare(job, las, etLAS, removeNoise);
             JobRun run(job);
             ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
             EXPECT_EQ(counts(readCache(cacheBase)), expected) << "the viewer's cache, noise left out: " << removeNoise;
@@ -454,11 +451,7 @@ TEST_F(ConversionTest, NoisePointsAreDroppedWithTheirIds)
     points[20].classification = 7;
     writeLas(las, points);
     CloudFileConverter job;
-    prepare(job, las);
-    SConversionSettings s;
-    s.lowDiskSpaceGB = 0;
-    s.removeNoise = true;
-    job.setSettings(s);
+    prepare(job, las, etLAS, true);
     JobRun run(job);
     ASSERT_EQ(run.converted.size(), 1);
     EXPECT_EQ(run.countWarning.size(), 0); // the header count minus the noise matches
