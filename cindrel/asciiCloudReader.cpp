@@ -123,12 +123,19 @@ bool asciiCloudReader::holdsSignedIntensities(const QString& fileName) const
     // Scanners write a point's intensity from -2048 on: the first value that a plain 0..2047
     // would not hold tells which. Most scanner files tell at their first lines.
     TextPointFile file(fileName);
-    if (file.open() != TextPointFile::Opened::Points)
+    if (file.open() != TextPointFile::Opened::Points
+        || (file.hasLayoutFile() && !file.layout().has(TextPointLine::FieldIntensity)))
         return false;
+    // A file whose first points hold no intensity is no scanner's: its rest is not read for one.
+    constexpr qint64 kPointsWithoutIntensity = 10000;
+    qint64 without = 0;
     TextPointLine::SValues v;
     while (file.next(v)) {
-        if (!file.pointLayout().has(TextPointLine::FieldIntensity))
+        if (!file.pointLayout().has(TextPointLine::FieldIntensity)) {
+            if (++without == kPointsWithoutIntensity)
+                return false;
             continue;
+        }
         if (v.intensity < 0.0)
             return v.intensity >= -double(kScannerIntensityShift);
         if (v.intensity >= double(kScannerIntensityShift))
