@@ -198,6 +198,11 @@ TEST(FileDialogWithPreviewTest, ThePaneFollowsTheCurrentEntry)
     EXPECT_GE(dialog.minimumHeight(), 500);
     dialog.patchChange(path);
     EXPECT_TRUE(dialog.previewPane()->toPlainText().contains("X= 1.00"));
+    // Lines ended by carriage returns alone, as the pane shows them: three points.
+    dialog.patchChange(write(dir, "cr.txt", "1 2 3\r4 5 6\r7 8 9\r"));
+    EXPECT_TRUE(dialog.previewPane()->toPlainText().contains("X= 1.00 Y= 2.00 Z= 3.00\nX= 4.00 Y= 5.00 Z= 6.00\n"
+                                                             "X= 7.00 Y= 8.00 Z= 9.00"))
+        << dialog.previewPane()->toPlainText().toStdString();
     dialog.patchChange(dir.path());
     EXPECT_TRUE(dialog.previewPane()->toPlainText().isEmpty());
 
