@@ -25,6 +25,20 @@ namespace {
 
 using namespace cachewindow;
 
+// The windows' caches in the test's own folder, emptied.
+void useCacheIn(const QTemporaryDir& dir)
+{
+    appstate.app_cache_dir = dir.filePath("cache");
+    Startup::clearCacheFolders(appstate.app_cache_dir);
+}
+
+// Opens the cloud in the window and waits for it: what the status line said until then.
+QString openedAndSaid(SurveyRun& run, const QString& cloud)
+{
+    run.open(cloud);
+    return run.window->statusHistory().join("\n");
+}
+
 TEST(TextCloudWindow, LinesThatAreNoPointsAreSaidOnceAndNoneIsAPointAtZero)
 {
     VX_SKIP_WITHOUT_GL();
@@ -52,13 +66,10 @@ TEST(TextCloudWindow, LinesThatAreNoPointsAreSaidOnceAndNoneIsAPointAtZero)
         ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
         ASSERT_EQ(layout.write("XYZC\n"), 5);
     }
-    appstate.app_cache_dir = dir.filePath("cache");
-    Startup::clearCacheFolders(appstate.app_cache_dir);
-
+    useCacheIn(dir);
     SurveyRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
-    run.open(cloud);
-    const QString history = run.window->statusHistory().join("\n");
+    const QString history = openedAndSaid(run, cloud);
     EXPECT_EQ(run.said("c.txt: 5 line(s) skipped as no point (the first, line 4: class \"abc\" is no number); 2 "
                        "class value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the first, "
                        "line 2: \"-1\" as 0)"),
@@ -104,13 +115,10 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
         writer.writePoints(points.data(), points.size());
         writer.close();
     }
-    appstate.app_cache_dir = dir.filePath("cache");
-    Startup::clearCacheFolders(appstate.app_cache_dir);
-
+    useCacheIn(dir);
     SurveyRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
-    run.open(cloud);
-    const QString history = run.window->statusHistory().join("\n");
+    const QString history = openedAndSaid(run, cloud);
     EXPECT_EQ(run.said("stray.las: its points lie up to 5e+06 from where the survey lies, farther than the cache's "
                        "floats hold to its step of 0.01: they are drawn moved by up to 0.25"),
               1)
