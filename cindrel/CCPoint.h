@@ -45,7 +45,7 @@ struct CCPoint {
             std::uint16_t r, std::uint16_t g, std::uint16_t b)
         : X(x), Y(y), Z(z), intens(intensity), classification(cls), R(r), G(g), B(b) {}
 
-    // A text number as a 16-bit field: truncated toward zero to 64 bits, low 16 bits kept
-    // (70000 gives 4464, -1 gives 65535); 0 beyond the 64-bit range.
-    static std::uint16_t toField16(double v);
+    // A text number as a 16-bit field: its fraction dropped, and beyond the field the nearest
+    // value it holds (70000 gives 65535, -1 gives 0), `clamped` then set.
+    static std::uint16_t toField16(double v, bool& clamped);
 };

@@ -60,6 +60,7 @@ bool asciiCloudReader::openFile(const QString& fileName)
     case TextPointFile::Opened::Points:
         m_headerNotice = m_file->headerNotice();
         m_warningText = m_headerNotice;
+        m_intensityShift = holdsSignedIntensities(fileName) ? kScannerIntensityShift : 0;
         return true;
     case TextPointFile::Opened::NoPointLine:
         // No points: an empty file says nothing, any other is said (a file of names alone, of
@@ -114,14 +115,56 @@ bool asciiCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         p.X = v.x;
         p.Y = v.y;
         p.Z = v.z;
-        if (m_file->pointLayout().has(TextPointLine::FieldIntensity))
-            p.intens = v.intensity;
+        if (m_file->pointLayout().has(TextPointLine::FieldIntensity)) {
+            bool clamped = false;
+            p.intens = CCPoint::toField16(v.intensity + m_intensityShift, clamped);
+            if (m_intensityShift != 0)
+                m_file->changes().shiftIntensity(m_intensityShift);
+            if (clamped) {
+                const QByteArray read = QByteArray::number(v.intensity, 'g', 12);
+                m_file->changes().clamp(ReadChanges::Intensity, m_file->lineNumber(),
+                                        std::string_view(read.constData(), std::size_t(read.size())), p.intens);
+            }
+        }
         p.R = v.red;
         p.G = v.green;
         p.B = v.blue;
         p.classification = v.cls;
     }
     return true;
+}
+
+bool asciiCloudReader::holdsSignedIntensities(const QString& fileName) const
+{
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("pts"), Qt::CaseInsensitive) != 0)
+        return false;
+    // Scanners write a point's intensity from -2048 on: the first value that a plain 0..2047
+    // would not hold tells which. Most scanner files tell at their first lines.
+    TextPointFile file(fileName);
+    if (file.open() != TextPointFile::Opened::Points
+        || (file.hasLayoutFile() && !file.layout().has(TextPointLine::FieldIntensity)))
+        return false;
+    // A file whose first points hold no intensity is no scanner's: its rest is not read for one.
+    constexpr qint64 kPointsWithoutIntensity = 10000;
+    qint64 without = 0;
+    TextPointLine::SValues v;
+    while (file.next(v)) {
+        if (!file.pointLayout().has(TextPointLine::FieldIntensity)) {
+            if (++without == kPointsWithoutIntensity)
+                return false;
+            continue;
+        }
+        if (v.intensity < 0.0)
+            return v.intensity >= -double(kScannerIntensityShift);
+        if (v.intensity >= double(kScannerIntensityShift))
+            return false;
+    }
+    return false;
+}
+
+const ReadChanges* asciiCloudReader::readChanges() const
+{
+    return m_file ? &m_file->changes() : nullptr;
 }
 
 qint64 asciiCloudReader::skippedLines() const

@@ -8,6 +8,7 @@
 // getPointNumber, closeFile) and a point pass (openFile, blockRead until it answers false,
 // closeFile), each with a fresh reader.
 #include "cindrel/CCPoint.h"
+#include "Common/ReadChanges.h"
 #include "las/LasPoint.h"
 #include "las/LasPointBlock.h"
 #include "las/LasVlr.h"
@@ -103,6 +104,13 @@ public:
     // text that says them (empty when none).
     virtual qint64 skippedLines() const { return 0; }
     virtual QString skippedLinesText() const { return {}; }
+    // What the point pass changed of the file's values on their way into CCPoints (lines passed
+    // over before the first point, values beyond their field, scanner intensities shifted),
+    // counted; null for readers that change nothing.
+    virtual const ReadChanges* readChanges() const { return nullptr; }
+    // After the point pass of a file that stores no scale (text): the most decimal places its
+    // coordinates were written to; -1 for files that store one (storedScaling).
+    virtual int writtenDecimals() const { return -1; }
 
     // A file name's last suffix in lower case: formats are known by it in any case.
     static QString suffixOf(const QString& fileName);

@@ -265,6 +265,10 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
         m_rejectedLines += rejected;
         leaveOut(rejected, QStringLiteral("in %1, %2").arg(input, reader->skippedLinesText()));
     }
+    // What the reading changed of the input's values is said with the output's other changes.
+    if (const ReadChanges* changes = reader->readChanges())
+        for (const QString& changed : changes->texts())
+            noteChange(QStringLiteral("%1: %2").arg(input, changed));
     reader->closeFile();
     delete reader;
 }

@@ -328,7 +328,7 @@ TEST_P(CindrelNotAFile, IsRefusedAtOnceByNameAndLeftAsItWas)
 INSTANTIATE_TEST_SUITE_P(All, CindrelNotAFile, ::testing::ValuesIn(kNotAFiles),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
+TEST(CindrelText, WritesSevenFieldsPerPointAndKeepsValuesBeyondTheirField)
 {
     QTemporaryDir dir(scratchTemplate());
     writeFile(dir.filePath("a.xyz"), "X Y Z\r\n"
@@ -350,12 +350,18 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
     EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("1234567.89123 2.5 -3.25 1 0 0 0 \n"
                                                             "1 2 3 1 0 0 0 \n"
                                                             "1 5 2 1 5 3 5 \n"
+                                                            "1 2 3 65535 0 0 0 \n"
+                                                            "1 2 3 0 10 20 30 \n"
                                                             "1 2 3 4 5 6 7 \n"
                                                             + QByteArray("5 5 5 1 0 0 0 \n").repeated(200)
                                                             + "9 8 7 1 0 0 0 \n"
                                                             "2345.678 1234.5 213.25 17 1 2 3 \n"));
     EXPECT_THAT(std_lines(run.errLines()),
-                Contains(HasSubstr(("in " + dir.filePath("a.xyz") + ", 2 line(s) skipped").toStdString())));
+                Contains(HasSubstr(("in " + dir.filePath("a.xyz") + ", 1 line(s) skipped").toStdString())));
+    EXPECT_THAT(std_lines(run.errLines()),
+                Contains(HasSubstr((dir.filePath("a.xyz") + ": 2 intensity value(s) its field cannot hold taken "
+                                                            "as the nearest it holds")
+                                       .toStdString())));
     EXPECT_EQ(run.outLines(), kUsage);
 }
 

@@ -44,8 +44,9 @@ const Line kLines[] = {
     {"EmptyField", "1.5,2.5,,3.5", false, {}},
     {"DecimalCommasSplit", "1,5 2,5 3,5", true, {1, 5, 2, 1, 0, 5, 3, 5}},
     {"Intensity", "1 2 3 7", true, {1, 2, 3, 7, 0, 0, 0, 0}},
-    {"IntensityAbove16Bits", "1 2 3 70000", false, {}},
-    {"NegativeIntensity", "1 2 3 -1", false, {}},
+    // Beyond the 16-bit field: the nearest value it holds.
+    {"IntensityAbove16Bits", "1 2 3 70000", true, {1, 2, 3, 65535, 0, 0, 0, 0}},
+    {"NegativeIntensity", "1 2 3 -1", true, {1, 2, 3, 0, 0, 0, 0, 0}},
     {"Colour", "1 2 3 10 20 30", true, {1, 2, 3, 1, 0, 10, 20, 30}},
     {"IntensityColour", "1 2 3 12.9 10 20 30", true, {1, 2, 3, 12, 0, 10, 20, 30}},
     {"Class", "1 2 3 4 10 20 30 258", true, {1, 2, 3, 4, 258, 10, 20, 30}},

@@ -12,6 +12,7 @@
 #include "las/LasRecordCodec.h"
 
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -191,10 +192,15 @@ std::optional<SVector3d> CloudFile::firstPosition() const
     }
     if (type == etLAS) {
         try {
+            // Where its first points lie, as its cache's origin is found: never one stray first
+            // record far from the survey.
             LasReader reader(QFile::encodeName(fileName).toStdString());
-            LasPoint first;
-            if (reader.readNextPoint(first))
-                return SVector3d{first.x, first.y, first.z};
+            std::vector<SVector3d> first;
+            LasPoint p;
+            while (first.size() < CacheOrigin::kSamplePoints && reader.readNextPoint(p))
+                first.push_back({p.x, p.y, p.z});
+            if (!first.empty())
+                return CacheOrigin::of(std::move(first));
         } catch (const std::exception&) {
             // Said by its conversion, which fails the same way.
         }
@@ -207,17 +213,13 @@ std::optional<SVector3d> CloudFile::firstPosition() const
         text.setReadLimit(kOriginSearchBytes);
         if (text.open() != TextPointFile::Opened::Points)
             return std::nullopt;
-        qint64 offset = 0;
-        for (int line = 0; line < kOriginSearchLines; ++line) {
-            TextPointLine::SValues values;
-            bool isPoint = false;
-            qint64 bytes = 0;
-            if (!text.sampleAfter(offset, values, isPoint, bytes) || bytes <= 0)
-                break;
-            if (isPoint)
-                return SVector3d{values.x, values.y, values.z};
-            offset += bytes;
-        }
+        std::vector<SVector3d> first;
+        TextPointFile::SLook line;
+        for (int n = 0; n < kOriginSearchLines && first.size() < CacheOrigin::kSamplePoints && text.look(line); ++n)
+            if (line.layout)
+                first.push_back({line.values.x, line.values.y, line.values.z});
+        if (!first.empty())
+            return CacheOrigin::of(std::move(first));
     }
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
@@ -22,6 +23,7 @@
 
 #include "Common/CheckDiskSpace.h"
 #include "Common/ErrorText.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -464,6 +466,10 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // edge runs again with theirs, so the cache is the one their own edge makes.
     std::unique_ptr<SPassStats> passStats;
     SVector3d origin;
+    // The colours are cached by a depth taken from a sample: a pass whose points need another
+    // (colours only after the sample's black ones, 16-bit ones past 8-bit-looking ones) runs
+    // again with theirs, once, so that the cache shows every point as the survey holds it.
+    bool depthFromPoints = false;
     // Said once, after the last pass, converted or not, and before the cloud is converted.
     const auto sayPassNotice = [&] {
         const QString notice = source.passNotice();
@@ -488,12 +494,31 @@ void CloudFileConverter::convertPoints(PointSource& source)
                 throw;
             continue;
         }
-        if (source.keepsCubeEdge())
+        if (!source.keepsCubeEdge()) {
+            writer.abort();
+            continue;
+        }
+        const std::array<quint16, 3>& most = passStats->colourMax;
+        const ConversionRules::ColorDepth depth = PointColours::depthOf(most[0], most[1], most[2]);
+        if (depth == source.colorDepth() || depthFromPoints || passStats->kept == 0)
             break;
+        qCDebug(lcConversion) << "CloudFileConverter - the colours of" << m_fileToConvert
+                              << "need another depth than their sample gave: converted again";
+        depthFromPoints = true;
+        source.takeColorDepth(depth);
         writer.abort();
     }
     const SPassStats& stats = *passStats;
     sayPassNotice();
+    {
+        const double lo[3] = {stats.minX, stats.minY, stats.minZ};
+        const double hi[3] = {stats.maxX, stats.maxY, stats.maxZ};
+        const std::array<double, 3> step = source.coordinateStep();
+        const QString spread = CacheOrigin::spreadText(origin, lo, hi, step.data());
+        if (!spread.isEmpty() && stats.kept > 0)
+            emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(m_fileToConvert).fileName(), spread),
+                                                   mlWarning);
+    }
 
     SCacheBox box;
     QString reason;
@@ -523,7 +548,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
     }
 }
 
-void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& writer)
+void CloudFileConverter::countCubes(PointSource& source, CubeCacheWriter& writer)
 {
     // Noise left out changes what each cube gets, and maybe the origin: only a build of every
     // record is counted.
@@ -532,8 +557,14 @@ void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& 
         return;
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Null when the records cannot all be read or need too many cubes: the build says so.
-    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads))
+    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads)) {
         writer.expectCubes(*counted);
+        // The count read every record: its colours decide the depth, before any is cached.
+        if (!counted->colourMaxima.empty()) {
+            const auto& most = counted->colourMaxima.front();
+            source.takeColorDepth(PointColours::depthOf(most[0], most[1], most[2]));
+        }
+    }
 }
 
 bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats,
@@ -581,11 +612,14 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
         if (!block)
             break;
         if (!haveOrigin) {
-            // The first point kept is the cache's origin.
-            const size_t first = firstKeptPoint(*block, 0, rules);
-            if (first < block->points.size()) {
-                const SSourcePoint& p = block->points[first];
-                origin = {p.x, p.y, p.z};
+            // Where the first points kept lie is the cache's origin.
+            std::vector<SVector3d> firstPoints;
+            for (size_t at = firstKeptPoint(*block, 0, rules);
+                 at < block->points.size() && firstPoints.size() < CacheOrigin::kSamplePoints;
+                 at = firstKeptPoint(*block, at + 1, rules))
+                firstPoints.push_back({block->points[at].x, block->points[at].y, block->points[at].z});
+            if (!firstPoints.empty()) {
+                origin = CacheOrigin::of(std::move(firstPoints));
                 haveOrigin = true;
                 asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
                 countCubes(source, writer);

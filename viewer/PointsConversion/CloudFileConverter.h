@@ -181,7 +181,7 @@ private:
     // Once the writer has begun: the cubes of the build counted from the source's records,
     // when it has records to count and every one of them is kept, so that each cube is
     // shuffled as soon as it is built (the converter's build).
-    void countCubes(const PointSource& source, CubeCacheWriter& writer);
+    void countCubes(PointSource& source, CubeCacheWriter& writer);
 
     SConversionSettings m_settings;
     EntryType m_type = etUnknown;

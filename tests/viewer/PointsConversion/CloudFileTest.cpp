@@ -231,6 +231,20 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
         }
         queue.stopConversion("all");
     }
+    // A first record far from the survey is a stray: the origin is where the survey lies.
+    {
+        appstate.coordInfo.Reset();
+        const QString stray = dir.filePath("stray.las");
+        std::vector<LasPoint> points = gridPoints(100);
+        points.insert(points.begin(), point(5500000.0, 5400000.0, 100.0));
+        writeLas(stray, points);
+        LasFile cloud(stray);
+        QString err;
+        ASSERT_EQ(cloud.Read(stray, err), tvSuccess) << err.toStdString();
+        EXPECT_EQ(appstate.coordInfo.GetOriginX(), 500000.0);
+        EXPECT_EQ(appstate.coordInfo.GetOriginY(), 5400000.0);
+        queue.stopConversion("all");
+    }
     // A pipe named as a cloud gives no origin, and its opening never waits for a writer.
     appstate.coordInfo.Reset();
     for (const char* name : {"pipe.las", "pipe.xyz"}) {
