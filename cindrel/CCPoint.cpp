@@ -2,19 +2,11 @@
 
 #include <cmath>
 
-namespace {
-
-std::uint64_t lowBits(double v)
+std::uint16_t CCPoint::toField16(double v, bool& clamped)
 {
-    // Beyond what a 64-bit integer holds (and NaN) the conversion would be undefined.
-    if (!(v > -9223372036854775808.0 && v < 9223372036854775808.0))
-        return 0;
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
-}
-
-} // namespace
-
-std::uint16_t CCPoint::toField16(double v)
-{
-    return static_cast<std::uint16_t>(lowBits(v) & 0xFFFFu);
+    const double whole = std::trunc(v);
+    clamped = !(whole >= 0.0 && whole <= 65535.0);
+    if (!clamped)
+        return static_cast<std::uint16_t>(whole);
+    return whole > 0.0 ? 65535 : 0; // NaN is no number a reader hands out; 0 were it one
 }

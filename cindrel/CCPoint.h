@@ -26,13 +26,26 @@ struct CCPoint {
     std::uint8_t classFlags = 0;
     std::uint8_t scanDirection = 0;
     std::uint8_t edgeOfFlightLine = 0;
+    // What the reader had to change of the record's values to deliver them as format 3 holds
+    // them, one bit of Changed each; the writers count them over the points of each output
+    // (writeWorker), whose account says them.
+    std::uint8_t changed = 0;
+
+    // A value of the file that the point carries otherwise than the file holds it.
+    enum Changed : std::uint8_t {
+        kScanAngleRounded = 1 << 0,      // LAS 1.4 steps of 0.006 degree to whole degrees
+        kReturnsClamped = 1 << 1,        // a return number or count above 7 made 7
+        kOverlapDropped = 1 << 2,        // the LAS 1.4 overlap class flag, which format 3 lacks
+        kScannerChannelDropped = 1 << 3, // a LAS 1.4 scanner channel other than 0
+    };
+    static constexpr int kChangeKinds = 4;
 
     CCPoint() = default;
     CCPoint(double x, double y, double z, std::uint16_t intensity, std::uint16_t cls,
             std::uint16_t r, std::uint16_t g, std::uint16_t b)
         : X(x), Y(y), Z(z), intens(intensity), classification(cls), R(r), G(g), B(b) {}
 
-    // A text number as a 16-bit field: truncated toward zero to 64 bits, low 16 bits kept
-    // (70000 gives 4464, -1 gives 65535); 0 beyond the 64-bit range.
-    static std::uint16_t toField16(double v);
+    // A text number as a 16-bit field: its fraction dropped, and beyond the field the nearest
+    // value it holds (70000 gives 65535, -1 gives 0), `clamped` then set.
+    static std::uint16_t toField16(double v, bool& clamped);
 };

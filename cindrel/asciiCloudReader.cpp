@@ -5,11 +5,29 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr int kScanBlock = 16384;
+
+// The finest step taken from a text's numbers: finer ones are digits of computed values more
+// than of a measurement, and no LAS record holds a survey's span at them.
+constexpr int kMostDecimals = 9;
+constexpr double kPow10[kMostDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// Raises `decimals` to the fewest at which v is whole in steps of a tenth to that power, to
+// within the rounding its reading and the scaling give (a few units of the last place).
+inline void takeDecimals(double v, int& decimals)
+{
+    while (decimals < kMostDecimals) {
+        const double scaled = v * kPow10[decimals];
+        if (std::fabs(scaled - std::nearbyint(scaled)) <= std::fabs(scaled) * 4e-15)
+            return;
+        ++decimals;
+    }
+}
 
 } // namespace
 
@@ -42,6 +60,7 @@ bool asciiCloudReader::openFile(const QString& fileName)
     case TextPointFile::Opened::Points:
         m_headerNotice = m_file->headerNotice();
         m_warningText = m_headerNotice;
+        m_intensityShift = holdsSignedIntensities(fileName) ? kScannerIntensityShift : 0;
         return true;
     case TextPointFile::Opened::NoPointLine:
         // No points: an empty file says nothing, any other is said (a file of names alone, of
@@ -96,14 +115,56 @@ bool asciiCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         p.X = v.x;
         p.Y = v.y;
         p.Z = v.z;
-        if (m_file->pointLayout().has(TextPointLine::FieldIntensity))
-            p.intens = v.intensity;
+        if (m_file->pointLayout().has(TextPointLine::FieldIntensity)) {
+            bool clamped = false;
+            p.intens = CCPoint::toField16(v.intensity + m_intensityShift, clamped);
+            if (m_intensityShift != 0)
+                m_file->changes().shiftIntensity(m_intensityShift);
+            if (clamped) {
+                const QByteArray read = QByteArray::number(v.intensity, 'g', 12);
+                m_file->changes().clamp(ReadChanges::Intensity, m_file->lineNumber(),
+                                        std::string_view(read.constData(), std::size_t(read.size())), p.intens);
+            }
+        }
         p.R = v.red;
         p.G = v.green;
         p.B = v.blue;
         p.classification = v.cls;
     }
     return true;
+}
+
+bool asciiCloudReader::holdsSignedIntensities(const QString& fileName) const
+{
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("pts"), Qt::CaseInsensitive) != 0)
+        return false;
+    // Scanners write a point's intensity from -2048 on: the first value that a plain 0..2047
+    // would not hold tells which. Most scanner files tell at their first lines.
+    TextPointFile file(fileName);
+    if (file.open() != TextPointFile::Opened::Points
+        || (file.hasLayoutFile() && !file.layout().has(TextPointLine::FieldIntensity)))
+        return false;
+    // A file whose first points hold no intensity is no scanner's: its rest is not read for one.
+    constexpr qint64 kPointsWithoutIntensity = 10000;
+    qint64 without = 0;
+    TextPointLine::SValues v;
+    while (file.next(v)) {
+        if (!file.pointLayout().has(TextPointLine::FieldIntensity)) {
+            if (++without == kPointsWithoutIntensity)
+                return false;
+            continue;
+        }
+        if (v.intensity < 0.0)
+            return v.intensity >= -double(kScannerIntensityShift);
+        if (v.intensity >= double(kScannerIntensityShift))
+            return false;
+    }
+    return false;
+}
+
+const ReadChanges* asciiCloudReader::readChanges() const
+{
+    return m_file ? &m_file->changes() : nullptr;
 }
 
 qint64 asciiCloudReader::skippedLines() const
@@ -122,6 +183,7 @@ bool asciiCloudReader::prepareMinMax()
     xMax = yMax = zMax = std::numeric_limits<double>::lowest();
     xMin = yMin = zMin = std::numeric_limits<double>::max();
     rMax = gMax = bMax = rMin = gMin = bMin = iMax = iMin = 0;
+    std::fill(std::begin(m_decimals), std::end(m_decimals), 0);
     if (m_file)
         m_file->rewind();
     std::vector<CCPoint> block;
@@ -136,6 +198,9 @@ bool asciiCloudReader::prepareMinMax()
             xMin = std::min(xMin, p.X);
             yMin = std::min(yMin, p.Y);
             zMin = std::min(zMin, p.Z);
+            takeDecimals(p.X, m_decimals[0]);
+            takeDecimals(p.Y, m_decimals[1]);
+            takeDecimals(p.Z, m_decimals[2]);
         }
         takeColourExtremes(block);
         pointCount += qint64(block.size());
@@ -157,4 +222,13 @@ qint64 asciiCloudReader::getPointNumber()
     if (!minMaxReady)
         prepareMinMax();
     return pointCount;
+}
+
+bool asciiCloudReader::coordinateSteps(double step[3]) const
+{
+    if (!minMaxReady || pointCount == 0)
+        return false;
+    for (int a = 0; a < 3; ++a)
+        step[a] = 1.0 / kPow10[m_decimals[a]];
+    return true;
 }

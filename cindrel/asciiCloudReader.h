@@ -2,7 +2,11 @@
 // Reader of text point files ("asc", "ascii", "xyz", "txt"): one point a line as every reader
 // of such files takes it (TextPointFile): the layout from a layout file beside it or from the
 // column count of its first point line (x y z, then intensity, red, green, blue, class), the
-// lines that do not fit it skipped and counted, columns not read said. One thread.
+// lines that do not fit it skipped and counted, columns not read said. A line's intensity is a
+// real; the converter's is a 16-bit field: a scanner's signed intensities (a ".pts" file whose
+// first intensity outside 0..2047 is negative, -2048..2047 as terrestrial scanners write
+// them) are shifted by 2048 into 0..4095, and any other beyond the field is the nearest value it
+// holds, each counted in the reading's account (readChanges). One thread.
 #include "cindrel/cloudReader.h"
 #include "Common/TextPointFile.h"
 
@@ -25,16 +29,28 @@ public:
     // Reads the rest of the file for the extremes and the number of points.
     bool prepareMinMax() override;
     qint64 getPointNumber() override;
+    // The decimals the extremes pass found its numbers to need, per axis.
+    bool coordinateSteps(double step[3]) const override;
     // A line's class is a 16-bit field.
     std::uint16_t highestClass() const override { return 65535; }
     qint64 skippedLines() const override;
     QString skippedLinesText() const override;
+    const ReadChanges* readChanges() const override;
+    int writtenDecimals() const override { return m_file ? m_file->finestDecimals() : 0; }
+    // Shift for a scanner's signed intensities (-2048..2047 into 0..4095).
+    static constexpr int kScannerIntensityShift = 2048;
 
 protected:
     QStringList formatList;
     bool minMaxReady = false;
+    int m_decimals[3] = {0, 0, 0};
 
 private:
+    // Whether the file's intensities are a scanner's signed ones, read from its first
+    // intensity outside 0..2047 on (a file of intensities within it needs no shift).
+    bool holdsSignedIntensities(const QString& fileName) const;
+
     std::unique_ptr<TextPointFile> m_file;
     QString m_headerNotice;
+    int m_intensityShift = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +29,9 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // printf's "%.12g" for the values of ordinary coordinates (plain decimal notation, 1e-4 to
 // 1e12), without printf's cost; anything else, and the rare value whose twelfth digit lies
 // within a hair of a rounding tie, goes through std::to_chars, which is "%.12g" exactly.
-inline char* putDouble(char* p, char* end, double v)
+// `largestMove` becomes the distance from v to what is written when that is larger: a value of
+// more digits than twelve (below 1e-4 and from 1e12 on, none is measured).
+inline char* putDouble(char* p, char* end, double v, double& largestMove)
 {
     const double a = std::fabs(v);
     if (a >= 1e-4 && a < 1e12) {
@@ -45,7 +48,13 @@ inline char* putDouble(char* p, char* end, double v)
         const double scaled = a * kPow10[decimals];
         const double frac = scaled - std::floor(scaled);
         const double rounded = std::nearbyint(scaled);
-        if (std::fabs(frac - 0.5) > 1e-3 && rounded < 1e12 && rounded >= 1e11) {
+        // How far the twelfth digit lies from a whole one, as a half less how far from a tie.
+        // Twelve digits of the value itself leave only the rounding of its scaling, some
+        // ten-thousandths of the last digit at most; a thirteenth digit is a tenth or more.
+        const double fromTie = std::fabs(frac - 0.5);
+        if (fromTie < 0.5 - 1e-3)
+            largestMove = std::max(largestMove, (0.5 - fromTie) / kPow10[decimals]);
+        if (fromTie > 1e-3 && rounded < 1e12 && rounded >= 1e11) {
             char digits[12];
             auto n = static_cast<std::uint64_t>(rounded);
             for (int i = 11; i >= 0; --i) {
@@ -98,13 +107,13 @@ QString asciiWriteWorker::outputHolds() const
     return QStringLiteral("a text output holds x, y, z, intensity and colour");
 }
 
-char* asciiWriteWorker::formatLine(char* p, char* end, const CCPoint& point)
+char* asciiWriteWorker::formatLine(char* p, char* end, const CCPoint& point, double largestMove[3])
 {
-    p = putDouble(p, end, point.X);
+    p = putDouble(p, end, point.X, largestMove[0]);
     *p++ = ' ';
-    p = putDouble(p, end, point.Y);
+    p = putDouble(p, end, point.Y, largestMove[1]);
     *p++ = ' ';
-    p = putDouble(p, end, point.Z);
+    p = putDouble(p, end, point.Z, largestMove[2]);
     *p++ = ' ';
     p = putInt(p, end, point.intens);
     *p++ = ' ';
@@ -138,7 +147,7 @@ bool asciiWriteWorker::writeInput(cloudReader* reader, const QString& input, Saf
                 if (m_buffer.size() - m_used < std::size_t(kMaxLineLength))
                     flushBuffer(out);
                 m_used = std::size_t(formatLine(m_buffer.data() + m_used,
-                                                m_buffer.data() + m_buffer.size(), p)
+                                                m_buffer.data() + m_buffer.size(), p, m_largestMove)
                                      - m_buffer.data());
             }
             *points += qint64(block.size());
@@ -164,6 +173,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
     }
     m_used = 0;
     beginOutput();
+    std::fill(std::begin(m_largestMove), std::end(m_largestMove), 0.0);
     qint64 points = 0;
     bool allRead = true;
     try {
@@ -180,6 +190,14 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
         reportError(name, QStringLiteral("cannot be written: %1").arg(userErrorText(e, name)));
         return;
     }
+    QStringList moved;
+    for (int a = 0; a < 3; ++a)
+        if (m_largestMove[a] > 0.0)
+            moved << QStringLiteral("%1 by up to %2").arg(QLatin1Char("xyz"[a])).arg(m_largestMove[a], 0, 'g', 2);
+    if (!moved.isEmpty())
+        noteChange(QStringLiteral("the inputs hold coordinates of more digits than the twelve significant digits "
+                                  "a text output writes: they are written moved, %1")
+                       .arg(moved.join(QStringLiteral(", "))));
     reportOutputDone(points, name, inputs);
 }
 

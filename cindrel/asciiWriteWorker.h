@@ -18,8 +18,10 @@ public:
     void convert(QString fName, QStringList fileList, QList<int> classes) override;
 
     // Writes the line of one point (with its line end) at p, which has room for at least
-    // kMaxLineLength characters before `end`; returns the end of the line.
-    static char* formatLine(char* p, char* end, const CCPoint& point);
+    // kMaxLineLength characters before `end`; returns the end of the line. `largestMove`
+    // (x, y, z) becomes how far a coordinate written lies from the point's where that is
+    // farther (a coordinate of more than twelve significant digits).
+    static char* formatLine(char* p, char* end, const CCPoint& point, double largestMove[3]);
     static constexpr int kMaxLineLength = 128; // three "%.12g" numbers, four integers, blanks
 
 protected:
@@ -36,4 +38,5 @@ private:
 
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
+    double m_largestMove[3] = {0.0, 0.0, 0.0}; // of the output being written
 };

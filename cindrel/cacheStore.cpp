@@ -2,6 +2,7 @@
 
 #include "cindrel/cloudReader.h"
 #include "las/LasReader.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "Common/ErrorText.h"
 
@@ -229,14 +230,14 @@ void cacheWriter::Store::gather(BuilderChunk& chunk)
     chunk.input = -1;
 }
 
-void cacheWriter::Store::begin(const CacheFields& f)
+void cacheWriter::Store::begin(const SVector3d& origin)
 {
-    m_writer.m_firstPoint = CCPoint(f.x, f.y, f.z, f.intensity, f.cls, f.r, f.g, f.b);
+    m_writer.m_origin = origin;
     m_begun = true;
-    m_builder.begin(m_base, m_writer.m_cubeSize, SVector3d{f.x, f.y, f.z});
+    m_builder.begin(m_base, m_writer.m_cubeSize, origin);
     // The counts hold for the grid they were made on: this edge and this origin.
     const SVector3d& o = m_counted ? m_counted->origin : SVector3d{};
-    if (m_counted && m_early && o.x == f.x && o.y == f.y && o.z == f.z) {
+    if (m_counted && m_early && o.x == origin.x && o.y == origin.y && o.z == origin.z) {
         PointCacheRandomizer* early = m_early;
         m_builder.expectCounts(m_counted->counts, [early](const QString& cube) { early->shuffleFinished(cube); });
         // Cubes are held in memory until they hold all their points, then shuffled and
@@ -248,8 +249,8 @@ void cacheWriter::Store::begin(const CacheFields& f)
 
 PointRules cacheWriter::Store::rules(int colourShift) const
 {
-    const CCPoint& o = m_writer.m_firstPoint;
-    return PointRules{o.X, o.Y, o.Z, m_coloured, colourShift};
+    const SVector3d& o = m_writer.m_origin;
+    return PointRules{o.x, o.y, o.z, m_coloured, colourShift};
 }
 
 void cacheWriter::Store::queue(BuilderChunk& chunk, std::size_t n, qsizetype input, std::function<void()> prepare)
@@ -276,14 +277,15 @@ void cacheWriter::Store::storeRecords(const LasReader& records, qsizetype input,
         const std::size_t n = std::size_t(
             std::min<std::uint64_t>({std::uint64_t(kChunkPoints), total - next, std::uint64_t(m_limit - stored)}));
         if (!m_begun) {
-            LasPointBlock& first = *chunk.records;
+            // Where the first records lie, as the count before the build found it.
+            SVector3d origin;
             try {
-                CubeCounter::readRecords(records, next, 1, first);
+                origin = CubeCounter::originOf(records);
             } catch (const std::exception& e) {
                 m_recordsNotRead = userErrorText(e, name);
                 break;
             }
-            begin(fieldsOf(first.points[0]));
+            begin(origin);
         }
         queue(chunk, n, input, [&chunk, &records, next, n, r = rules(colourShift), guessing = m_writer.m_guessing, name] {
             readAndPrepare(records, next, n, r, guessing, chunk, name);
@@ -323,10 +325,19 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
             continue;
         chunk.reserve(int(n));
         if (!m_begun) {
-            int b = 0;
-            while (las && chunk.taken[b] == 0)
-                ++b;
-            begin(las ? fieldsOf(chunk.las[b][0]) : fieldsOf(chunk.copied[0]));
+            // Where the first points of the chunk lie (CacheOrigin), in the order read.
+            std::vector<SVector3d> first;
+            if (las) {
+                for (int b = 0; b < chunk.blocks && first.size() < CacheOrigin::kSamplePoints; ++b)
+                    for (std::size_t i = 0; i < chunk.taken[b] && first.size() < CacheOrigin::kSamplePoints; ++i) {
+                        const CacheFields f = fieldsOf(chunk.las[b][i]);
+                        first.push_back({f.x, f.y, f.z});
+                    }
+            } else {
+                for (std::size_t i = 0; i < n && first.size() < CacheOrigin::kSamplePoints; ++i)
+                    first.push_back({chunk.copied[i].X, chunk.copied[i].Y, chunk.copied[i].Z});
+            }
+            begin(CacheOrigin::of(std::move(first)));
         }
         queue(chunk, n, input, [&chunk, las, n, r = rules(colourShift), guessing = m_writer.m_guessing] {
             prepareDecoded(chunk, las, n, r, guessing);

@@ -138,8 +138,8 @@ private:
     // What the step of a chunk found, once it is done (a failed step is thrown here, but for
     // records not read, which end the reading of their input).
     void gather(BuilderChunk& chunk);
-    // The build begins at the first point stored.
-    void begin(const CacheFields& first);
+    // The build begins at the first points stored, its origin where they lie (CacheOrigin).
+    void begin(const SVector3d& origin);
     // Queues the chunk's n points, which `prepare` puts into its arrays on an indexing thread.
     void queue(BuilderChunk& chunk, std::size_t n, qsizetype input, std::function<void()> prepare);
     // The records of an uncompressed LAS file, read where they lie by the indexing threads.

@@ -7,6 +7,7 @@
 #include "Common/TempFilePool.h"
 #include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/PointCacheRandomizer.h"
@@ -342,9 +343,26 @@ std::unique_ptr<SCountedCubes> cacheWriter::countCubes(const QString& base, std:
     return counted;
 }
 
+void cacheWriter::takeStep(const cloudReader& reader)
+{
+    double scale[3], offset[3];
+    if (reader.storedScaling(scale, offset)) {
+        for (int a = 0; a < 3; ++a)
+            m_step[a] = std::min(m_step[a], std::fabs(scale[a]));
+        return;
+    }
+    // Beyond a nanometre no survey is written: more decimals are digits of a conversion.
+    const double step = std::pow(10.0, -std::clamp(reader.writtenDecimals(), 0, 9));
+    for (double& s : m_step)
+        s = std::min(s, step);
+}
+
 cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCountedCubes* counted,
                                              PointCacheRandomizer* early)
 {
+    // A store made again starts the account again.
+    beginOutput();
+    std::fill(std::begin(m_step), std::end(m_step), 1.0);
     Store store(*this, base, counted, early);
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
@@ -355,6 +373,7 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
         }
         m_highestClass = std::max(m_highestClass, reader->highestClass());
         store.storeInput(i, *reader);
+        takeStep(*reader);
         finishReader(reader.release(), input);
     }
     return store.finish();
@@ -376,7 +395,7 @@ QByteArray cacheWriter::boxRecord() const
     box.bbox = {m_min[0], m_min[1], m_min[2], m_max[0], m_max[1], m_max[2]};
     box.minIntensity = float(m_iMin);
     box.maxIntensity = float(m_iMax);
-    box.origin = {m_firstPoint.X, m_firstPoint.Y, m_firstPoint.Z};
+    box.origin = m_origin;
     box.minZ = m_min[2];
     box.maxZ = m_max[2];
     box.cubeSize = m_cubeSize;
@@ -494,6 +513,16 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
                                    "earlier cache of this name is kept"));
             return;
         }
+        // Every point is stored that was read (the cache applies no filter): what the
+        // inputs' lines did not give is all it leaves out.
+        takePoints(m_stored);
+        if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+            discard(refused);
+            return;
+        }
+        // Floats relative to the origin hold a spread only so far to its step: said, by name.
+        if (const QString spread = CacheOrigin::spreadText(m_origin, m_min, m_max, m_step); !spread.isEmpty())
+            qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(outFileName, spread);
         setUpShuffle(randomizer, m_work, m_stored);
         randomizer.randomize(false);
         m_shuffledWhileBuilding = randomizer.shuffledEarly();

@@ -112,6 +112,8 @@ private:
     // colours.
     std::unique_ptr<SCountedCubes> countCubes(const QString& base, std::vector<bool>& colour) const;
     // With `counted` (for this store's edge), each cube finished is handed to `early`.
+    // The finest coordinate step of an input just stored, into m_step.
+    void takeStep(const cloudReader& reader);
     Stored storePoints(const QString& base, const SCountedCubes* counted = nullptr,
                        PointCacheRandomizer* early = nullptr);
     // One store of the points (cindrel/cacheStore.h).
@@ -150,7 +152,8 @@ private:
     qint64 m_stored = 0;  // by the second pass
     bool m_allInputsRead = true;
     double m_cubeSize = 0.0;
-    CCPoint m_firstPoint;
+    SVector3d m_origin; // where the first points stored lie (CacheOrigin)
+    double m_step[3] = {1.0, 1.0, 1.0}; // the finest step the inputs stored hold their coordinates to
     std::map<int, qint64> m_classes; // points per class code as the inputs hold it (0 to 65535)
     // The highest class code the inputs stored can carry (a LAS class byte, a text line's
     // 16-bit class), for the cache's check record.

@@ -33,6 +33,12 @@ bool cloudReader::storedScaling(double[3], double[3]) const
     return false;
 }
 
+bool cloudReader::coordinateSteps(double step[3]) const
+{
+    double offset[3];
+    return storedScaling(step, offset);
+}
+
 qint64 cloudReader::getPointNumber()
 {
     return pointCount;
@@ -40,7 +46,8 @@ qint64 cloudReader::getPointNumber()
 
 QString cloudReader::suffixOf(const QString& fileName)
 {
-    return QFileInfo(fileName).suffix();
+    // SURVEY.LAS is a LAS file as survey.las is: the viewer takes suffixes in any case too.
+    return QFileInfo(fileName).suffix().toLower();
 }
 
 void cloudReader::fillMinMax(QVector<double>& values) const

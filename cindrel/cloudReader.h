@@ -8,6 +8,7 @@
 // getPointNumber, closeFile) and a point pass (openFile, blockRead until it answers false,
 // closeFile), each with a fresh reader.
 #include "cindrel/CCPoint.h"
+#include "Common/ReadChanges.h"
 #include "las/LasPoint.h"
 #include "las/LasPointBlock.h"
 #include "las/LasVlr.h"
@@ -70,6 +71,10 @@ public:
     // The scale and offset the file stores its coordinates with (x, y, z), after openFile:
     // false for files that store none (text).
     virtual bool storedScaling(double scale[3], double offset[3]) const;
+    // The finest step the file's coordinates are written at (x, y, z), after the extremes pass
+    // (prepareMinMax): a LAS file's scale; for text, a tenth to the power of the most decimals
+    // its numbers need (1e-9 at the finest). False when the file tells none.
+    virtual bool coordinateSteps(double step[3]) const;
     // The records by which the file declares its coordinate system (LAS: the GeoTIFF key and
     // WKT records, EVLRs among them), as stored, after openFile; none for files that declare
     // none (text).
@@ -99,9 +104,18 @@ public:
     // text that says them (empty when none).
     virtual qint64 skippedLines() const { return 0; }
     virtual QString skippedLinesText() const { return {}; }
+    // What the point pass changed of the file's values on their way into CCPoints (lines passed
+    // over before the first point, values beyond their field, scanner intensities shifted),
+    // counted; null for readers that change nothing.
+    virtual const ReadChanges* readChanges() const { return nullptr; }
+    // After the point pass of a file that stores no scale (text): the most decimal places its
+    // coordinates were written to; -1 for files that store one (storedScaling).
+    virtual int writtenDecimals() const { return -1; }
+
+    // A file name's last suffix in lower case: formats are known by it in any case.
+    static QString suffixOf(const QString& fileName);
 
 protected:
-    static QString suffixOf(const QString& fileName);
 
     double xMax = 0.0, yMax = 0.0, zMax = 0.0;
     double xMin = 0.0, yMin = 0.0, zMin = 0.0;

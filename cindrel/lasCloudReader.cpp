@@ -39,6 +39,13 @@ CCPoint toCCPoint(const LasPoint& p, bool extended)
         c.returnNumber = std::min<std::uint8_t>(p.returnNumber, 7);
         c.numberOfReturns = std::min<std::uint8_t>(p.numberOfReturns, 7);
         c.scanAngle = std::int8_t(std::clamp(std::lround(p.scanAngle * 0.006), -90L, 90L));
+        // What format 3 cannot carry is marked, for each output to say how many it changed.
+        // k steps of 0.006 degree are c whole degrees when 500 c = 3 k. (Without branches:
+        // every record of a LAS 1.4 survey goes through here.)
+        c.changed = std::uint8_t((c.scanAngle * 500 != p.scanAngle * 3 ? CCPoint::kScanAngleRounded : 0)
+                                 | ((p.returnNumber | p.numberOfReturns) > 7 ? CCPoint::kReturnsClamped : 0)
+                                 | (p.classFlags & LasClassFlag::kOverlap ? CCPoint::kOverlapDropped : 0)
+                                 | (p.scannerChannel != 0 ? CCPoint::kScannerChannelDropped : 0));
     } else {
         c.returnNumber = p.returnNumber;
         c.numberOfReturns = p.numberOfReturns;

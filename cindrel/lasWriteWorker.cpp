@@ -171,6 +171,15 @@ struct lasWriteWorker::Output {
     std::vector<LasPoint> points;
     qint64 count = 0;
     bool failed = false;
+    // Where the inputs' steps are finer than the output's (its record cannot hold the span at
+    // theirs): those steps, and the largest move of a point's coordinate on that axis.
+    bool coarser[3] = {false, false, false};
+    double inputStep[3] = {0.0, 0.0, 0.0};
+    double largestMove[3] = {0.0, 0.0, 0.0};
+    // A survey of points in degrees and points in metres far from them: the output holds the
+    // unit of most of them (`degrees`), the others are left out.
+    bool mixedUnits = false;
+    bool degrees = false;
 };
 
 lasWriteWorker::lasWriteWorker(QObject* parent) : writeWorker(parent) {}
@@ -194,13 +203,20 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
     return scalingFor(min, max, degrees, InputScaling{});
 }
 
+void lasWriteWorker::InputScaling::takeStep(const double step[3])
+{
+    for (int a = 0; a < 3; ++a)
+        if (step[a] > 0.0)
+            finest[a] = stepped == 0 || !(finest[a] > 0.0) ? step[a] : std::min(finest[a], step[a]);
+    ++stepped;
+}
+
 void lasWriteWorker::InputScaling::take(const double scale[3], const double offset[3])
 {
-    for (int a = 0; a < 3; ++a) {
+    takeStep(scale);
+    for (int a = 0; a < 3; ++a)
         if (files > 0 && (scale[a] != stored.scale[a] || offset[a] != stored.offset[a]))
             common = false;
-        finest[a] = files == 0 ? scale[a] : std::min(finest[a], scale[a]);
-    }
     if (files == 0)
         for (int a = 0; a < 3; ++a) {
             stored.scale[a] = scale[a];
@@ -220,13 +236,13 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
         double offset = 0.0;
         if (std::isfinite(min[a]) && std::isfinite(max[a]) && min[a] <= max[a]
             && std::fabs(min[a]) < 1e300 && std::fabs(max[a]) < 1e300) {
-            // A finer scale than the unit's, as LAS inputs store their coordinates, is kept:
-            // coarser steps would move every point. With the inputs' own offset too, when
-            // they share one and the points fit, the stored integers stay as they were.
-            // x and y changed into another system are no longer in the units the inputs stored.
+            // A finer step than the unit's, as LAS inputs store their coordinates and text
+            // inputs write their decimals, is kept: coarser steps would move every point. With
+            // the inputs' own offset too, when they share one and the points fit, the stored
+            // integers stay as they were. x and y changed into another system are no longer in
+            // the units the inputs stored.
             const bool sameUnits = a == 2 || !inputs.transformed;
-            const bool finer = !angular && sameUnits && inputs.files > 0 && inputs.finest[a] > 0.0
-                               && inputs.finest[a] < scale;
+            const bool finer = sameUnits && inputs.stepped > 0 && inputs.finest[a] > 0.0 && inputs.finest[a] < scale;
             if (finer && inputs.keepOffsets && inputs.common
                 && fitsRaw(min[a], inputs.stored.offset[a], inputs.stored.scale[a])
                 && fitsRaw(max[a], inputs.stored.offset[a], inputs.stored.scale[a])) {
@@ -388,6 +404,8 @@ bool lasWriteWorker::openOutput(Output& out)
         double scale[3], offset[3];
         if (reader->storedScaling(scale, offset))
             stored.take(scale, offset);
+        else if (reader->coordinateSteps(scale))
+            stored.takeStep(scale);
         // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
         // records go into the output, for the next program to hand to PROJ.
         declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords()));
@@ -443,11 +461,23 @@ bool lasWriteWorker::openOutput(Output& out)
             std::copy(std::begin(extent.hi), std::end(extent.hi), hi);
             if (!m_geographicOutput) {
                 degrees = 2 * extent.inDegrees > extent.points;
+                // Points in degrees beside points in metres far from any degree (not a local
+                // grid that runs on past 180 m) are two surveys, and one output holds one
+                // unit: that of most of them, and the others are left out.
+                constexpr double kUnitsApart = 1000.0;
+                out.mixedUnits = extent.inDegrees > 0 && extent.inDegrees < extent.points
+                                 && extent.nearestBeyondDegrees > kUnitsApart;
+                out.degrees = degrees;
+                if (out.mixedUnits && !degrees)
+                    for (int a = 0; a < 2; ++a) {
+                        lo[a] = extent.metresLo[a];
+                        hi[a] = extent.metresHi[a];
+                    }
                 const LasScaling all = scalingFor(lo, hi, true);
                 const auto allFit = [&](int a) {
                     return fitsRaw(lo[a], all.offset[a], all.scale[a]) && fitsRaw(hi[a], all.offset[a], all.scale[a]);
                 };
-                if (degrees && !(allFit(0) && allFit(1)))
+                if (degrees && (out.mixedUnits || !(allFit(0) && allFit(1))))
                     for (int a = 0; a < 2; ++a) {
                         lo[a] = extent.degreesLo[a];
                         hi[a] = extent.degreesHi[a];
@@ -467,6 +497,14 @@ bool lasWriteWorker::openOutput(Output& out)
                       || !fitsRaw(hi[a], out.scaling.offset[a], out.scaling.scale[a]);
         if (wide[0] || wide[1] || wide[2])
             centreOnMostPoints(out, wide, degrees);
+        // A step coarser than an input's moves its points: measured while they are written.
+        for (int a = 0; a < 3; ++a) {
+            const bool sameUnits = a == 2 || !stored.transformed;
+            out.coarser[a] = sameUnits && stored.stepped > 0 && stored.finest[a] > 0.0
+                             && stored.finest[a] < out.scaling.scale[a] * (1.0 - 1e-9);
+            out.inputStep[a] = stored.finest[a];
+            out.largestMove[a] = 0.0;
+        }
     }
 
     std::vector<LasVlr> systemRecords = outputSystemRecords(out.name, out.inputs, declared, degrees);
@@ -492,9 +530,10 @@ lasWriteWorker::PointsExtent lasWriteWorker::extentOfPoints(const Output& out)
         e.hi[a] = std::numeric_limits<double>::lowest();
     }
     for (int a = 0; a < 2; ++a) {
-        e.degreesLo[a] = std::numeric_limits<double>::max();
-        e.degreesHi[a] = std::numeric_limits<double>::lowest();
+        e.degreesLo[a] = e.metresLo[a] = std::numeric_limits<double>::max();
+        e.degreesHi[a] = e.metresHi[a] = std::numeric_limits<double>::lowest();
     }
+    e.nearestBeyondDegrees = std::numeric_limits<double>::max();
     forEachExportedPoint(out, [&](const CCPoint& p) {
         double v[3] = {p.X, p.Y, p.Z};
         if (!convertCoordsIfNeeded(v[0], v[1]))
@@ -504,12 +543,19 @@ lasWriteWorker::PointsExtent lasWriteWorker::extentOfPoints(const Output& out)
             e.lo[a] = std::min(e.lo[a], v[a]);
             e.hi[a] = std::max(e.hi[a], v[a]);
         }
-        if (std::fabs(v[0]) <= 180.0 && std::fabs(v[1]) <= 90.0) {
+        if (inDegreeBox(v[0], v[1])) {
             ++e.inDegrees;
             for (int a = 0; a < 2; ++a) {
                 e.degreesLo[a] = std::min(e.degreesLo[a], v[a]);
                 e.degreesHi[a] = std::max(e.degreesHi[a], v[a]);
             }
+        } else {
+            for (int a = 0; a < 2; ++a) {
+                e.metresLo[a] = std::min(e.metresLo[a], v[a]);
+                e.metresHi[a] = std::max(e.metresHi[a], v[a]);
+            }
+            e.nearestBeyondDegrees =
+                std::min(e.nearestBeyondDegrees, std::max(std::fabs(v[0]) - 180.0, std::fabs(v[1]) - 90.0));
         }
     });
     return e;
@@ -630,6 +676,9 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     out.points.reserve(kBlockSize);
     qint64 lost = 0;
     double firstLost[3] = {0.0, 0.0, 0.0};
+    qint64 otherUnits = 0; // points of the unit the output does not hold (Output::mixedUnits)
+    double firstOther[3] = {0.0, 0.0, 0.0};
+    const bool measureMoves = out.coarser[0] || out.coarser[1] || out.coarser[2];
     // Points of classes the output's point format cannot hold, by class as the input holds it.
     std::map<std::uint16_t, qint64> beyondFormat;
     bool more = true;
@@ -642,6 +691,14 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
                 ++beyondFormat[p.classification];
                 continue;
             }
+            if (out.mixedUnits && inDegreeBox(p.X, p.Y) != out.degrees) {
+                if (otherUnits++ == 0) {
+                    firstOther[0] = p.X;
+                    firstOther[1] = p.Y;
+                    firstOther[2] = p.Z;
+                }
+                continue;
+            }
             if (!fitsRaw(p.X, out.scaling.offset[0], out.scaling.scale[0])
                 || !fitsRaw(p.Y, out.scaling.offset[1], out.scaling.scale[1])
                 || !fitsRaw(p.Z, out.scaling.offset[2], out.scaling.scale[2])) {
@@ -651,6 +708,15 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
                     firstLost[2] = p.Z;
                 }
                 continue;
+            }
+            if (measureMoves) {
+                const double v[3] = {p.X, p.Y, p.Z};
+                for (int a = 0; a < 3; ++a)
+                    if (out.coarser[a]) {
+                        const double s = out.scaling.scale[a], o = out.scaling.offset[a];
+                        const double move = std::fabs(std::nearbyint((v[a] - o) / s) * s + o - v[a]);
+                        out.largestMove[a] = std::max(out.largestMove[a], move);
+                    }
             }
             LasPoint& q = out.points.emplace_back();
             q.x = p.X;
@@ -695,10 +761,18 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     }
     const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);
+    const auto text = [](double v) { return QString::number(v, 'g', 12); };
+    if (otherUnits > 0 && beyondFormat.empty())
+        leaveOut(otherUnits,
+                 QStringLiteral("%1 point(s) of %2 lie in %3 among points in %4, and one output holds one of the "
+                                "two (degrees: x within -180 to 180, y within -90 to 90; the first at %5 %6 %7)")
+                     .arg(otherUnits)
+                     .arg(input, out.degrees ? QStringLiteral("metres") : QStringLiteral("degrees"),
+                          out.degrees ? QStringLiteral("degrees") : QStringLiteral("metres"), text(firstOther[0]),
+                          text(firstOther[1]), text(firstOther[2])));
     if (lost > 0 && beyondFormat.empty()) {
         // The rest keep their steps; whether the output may be written without these is the
         // output's to judge (keepOutput), from all its inputs.
-        const auto text = [](double v) { return QString::number(v, 'g', 12); };
         leaveOut(lost, QStringLiteral("%1 point(s) of %2 lie too far from the others to be stored with them at "
                                       "steps of %3 (x y), %4 (z) (the first at %5 %6 %7)")
                            .arg(lost)
@@ -733,6 +807,19 @@ bool lasWriteWorker::closeOutput(Output& out)
     const QByteArray extremes = line("max:", hi) + line("min:", lo) + "writing header completed\n";
     out.writer.reset();
     printOut(extremes);
+    QStringList moved;
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    // A move below a thousandth of the inputs' step is the arithmetic's, no point's.
+    for (int a = 0; a < 3; ++a)
+        if (out.coarser[a] && out.largestMove[a] > out.inputStep[a] * 1e-3)
+            moved << QStringLiteral("%1 at steps of %2 where the inputs hold steps of %3 (a point moves by up to %4)")
+                         .arg(QLatin1Char("xyz"[a]))
+                         .arg(number(out.scaling.scale[a]), number(out.inputStep[a]),
+                              QString::number(out.largestMove[a], 'g', 2));
+    if (!moved.isEmpty())
+        noteChange(QStringLiteral("the LAS record's 32-bit coordinates cannot hold the span of the points at "
+                                  "their own steps: they are stored %1")
+                       .arg(moved.join(QStringLiteral(", "))));
     reportOutputDone(out.count, out.name, out.inputs);
     return true;
 }
@@ -771,16 +858,18 @@ void lasWriteWorker::convertOnePerInput()
         out.name = getOutFileName(input, outFileName);
         out.inputs = QStringList{input};
         beginOutput();
+        // An output not written is said (its input's error, or its own) and the run goes on:
+        // every input gets its outcome, and the exit code says that one was not written.
         if (!openOutput(out)) {
-            if (out.reported)
-                continue; // this input's error is said; the others get their outputs
-            qCDebug(lcConversion) << "can't open to write";
-            reportError(out.name, QStringLiteral("can't open file to write"));
-            return;
+            if (!out.reported) {
+                qCDebug(lcConversion) << "can't open to write";
+                reportError(out.name, QStringLiteral("can't open file to write"));
+            }
+            continue;
         }
         const bool readOk = writeInput(out, input);
         if (out.failed)
-            return;
+            continue;
         if (keepOutput(out.name, out.count, readOk))
             closeOutput(out);
     }

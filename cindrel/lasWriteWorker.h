@@ -4,11 +4,15 @@
 // input for an output name with "*". Every field of a LAS input that format 3 holds is
 // carried (GPS time, returns, scan angle and bits, user data, point source, class flags).
 // The header's scale is the output unit's step (0.01 for metres, 1e-7 for degrees) with
-// offsets just below the data's minima, unless LAS inputs store a finer scale in metres, which
-// is kept (with their offset when they share one). Coordinates are rounded to the nearest
-// step. x and y are degrees after a change into a geographic system, and otherwise when most
-// of the points lie within -180..180 and -90..90: a stray point never makes degrees metres.
-// The step is never made coarser for a span the 32-bit
+// offsets just below the data's minima, unless the inputs hold a finer step (a LAS input's
+// scale, a text input's decimals), which is kept (with the LAS inputs' offset when they share
+// one); where the 32-bit record cannot hold the span at that step it is made coarser tenfold
+// at a time, down to the unit's, and said with the largest move of a point. Coordinates are
+// rounded to the nearest step. x and y are degrees after a change into a geographic system,
+// and otherwise when most of the points lie within -180..180 and -90..90: a stray point never
+// makes degrees metres. Points in degrees beside points in metres far from them are two
+// surveys: the unit of most of them is written, the others are left out (and so the output
+// refused unless they are few). The unit's step is never made coarser for a span the 32-bit
 // record cannot hold: the offset then lies where most points are, and the points too far from
 // them to be stored with them are left out, the others keeping their step; the output is
 // written only when those are few (writeWorker::keepOutput). The extremes printed are those
@@ -22,6 +26,7 @@
 #include "las/LasRecordCodec.h"
 #include "las/LasVlr.h"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,15 +52,18 @@ public:
     // How the LAS inputs of one output store their coordinates.
     struct InputScaling {
         int files = 0;                     // inputs that told their scaling
-        double finest[3] = {0.0, 0.0, 0.0};
+        int stepped = 0;                   // inputs that told their step (LAS and text)
+        double finest[3] = {0.0, 0.0, 0.0}; // the finest of their steps
         bool common = true;                // all with the scale and offset of `stored`
         LasScaling stored;                 // the first one's
         bool transformed = false;          // x and y go into another system
         bool keepOffsets = false;          // every input told it, and no change of system
         void take(const double scale[3], const double offset[3]);
+        void takeStep(const double step[3]);
     };
-    // The same, keeping the inputs' finer scale of metres (and their common offset when
-    // allowed and the span fits).
+    // The same, keeping the inputs' finer steps (and their common offset when allowed and
+    // the span fits): a merge is never coarser than its finest input where the record holds
+    // its span.
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees,
                                  const InputScaling& inputs);
 
@@ -97,7 +105,11 @@ private:
         double lo[3], hi[3];
         qint64 inDegrees = 0; // x within -180..180 and y within -90..90
         double degreesLo[2], degreesHi[2];
+        double metresLo[2], metresHi[2]; // of the others
+        double nearestBeyondDegrees = 0.0; // how far the nearest of the others lies beyond that box
     };
+    // Whether a point lies where degrees can (x within -180..180, y within -90..90).
+    static bool inDegreeBox(double x, double y) { return std::fabs(x) <= 180.0 && std::fabs(y) <= 90.0; }
     PointsExtent extentOfPoints(const Output& out);
     // Hands `visit` every point of the output's inputs that passes the class filter, input
     // after input, as the readers give them.

@@ -1,5 +1,5 @@
 #pragma once
-// Picks the reader of a point file by its suffix, compared case-sensitively: "asc",
+// Picks the reader of a point file by its suffix, in any case (SURVEY.LAS is LAS): "asc",
 // "ascii", "xyz", "txt" (text), "pts" (PTS), "las", "laz" (LAS). One thread.
 #include <QObject>
 #include <QString>

@@ -2,11 +2,13 @@
 
 #include "cindrel/asciiWriteWorker.h"
 #include "cindrel/cacheWriter.h"
+#include "cindrel/cloudReader.h"
 #include "cindrel/lasWriteWorker.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 threadFactory::threadFactory(QObject* parent)
@@ -20,17 +22,17 @@ threadFactory::threadFactory(QObject* parent)
 
 bool threadFactory::isLasFile(const QString& name) const
 {
-    return lasFormatList.contains(QFileInfo(name).suffix());
+    return lasFormatList.contains(cloudReader::suffixOf(name));
 }
 
 bool threadFactory::isAsciiFile(const QString& name) const
 {
-    return asciiFormatList.contains(QFileInfo(name).suffix());
+    return asciiFormatList.contains(cloudReader::suffixOf(name));
 }
 
 bool threadFactory::isCacheFile(const QString& name) const
 {
-    return QFileInfo(name).suffix() == cacheFormat;
+    return cloudReader::suffixOf(name) == cacheFormat;
 }
 
 writeWorker* threadFactory::makeWriter(const QString& outputName)
@@ -82,5 +84,24 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
         qWarning().noquote() << QStringLiteral("ERROR: %1: no point was written (no point read, "
                                                "or none passed the class filter)")
                                     .arg(outputName);
-    return !writer->hasFailed() && writer->outputsWritten() > 0 && writer->pointsWritten() > 0;
+    // A run of one output per input names, when not every output was written, what became
+    // of each input: the caller (the viewer's export) tells the user which files it has.
+    const QStringList planned = writer->outputsPlanned();
+    const QStringList& done = writer->outputsDone();
+    const bool allDone = std::all_of(planned.begin(), planned.end(), [&](const QString& o) { return done.contains(o); });
+    if (outputName.contains(QLatin1Char('*')) && !allDone) {
+        QStringList written, notWritten;
+        for (int i = 0; i < inputNames.size(); ++i) {
+            const QString output = planned.value(i);
+            (done.contains(output) ? written : notWritten)
+                << QStringLiteral("%1 (of %2)").arg(output, inputNames.at(i));
+        }
+        qWarning().noquote()
+            << QStringLiteral("ERROR: %1 of %2 output(s) not written: %3; written: %4")
+                   .arg(notWritten.size())
+                   .arg(inputNames.size())
+                   .arg(notWritten.join(QStringLiteral(", ")),
+                        written.isEmpty() ? QStringLiteral("none") : written.join(QStringLiteral(", ")));
+    }
+    return !writer->hasFailed() && allDone && writer->outputsWritten() > 0 && writer->pointsWritten() > 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Picks the writer by the output name's suffix (compared case-sensitively: "las", "laz";
-// "asc", "ascii", "pts", "xyz", "txt"; "cache") and runs the conversion to its end on the
-// calling thread. Main thread.
+// Picks the writer by the output name's suffix (in any case: "las", "laz"; "asc", "ascii",
+// "pts", "xyz", "txt"; "cache") and runs the conversion to its end on the calling thread.
+// Main thread.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,9 +14,10 @@ class threadFactory : public QObject {
 public:
     explicit threadFactory(QObject* parent = nullptr);
 
-    // Converts; true when an output was written and nothing failed. False, reported on
+    // Converts; true when every output was written and nothing failed. False, reported on
     // standard error, for an unknown output suffix, a coordinate system that cannot be set
-    // up, and a writer that failed or wrote nothing.
+    // up, a writer that failed or wrote nothing, and a run of one output per input that left
+    // one unwritten (each input's outcome then named).
     bool conversionNoThread(const QString& outputName, const QStringList& inputNames,
                             int inputEpsg, int outputEpsg, const QString& nameExtension,
                             const QList<int>& classes);

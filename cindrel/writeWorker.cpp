@@ -1,6 +1,7 @@
 #include "cindrel/writeWorker.h"
 
 #include "cindrel/AppDirectory.h"
+#include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
 #include "Tools/ProjSession.h"
@@ -12,9 +13,32 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kClassCodes = 65536; // a class is an unsigned 16-bit code
+
+// What each kind of CCPoint::Changed is said as ("%1": how many of how many points), and the
+// field it changes: said of an output that keeps that field (one that leaves the field out
+// says so of the whole field), or of every output when the field is none that any keeps.
+struct ChangeText {
+    QString field;
+    const char* text;
+};
+
+const std::array<ChangeText, CCPoint::kChangeKinds>& changeTexts()
+{
+    static const std::array<ChangeText, CCPoint::kChangeKinds> texts = {{
+        {PointFields::scanAngle(), "the scan angle of %1 rounded to whole degrees (LAS 1.4 measures it in steps "
+                                       "of 0.006 degree, LAS point format 3 in whole degrees from -90 to 90)"},
+        {PointFields::returns(), "the return number or count of returns of %1 above 7 made 7 (LAS point format 3 "
+                                    "counts 7 returns at most)"},
+        {PointFields::classFlags(), "the overlap flag of %1 dropped (LAS point format 3 has no overlap flag)"},
+        {QString(), "the scanner channel of %1 dropped (only LAS 1.4 point formats hold one)"},
+    }};
+    return texts;
+}
 
 } // namespace
 
@@ -160,10 +184,15 @@ std::optional<bool> writeWorker::outputIsGeographic()
 void writeWorker::filterAndConvert(std::vector<CCPoint>& points)
 {
     std::size_t kept = 0;
+    unsigned anyChanged = 0;
     for (std::size_t i = 0; i < points.size(); ++i)
-        if (exportPoint(points[i]))
+        if (exportPoint(points[i])) {
+            anyChanged |= points[i].changed;
             points[kept++] = points[i];
+        }
     points.resize(kept);
+    if (anyChanged != 0)
+        countChanges(points); // apart, and only for blocks that need it (LAS 1.4 records)
     m_taken += qint64(kept);
     if (!isTransforming() || points.empty())
         return;
@@ -230,8 +259,16 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
         reportError(input, reader->errorText());
     if (!reader->warningText().isEmpty())
         qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, reader->warningText());
-    if (const QString skipped = reader->skippedLinesText(); !skipped.isEmpty())
-        qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, skipped);
+    // Lines that gave no point are points of the survey left out: the output's account says
+    // them with the others, and the few it may leave out counts them.
+    if (const qint64 rejected = reader->skippedLines(); rejected > 0) {
+        m_rejectedLines += rejected;
+        leaveOut(rejected, QStringLiteral("in %1, %2").arg(input, reader->skippedLinesText()));
+    }
+    // What the reading changed of the input's values is said with the output's other changes.
+    if (const ReadChanges* changes = reader->readChanges())
+        for (const QString& changed : changes->texts())
+            noteChange(QStringLiteral("%1: %2").arg(input, changed));
     reader->closeFile();
     delete reader;
 }
@@ -258,9 +295,36 @@ void writeWorker::reportHeaderError(const QString& name)
 void writeWorker::beginOutput()
 {
     m_taken = 0;
+    m_rejectedLines = 0;
     m_unconverted = 0;
     m_leftOutPoints = 0;
     m_leftOutWhy.clear();
+    m_changed.fill(0);
+    m_changeNotes.clear();
+}
+
+void writeWorker::countChanges(const std::vector<CCPoint>& points)
+{
+    // One add a point: each kind's count in a 16-bit lane of one word, the lanes emptied into
+    // the account before any could overflow.
+    static_assert(CCPoint::kChangeKinds <= 4);
+    static constexpr auto lanes = [] {
+        std::array<std::uint64_t, 16> spread{};
+        for (unsigned bits = 0; bits < 16; ++bits)
+            for (unsigned k = 0; k < 4; ++k)
+                if (bits & (1u << k))
+                    spread[bits] |= std::uint64_t(1) << (16 * k);
+        return spread;
+    }();
+    constexpr std::size_t kMostPerLane = 65535;
+    for (std::size_t from = 0; from < points.size(); from += kMostPerLane) {
+        const std::size_t to = std::min(points.size(), from + kMostPerLane);
+        std::uint64_t counts = 0;
+        for (std::size_t i = from; i < to; ++i)
+            counts += lanes[points[i].changed & 15u];
+        for (int k = 0; k < CCPoint::kChangeKinds; ++k)
+            m_changed[std::size_t(k)] += qint64((counts >> (16 * k)) & 0xFFFFu);
+    }
 }
 
 void writeWorker::leaveOut(qint64 points, const QString& why)
@@ -271,7 +335,19 @@ void writeWorker::leaveOut(qint64 points, const QString& why)
 
 QString writeWorker::leftOutCount() const
 {
-    return QStringLiteral("%1 of %2 point(s)").arg(m_leftOutPoints).arg(m_taken);
+    return QStringLiteral("%1 of %2 point(s)").arg(m_leftOutPoints).arg(m_taken + m_rejectedLines);
+}
+
+QString writeWorker::tooManyLeftOut() const
+{
+    if (fewLeftOut(m_leftOutPoints, m_taken + m_rejectedLines))
+        return {};
+    return QStringLiteral("not written: %1 would be left out, more than the few an output may leave out (%2 at "
+                          "most, and at most 1 in %3): %4; an earlier file of this name is kept")
+        .arg(leftOutCount())
+        .arg(kMostLeftOut)
+        .arg(kTakenPerLeftOut)
+        .arg(leftOutReasons());
 }
 
 QString writeWorker::leftOutReasons() const
@@ -291,11 +367,24 @@ QString writeWorker::leftOutReasons() const
 void writeWorker::reportOutputDone(qint64 points, const QString& name, const QStringList& inputs)
 {
     ++m_outputsWritten;
+    m_outputsDone << name;
     m_pointsWritten += points;
     if (m_leftOutPoints > 0)
         qWarning().noquote() << QStringLiteral("WARNING: %1: %2 are left out, and the output is written without "
                                                "them: %3")
                                     .arg(name, leftOutCount(), leftOutReasons());
+    // The values the output holds otherwise than its inputs do, each kind once.
+    QStringList changed = m_changeNotes;
+    const QStringList kept = keptFields();
+    for (int k = 0; k < CCPoint::kChangeKinds; ++k) {
+        const qint64 count = m_changed[std::size_t(k)];
+        const ChangeText& kind = changeTexts()[std::size_t(k)];
+        if (count > 0 && (kind.field.isEmpty() || kept.contains(kind.field)))
+            changed << QString::fromLatin1(kind.text).arg(QStringLiteral("%1 of %2 point(s)").arg(count).arg(m_taken));
+    }
+    if (!changed.isEmpty())
+        qWarning().noquote() << QStringLiteral("WARNING: %1: values are changed as the output holds them: %2")
+                                    .arg(name, changed.join(QStringLiteral("; ")));
     // Said once per output written: a surveyor must know what the copy does not hold.
     QStringList leftOut;
     for (const QString& input : inputs)
@@ -314,14 +403,8 @@ bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsR
                                          "an earlier file of this name is kept"));
         return false;
     }
-    if (!fewLeftOut(m_leftOutPoints, m_taken)) {
-        reportError(name, QStringLiteral("not written: %1 would be left out, more than the few an output may "
-                                         "leave out (%2 at most, and at most 1 in %3): %4; an earlier file of "
-                                         "this name is kept")
-                              .arg(leftOutCount())
-                              .arg(kMostLeftOut)
-                              .arg(kTakenPerLeftOut)
-                              .arg(leftOutReasons()));
+    if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+        reportError(name, refused);
         return false;
     }
     if (points == 0) {

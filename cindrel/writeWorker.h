@@ -6,6 +6,9 @@
 //
 // Every report is also a line on standard error, and a writer remembers whether anything
 // failed, so that the program's exit code can tell a failed or empty run from a good one.
+// Each output keeps one account (beginOutput .. reportOutputDone) of what it does not hold as
+// its inputs do: the points left out and the values changed, each kind said once with how
+// many of how many points.
 #include "cindrel/CCPoint.h"
 #include "cindrel/ConsoleNotifier.h"
 #include "Tools/CoordsysInfo.h"
@@ -53,6 +56,10 @@ public:
     bool hasFailed() const { return m_failed; }
     // Output files completed, and points written into them.
     int outputsWritten() const { return m_outputsWritten; }
+    // The names of the outputs completed, in the order written.
+    const QStringList& outputsDone() const { return m_outputsDone; }
+    // The outputs this conversion writes (one, or one per input for a name with "*").
+    QStringList outputsPlanned() const { return plannedOutputs(); }
     qint64 pointsWritten() const { return m_pointsWritten; }
 
     // The output of one input for an output name holding "*": every "*" replaced by the
@@ -101,22 +108,33 @@ protected:
     // A reader of the input, opened; null after reporting when there is none or it cannot
     // be opened.
     cloudReader* openReader(const QString& input);
-    // Reports what went wrong while reading and how many lines gave no point; deletes it.
+    // Reports what went wrong while reading; the lines that gave no point go into the
+    // output's account as points left out. Deletes it.
     void finishReader(cloudReader* reader, const QString& input);
 
     void reportError(const QString& name, const QString& text);
     void reportNoFile();
     void reportHeaderError(const QString& name);
     // Begins the account of one output's points: those that pass the class filter (counted by
-    // filterAndConvert) and those of them left out, by reason.
+    // filterAndConvert) with the text lines that gave none (finishReader), those of them left
+    // out, by reason, and the values changed, by kind.
     void beginOutput();
     // `points` more of the output's points that passed the class filter (filterAndConvert) are
     // left out by the writer, for the reason `why` says, naming the input.
     void leaveOut(qint64 points, const QString& why);
+    // `points` of the output's points were taken without the class filter (a writer that
+    // applies none counts its points here, filterAndConvert's being uncalled).
+    void takePoints(qint64 points) { m_taken += points; }
+    // A change of the output's values that is not one point's (a coarser step than its
+    // inputs'), said with the output's other changes.
+    void noteChange(const QString& what) { m_changeNotes << what; }
+    // Why the output may not be written for what it leaves out (more than fewLeftOut allows,
+    // how many of how many and why); empty when it may.
+    QString tooManyLeftOut() const;
     // An output completed: counted, and what it left out of its inputs' points said once
-    // (the points left out, how many of how many and why; the fields not in keptFields() of
-    // each input opened for it). Without a name: the conversion's one output, from all its
-    // inputs.
+    // (the points left out, how many of how many and why; the values changed as the output
+    // holds them, how many of how many; the fields not in keptFields() of each input opened
+    // for it). Without a name: the conversion's one output, from all its inputs.
     void reportOutputDone(qint64 points, const QString& name, const QStringList& inputs);
     void reportOutputDone(qint64 points) { reportOutputDone(points, outFileName, inFilesList); }
     // The fields beyond x, y and z that this output keeps (PointFields names), and how the
@@ -138,6 +156,9 @@ protected:
     readFactory* factory = nullptr;
 
 private:
+    // The changes the readers marked on these points (CCPoint::changed), counted into the
+    // account of the output.
+    void countChanges(const std::vector<CCPoint>& points);
     // "3 of 1200 point(s)", and why they are left out, of the output being written.
     QString leftOutCount() const;
     QString leftOutReasons() const;
@@ -148,12 +169,16 @@ private:
     std::vector<double> m_xyzOut;
     // The account of the output being written (beginOutput).
     qint64 m_taken = 0;       // points that passed the class filter
+    qint64 m_rejectedLines = 0; // text lines of the inputs that gave no point
     qint64 m_unconverted = 0; // of them, those whose change of system failed
     std::array<double, 3> m_firstUnconverted{}; // as the input holds it
     qint64 m_leftOutPoints = 0; // of them, all those left out
     QStringList m_leftOutWhy;
+    std::array<qint64, CCPoint::kChangeKinds> m_changed{}; // of the points taken, per kind of change
+    QStringList m_changeNotes;
     QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
     int m_outputsWritten = 0;
+    QStringList m_outputsDone;
     qint64 m_pointsWritten = 0;
 };

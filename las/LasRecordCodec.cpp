@@ -375,7 +375,7 @@ ClassCode lasRecordClass(const std::uint8_t* record, int format)
 
 void setLasRecordClass(std::uint8_t* record, int format, ClassCode newClass)
 {
-    const int limit = format >= 6 ? 255 : kMaxLegacyClass;
+    const int limit = lasHighestClass(format);
     if (newClass > limit)
         throw std::out_of_range("setLasRecordClass - class " + std::to_string(newClass) + " does not fit point format "
                                 + std::to_string(format) + " (0 to " + std::to_string(limit) + ")");

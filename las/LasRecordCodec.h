@@ -28,6 +28,11 @@ void decodeLasRecords(const std::uint8_t* records, std::size_t n, int format, st
 
 // The highest class that formats 0-5 hold (five bits of the classification byte).
 inline constexpr int kMaxLegacyClass = 31;
+// The highest class a point format holds: five bits in formats 0-5, the whole byte in 6-10.
+inline constexpr int lasHighestClass(int format)
+{
+    return format >= 6 ? 255 : kMaxLegacyClass;
+}
 
 // Encodes n points into records; only the standard fields are written, the bytes past the
 // format's size (extra bytes) are left as they are; a wave packet descriptor is zeroed.

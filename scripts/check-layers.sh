@@ -74,7 +74,7 @@ viewer/Views                               core  viewer/Cameras
 viewer/Renderer                            core  viewer/Views
 viewer/Models                              core  viewer/Renderer viewer/Models/Triangulation
 viewer/FunctionStack                       core  viewer/Views
-viewer/FunctionStack/Dialogs               gui   viewer/FunctionStack
+viewer/FunctionStack/Dialogs               gui   viewer/FunctionStack viewer/Widgets
 viewer/Cameras/UserCameras                 core  viewer/FunctionStack viewer/Renderer
 viewer/Cameras/Dock                        gui   viewer/Cameras/UserCameras viewer/Widgets
 viewer/Views/Window                        gui   viewer/Cameras/UserCameras viewer/RenderingEngine/GL viewer/Settings viewer/Models
@@ -103,7 +103,7 @@ viewer/CrossSections                       core  viewer/FunctionStack viewer/Ren
 viewer/CrossSections/Dock                  gui   viewer/CrossSections viewer/Widgets
 viewer/ClippingBox                         gui   viewer/CrossSections viewer/Widgets
 viewer/Markers                             core  viewer/FunctionStack viewer/Renderer
-viewer/Markers/Dialogs                     gui   viewer/Markers viewer/FunctionStack/Dialogs
+viewer/Markers/Dialogs                     gui   viewer/Markers viewer/FunctionStack/Dialogs viewer/Widgets
 # The classification selection tools, over the selection areas and the marker list.
 viewer/SelectionTools                      core  viewer/PointsSelection viewer/Markers
 viewer/Documents                           core  viewer/FunctionStack viewer/Renderer

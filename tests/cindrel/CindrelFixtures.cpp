@@ -95,7 +95,7 @@ void writeLas(const QString& path, const std::vector<LasPoint>& points, int form
     LasScaling scaling;
     scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = scale;
     // A fixed creation date: the header is copied into a cache's .hdr, whose bytes some tests pin.
-    LasHeader header = LasWriter::newHeader(2, format, scaling);
+    LasHeader header = LasWriter::newHeader(format >= 6 ? 4 : 2, format, scaling);
     header.creationYear = 2026;
     header.creationDayOfYear = 350;
     LasWriter writer(QFile::encodeName(path).toStdString(), std::move(header), std::move(records));

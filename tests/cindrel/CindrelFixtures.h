@@ -33,7 +33,8 @@ QString scratchTemplate();
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
-// A LAS 1.2 file of format 3 with these points at scale 0.01 and offset 0, and `records`.
+// A LAS 1.2 file of format 3 (LAS 1.4 for formats 6 to 10) with these points at scale 0.01
+// and offset 0, and `records`.
 void writeLas(const QString& path, const std::vector<LasPoint>& points, int format = 3,
               double scale = 0.01, std::vector<LasVlr> records = {});
 LasPoint lasPoint(double x, double y, double z, int intensity = 0, int cls = 0, int r = 0,

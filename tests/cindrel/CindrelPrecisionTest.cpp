@@ -67,8 +67,9 @@ TEST(CindrelDegrees, AStrayProjectedPointLeavesEveryOtherAtTheirStep)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.err.toStdString(),
                 HasSubstr(QStringLiteral("WARNING: %1: 1 of 1001 point(s) are left out, and the output is written "
-                                         "without them: 1 point(s) of %2 lie too far from the others to be stored "
-                                         "with them at steps of 1e-07 (x y), 0.01 (z) (the first at 500000 5000000 100)")
+                                         "without them: 1 point(s) of %2 lie in metres among points in degrees, and "
+                                         "one output holds one of the two (degrees: x within -180 to 180, y within "
+                                         "-90 to 90; the first at 500000 5000000 100)")
                               .arg(dir.filePath("out.las"), input)
                               .toStdString()));
     LasHeader h;

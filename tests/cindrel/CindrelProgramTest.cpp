@@ -151,8 +151,6 @@ const Invocation kInvocations[] = {
      3, {}, "no point was written"},
     {"UnknownOutputSuffix", {"-i", "%DIR/a.txt", "-o", "%DIR/out.dat"}, nullptr, 3, {},
      "nothing is converted"},
-    {"UpperCaseOutputSuffix", {"-i", "%DIR/a.txt", "-o", "%DIR/out.LAS"}, nullptr, 3, {},
-     "nothing is converted"},
     {"MissingInput", {"-i", "%DIR/a.txt", "%DIR/missing.las", "-o", "%DIR/out.txt"}, nullptr,
      3, {}, "missing.las: no such file"},
     {"OutputDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.txt"}, nullptr, 3, {},
@@ -330,7 +328,7 @@ TEST_P(CindrelNotAFile, IsRefusedAtOnceByNameAndLeftAsItWas)
 INSTANTIATE_TEST_SUITE_P(All, CindrelNotAFile, ::testing::ValuesIn(kNotAFiles),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
+TEST(CindrelText, WritesSevenFieldsPerPointAndKeepsValuesBeyondTheirField)
 {
     QTemporaryDir dir(scratchTemplate());
     writeFile(dir.filePath("a.xyz"), "X Y Z\r\n"
@@ -341,7 +339,8 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
                                      "1 2 3 70000\n"
                                      "1\t2\t3\t-1\t10\t20\t30\t6\n"
                                      "1 2 3 4 5 6 7 8 9\n"
-                                     "9 8 7");
+                                     + QByteArray("5 5 5\n").repeated(200) // the two skipped lines are few of them
+                                     + "9 8 7");
     writeLas(dir.filePath("b.las"), {lasPoint(2345.678, 1234.5, 213.25, 17, 2, 1, 2, 3)}, 3, 0.001);
 
     const ProgramRun run = runCindrel(
@@ -351,11 +350,18 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndSkipsLinesThatAreNoPoints)
     EXPECT_EQ(readFile(dir.filePath("out.txt")), QByteArray("1234567.89123 2.5 -3.25 1 0 0 0 \n"
                                                             "1 2 3 1 0 0 0 \n"
                                                             "1 5 2 1 5 3 5 \n"
+                                                            "1 2 3 65535 0 0 0 \n"
+                                                            "1 2 3 0 10 20 30 \n"
                                                             "1 2 3 4 5 6 7 \n"
-                                                            "9 8 7 1 0 0 0 \n"
+                                                            + QByteArray("5 5 5 1 0 0 0 \n").repeated(200)
+                                                            + "9 8 7 1 0 0 0 \n"
                                                             "2345.678 1234.5 213.25 17 1 2 3 \n"));
     EXPECT_THAT(std_lines(run.errLines()),
-                Contains(HasSubstr((dir.filePath("a.xyz") + ": 2 line(s) skipped").toStdString())));
+                Contains(HasSubstr(("in " + dir.filePath("a.xyz") + ", 1 line(s) skipped").toStdString())));
+    EXPECT_THAT(std_lines(run.errLines()),
+                Contains(HasSubstr((dir.filePath("a.xyz") + ": 2 intensity value(s) its field cannot hold taken "
+                                                            "as the nearest it holds")
+                                       .toStdString())));
     EXPECT_EQ(run.outLines(), kUsage);
 }
 
@@ -525,40 +531,60 @@ TEST(CindrelArguments, HyphensInsidePathsAreNoOptions)
     EXPECT_EQ(readFile(dir.filePath("b-old.txt")), QByteArray("3 3 3 0 0 0 0 \n"));
 }
 
-TEST(CindrelLas, StoresRoundedCoordinatesWithOffsetNearTheMinimum)
+// A text's decimals are its step, as a LAS input's scale is: millimetres stay millimetres,
+// with the offset a whole thousand just below the minimum (beyond +-21,474,836 none would do).
+TEST(CindrelLas, KeepsTheTextsOwnStepWithOffsetNearTheMinimum)
 {
     QTemporaryDir dir(scratchTemplate());
-    // Beyond +-21,474,836 a scale of 0.01 without offset overflows; -0.019 truncated is -0.01.
     writeFile(dir.filePath("a.txt"), "30000000.256 -25000000.004 -0.019 7 100 200 300 2\n"
                                      "30000100.5 -24999900.126 12.346 8 0 0 0 3\n");
-    const ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("out.las")});
+    ProgramRun run = runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("out.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:30000100.50 -24999900.13 12.35 ",
-                                                  "min:30000000.26 -25000000.00 -0.02 ",
+    EXPECT_EQ(run.outLines().mid(kUsage.size()), QStringList({"max:30000100.500 -24999900.126 12.346 ",
+                                                  "min:30000000.256 -25000000.004 -0.019 ",
                                                   "writing header completed"}));
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("changed")));
 
     LasReader reader(QFile::encodeName(dir.filePath("out.las")).toStdString());
     const LasHeader& h = reader.header();
     EXPECT_EQ(h.pointFormat(), 3);
     EXPECT_EQ(reader.pointCount(), 2u);
-    EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
-    EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
+    EXPECT_DOUBLE_EQ(h.scaleX, 0.001);
+    EXPECT_DOUBLE_EQ(h.scaleY, 0.001);
+    EXPECT_DOUBLE_EQ(h.scaleZ, 0.001);
     EXPECT_DOUBLE_EQ(h.offsetX, 30000000.0);
     EXPECT_DOUBLE_EQ(h.offsetY, -25001000.0);
     EXPECT_DOUBLE_EQ(h.offsetZ, -1000.0);
     LasPoint p;
     ASSERT_TRUE(reader.readNextPoint(p));
-    EXPECT_EQ(p.rawX, 26);       // 0.256 rounds to 0.26
-    EXPECT_EQ(p.rawY, 100000);   // -0.004 rounds to 0
-    EXPECT_NEAR(p.z, -0.02, 1e-9); // -0.019 rounds to -0.02
+    EXPECT_EQ(p.rawX, 256);
+    EXPECT_EQ(p.rawY, 999996);
+    EXPECT_EQ(p.rawZ, 999981);
     EXPECT_EQ(p.intensity, 7);
     EXPECT_EQ(p.classification, 2);
     EXPECT_EQ(p.red, 100);
     EXPECT_EQ(p.blue, 300);
     ASSERT_TRUE(reader.readNextPoint(p));
-    EXPECT_NEAR(p.x, 30000100.5, 1e-6);
-    EXPECT_NEAR(p.y, -24999900.13, 1e-6);
-    EXPECT_NEAR(p.z, 12.35, 1e-6);
+    EXPECT_NEAR(p.x, 30000100.5, 1e-9);
+    EXPECT_NEAR(p.y, -24999900.126, 1e-9);
+    EXPECT_NEAR(p.z, 12.346, 1e-9);
+
+    // Whole metres are stored at the centimetre all the same; a step finer than the span
+    // allows is said with the largest move (a 32-bit record holds 2^32 steps).
+    writeFile(dir.filePath("b.txt"), "500000 5800000 100\n500100 5800100 101\n");
+    ASSERT_EQ(runCindrel({"-i", dir.filePath("b.txt"), "-o", dir.filePath("b.las")}).exitCode, 0);
+    EXPECT_DOUBLE_EQ(LasReader(QFile::encodeName(dir.filePath("b.las")).toStdString()).header().scaleX, 0.01);
+    writeFile(dir.filePath("c.txt"), "500000.0000001 5800000 100\n501000.0000007 5800000 100\n");
+    run = runCindrel({"-i", dir.filePath("c.txt"), "-o", dir.filePath("c.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_DOUBLE_EQ(LasReader(QFile::encodeName(dir.filePath("c.las")).toStdString()).header().scaleX, 1e-6);
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("WARNING: %1: values are changed as the output holds them: the LAS record's "
+                                         "32-bit coordinates cannot hold the span of the points at their own steps: "
+                                         "they are stored x at steps of 1e-06 where the inputs hold steps of 1e-07 "
+                                         "(a point moves by up to 3e-07)")
+                              .arg(dir.filePath("c.las"))
+                              .toStdString()));
 }
 
 namespace {

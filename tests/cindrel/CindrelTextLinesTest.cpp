@@ -21,11 +21,12 @@ using ::testing::Not;
 
 namespace {
 
-// 20 lines of points 1 m apart, 8 numbers each (x y z intensity red green blue class).
+// 300 lines of points 1 m apart, 8 numbers each (x y z intensity red green blue class): a
+// survey that a few lines left out leaves whole but for strays.
 QByteArray goodLines()
 {
     QByteArray text;
-    for (int i = 1; i <= 20; ++i)
+    for (int i = 1; i <= 300; ++i)
         text += QByteArray::number(1000 + i) + " " + QByteArray::number(2000 + i) + " 50.25 7 10 20 30 2\n";
     return text;
 }
@@ -39,14 +40,11 @@ struct BadLines {
 };
 
 const BadLines kBadLines[] = {
-    {"Classes", "1000 2000 50 7 10 20 30 2\n",
-     "1001 2001 51 7 10 20 30 -1\n1002 2002 52 7 10 20 30 70000\n1003 2003 53 7 10 20 30 abc\n", 3,
-     "line 3: class \"-1\" is not a whole number from 0 to 65535"},
+    {"Classes", "1000 2000 50 7 10 20 30 2\n", "1003 2003 53 7 10 20 30 abc\n", 1,
+     "line 3: class \"abc\" is no number"},
     {"Heights", "1000 2000 50\n", "1001 2001 NA\n1001 2001 1e13\n", 2, "line 3: z \"NA\" is no number"},
     {"Easting", "1000 2000 50\n", "1e400 2001 51\n", 1, "line 3: x \"1e400\" is no number"},
     {"Semicolons", "1000 2000 50\n", "1001;2001;51\n", 1, "line 3: its values do not make a point"},
-    {"RedBeyond16Bits", "1000 2000 50\n", "1001 2001 51 1e30 0 0\n", 1,
-     "line 3: red \"1e30\" is not a whole number from 0 to 65535"},
     {"ByteOrderMark", "\xEF\xBB\xBF" "1000.00,2000.00,50.00\n", "", 0, nullptr},
 };
 
@@ -65,16 +63,19 @@ TEST_P(CindrelTextLines, AreLeftOutAndSaidNeverReadAsZero)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::string err = run.err.toStdString();
     if (c.said)
-        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: %2 line(s) skipped as no point (the first, %3)")
-                                       .arg(input)
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: %2 of %3 point(s) are left out, and the output is "
+                                                  "written without them: in %4, %2 line(s) skipped as no point (the "
+                                                  "first, %5)")
+                                       .arg(dir.filePath("a.las"))
                                        .arg(c.rejected)
-                                       .arg(c.said)
+                                       .arg(301 + c.rejected)
+                                       .arg(input, c.said)
                                        .toStdString()));
     else
         EXPECT_THAT(err, Not(HasSubstr("skipped")));
     LasHeader h;
     const std::vector<LasPoint> points = readBack(dir.filePath("a.las"), &h);
-    ASSERT_EQ(points.size(), 21u);
+    ASSERT_EQ(points.size(), 301u);
     EXPECT_DOUBLE_EQ(h.minX, 1000.0) << "no point at 0";
     EXPECT_GE(h.minZ, 50.0);
     EXPECT_LE(h.maxZ, 50.25);
@@ -95,15 +96,15 @@ struct FarValues {
 const FarValues kFarValues[] = {
     // One height far above the others leaves them their centimetre; it is left out and said.
     {"HeightFarAbove", "500000 5400000 100.00\n500001 5400001 100.37\n500002 5400002 300000000\n", {100.0, 100.37},
-     "1 of 103 point(s) are left out, and the output is written without them: 1 point(s) of %1 lie too far from "
+     "1 of 303 point(s) are left out, and the output is written without them: 1 point(s) of %1 lie too far from "
      "the others to be stored with them at steps of 0.01 (x y), 0.01 (z) (the first at 500002 5400002 300000000)"},
     {"HeightFarBelow", "500002 5400002 -300000000\n500000 5400000 100.00\n500001 5400001 100.37\n", {100.0, 100.37},
      "1 point(s) of %1 lie too far"},
     // Heights no survey has are no values at all: the lines are skipped by the reader.
     {"HeightsBeyondAnySurvey", "500000 5400000 9e16\n500000 5400000 -9e16\n500000 5400000 3\n", {3.0},
-     "%1: 2 line(s) skipped as no point (the first, line 1: z \"9e16\" lies beyond 1e12)"},
+     "in %1, 2 line(s) skipped as no point (the first, line 1: z \"9e16\" lies beyond 1e12)"},
     {"OneHeightOf1e13", "500000 5400000 170.12\n500001 5400001 1e13\n500002 5400002 171.05\n", {170.12, 171.05},
-     "%1: 1 line(s) skipped as no point (the first, line 2: z \"1e13\" lies beyond 1e12)"},
+     "in %1, 1 line(s) skipped as no point (the first, line 2: z \"1e13\" lies beyond 1e12)"},
 };
 
 class CindrelFarValues : public ::testing::TestWithParam<FarValues> {};
@@ -113,10 +114,10 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
     const FarValues& c = GetParam();
     QTemporaryDir dir(scratchTemplate());
     const QString input = dir.filePath("s.xyz");
-    // After the case's lines, 100 points low on the same ground: a survey that one point
-    // left out leaves whole but for a stray.
+    // After the case's lines, 300 points low on the same ground: a survey that a point or
+    // two left out leaves whole but for strays.
     QByteArray ground;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 300; ++i)
         ground += QByteArray::number(500010 + i) + " 5400010 1.00\n";
     writeFile(input, c.text + ground);
 
@@ -128,7 +129,7 @@ TEST_P(CindrelFarValues, KeepTheCentimetreOfEveryPointWritten)
     const std::vector<LasPoint> points = readBack(dir.filePath("s.las"), &h);
     EXPECT_DOUBLE_EQ(h.scaleZ, 0.01);
     EXPECT_DOUBLE_EQ(h.scaleX, 0.01);
-    ASSERT_EQ(points.size(), c.heights.size() + 100);
+    ASSERT_EQ(points.size(), c.heights.size() + 300);
     for (std::size_t i = 0; i < c.heights.size(); ++i)
         EXPECT_NEAR(points[i].z, c.heights[i], 1e-9) << i;
     EXPECT_NEAR(h.maxZ, c.heights.back(), 1e-9) << "the extremes are those of the points written";
@@ -158,6 +159,81 @@ TEST(CindrelLasFarValues, AreLeftOutTheOthersKeepTheirCentimetre)
     ASSERT_EQ(points.size(), 101u);
     EXPECT_DOUBLE_EQ(points[0].z, 100.0);
     EXPECT_DOUBLE_EQ(points[1].z, 101.0);
+}
+
+// A value never costs its point: a scanner's signed intensities are shifted into 0..4095, any
+// value its field cannot hold is the nearest it holds, each said once with how many.
+TEST(CindrelTextValues, AreKeptAsTheNearestTheFieldHoldsAndSaid)
+{
+    QTemporaryDir dir(scratchTemplate());
+    // A terrestrial scanner's file: its count, then x y z intensity red green blue, intensities
+    // from -2048 to 2047.
+    QByteArray scan = "1000\r\n";
+    for (int i = 0; i < 1000; ++i)
+        scan += QByteArray::number(10 + i * 0.01, 'f', 2) + " 20.00 3.00 " + QByteArray::number(i * 4 % 4096 - 2048)
+                + " 10 20 30\r\n";
+    const QString pts = dir.filePath("scan.pts");
+    writeFile(pts, scan);
+    ProgramRun run = runCindrel({"-i", pts, "-o", dir.filePath("scan.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("skipped")));
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("WARNING: %1: 1000 intensity value(s) of a scanner's signed range (-2048 to "
+                                         "2047) shifted by 2048 into 0 to 4095")
+                              .arg(pts)
+                              .toStdString()));
+    std::vector<LasPoint> back = readBack(dir.filePath("scan.las"));
+    ASSERT_EQ(back.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(back[std::size_t(i)].intensity, i * 4 % 4096) << i;
+    EXPECT_EQ(back[0].red, 10);
+
+    // The same shift into a text output.
+    run = runCindrel({"-i", pts, "-o", dir.filePath("scan.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(readFile(dir.filePath("scan.txt")).startsWith("10 20 3 0 10 20 30 \n10.01 20 3 4 10 20 30 \n"))
+        << readFile(dir.filePath("scan.txt")).left(80).toStdString();
+
+    // Beyond the field: the nearest value it holds, the point kept.
+    const QString big = dir.filePath("big.xyz");
+    writeFile(big, "1 2 3 70000\n4 5 6 7\n7 8 9 -3\n");
+    run = runCindrel({"-i", big, "-o", dir.filePath("big.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("WARNING: %1: 2 intensity value(s) its field cannot hold taken as the "
+                                         "nearest it holds, 0 to 65535 (the first, line 1: \"70000\" as 65535)")
+                              .arg(big)
+                              .toStdString()));
+    back = readBack(dir.filePath("big.las"));
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[0].intensity, 65535);
+    EXPECT_EQ(back[1].intensity, 7);
+    EXPECT_EQ(back[2].intensity, 0);
+}
+
+// A first line that is a count (or a title) is passed over and said, and reading goes on; a
+// file without a line of x, y and z is refused by name.
+TEST(CindrelTextValues, ACountLineIsPassedOverAndSaid)
+{
+    QTemporaryDir dir(scratchTemplate());
+    for (const char* name : {"c.txt", "c.xyz"}) {
+        const QString input = dir.filePath(name);
+        writeFile(input, "3\n1 2 3\n4 5 6\n7 8 9\n");
+        const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("c.las")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(QStringLiteral("WARNING: %1: 1 line(s) before the first point passed over: fewer than 3 "
+                                             "values, no point (the first, line 1: \"3\")")
+                                  .arg(input)
+                                  .toStdString()));
+        ASSERT_EQ(readBack(dir.filePath("c.las")).size(), 3u) << name;
+    }
+    const QString flat = dir.filePath("flat.txt");
+    writeFile(flat, "3\n1 2\n4 5\n");
+    const ProgramRun run = runCindrel({"-i", flat, "-o", dir.filePath("flat.las")});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("no line holds 3 values (x, y and z)"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("flat.las")));
 }
 
 // The .pts files it writes hold one point a line, no count: read back, every point is there.

@@ -44,8 +44,9 @@ const Line kLines[] = {
     {"EmptyField", "1.5,2.5,,3.5", false, {}},
     {"DecimalCommasSplit", "1,5 2,5 3,5", true, {1, 5, 2, 1, 0, 5, 3, 5}},
     {"Intensity", "1 2 3 7", true, {1, 2, 3, 7, 0, 0, 0, 0}},
-    {"IntensityAbove16Bits", "1 2 3 70000", false, {}},
-    {"NegativeIntensity", "1 2 3 -1", false, {}},
+    // Beyond the 16-bit field: the nearest value it holds.
+    {"IntensityAbove16Bits", "1 2 3 70000", true, {1, 2, 3, 65535, 0, 0, 0, 0}},
+    {"NegativeIntensity", "1 2 3 -1", true, {1, 2, 3, 0, 0, 0, 0, 0}},
     {"Colour", "1 2 3 10 20 30", true, {1, 2, 3, 1, 0, 10, 20, 30}},
     {"IntensityColour", "1 2 3 12.9 10 20 30", true, {1, 2, 3, 12, 0, 10, 20, 30}},
     {"Class", "1 2 3 4 10 20 30 258", true, {1, 2, 3, 4, 258, 10, 20, 30}},
@@ -163,11 +164,11 @@ TEST(PtsCloudReader, FirstLineIsNeverAPoint)
     EXPECT_EQ(reader.skippedLines(), 0);
 }
 
-TEST(ReadFactory, ChoosesByExactSuffix)
+TEST(ReadFactory, ChoosesBySuffixInAnyCase)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
     for (const char* name : {"c.txt", "c.asc", "c.ascii", "c.xyz", "c.pts", "c.las", "c.laz",
-                             "c.TXT", "c.csv"})
+                             "c.TXT", "c.Pts", "c.LAZ", "c.csv"})
         cindreltest::writeFile(dir.filePath(name), "1 2 3\n");
     readFactory factory;
     const auto kind = [&](const char* name) -> std::string {
@@ -187,7 +188,9 @@ TEST(ReadFactory, ChoosesByExactSuffix)
     EXPECT_EQ(kind("c.pts"), "pts");
     EXPECT_EQ(kind("c.las"), "las");
     EXPECT_EQ(kind("c.laz"), "las");
-    EXPECT_EQ(kind("c.TXT"), "none");
+    EXPECT_EQ(kind("c.TXT"), "text"); // in any case, as the viewer takes them
+    EXPECT_EQ(kind("c.Pts"), "pts");
+    EXPECT_EQ(kind("c.LAZ"), "las");
     EXPECT_EQ(kind("c.csv"), "none");
     EXPECT_EQ(kind("missing.las"), "none");
 }

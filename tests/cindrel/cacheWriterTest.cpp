@@ -629,3 +629,58 @@ TEST(CacheWriter, CacheBytesOfARealSurveyWithColoursArePinned)
     };
     EXPECT_EQ(cacheDigests(dir.path(), "simple"), expected);
 }
+
+namespace {
+
+// One stray first record 5000 km from a survey: the cache's origin is where the survey lies, so
+// every other point keeps its centimetre, in a LAS input (counted before the build) as in a text
+// one; the stray is said by name with how far the cache's floats move it. A survey whose spread
+// no float holds to its step is said too, never written moved in silence.
+TEST(CacheWriter, AStrayFirstRecordLeavesTheSurveyInPlaceAndASpreadTooWideIsSaid)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> survey{lasPoint(5500000, 5400000, 100)};
+    QByteArray text = "5500000.00 5400000.00 100.00\n";
+    for (int i = 0; i < 2000; ++i) {
+        const double x = 500000 + (i % 50) * 0.01, y = 5400000 + (i / 50) * 0.01, z = 100 + (i % 7) * 0.01;
+        survey.push_back(lasPoint(x, y, z));
+        text += QByteArray::number(x, 'f', 2) + " " + QByteArray::number(y, 'f', 2) + " " + QByteArray::number(z, 'f', 2)
+                + "\n";
+    }
+    writeLas(dir.filePath("stray.las"), survey);
+    writeFile(dir.filePath("stray.txt"), text);
+    for (const char* input : {"stray.las", "stray.txt"}) {
+        SCOPED_TRACE(input);
+        const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
+        const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(QStringLiteral("WARNING: %1.cache: its points lie up to 5e+06 from where the survey "
+                                             "lies, farther than the cache's floats hold to its step of 0.01: they "
+                                             "are drawn moved by up to 0.25")
+                                  .arg(dir.filePath(name))
+                                  .toStdString()));
+        const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
+        ASSERT_TRUE(box);
+        EXPECT_DOUBLE_EQ(box->origin.x, 500000.0);
+        int cubes = 0;
+        int inPlace = 0;
+        const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
+        ASSERT_EQ(points.size(), 2001u);
+        for (const CubePoint& p : points) {
+            const auto onCentimetre = [](double v) { return std::fabs(v * 100.0 - std::round(v * 100.0)) < 0.05; };
+            inPlace += p.x < 1000000 && onCentimetre(p.x) && onCentimetre(p.y) && onCentimetre(p.z) ? 1 : 0;
+        }
+        EXPECT_EQ(inPlace, 2000);
+    }
+
+    // 4.3e9 m from end to end: no origin holds that to a centimetre.
+    writeFile(dir.filePath("wide.txt"), "0.00 0.00 1.00\n4300000000.00 0.00 1.00\n1.00 1.00 1.00\n");
+    const ProgramRun run = runCindrel({"-i", dir.filePath("wide.txt"), "-o", dir.filePath("wide.cache")});
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(QStringLiteral("WARNING: %1: its points lie up to 4.3e+09 from where "
+                                                                "the survey lies")
+                                                     .arg(dir.filePath("wide.cache"))
+                                                     .toStdString()));
+}
+
+} // namespace

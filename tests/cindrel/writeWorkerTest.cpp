@@ -129,7 +129,7 @@ TEST(LasWriteWorker, ScalingKeepsTheInputsFinerScale)
     EXPECT_DOUBLE_EQ(s.scale[1], 0.01);
     EXPECT_DOUBLE_EQ(s.scale[2], 0.0001);
 
-    // Degrees keep their own 1e-7; a coarser input scale changes nothing.
+    // Degrees at 1e-7, or an input's finer step; a coarser input scale changes nothing.
     const double gmn[3] = {-94.68, 31.03, 39.0};
     const double gmx[3] = {-94.66, 31.05, 78.0};
     const double tiny[3] = {1e-9, 1e-9, 0.1};
@@ -137,9 +137,10 @@ TEST(LasWriteWorker, ScalingKeepsTheInputsFinerScale)
     geo.take(tiny, otherOffset);
     geo.keepOffsets = true;
     s = lasWriteWorker::scalingFor(gmn, gmx, true, geo);
-    EXPECT_DOUBLE_EQ(s.scale[0], 1e-7);
-    EXPECT_DOUBLE_EQ(s.scale[1], 1e-7);
+    EXPECT_DOUBLE_EQ(s.scale[0], 1e-9);
+    EXPECT_DOUBLE_EQ(s.scale[1], 1e-9);
     EXPECT_DOUBLE_EQ(s.scale[2], 0.01);
+    EXPECT_DOUBLE_EQ(lasWriteWorker::scalingFor(gmn, gmx, true).scale[0], 1e-7);
 }
 
 // The text line against printf: "%.12g " three times, then the four integers.
@@ -152,10 +153,11 @@ std::string printfLine(const CCPoint& p)
     return buf;
 }
 
-std::string ourLine(const CCPoint& p)
+std::string ourLine(const CCPoint& p, double* moves = nullptr)
 {
     char buf[asciiWriteWorker::kMaxLineLength];
-    return std::string(buf, asciiWriteWorker::formatLine(buf, buf + sizeof buf, p));
+    double ignored[3] = {0.0, 0.0, 0.0};
+    return std::string(buf, asciiWriteWorker::formatLine(buf, buf + sizeof buf, p, moves ? moves : ignored));
 }
 
 TEST(AsciiWriteWorker, LinesAreThoseOfPrintf)
@@ -172,13 +174,23 @@ TEST(AsciiWriteWorker, LinesAreThoseOfPrintf)
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-7, 14);
     std::uniform_int_distribution<int> cents(0, 100000000);
+    double moves[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 200000; ++i) {
         const double a = mantissa(random) * std::pow(10.0, exponent(random));
         const double b = 500000.0 + cents(random) / 100.0; // coordinates at centimetres
         const double c = std::round(a * 1000.0) / 1000.0;
         const CCPoint p(a, b, c, 1, 0, 2, 3, 4);
-        ASSERT_EQ(ourLine(p), printfLine(p)) << a << " " << b << " " << c;
+        ASSERT_EQ(ourLine(p, moves), printfLine(p)) << a << " " << b << " " << c;
     }
+    EXPECT_EQ(moves[1], 0.0) << "coordinates of twelve digits are written where they are";
+
+    // A thirteenth digit is said as the largest move of its axis.
+    double moved[3] = {0.0, 0.0, 0.0};
+    ourLine(CCPoint(5800000.123456, 5800000.12345, 0.25, 1, 0, 0, 0, 0), moved);
+    ourLine(CCPoint(5800000.123451, 1.5, 0.5, 1, 0, 0, 0, 0), moved);
+    EXPECT_NEAR(moved[0], 4e-6, 1e-9);
+    EXPECT_EQ(moved[1], 0.0);
+    EXPECT_EQ(moved[2], 0.0);
 }
 
 } // namespace

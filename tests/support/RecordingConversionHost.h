@@ -20,13 +20,18 @@ public:
     }
     std::pair<int, int> getLoadedClouds() override { return clouds; }
     void cloudsLocationChanged() override { ++locationChanges; }
-    void cacheEditsLost(const QString& fileName) override { editsLost << fileName; }
+    int cacheEditsLost(const QString& fileName) override
+    {
+        editsLost << fileName;
+        return lostPoints;
+    }
 
     QStringList converted;
     QStringList progress; // "<file>: <progress>"
     QStringList deleted;
     QStringList failed; // "<file>: <reason>"
     QStringList editsLost;
+    int lostPoints = 0; // what cacheEditsLost answers
     int locationChanges = 0;
     std::pair<int, int> clouds{0, 1};
     // Runs after a removal is recorded (the panel stops the file's conversion).

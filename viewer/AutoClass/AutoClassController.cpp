@@ -2,8 +2,8 @@
 
 #include "AutoClass/AutoClassControllerWorker.h"
 #include "AutoClass/IClassificationWait.h"
+#include "Common/StringUtils.h"
 
-#include <QLocale>
 #include <QThread>
 
 AutoClassController::AutoClassController(const ClassificationLibraryFactory& makeLibrary, IClassificationWait& wait)
@@ -60,7 +60,7 @@ QString AutoClassController::waitText(const QString& step) const
                       .arg(label.name)
                       .arg(label.index)
                       .arg(label.count)
-                      .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(points));
+                      .arg(StringUtils::IntToMilions(points)); // the window's one form of a number
     if (!step.isEmpty())
         text += QStringLiteral("\n") + step;
     return text;

@@ -1,6 +1,7 @@
 #include "ClassificationDock/AutoClassGUI.h"
 
 #include "Widgets/PlainMessageBox.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -17,9 +18,8 @@
 namespace {
 QDoubleSpinBox* spinBox(QWidget* parent, const char* name, double min, double max, double step = 1.0)
 {
-    auto* spin = new QDoubleSpinBox(parent);
+    auto* spin = new SpaceDoubleSpinBox(parent);
     spin->setObjectName(QLatin1String(name));
-    spin->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     spin->setDecimals(2);
     spin->setRange(min, max);
     spin->setSingleStep(step);

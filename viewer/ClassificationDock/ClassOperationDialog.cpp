@@ -6,6 +6,7 @@
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "Widgets/QAdvancedPushButton.h"
 #include "Widgets/SaveComboBox.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QLocale kNumbers(QLocale::English, QLocale::UnitedStates);
-
 QSet<quint16> checkedIds(const QListWidget* list)
 {
     QSet<quint16> ids;
@@ -37,9 +36,8 @@ QSet<quint16> checkedIds(const QListWidget* list)
 
 QDoubleSpinBox* numberField(QWidget* parent, const char* name, double range)
 {
-    auto* field = new QDoubleSpinBox(parent);
+    auto* field = new SpaceDoubleSpinBox(parent);
     field->setObjectName(QLatin1String(name));
-    field->setLocale(kNumbers);
     field->setDecimals(2);
     field->setRange(-range, range);
     return field;
@@ -227,8 +225,22 @@ void ClassOperationDialog::fillResultClasses()
 {
     outClassComboBox->clear();
     const QStringList names = classNames();
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < names.size(); ++i) {
         outClassComboBox->addItem(ClassificationLayoutFile::classLabel(i, names));
+        // The scheme may name classes a LAS file cannot store: offered for the clouds that
+        // can, and refused by the edit for the others. Said where the class is picked.
+        if (i > 255)
+            outClassComboBox->setItemData(i, tr("Only a text cloud stores class %1: an edit of a LAS file into it is "
+                                                "refused (point formats 0 to 5 store classes 0 to 31, formats 6 to 10 "
+                                                "classes 0 to 255).")
+                                                 .arg(i),
+                                          Qt::ToolTipRole);
+        else if (i > 31)
+            outClassComboBox->setItemData(i, tr("LAS point formats 0 to 5 store classes 0 to 31: an edit of such a "
+                                                "file into class %1 is refused.")
+                                                 .arg(i),
+                                          Qt::ToolTipRole);
+    }
     outClassComboBox->setCurrentIndex(names.isEmpty() ? -1 : 0);
 }
 

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpacerItem>
@@ -135,8 +134,6 @@ void ClippingBoxDock::buildForm()
     positionZSb = addField(column, "verticalLayout_14", "positionZ", "positionZSb", QString(), -kFieldLimit,
                            kFieldLimit, &positionLabels[2]);
     positionXSb->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    positionXSb->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    positionYSb->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     column->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     retranslateUi();
 }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -95,21 +94,6 @@ QString StringUtils::DoubleToMilions(double numberD, int prec)
 double StringUtils::RoundDouble(double val, int prec)
 {
     return QString::number(val, 'f', prec).toDouble();
-}
-
-bool StringUtils::readTypedNumber(const QString& text, double& value)
-{
-    const QString typed = text.trimmed();
-    bool ok = false;
-    // QString's own reading is the C form without digit groups: a Polish "1,234" is 1.234
-    // below, never the C locale's grouped 1234.
-    double read = typed.toDouble(&ok);
-    if (!ok)
-        read = QLocale().toDouble(typed, &ok);
-    if (!ok || !std::isfinite(read))
-        return false;
-    value = read;
-    return true;
 }
 
 QString StringUtils::ChangeExtension(const QString& fName, const QString& newExt)

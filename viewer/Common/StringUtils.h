@@ -1,7 +1,7 @@
 #pragma once
-// Text and file-name routines of the viewer: numbers with digit groups for the user, numbers
-// the user typed, file name and extension changes, and recursive counting, copying and
-// removal of files.
+// Text and file-name routines of the viewer: numbers with digit groups for the user (a number
+// the user types is read by Common/TypedNumber.h), file name and extension changes, and
+// recursive counting, copying and removal of files.
 // Every operation is static, so callers may use an instance or the class name alike.
 // The file operations run on the GUI thread: they report progress on the status line
 // through the notifier, which the services object installs.
@@ -18,16 +18,12 @@ class StringUtils : public QObject {
 public:
     explicit StringUtils(QObject* parent = nullptr);
 
-    // Numbers for the user: "1 234 567", "1 234 567.89". Any thread.
+    // Numbers for the user: "1 234 567", "1 234 567.89"; the second is the one form in which
+    // every field of the window shows its number. Any thread.
     static QString IntToMilions(qint64 number);
     static QString DoubleToMilions(double numberD, int prec = 2);
     // The value written with prec decimals and read back.
     static double RoundDouble(double val, int prec);
-    // A number the user typed into a field where the window shows numbers with "." (as its
-    // forms are English): that form, or the user's own (QLocale(): "0,5" under a Polish
-    // desktop); blanks around it are ignored. False for text that is neither, or not finite:
-    // the field holds no number. Any thread.
-    static bool readTypedNumber(const QString& text, double& value);
 
     // File names. Any thread.
     static QString ChangeExtension(const QString& fName, const QString& newExt);

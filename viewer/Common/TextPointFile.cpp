@@ -18,6 +18,11 @@ QString tr(const char* text)
 
 constexpr qsizetype kReadChunk = 1 << 20;
 
+static_assert(int(ReadChanges::Class) == int(TextPointLine::FieldClass)
+                  && int(ReadChanges::Intensity) == int(TextPointLine::FieldIntensity)
+                  && int(ReadChanges::Red) == int(TextPointLine::FieldRed),
+              "a line's fields are counted by their own index");
+
 // "4", "4 to 5", "4, 6 to 8, 9 and further": the 1-based columns, runs joined.
 QString columnList(const std::vector<int>& columns, bool andFurther)
 {
@@ -81,49 +86,71 @@ TextPointFile::Opened TextPointFile::open()
         m_howRead = tr("by the layout %1 of %2").arg(letters, fmtName);
     }
 
-    // The head of the file: a .pts count line, a line of names, then the first point line.
+    // The head of the file: a .pts count line or a line of names, lines of fewer than 3 values
+    // (a count, a title), then the first point line, where every pass starts.
     seekTo(0);
     m_lineNumber = 0;
+    m_start = 0;
+    m_startLine = 0;
+    m_startSkipsLineFeed = false;
+    m_headRejected.clear();
+    m_headChanges.clear();
     const bool pts = QFileInfo(m_path).suffix().compare(QLatin1String("pts"), Qt::CaseInsensitive) == 0;
     SLine line;
     QStringList names;
     bool first = true;
     int firstColumns = 0;
+    qint64 shortLines = 0; // lines of fewer than 3 values: no line of 3 or more follows them
+    const auto startAfter = [&] {
+        m_start = position();
+        m_startLine = m_lineNumber;
+        m_startSkipsLineFeed = m_skipLineFeed;
+    };
     for (;;) {
         if (!nextLine(line))
             break;
-        if (first && pts && !line.tooLong && TextPointLine::isCountLine(line.tokens, line.count)) {
+        if (line.count == 0 && !line.tooLong)
+            continue;
+        if (line.tooLong) {
             first = false;
-            m_start = position();
-            m_startLine = m_lineNumber;
+            m_headRejected.add(m_lineNumber, {TextPointLine::Rejection::TooLong});
+            startAfter();
             continue;
         }
-        if (first && !line.tooLong) {
+        if (first && pts && TextPointLine::isCountLine(line.tokens, line.count)) {
+            first = false;
+            startAfter();
+            continue;
+        }
+        if (line.count < 3) {
+            first = false;
+            ++shortLines;
+            m_headChanges.passOver(m_lineNumber, textOf(line));
+            startAfter();
+            continue;
+        }
+        if (first) {
+            first = false;
             names = TextColumnHeader::namesOf(std::vector<std::string_view>(
                 line.tokens.begin(), line.tokens.begin() + std::min(line.count, TextPointLine::kMaxColumns)));
             if (!names.isEmpty()) {
-                first = false;
-                m_start = position();
-                m_startLine = m_lineNumber;
+                startAfter();
                 continue;
             }
         }
-        if (line.count > 0)
-            first = false;
-        if (line.count > 0 && !line.tooLong) {
-            firstColumns = line.count;
-            break;
-        }
+        firstColumns = line.count;
+        break;
+    }
+    if (firstColumns == 0 && shortLines > 0) {
+        m_errorText = tr("no line holds 3 values (x, y and z); %1 line(s) hold fewer").arg(shortLines);
+        return Opened::TooFewColumns;
     }
     if (!m_hasLayoutFile) {
         if (firstColumns == 0) {
             m_errorText = tr("no line holds a point");
             return Opened::NoPointLine;
         }
-        if (!TextPointLine::layoutForCount(firstColumns, m_layout)) {
-            m_errorText = tr("its first point line holds %1 column(s); a point needs x, y and z").arg(firstColumns);
-            return Opened::TooFewColumns;
-        }
+        TextPointLine::layoutForCount(firstColumns, m_layout);
         m_howRead = tr("by each line's count of columns (x y z, then intensity, red, green, blue, class; 5 "
                        "columns: x y z; 6: x y z, red, green, blue)");
     }
@@ -159,14 +186,24 @@ bool TextPointFile::seekTo(qint64 offset)
     return m_file.isOpen() && m_file.seek(offset);
 }
 
+bool TextPointFile::seekToStart()
+{
+    const bool sought = seekTo(m_start);
+    // The line before ended with a carriage return: a line feed at the start is its end too.
+    m_skipLineFeed = m_startSkipsLineFeed;
+    return sought;
+}
+
 bool TextPointFile::rewind()
 {
-    m_rejected.clear();
+    m_rejected = m_headRejected;
+    m_changes = m_headChanges;
     m_readError.clear();
     m_unread = 0;
     m_unreadLine = 0;
+    m_finestDecimals = 0;
     m_lineNumber = m_startLine;
-    return seekTo(m_start);
+    return seekToStart();
 }
 
 bool TextPointFile::fill()
@@ -227,6 +264,7 @@ bool TextPointFile::nextLine(SLine& line)
         const char* data = m_buffer.constData();
         const char* begin = data + m_pos;
         const char* bufferEnd = data + m_end;
+        line.start = m_bufferOffset + m_pos;
         const char* lineEnd = TextPointLine::split(begin, bufferEnd, line.tokens, line.count);
         if (lineEnd == bufferEnd && !m_atEnd) {
             // The line may go on past what is read: read more, unless it is too long already.
@@ -252,6 +290,19 @@ bool TextPointFile::nextLine(SLine& line)
         }
         return true;
     }
+}
+
+std::string_view TextPointFile::textOf(const SLine& line) const
+{
+    // The line's bytes are in the buffer until the next line is read, unless it was too long.
+    const qint64 at = line.start - m_bufferOffset;
+    if (line.tooLong || at < 0 || at > m_end)
+        return {};
+    const qint64 length = std::clamp<qint64>(line.bytes - 1, 0, m_end - at);
+    std::string_view text(m_buffer.constData() + at, std::size_t(length));
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
 }
 
 void TextPointFile::setUpCounts()
@@ -302,12 +353,24 @@ bool TextPointFile::next(TextPointLine::SValues& values)
             m_rejected.add(m_lineNumber, rejected);
             continue;
         }
+        if (rejected.clamped != 0) {
+            for (int f = TextPointLine::FieldRed; f < TextPointLine::kFields; ++f)
+                if (rejected.clamped & (1u << f)) {
+                    const int column = how.layout->columns[std::size_t(f)];
+                    m_changes.clamp(ReadChanges::Field(f), m_lineNumber, line.tokens[std::size_t(column)],
+                                    f == TextPointLine::FieldRed ? v.red
+                                    : f == TextPointLine::FieldGreen ? v.green
+                                    : f == TextPointLine::FieldBlue ? v.blue
+                                                                    : v.cls);
+                }
+        }
         if ((how.unread & ~m_unread) != 0) {
             m_unread |= how.unread;
             if (m_unreadLine == 0)
                 m_unreadLine = m_lineNumber;
         }
         values = v;
+        m_finestDecimals = std::max(m_finestDecimals, v.decimals);
         m_pointLayout = how.layout;
         return true;
     }
@@ -333,7 +396,7 @@ bool TextPointFile::sampleAfter(qint64 offset, TextPointLine::SValues& values, b
     // point line is sampled too, the only one of a one-line cloud).
     SLine line;
     if (offset <= 0) {
-        if (!seekTo(m_start) || !nextLine(line))
+        if (!seekToStart() || !nextLine(line))
             return false;
     } else if (!seekTo(m_start + offset - 1) || !nextLine(line) || !nextLine(line)) {
         return false;
@@ -343,5 +406,21 @@ bool TextPointFile::sampleAfter(qint64 offset, TextPointLine::SValues& values, b
     values = TextPointLine::SValues();
     isPoint = !line.tooLong && line.count > 0 && how.layout
               && TextPointLine::read(line.tokens, line.count, *how.layout, values).why == TextPointLine::Rejection::None;
+    return true;
+}
+
+bool TextPointFile::look(SLook& looked)
+{
+    SLine line;
+    if (!nextLine(line))
+        return false;
+    const std::string_view text = textOf(line);
+    looked.text = QByteArray(text.data(), qsizetype(text.size()));
+    looked.values = TextPointLine::SValues();
+    looked.layout = nullptr;
+    const SByCount& how = byCount(line.count);
+    if (!line.tooLong && line.count > 0 && how.layout
+        && TextPointLine::read(line.tokens, line.count, *how.layout, looked.values).why == TextPointLine::Rejection::None)
+        looked.layout = how.layout;
     return true;
 }

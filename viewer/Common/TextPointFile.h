@@ -6,16 +6,19 @@
 // The layout (which column holds which value) is the first line of the layout file beside it
 // (its full name + ".fmt") for every line; without one, each line's count of columns gives
 // its layout (TextPointLine::layoutForCount), so that a line is read by what its own columns
-// mean, never shifted by another line's. A first point line of fewer than 3 columns refuses
-// the file. A ".pts" file's first line is its point count when it is one number, and no point
-// (the count is never used: the points are what the lines hold). A first line of column
-// names is no point; names that put x, y or z in another column than read refuse the file.
-// Every other line either fits its layout and gives a point or is rejected and counted, the
-// first named (RejectedLines); empty lines hold nothing. Columns a line holds and its layout
-// does not read are said once a pass (unreadColumnsText).
+// mean, never shifted by another line's. A ".pts" file's first line is its point count when it
+// is one number, and no point (the count is never used: the points are what the lines hold).
+// A first line of column names is no point; names that put x, y or z in another column than
+// read refuse the file. Lines before the first line of 3 or more values that hold fewer (a
+// count, a title) are passed over and counted (changes()); a file without a line of 3 values
+// is refused. Every other line either fits its layout and gives a point or is rejected and
+// counted, the first named (RejectedLines); empty lines hold nothing. A colour or class its
+// field cannot hold is the nearest it holds, counted in changes(). Columns a line holds and its
+// layout does not read are said once a pass (unreadColumnsText).
 //
 // The file is opened the one way (RegularFile: a pipe is refused, never waited on) and read in
 // large blocks without a copy of a line. One thread.
+#include "Common/ReadChanges.h"
 #include "Common/RegularFile.h"
 #include "Common/TextPointLine.h"
 
@@ -31,7 +34,7 @@ public:
     enum class Opened {
         Points,        // the layout is known; next() gives the points
         NoPointLine,   // no layout file and no line to take the layout from (an empty file)
-        TooFewColumns, // no layout file, and the first point line holds fewer than 3 columns
+        TooFewColumns, // no line holds 3 values or more
         LayoutFile,    // the layout file cannot be read, or names no X, Y or Z column
         Refused,       // column names that put x, y or z elsewhere than read
         CannotOpen,    // the file cannot be opened, or is no regular file
@@ -72,9 +75,17 @@ public:
     // The next point into `values` (the fields its layout lacks are 0, pointLayout() says
     // which); false at the end of the file, or when reading failed (readError()).
     bool next(TextPointLine::SValues& values);
+    // The most decimal places the coordinates of this pass's points are written to: the step
+    // they are written to is 10^-finestDecimals().
+    int finestDecimals() const { return m_finestDecimals; }
     // The line of the point next() gave last (1-based).
     qint64 lineNumber() const { return m_lineNumber; }
     const TextPointLine::RejectedLines& rejected() const { return m_rejected; }
+    // What the reading changed so far: the lines passed over before the first point line, the
+    // values taken as the nearest their field holds in this pass. A reader that changes more on
+    // the way to its own fields adds it here, so that one account says it all.
+    const ReadChanges& changes() const { return m_changes; }
+    ReadChanges& changes() { return m_changes; }
     // "column(s) 4 to 5 of its lines not read: ..." when a point line of this pass held
     // columns its layout does not read; empty otherwise.
     QString unreadColumnsText() const;
@@ -87,13 +98,26 @@ public:
     // counted nowhere. False past the end. rewind() before a pass that follows.
     bool sampleAfter(qint64 offset, TextPointLine::SValues& values, bool& isPoint, qint64& bytes);
 
+    // The next line from the first point line on, as a look at the file sees it: its text
+    // without its line end, and the point it gives by its layout (null when it gives none),
+    // counted nowhere. False past the end. rewind() before a pass that follows.
+    struct SLook {
+        QByteArray text;
+        const TextPointLine::SLayout* layout = nullptr;
+        TextPointLine::SValues values;
+    };
+    bool look(SLook& line);
+
 private:
     struct SLine {
         TextPointLine::Tokens tokens;
         int count = 0;
         bool tooLong = false;
         qint64 bytes = 0;
+        qint64 start = 0; // the file's byte the line starts at
     };
+    // The line's text without its line end, while it is in the buffer (empty when too long).
+    std::string_view textOf(const SLine& line) const;
     // How a line of a given count of columns is read: its layout (none: too few columns) and
     // the columns it does not read (bit c: column c + 1; bit 8: the ninth and further).
     struct SByCount {
@@ -106,6 +130,7 @@ private:
     bool nextLine(SLine& line);
     bool fill();
     bool seekTo(qint64 offset);
+    bool seekToStart();
     void dropRestOfLine();
 
     RegularFile m_file;
@@ -124,6 +149,7 @@ private:
     qint64 m_readLimit = -1; // none
     qint64 m_start = 0;      // the byte of the first point line
     qint64 m_startLine = 0;  // the lines before it
+    bool m_startSkipsLineFeed = false; // the line before it ended with a carriage return
 
     QByteArray m_buffer;
     qint64 m_bufferOffset = 0; // the file's byte at the buffer's start
@@ -135,6 +161,10 @@ private:
     SLine m_line; // the line next() reads, kept: a line's fields are a few hundred bytes
     qint64 m_lineNumber = 0;
     TextPointLine::RejectedLines m_rejected;
+    TextPointLine::RejectedLines m_headRejected; // lines too long before the first point line
+    ReadChanges m_changes;
+    ReadChanges m_headChanges; // the lines passed over before the first point line
     quint16 m_unread = 0;      // the columns point lines of this pass held and did not read
+    int m_finestDecimals = 0;
     qint64 m_unreadLine = 0;   // the first line holding such columns
 };

@@ -52,8 +52,31 @@ QString quoted(std::string_view token)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// The decimal places of a number in any of its forms: the digits after its point, less its
+// exponent; never below 0.
+int writtenDecimals(std::string_view token)
+{
+    int places = 0;
+    std::size_t i = token.find('.');
+    if (i != std::string_view::npos)
+        for (++i; i < token.size() && unsigned(token[i] - '0') < 10u; ++i)
+            ++places;
+    const std::size_t e = token.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        int exponent = 0;
+        const char* from = token.data() + e + 1;
+        if (from < token.data() + token.size() && *from == '+')
+            ++from;
+        std::from_chars(from, token.data() + token.size(), exponent);
+        places -= exponent;
+    }
+    return std::clamp(places, 0, 30);
+}
+
 // The number rule (toNumber), kept where read() can take it inline: it runs for every field.
-[[gnu::always_inline]] inline bool readNumber(std::string_view token, double& value)
+// `decimals`, when asked for: the decimal places the number is written to (its step is
+// 10^-decimals; "1.25e-3" has 5, "12e2" none).
+[[gnu::always_inline]] inline bool readNumber(std::string_view token, double& value, int* decimals = nullptr)
 {
     const char* p = token.data();
     const char* end = p + token.size();
@@ -69,9 +92,10 @@ QString quoted(std::string_view token)
     const bool negative = q < end && *q == '-';
     if (negative)
         ++q;
+    int* const decimalsOut = decimals;
     std::uint64_t mantissa = 0;
     int digits = 0;
-    int decimals = 0;
+    int places = 0;
     while (q < end && unsigned(*q - '0') < 10u && digits < 16) {
         mantissa = mantissa * 10 + unsigned(*q - '0');
         ++digits;
@@ -82,13 +106,15 @@ QString quoted(std::string_view token)
         while (q < end && unsigned(*q - '0') < 10u && digits < 16) {
             mantissa = mantissa * 10 + unsigned(*q - '0');
             ++digits;
-            ++decimals;
+            ++places;
             ++q;
         }
     }
     if (q == end && digits > 0 && digits <= 15) {
-        const double v = double(mantissa) / kPow10[decimals];
+        const double v = double(mantissa) / kPow10[places];
         value = negative ? -v : v;
+        if (decimalsOut)
+            *decimalsOut = places;
         return true;
     }
     double v = 0.0;
@@ -96,6 +122,8 @@ QString quoted(std::string_view token)
     if (ec != std::errc() || ptr != end || !std::isfinite(v))
         return false;
     value = v;
+    if (decimalsOut)
+        *decimalsOut = writtenDecimals(std::string_view(p, std::size_t(end - p)));
     return true;
 }
 
@@ -191,15 +219,16 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
     // Field by field, without a loop over a switch: this runs for every line of a file.
     const Columns& columns = layout.columns;
     SValues v = values;
+    v.decimals = 0;
     SRejected rejected;
     // The number of `field`'s column into `number`; false (rejected set) when it is none.
-    const auto numberOf = [&](Field field, int column, double& number) __attribute__((always_inline)) {
+    const auto numberOf = [&](Field field, int column, double& number, int* decimals) __attribute__((always_inline)) {
         const std::string_view token = tokens[std::size_t(column)];
         if (token.empty()) {
             rejected = {Rejection::EmptyField, field};
             return false;
         }
-        if (readNumber(token, number))
+        if (readNumber(token, number, decimals))
             return true;
         rejected = {Rejection::NoNumber, field, token};
         return false;
@@ -209,8 +238,10 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         if (column < 0)
             return true;
         double number;
-        if (!numberOf(field, column, number))
+        int decimals = 0;
+        if (!numberOf(field, column, number, &decimals))
             return false;
+        v.decimals = std::max(v.decimals, decimals);
         if (!(std::fabs(number) <= kMaxCoordinate)) {
             rejected = {Rejection::Coordinate, field, tokens[std::size_t(column)]};
             return false;
@@ -218,24 +249,30 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         into = number;
         return true;
     };
-    // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12.
+    // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12; beyond the field, the
+    // nearest value it holds.
     const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
         const int column = columns[field];
         if (column < 0)
             return true;
         double number;
-        if (!numberOf(field, column, number))
+        if (!numberOf(field, column, number, nullptr))
             return false;
         const double whole = std::trunc(number);
-        if (!(whole >= 0.0 && whole <= 65535.0)) {
-            rejected = {Rejection::Field16, field, tokens[std::size_t(column)]};
-            return false;
+        if (whole >= 0.0 && whole <= 65535.0) {
+            into = quint16(whole);
+            return true;
         }
-        into = quint16(whole);
+        into = whole < 0.0 ? 0 : 65535;
+        rejected.clamped |= quint8(1u << field);
         return true;
     };
+    const auto real = [&](Field field, double& into) __attribute__((always_inline)) {
+        const int column = columns[field];
+        return column < 0 || numberOf(field, column, into, nullptr);
+    };
     if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && field16(FieldRed, v.red)
-        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && field16(FieldIntensity, v.intensity)
+        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && real(FieldIntensity, v.intensity)
         && field16(FieldClass, v.cls))
         values = v;
     return rejected;
@@ -257,8 +294,6 @@ QString reasonText(const SRejected& why)
         return tr("%1 %2 lies beyond 1e12").arg(field, quoted(why.token));
     case Rejection::EmptyField:
         return tr("%1 is empty").arg(field);
-    case Rejection::Field16:
-        return tr("%1 %2 is not a whole number from 0 to 65535").arg(field, quoted(why.token));
     case Rejection::Columns:
         return tr("its values do not make a point");
     case Rejection::TooLong:

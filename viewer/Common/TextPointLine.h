@@ -9,9 +9,11 @@
 // UTF-8 byte-order mark before the first field, as some editors save a file, is no part of it.
 // A carriage return or a line feed ends the line.
 //
-// Values: a value is the whole field as a decimal number with "." as its point, finite, and
-// within what its field holds; a field that is anything else ("NA", "abc", "3x", "1e400", an
-// intensity, colour or class of -1 or 70000) or empty rejects its line, never reads as 0.
+// Values: a value is the whole field as a decimal number with "." as its point, and finite; a
+// field that is anything else ("NA", "abc", "3x", "1e400") or empty rejects its line, never
+// reads as 0. A value never costs its point: a colour or class its 16-bit field cannot hold
+// (-1, 70000) becomes the nearest value it holds (0, 65535), and the line says which fields it
+// changed; an intensity is a real number kept as the file holds it (a scanner's are signed).
 // A line holding fewer columns than its layout reads is rejected too; columns it holds past
 // those read are not read. Plain functions and values, any thread.
 #include <QString>
@@ -71,8 +73,9 @@ bool layoutForLetters(const QString& letters, SLayout& layout, char* missing = n
 struct SValues {
     double x = 0.0, y = 0.0, z = 0.0;
     quint16 red = 0, green = 0, blue = 0;
-    quint16 intensity = 0;
+    double intensity = 0.0; // as the file holds it: its readers bring it into their own field
     quint16 cls = 0;
+    int decimals = 0; // the most decimal places x, y and z are written to (their step 10^-decimals)
 };
 
 // Why a line gives no point.
@@ -82,7 +85,6 @@ enum class Rejection {
     NoNumber,    // a field read is no number, or overflows
     EmptyField,  // a field read is empty (two commas with nothing between)
     Coordinate,  // a coordinate beyond kMaxCoordinate
-    Field16,     // an intensity, colour or class outside 0..65535 (after dropping its fraction)
     Columns,     // fewer columns than the layout reads
     TooLong,     // longer than kMaxLineBytes
 };
@@ -91,6 +93,9 @@ struct SRejected {
     Rejection why = Rejection::None;
     Field field = kFields;  // the field whose value rejected the line, when one did
     std::string_view token; // the text that rejected the line, when one did
+    // A line read (None): bit f set when field f's value was beyond its 16-bit field and is
+    // the nearest value it holds (a colour or class after dropping its fraction).
+    quint8 clamped = 0;
     SRejected() = default;
     SRejected(Rejection why, Field field = kFields, std::string_view token = {}) : why(why), field(field), token(token) {}
 };

@@ -4,6 +4,7 @@
 // is handed in through an adapter; until then NoWindowEditor stands in: no edits, empty
 // tool bars, no dock. GUI thread only.
 #include <QString>
+#include <QStringList>
 
 class QDockWidget;
 class QKeyEvent;
@@ -15,6 +16,10 @@ public:
 
     // Class edits of that source file not yet written to it; an empty name means any file.
     virtual bool hasUncommittedEdits(const QString& fileName) = 0;
+    // The clouds with class edits not yet written to their files, and how many points' classes
+    // a cloud's edits change (0 without any).
+    virtual QStringList editedClouds() = 0;
+    virtual int uncommittedEditPoints(const QString& fileName) = 0;
     // Drops the pending edits and their undo history of that file (empty: of every file).
     virtual void discardEdits(const QString& fileName) = 0;
     // Writes the pending edits into the source file.
@@ -30,6 +35,8 @@ public:
 class NoWindowEditor : public IWindowEditor {
 public:
     bool hasUncommittedEdits(const QString&) override { return false; }
+    QStringList editedClouds() override { return {}; }
+    int uncommittedEditPoints(const QString&) override { return 0; }
     void discardEdits(const QString&) override {}
     void saveEdits(const QString&) override {}
     void fillEditorToolBar(QToolBar&) override {}

@@ -280,7 +280,7 @@ public:
     void conversionFailed(const QString& fileName, const QString& reason) override;
     std::pair<int, int> getLoadedClouds() override;
     void cloudsLocationChanged() override;
-    void cacheEditsLost(const QString& fileName) override;
+    int cacheEditsLost(const QString& fileName) override;
     // --- ICoordsysShell ---
     bool hasMainWindow() const override { return true; }
     bool hasRenderer() const override { return getRendererPtr() != nullptr; }

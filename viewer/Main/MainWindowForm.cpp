@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,7 +54,6 @@ void MainWindow::setupUi(QMainWindow* window)
     window->setSizeIncrement(2, 2);
     window->setAcceptDrops(true);
     window->setWindowIcon(QIcon(QStringLiteral(":/icons/doc/AppIconSmall.ico")));
-    window->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 
     createActions(window);
     createCentralArea(window);

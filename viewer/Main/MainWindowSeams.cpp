@@ -200,12 +200,16 @@ void MainWindow::cloudsLocationChanged()
         projectMngr->cloudsLocationChanged();
 }
 
-void MainWindow::cacheEditsLost(const QString& fileName)
+int MainWindow::cacheEditsLost(const QString& fileName)
 {
-    if (editor)
+    int points = 0;
+    if (editor) {
+        points = editor->uncommittedEditPoints(fileName);
         editor->discardEdits(fileName);
+    }
     if (projectMngr)
         projectMngr->setCloudChanged(fileName, false);
+    return points;
 }
 
 // --- IFunctionShell, IViewWindowShell, IProjectPanelShell ---

@@ -82,6 +82,16 @@ bool WindowEditor::hasUncommittedEdits(const QString& fileName)
     return m_editor.sourceFileHasUncommitedChanges(fileName);
 }
 
+QStringList WindowEditor::editedClouds()
+{
+    return m_editor.controller().editedSources();
+}
+
+int WindowEditor::uncommittedEditPoints(const QString& fileName)
+{
+    return m_editor.controller().pendingPointsCount(fileName);
+}
+
 void WindowEditor::discardEdits(const QString& fileName)
 {
     m_editor.sourceFileRemoved(fileName);

@@ -9,8 +9,10 @@
 #include "Common/TextPointFile.h"
 
 #include "las/LasReader.h"
+#include "las/LasRecordCodec.h"
 
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
 
@@ -26,6 +28,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -163,6 +166,21 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
     return tvSuccess;
 }
 
+SClassRoom CloudFile::classRoom() const
+{
+    if (type == etTXT)
+        return {std::numeric_limits<ClassCode>::max(), tr("a text file")};
+    try {
+        const LasReader reader(QFile::encodeName(fileName).toStdString(), LasReader::Open::HeaderOnly);
+        const int format = reader.header().pointFormat();
+        return {ClassCode(lasHighestClass(format)), tr("point format %1").arg(format)};
+    } catch (const std::exception&) {
+        // Not readable now (its save would fail alike): what a cache built from a LAS file
+        // holds, a classification byte.
+        return {ClassCode(255), tr("a LAS file's classification byte")};
+    }
+}
+
 std::optional<SVector3d> CloudFile::firstPosition() const
 {
     // A cloud read from its cache alone, or a server download: where the cache says.
@@ -174,10 +192,15 @@ std::optional<SVector3d> CloudFile::firstPosition() const
     }
     if (type == etLAS) {
         try {
+            // Where its first points lie, as its cache's origin is found: never one stray first
+            // record far from the survey.
             LasReader reader(QFile::encodeName(fileName).toStdString());
-            LasPoint first;
-            if (reader.readNextPoint(first))
-                return SVector3d{first.x, first.y, first.z};
+            std::vector<SVector3d> first;
+            LasPoint p;
+            while (first.size() < CacheOrigin::kSamplePoints && reader.readNextPoint(p))
+                first.push_back({p.x, p.y, p.z});
+            if (!first.empty())
+                return CacheOrigin::of(std::move(first));
         } catch (const std::exception&) {
             // Said by its conversion, which fails the same way.
         }
@@ -190,17 +213,13 @@ std::optional<SVector3d> CloudFile::firstPosition() const
         text.setReadLimit(kOriginSearchBytes);
         if (text.open() != TextPointFile::Opened::Points)
             return std::nullopt;
-        qint64 offset = 0;
-        for (int line = 0; line < kOriginSearchLines; ++line) {
-            TextPointLine::SValues values;
-            bool isPoint = false;
-            qint64 bytes = 0;
-            if (!text.sampleAfter(offset, values, isPoint, bytes) || bytes <= 0)
-                break;
-            if (isPoint)
-                return SVector3d{values.x, values.y, values.z};
-            offset += bytes;
-        }
+        std::vector<SVector3d> first;
+        TextPointFile::SLook line;
+        for (int n = 0; n < kOriginSearchLines && first.size() < CacheOrigin::kSamplePoints && text.look(line); ++n)
+            if (line.layout)
+                first.push_back({line.values.x, line.values.y, line.values.z});
+        if (!first.empty())
+            return CacheOrigin::of(std::move(first));
     }
     return std::nullopt;
 }
@@ -383,7 +402,15 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         }
         return;
     }
-    const bool editsLost = edited || QFile::exists(internalNameEdit);
+    // Said every time, the repair's damage too: which edits it cost, and how many points.
+    QString editsLine;
+    const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(internalNameXYZ);
+    if (edited || (mark && mark->state != cacheTools::SEditMark::State::LetGo)) {
+        // The new cache holds what the file holds: nothing is left to save, and no step of the
+        // edit history may act on points of the cache that goes.
+        edited = false;
+        editsLine = CloudFileConverter::editsLostNotice(fileName, queue().host().cacheEditsLost(fileName));
+    }
     if (repaired) {
         // Built again for this opening already, and damaged again: a repair that does not hold
         // is not made again on its own.
@@ -395,16 +422,11 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         failure = text;
         cacheState = CacheState::NotDrawn;
     } else {
-        for (const QString& line : CloudFileConverter::rebuildNotice(fileName, problem, editsLost))
-            notifier.showStatus(line, mlWarning);
+        notifier.showStatus(CloudFileConverter::rebuildNotice(fileName, problem), mlWarning);
         cacheState = CacheState::Rebuilding;
     }
-    if (editsLost) {
-        // The new cache holds what the file holds: nothing is left to save, and no step of the
-        // edit history may act on points of the cache that goes.
-        edited = false;
-        queue().host().cacheEditsLost(fileName);
-    }
+    if (!editsLine.isEmpty())
+        notifier.showStatus(editsLine, mlWarning);
     dropPoints();
     if (cacheState == CacheState::Rebuilding)
         rebuildCache();

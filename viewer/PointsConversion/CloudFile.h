@@ -73,6 +73,8 @@ public:
     bool isEdited() const override { return edited; }
     bool buildFailedCacheAgain() override;
     QString cacheFailure() const override;
+    // A LAS file's point format, read as its save reads it; a text file's 16-bit field.
+    SClassRoom classRoom() const override;
     void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
 
     const QString& getFileName() const { return fileName; }
@@ -99,9 +101,9 @@ private:
     // first: a cloud opened while none is set sets it at once from firstPosition() (relative to
     // another origin the same points round otherwise when drawn).
     void claimOrigin();
-    // Where the cloud's first point lies, which its cache is built relative to: the first
-    // record of a LAS file, the first of the first lines of a text file that gives a point, the
-    // origin of a cache read alone. None when the file gives none so soon (its conversion says
+    // Where the cloud lies, as its cache's origin is found (CacheOrigin: the median of its first
+    // points, never one stray first record): of the first records of a LAS file, of the points
+    // among the first lines of a text file, the origin of a cache read alone. None when the file gives none so soon (its conversion says
     // why, or sets the origin once it is ready).
     std::optional<SVector3d> firstPosition() const;
     static constexpr int kOriginSearchLines = 1000;

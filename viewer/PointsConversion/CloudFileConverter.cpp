@@ -11,6 +11,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
+#include "PointsInternal/CacheOrigin.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
@@ -22,6 +23,7 @@
 
 #include "Common/CheckDiskSpace.h"
 #include "Common/ErrorText.h"
+#include "Common/LogCategories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -69,7 +71,6 @@ void CloudFileConverter::SetInternalDataFromCloud(CloudFile* cl)
     m_internalNameBBox = cl->internalNameBBox;
     m_internalNameHistogram = cl->internalNameHistogram;
     m_internalNameClassList = cl->internalNameClassList;
-    m_internalNameEdit = cl->internalNameEdit;
     m_settings = SConversionSettings::fromAppState();
 }
 
@@ -84,7 +85,6 @@ void CloudFileConverter::setSource(EntryType type, const QString& fileName,
     m_internalNameBBox = cacheBase + ".box";
     m_internalNameHistogram = cacheBase + ".hist";
     m_internalNameClassList = cacheBase + ".classList";
-    m_internalNameEdit = cacheBase + ".edit";
 }
 
 void CloudFileConverter::startOn(QThreadPool* pool)
@@ -296,9 +296,9 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
 {
     if (m_cacheFoundDamaged)
         return false;
-    if (!QFileInfo(m_internalNameHdr).isFile())
+    if (lookAtEditMarker && sayEditsLeft())
         return false;
-    if (lookAtEditMarker && QFile::exists(m_internalNameEdit))
+    if (!QFileInfo(m_internalNameHdr).isFile())
         return false;
     QFile hdr(m_internalNameHdr);
     if (!hdr.open(QIODevice::ReadOnly)) {
@@ -334,8 +334,12 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     }
     qWarning() << "CloudFileConverter - the cache of" << m_fileToConvert << "is garbled:" << verdict.text();
     if (fromSource) {
-        for (const QString& line : rebuildNotice(m_fileToConvert, verdict.text(), QFile::exists(m_internalNameEdit)))
-            emit publishPossibilityPointCloudError(line, mlWarning);
+        emit publishPossibilityPointCloudError(rebuildNotice(m_fileToConvert, verdict.text()), mlWarning);
+        // A text cloud's cache is reused with its marker: the edits it held go with it.
+        if (const auto mark = cacheTools::readEditMarker(m_internalNameXYZ);
+            mark && mark->state != cacheTools::SEditMark::State::LetGo)
+            emit publishPossibilityPointCloudError(editsLostNotice(m_fileToConvert, mark->points.value_or(0)),
+                                                   mlWarning);
         emit cacheRepairStarted();
     } else
         emit publishPossibilityPointCloudError(
@@ -344,12 +348,45 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
     return false;
 }
 
-QStringList CloudFileConverter::rebuildNotice(const QString& fileName, const QString& problem, bool editsLost)
+QString CloudFileConverter::rebuildNotice(const QString& fileName, const QString& problem)
 {
-    QStringList lines{tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(fileName, problem)};
-    if (editsLost)
-        lines << tr("The class edits of %1 not yet saved into the file are lost: its cache was damaged.").arg(fileName);
-    return lines;
+    return tr("The cache of %1 is damaged (%2); it is built again from the file.").arg(fileName, problem);
+}
+
+QString CloudFileConverter::editsLostNotice(const QString& fileName, qint64 points)
+{
+    const QString text = tr("The class edits of %1 not yet saved into the file are lost: its cache was damaged.").arg(fileName);
+    return points > 0 ? text + " " + tr("They changed the classes of %1 points.").arg(points) : text;
+}
+
+QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cacheTools::SEditMark& mark)
+{
+    using State = cacheTools::SEditMark::State;
+    const QString rebuilt = tr("Its cache is built again from the file.");
+    if (mark.state == State::LetGo)
+        return {};
+    if (mark.state == State::Saving)
+        return tr("The program ended while it saved the class edits of %1 into the file: the file holds all of "
+                  "them or none.")
+                   .arg(fileName)
+            + " " + rebuilt;
+    const QString lost = tr("The class edits of %1 were not saved into the file before the program ended: they are lost.")
+                             .arg(fileName);
+    return (mark.points && *mark.points > 0 ? lost + " " + tr("They changed the classes of %1 points.").arg(*mark.points)
+                                            : lost)
+        + " " + rebuilt;
+}
+
+bool CloudFileConverter::sayEditsLeft()
+{
+    const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(m_internalNameXYZ);
+    if (!mark)
+        return false;
+    // Only a cloud opened anew meets a marker: the window that made one builds the cache
+    // again only once it let the edits go (CloudFile::cacheFoundDamaged).
+    if (const QString notice = editsLeftNotice(m_fileToConvert, *mark); !notice.isEmpty())
+        emit publishPossibilityPointCloudError(notice, mlWarning);
+    return true;
 }
 
 void CloudFileConverter::removeStaleCache()
@@ -429,6 +466,10 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // edge runs again with theirs, so the cache is the one their own edge makes.
     std::unique_ptr<SPassStats> passStats;
     SVector3d origin;
+    // The colours are cached by a depth taken from a sample: a pass whose points need another
+    // (colours only after the sample's black ones, 16-bit ones past 8-bit-looking ones) runs
+    // again with theirs, once, so that the cache shows every point as the survey holds it.
+    bool depthFromPoints = false;
     // Said once, after the last pass, converted or not, and before the cloud is converted.
     const auto sayPassNotice = [&] {
         const QString notice = source.passNotice();
@@ -453,12 +494,31 @@ void CloudFileConverter::convertPoints(PointSource& source)
                 throw;
             continue;
         }
-        if (source.keepsCubeEdge())
+        if (!source.keepsCubeEdge()) {
+            writer.abort();
+            continue;
+        }
+        const std::array<quint16, 3>& most = passStats->colourMax;
+        const ConversionRules::ColorDepth depth = PointColours::depthOf(most[0], most[1], most[2]);
+        if (depth == source.colorDepth() || depthFromPoints || passStats->kept == 0)
             break;
+        qCDebug(lcConversion) << "CloudFileConverter - the colours of" << m_fileToConvert
+                              << "need another depth than their sample gave: converted again";
+        depthFromPoints = true;
+        source.takeColorDepth(depth);
         writer.abort();
     }
     const SPassStats& stats = *passStats;
     sayPassNotice();
+    {
+        const double lo[3] = {stats.minX, stats.minY, stats.minZ};
+        const double hi[3] = {stats.maxX, stats.maxY, stats.maxZ};
+        const std::array<double, 3> step = source.coordinateStep();
+        const QString spread = CacheOrigin::spreadText(origin, lo, hi, step.data());
+        if (!spread.isEmpty() && stats.kept > 0)
+            emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(m_fileToConvert).fileName(), spread),
+                                                   mlWarning);
+    }
 
     SCacheBox box;
     QString reason;
@@ -488,7 +548,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
     }
 }
 
-void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& writer)
+void CloudFileConverter::countCubes(PointSource& source, CubeCacheWriter& writer)
 {
     // Noise left out changes what each cube gets, and maybe the origin: only a build of every
     // record is counted.
@@ -497,8 +557,14 @@ void CloudFileConverter::countCubes(const PointSource& source, CubeCacheWriter& 
         return;
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Null when the records cannot all be read or need too many cubes: the build says so.
-    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads))
+    if (const auto counted = CubeCounter::count({records}, source.cubeEdge(), writer.basePath(), threads)) {
         writer.expectCubes(*counted);
+        // The count read every record: its colours decide the depth, before any is cached.
+        if (!counted->colourMaxima.empty()) {
+            const auto& most = counted->colourMaxima.front();
+            source.takeColorDepth(PointColours::depthOf(most[0], most[1], most[2]));
+        }
+    }
 }
 
 bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer, SPassStats& stats,
@@ -546,11 +612,14 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
         if (!block)
             break;
         if (!haveOrigin) {
-            // The first point kept is the cache's origin.
-            const size_t first = firstKeptPoint(*block, 0, rules);
-            if (first < block->points.size()) {
-                const SSourcePoint& p = block->points[first];
-                origin = {p.x, p.y, p.z};
+            // Where the first points kept lie is the cache's origin.
+            std::vector<SVector3d> firstPoints;
+            for (size_t at = firstKeptPoint(*block, 0, rules);
+                 at < block->points.size() && firstPoints.size() < CacheOrigin::kSamplePoints;
+                 at = firstKeptPoint(*block, at + 1, rules))
+                firstPoints.push_back({block->points[at].x, block->points[at].y, block->points[at].z});
+            if (!firstPoints.empty()) {
+                origin = CacheOrigin::of(std::move(firstPoints));
                 haveOrigin = true;
                 asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
                 countCubes(source, writer);

@@ -8,6 +8,7 @@
 // pool: its owner (the queue) deletes it, and the destructor waits for a submitted run.
 #include "PointsConversion/ConversionRules.h"
 #include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/cacheTools.h"
 
 #include "Settings/DataFileInterfaces.h"
 
@@ -84,8 +85,14 @@ public:
     const QString& fileToConvert() const { return m_fileToConvert; }
 
     // What the status line says of a cache of `fileName` found damaged (`problem`) and built
-    // again from the file, with the class edits it held when `editsLost`.
-    static QStringList rebuildNotice(const QString& fileName, const QString& problem, bool editsLost);
+    // again from the file.
+    static QString rebuildNotice(const QString& fileName, const QString& problem);
+    // What it says of the class edits of `fileName` that a damaged cache took with it: of how
+    // many points, when known (`points` > 0).
+    static QString editsLostNotice(const QString& fileName, qint64 points);
+    // What it says of a cache a program left marked when it ended (its edit marker's `mark`):
+    // the class edits it held and the file lacks; empty when they were let go.
+    static QString editsLeftNotice(const QString& fileName, const cacheTools::SEditMark& mark);
     // A failed write of the cache in `folder` in words the user can act on: a cache folder
     // that cannot be written, or a full disk when the system refused the write with ENOSPC
     // (`systemError`, 0 when unknown), followed by `what` (the file and the system's reason).
@@ -128,6 +135,8 @@ private:
     // or its .hdr or the source cannot be opened (error reported). A cache found damaged is
     // never valid.
     bool reuseCache(bool lookAtEditMarker);
+    // A cache left with its edit marker: said (editsLeftNotice) and true; false without one.
+    bool sayEditsLeft();
     // Whether the cache is as its build left it (CacheCheck), before anything is drawn from
     // it, and after its own build. A whole one hands the record its check read on
     // (cacheChecked); a garbled one is said in the status line: built again when
@@ -172,7 +181,7 @@ private:
     // Once the writer has begun: the cubes of the build counted from the source's records,
     // when it has records to count and every one of them is kept, so that each cube is
     // shuffled as soon as it is built (the converter's build).
-    void countCubes(const PointSource& source, CubeCacheWriter& writer);
+    void countCubes(PointSource& source, CubeCacheWriter& writer);
 
     SConversionSettings m_settings;
     EntryType m_type = etUnknown;
@@ -181,7 +190,7 @@ private:
     bool m_cacheFoundDamaged = false;
     QByteArray m_sourceStamp; // the source's size and time when its conversion began
     QString m_internalNameHdr, m_internalNameXYZ, m_internalNameBBox, m_internalNameHistogram,
-        m_internalNameClassList, m_internalNameEdit;
+        m_internalNameClassList;
 
     std::atomic<int> m_endFlag{0};
     std::atomic<int> m_prec{0};

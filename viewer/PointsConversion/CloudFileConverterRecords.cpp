@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <new>
@@ -50,10 +51,11 @@ struct RecordChunk : SBuildChunk {
     {
         first = firstRecord;
         count = points;
-        minX = minY = std::numeric_limits<double>::max();
-        maxX = maxY = -std::numeric_limits<double>::max();
+        minX = minY = minZ = std::numeric_limits<double>::max();
+        maxX = maxY = maxZ = -std::numeric_limits<double>::max();
         minI = 32767.0f;
         maxI = -32768.0f;
+        colourMax = {0, 0, 0};
         for (int a = 0; a < 3; ++a) {
             rawMin[a] = std::numeric_limits<std::int32_t>::max();
             rawMax[a] = std::numeric_limits<std::int32_t>::min();
@@ -63,8 +65,9 @@ struct RecordChunk : SBuildChunk {
     std::unique_ptr<std::int32_t[]> zKeys;
     std::uint64_t first = 0; // the record index of the first point: the ids
     int count = 0;
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
     float minI = 0, maxI = 0;
+    std::array<quint16, 3> colourMax{0, 0, 0};
     std::int32_t rawMin[3] = {0, 0, 0};
     std::int32_t rawMax[3] = {0, 0, 0};
 };
@@ -82,6 +85,9 @@ void prepareRecords(RecordChunk& chunk, const LasPoint* points, std::size_t m, s
         xyz[3 * j + 1] = float(p.y - origin.y);
         xyz[3 * j + 2] = float(p.z - origin.z);
         chunk.colours[i] = cachedColor(p.red, p.green, p.blue, depth);
+        chunk.colourMax[0] = std::max(chunk.colourMax[0], p.red);
+        chunk.colourMax[1] = std::max(chunk.colourMax[1], p.green);
+        chunk.colourMax[2] = std::max(chunk.colourMax[2], p.blue);
         const float intensity = float(p.intensity);
         chunk.intensities[i] = intensity;
         chunk.classes[i] = p.classification;
@@ -92,6 +98,8 @@ void prepareRecords(RecordChunk& chunk, const LasPoint* points, std::size_t m, s
         chunk.maxX = std::max(chunk.maxX, p.x);
         chunk.minY = std::min(chunk.minY, p.y);
         chunk.maxY = std::max(chunk.maxY, p.y);
+        chunk.minZ = std::min(chunk.minZ, p.z);
+        chunk.maxZ = std::max(chunk.maxZ, p.z);
         chunk.minI = std::min(chunk.minI, intensity);
         chunk.maxI = std::max(chunk.maxI, intensity);
         chunk.rawMin[0] = std::min(chunk.rawMin[0], p.rawX);
@@ -113,12 +121,16 @@ void gatherStats(const RecordChunk& chunk, SPassStats& s)
             ++s.intensities[quint16(chunk.intensities[std::size_t(i)])];
         ++s.classes[chunk.classes[std::size_t(i)]];
     }
+    for (int c = 0; c < 3; ++c)
+        s.colourMax[std::size_t(c)] = std::max(s.colourMax[std::size_t(c)], chunk.colourMax[std::size_t(c)]);
     s.minI = std::min(s.minI, chunk.minI);
     s.maxI = std::max(s.maxI, chunk.maxI);
     s.minX = std::min(s.minX, chunk.minX);
     s.maxX = std::max(s.maxX, chunk.maxX);
     s.minY = std::min(s.minY, chunk.minY);
     s.maxY = std::max(s.maxY, chunk.maxY);
+    s.minZ = std::min(s.minZ, chunk.minZ);
+    s.maxZ = std::max(s.maxZ, chunk.maxZ);
     s.kept += quint64(chunk.count);
 }
 
@@ -131,12 +143,8 @@ bool CloudFileConverter::firstPassOfRecords(PointSource& source, const LasReader
     const std::uint64_t total = records.pointCount();
     if (total == 0 || stopped())
         return finishFirstPass(writer, nullptr, false, stopped());
-    {
-        // The first record is the cache's origin.
-        LasPointBlock first;
-        CubeCounter::readRecords(records, 0, 1, first);
-        origin = {first.points[0].x, first.points[0].y, first.points[0].z};
-    }
+    // Where the first records lie is the cache's origin, as the count before the build finds it.
+    origin = CubeCounter::originOf(records);
     // Reading and decoding the records is the larger part of the work: every core reads, as
     // the converter's do; the cubes are built on the builder's own threads.
     const int machine = int(std::max(1u, std::thread::hardware_concurrency()));

@@ -32,6 +32,7 @@ public:
     virtual void cloudsLocationChanged() = 0;
     // The cache of a cloud that held class edits not saved into its file is built again from
     // the file: those edits are gone, and so is every step of the edit history that acts on
-    // this cloud; the cloud is no longer marked edited.
-    virtual void cacheEditsLost(const QString& fileName) = 0;
+    // this cloud; the cloud is no longer marked edited. Returns how many points' edits went
+    // (0 when none were waiting to be saved).
+    virtual int cacheEditsLost(const QString& fileName) = 0;
 };

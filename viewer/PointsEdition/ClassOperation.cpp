@@ -55,6 +55,13 @@ ClassPairs ClassOperation::pairs() const
     return out;
 }
 
+QMap<ClassCode, int> ClassOperation::pointsByNewClass() const
+{
+    QMap<ClassCode, int> counts;
+    classes.forEach([&counts](const ClassChange& c) { ++counts[c.after]; });
+    return counts;
+}
+
 void ClassOperation::execute(PointsEditorPtr pointsEditor) const
 {
     PointsEditor& editor = *pointsEditor;

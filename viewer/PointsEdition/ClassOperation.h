@@ -29,6 +29,7 @@ public:
     void merge(const PointsOperationPtr other) override;
     PointsOperationPtr getCopy() const override;
     bool isEmpty() const override { return classes.empty(); }
+    QMap<ClassCode, int> pointsByNewClass() const override;
 
     // The changes as pairs (tests and reports; made on each call).
     ClassPairs pairs() const;

@@ -9,6 +9,7 @@
 #include "Settings/ListEntries.h"
 #include "VelkorGeometry/CVector2d.h"
 #include "VelkorGeometry/GeometricProc.h"
+#include "las/LasRecordCodec.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,11 +52,57 @@ void OperationController::removeServerOperations(OperationMap& operations)
                                     QStringLiteral("Cannot edit server clouds"));
 }
 
+bool OperationController::removeUnstorableOperations(OperationMap& operations)
+{
+    QStringList refusals;
+    for (auto it = operations.begin(); it != operations.end();) {
+        const QMap<ClassCode, int> byClass = it.value()->pointsByNewClass();
+        // Every source stores the classes of LAS point formats 0 to 5: the file need not be asked.
+        if (byClass.isEmpty() || byClass.lastKey() <= kMaxLegacyClass) {
+            ++it;
+            continue;
+        }
+        ListEntry* entry = clouds.getListEntry(it.key());
+        const SClassRoom room = entry && entry->cloudFile ? entry->cloudFile->classRoom() : SClassRoom{};
+        QStringList beyond;
+        int points = 0;
+        for (auto c = byClass.constBegin(); c != byClass.constEnd(); ++c)
+            if (c.key() > room.highest) {
+                beyond << QString::number(c.key());
+                points += c.value();
+            }
+        if (beyond.isEmpty()) {
+            ++it;
+            continue;
+        }
+        const QString classes = beyond.size() == 1
+            ? QCoreApplication::translate("OperationController", "Class %1").arg(beyond.first())
+            : QCoreApplication::translate("OperationController", "Classes %1").arg(beyond.join(QStringLiteral(", ")));
+        refusals << QCoreApplication::translate("OperationController",
+                                                "%1 cannot be stored in %2: %3 holds classes 0 to %4. The edit of "
+                                                "its %5 points is refused; nothing of the cloud changed.")
+                        .arg(classes, it.key(), room.holder)
+                        .arg(room.highest)
+                        .arg(points);
+        it = operations.erase(it);
+    }
+    if (refusals.isEmpty())
+        return false;
+    host.notifier().showMessage(MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
+                                refusals.join(QLatin1Char('\n')));
+    return true;
+}
+
 int OperationController::executeOperations(OperationMap operations)
 {
     if (!canPerformOperations())
         return 0;
     removeServerOperations(operations);
+    // Refused before anything is applied: a class the source cannot store never reaches its
+    // cache, where a reader would take it for damage. An action refused whole is no step of
+    // the history, and leaves the redo history as it was.
+    if (removeUnstorableOperations(operations) && operations.isEmpty())
+        return 0;
     nextOperations.clear();
     // Recorded before it is applied: a cloud whose edits are forgotten while a failure of this
     // action is shown (its cache found damaged and built again) leaves this action as well.
@@ -92,9 +139,13 @@ int OperationController::apply(const OperationMap& operations, bool revert)
         try {
             operation->execute(editor);
         } catch (const std::exception& e) {
-            // The cubes may hold part of the change: the marker stays for good.
-            if (!entry->hasRamCache())
+            // The cubes may hold part of the change: the marker stays for good. Nothing of this
+            // edit waits to be saved, which the marker says when nothing else does.
+            if (!entry->hasRamCache()) {
                 damagedCaches.insert(it.key());
+                if (!sourceFileHasUncommitedChanges(it.key()))
+                    markEditFile(it.key(), {cacheTools::SEditMark::State::LetGo, std::nullopt});
+            }
             host.notifier().showMessage(MessageKind::Error,
                                         QCoreApplication::translate("OperationController", "Error message"),
                                         it.key() + ": " + QString::fromLocal8Bit(e.what()));
@@ -133,27 +184,32 @@ void OperationController::pushSourceOperations(PointsOperationPtr operation)
                 removeEditFile(name);
                 host.setCloudChanged(name, false);
             }
-        } else if (wasEmpty) {
-            // An empty pending operation (an automatic run that changed nothing) became a real
-            // change: mark it as any first change is marked.
-            ListEntry* entry = clouds.getListEntry(name);
-            if (entry && !entry->hasRamCache())
-                createEditFile(name);
-            host.setCloudChanged(name, true);
+        } else {
+            // An empty pending operation (an automatic run that changed nothing) that became a
+            // real change is marked as any first change is.
+            if (wasEmpty)
+                host.setCloudChanged(name, true);
+            markPending(name);
         }
         qCDebug(lcEdit) << "pushSourceOperations1 time = " << timer.elapsed();
         return;
     }
-    if (!operation->isEmpty()) {
-        ListEntry* entry = clouds.getListEntry(name);
-        if (entry && !entry->hasRamCache())
-            createEditFile(name);
-        host.setCloudChanged(name, true);
-    }
     // A copy of its own: later edits merge into it in place, and the history keeps the
     // operation as it was.
     stack.push(operation->getCopy());
+    if (!operation->isEmpty()) {
+        host.setCloudChanged(name, true);
+        markPending(name);
+    }
     qCDebug(lcEdit) << "pushSourceOperations time = " << timer.elapsed();
+}
+
+void OperationController::markPending(const QString& name)
+{
+    // A cloud held in memory gets no marker: its disk cache holds none of the edits.
+    ListEntry* entry = clouds.getListEntry(name);
+    if (entry && !entry->hasRamCache())
+        markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name)});
 }
 
 bool OperationController::undoOperation()
@@ -204,8 +260,9 @@ bool OperationController::updateSourceFile(const QString& fileName)
             return false;
         // The file's editor refreshes the cache's header copy, so that the cache counts as
         // valid for the new file; for a cloud held in memory the disk cubes get the classes only
-        // after it. The marker keeps the cache from being reused until both are written.
-        createEditFile(fileName);
+        // after it. The marker keeps the cache from being reused until both are written, and
+        // says meanwhile that the file holds all of the edits or none.
+        markEditFile(fileName, {cacheTools::SEditMark::State::Saving, stack.top()->getPointsCount()});
         try {
             limitToOperation(editors.first(), *stack.top());
             stack.top()->execute(editors.first());
@@ -213,6 +270,8 @@ bool OperationController::updateSourceFile(const QString& fileName)
             // The file is as it was, and so is the disk cache of a cloud held in memory.
             if (entry->hasRamCache())
                 removeEditFile(fileName);
+            else
+                markPending(fileName);
             host.notifier().showMessage(
                 MessageKind::Error, QCoreApplication::translate("OperationController", "Error message"),
                 QCoreApplication::translate("OperationController", "The classes could not be saved into %1: %2")
@@ -256,8 +315,35 @@ bool OperationController::sourceFileHasUncommitedChanges(const QString& fileName
     return std::any_of(sourceOperations.begin(), sourceOperations.end(), pending);
 }
 
+QStringList OperationController::editedSources() const
+{
+    QStringList names;
+    for (auto it = sourceOperations.constBegin(); it != sourceOperations.constEnd(); ++it)
+        if (sourceFileHasUncommitedChanges(it.key()))
+            names << it.key();
+    return names;
+}
+
+int OperationController::pendingPointsCount(const QString& fileName) const
+{
+    int points = 0;
+    for (const PointsOperationPtr& operation : sourceOperations.value(fileName))
+        points += operation->getPointsCount();
+    return points;
+}
+
 void OperationController::sourceFileRemoved(const QString& fileName)
 {
+    // The user let these edits go (or a damaged cache took them, said already): the caches
+    // are still built again from their files, without a word of lost edits.
+    QStringList letGo = fileName.isEmpty() ? QStringList(sourceOperations.keys()) : QStringList{fileName};
+    if (fileName.isEmpty())
+        letGo << QStringList(damagedCaches.begin(), damagedCaches.end());
+    for (const QString& name : std::as_const(letGo)) {
+        const QString base = getCachePath(name);
+        if (!base.isEmpty() && cacheTools::hasEditMarker(base))
+            markEditFile(name, {cacheTools::SEditMark::State::LetGo, std::nullopt});
+    }
     if (fileName.isEmpty()) {
         sourceOperations.clear();
         previousOperations.clear();
@@ -295,10 +381,24 @@ void OperationController::createEditFile(const QString& fileName)
     }
 }
 
+void OperationController::markEditFile(const QString& fileName, const cacheTools::SEditMark& mark)
+{
+    const QString base = getCachePath(fileName);
+    try {
+        if (base.isEmpty())
+            throw std::runtime_error("no cache");
+        cacheTools::writeEditMarker(base, mark);
+    } catch (const std::exception& e) {
+        // The marker may say less than it could; the cache is rebuilt all the same.
+        qCWarning(lcEdit) << "failed to mark the edit file for file '" + fileName + "':" << e.what();
+    }
+}
+
 void OperationController::removeEditFile(const QString& fileName)
 {
     if (damagedCaches.contains(fileName)) {
         qCDebug(lcEdit) << "edit file kept for file '" + fileName + "': a write into its cache failed";
+        markEditFile(fileName, {cacheTools::SEditMark::State::LetGo, std::nullopt});
         return;
     }
     const QString base = getCachePath(fileName);

@@ -6,11 +6,13 @@
 // change through the cloud's source editors. Every data-changing call is refused while a
 // cloud is moving between memory and disk. GUI thread only.
 #include "PointsEdition/PointsOperation.h"
+#include "PointsInternal/cacheTools.h"
 
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QStack>
+#include <QStringList>
 
 class IEditHost;
 class ListEntries;
@@ -27,7 +29,9 @@ public:
 
     // Applies one user action (one operation a file) and records it. Returns the number of
     // point changes applied: 0 when refused; files that are not local clouds are dropped with
-    // a message.
+    // a message, and so are the operations that give a class their cloud's source cannot
+    // store (each said by file, class and limit), before anything is applied: pending edits
+    // stay as they were. An action left with nothing of the sort is not recorded.
     int executeOperations(OperationMap operations);
     // Class changes of the file not yet written to it; an empty name: of any file. An empty
     // pending operation is no change.
@@ -40,8 +44,12 @@ public:
     bool updateSourceFile(const QString& fileName);
     // Forgets the file's pending change and its part of both histories (empty name: all); an
     // action left without operations leaves its history. Markers stay: an edited cache that
-    // was not saved is rebuilt from its source.
+    // was not saved is rebuilt from its source; each now says its edits were let go, so the
+    // next load builds it again without a word.
     void sourceFileRemoved(const QString& fileName);
+    // The files with a pending change, and the points it changes (0 without one).
+    QStringList editedSources() const;
+    int pendingPointsCount(const QString& fileName) const;
 
     int undoCount() const { return int(previousOperations.size()); }
     int redoCount() const { return int(nextOperations.size()); }
@@ -55,13 +63,20 @@ public slots:
 private:
     bool canPerformOperations();
     void removeServerOperations(OperationMap& operations);
+    // Drops the operations that give a class above what their cloud's source stores, with one
+    // message naming each file, class and limit; true when any was dropped.
+    bool removeUnstorableOperations(OperationMap& operations);
     // Executes the operations on the current editors of their files and records them;
     // files no longer in the list are passed over.
     int apply(const OperationMap& operations, bool revert);
     void limitToOperation(const PointsEditorPtr& editor, const PointsOperation& operation) const;
     void pushSourceOperations(PointsOperationPtr operation);
+    // The marker of a disk cache with a pending change says how many points it changes.
+    void markPending(const QString& fileName);
     void updateCloudsAndModel(const OperationMap& operations);
     void createEditFile(const QString& fileName);
+    // The marker says what a program that ends now would leave unsaved (cacheTools::SEditMark).
+    void markEditFile(const QString& fileName, const cacheTools::SEditMark& mark);
     void removeEditFile(const QString& fileName);
     QString getCachePath(const QString& fileName) const;
 

@@ -2,9 +2,11 @@
 // An undoable edit of the points of one source file. Operations in the undo history never
 // change after they are built: reverting and merging make new ones. A file's pending edit is
 // a copy of its own, so that later edits merge into it in place. GUI thread only.
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsEditor.h"
 
+#include <QMap>
 #include <QSharedPointer>
 #include <QString>
 
@@ -32,6 +34,8 @@ public:
     // A copy nobody else holds.
     virtual PointsOperationPtr getCopy() const = 0;
     virtual bool isEmpty() const = 0;
+    // The classes the operation gives points, each with how many points it gives it.
+    virtual QMap<ClassCode, int> pointsByNewClass() const = 0;
 
 protected:
     QString sourceName;

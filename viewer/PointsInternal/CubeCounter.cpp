@@ -1,5 +1,7 @@
 #include "PointsInternal/CubeCounter.h"
 
+#include "PointsInternal/CacheOrigin.h"
+
 #include "PointsInternal/cacheTools.h"
 
 #include "fileio/ParallelLoop.h"
@@ -69,6 +71,18 @@ void countBlock(const LasPointBlock& block, std::size_t m, const PointCacheDivid
 
 } // namespace
 
+SVector3d CubeCounter::originOf(const LasReader& records)
+{
+    LasPointBlock first;
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(records.pointCount(), CacheOrigin::kSamplePoints));
+    readRecords(records, 0, n, first);
+    std::vector<SVector3d> sample;
+    sample.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        sample.push_back({first.points[i].x, first.points[i].y, first.points[i].z});
+    return CacheOrigin::of(std::move(sample));
+}
+
 void CubeCounter::readRecords(const LasReader& records, std::uint64_t first, std::size_t m, LasPointBlock& block)
 {
     const std::size_t length = records.recordLength();
@@ -98,9 +112,7 @@ std::unique_ptr<SCountedCubes> CubeCounter::count(const std::vector<const LasRea
         return nullptr;
     auto counted = std::make_unique<SCountedCubes>();
     try {
-        LasPointBlock first;
-        readRecords(*firstRecords, 0, 1, first);
-        counted->origin = SVector3d{first.points[0].x, first.points[0].y, first.points[0].z};
+        counted->origin = originOf(*firstRecords);
     } catch (const std::exception&) {
         return nullptr;
     }

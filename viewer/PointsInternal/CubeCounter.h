@@ -1,7 +1,8 @@
 #pragma once
 // The cubes a build will make and the points of each, counted before the build from the
 // records of LAS files stored plainly (read where they lie, on all cores), with the grid the
-// build uses: the cube edge, the first point as origin, and each point's coordinates relative
+// build uses: the cube edge, the origin where the first input's first points lie
+// (CacheOrigin), and each point's coordinates relative
 // to it in floats, exactly as the build computes them. With these counts the builder finishes
 // each cube as soon as it holds all its points, and the shuffle takes it while the rest is
 // built. Any thread; the readers are only read.
@@ -22,7 +23,7 @@ struct LasPointBlock;
 
 struct SCountedCubes {
     std::shared_ptr<const PointCacheBuilder::CubeCounts> counts;
-    SVector3d origin;  // the first point of the first input that holds one
+    SVector3d origin;  // originOf the first input that holds a point
     QStringList names; // the cube files' names, without their folder, in name order
     // Each input's colour maxima, found on the way (a scan of its records would take as long).
     std::vector<std::array<std::uint16_t, 3>> colourMaxima;
@@ -40,6 +41,10 @@ public:
     // `threads`: at most this many (the caller's among them).
     static std::unique_ptr<SCountedCubes> count(const std::vector<const LasReader*>& inputs, double cubeSize,
                                                 const QString& base, int threads);
+
+    // The cache origin of a build that starts with these records: where their first points lie
+    // (CacheOrigin::of). Throws what the reader throws for records it cannot read.
+    static SVector3d originOf(const LasReader& records);
 
     // The m records of `records` from `first` on, read where they lie and decoded into the
     // block's points. The block's buffers only grow: a block reused is never cleared before it

@@ -26,7 +26,7 @@ namespace {
 // with how many points and the first ids of each.
 std::string classesBeyondFormat(const std::vector<std::pair<int, ClassCode>>& updates, int format, quint64 pointCount)
 {
-    const int limit = format >= 6 ? 255 : kMaxLegacyClass;
+    const int limit = lasHighestClass(format);
     // Class to the points given it, by ascending id.
     std::map<ClassCode, std::vector<int>> beyond;
     for (const auto& [id, cls] : updates)

@@ -13,6 +13,7 @@
 #include "Common/TempFilePool.h"
 #include "fileio/SafeFileWriter.h"
 #include "Common/PathCodec.h"
+#include "Common/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <charconv>
 #include <stdexcept>
 
 namespace {
@@ -320,4 +322,49 @@ void cacheTools::setEditMarker(const QString& basePath, bool present)
 bool cacheTools::hasEditMarker(const QString& basePath)
 {
     return QFileInfo::exists(basePath + ".edit");
+}
+
+namespace {
+constexpr const char* kPendingWord = "pending";
+constexpr const char* kSavingWord = "saving";
+constexpr const char* kLetGoText = "let go";
+constexpr qint64 kMaxEditMarkBytes = 64; // the longest text written: "saving " and 19 digits
+} // namespace
+
+void cacheTools::writeEditMarker(const QString& basePath, const SEditMark& mark)
+{
+    QByteArray text;
+    if (mark.state == SEditMark::State::LetGo) {
+        text = kLetGoText;
+    } else {
+        text = mark.state == SEditMark::State::Saving ? kSavingWord : kPendingWord;
+        if (mark.points)
+            text += ' ' + QByteArray::number(*mark.points);
+    }
+    const QString path = basePath + ".edit";
+    EditWriteSteps::pass("mark " + path.toStdString() + " " + text.toStdString());
+    writeWhole(path, text, "writeEditMarker");
+}
+
+std::optional<cacheTools::SEditMark> cacheTools::readEditMarker(const QString& basePath)
+{
+    RegularFile file(basePath + ".edit", kMaxEditMarkBytes);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.status() == InputFile::Status::Missing ? std::nullopt : std::optional<SEditMark>(SEditMark{});
+    const QByteArray text = file.readAll().trimmed();
+    SEditMark mark;
+    if (text == kLetGoText) {
+        mark.state = SEditMark::State::LetGo;
+        return mark;
+    }
+    const QList<QByteArray> words = text.split(' ');
+    if (words.size() != 2 || (words[0] != kPendingWord && words[0] != kSavingWord))
+        return mark;
+    mark.state = words[0] == kSavingWord ? SEditMark::State::Saving : SEditMark::State::Pending;
+    qint64 points = 0;
+    const char* end = words[1].constData() + words[1].size();
+    if (const auto [at, error] = std::from_chars(words[1].constData(), end, points);
+        error == std::errc() && at == end && points >= 0)
+        mark.points = points;
+    return mark;
 }

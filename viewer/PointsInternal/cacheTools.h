@@ -111,7 +111,23 @@ public:
     static void writeOriginFile(const QString& folder, const QString& sourcePath);
     static std::optional<QString> readOriginFile(const QString& folder);
 
-    // basePath + ".edit": the cache holds class changes not yet written to the source.
+    // basePath + ".edit": the cache holds class changes not yet written to the source, and is
+    // built again rather than reused. Its text says what a program that ends now leaves
+    // behind (SEditMark); setEditMarker(true) makes an empty one when there is none.
     static void setEditMarker(const QString& basePath, bool present);
     static bool hasEditMarker(const QString& basePath);
+    struct SEditMark {
+        enum class State {
+            Pending, // edits not yet in the source ("pending N", or empty: not known how many)
+            Saving,  // being written into the source ("saving N"): it holds all of them or none
+            LetGo,   // nothing the user would miss: edits let go, or saved ("let go")
+        };
+        State state = State::Pending;
+        std::optional<qint64> points; // whose classes are edited, when known
+    };
+    // Writes the marker with `mark` (making it when missing); throws when it cannot.
+    static void writeEditMarker(const QString& basePath, const SEditMark& mark);
+    // The marker's mark; none without a marker. A text this build does not write is Pending
+    // with no count: a marker always stands for edits that may be lost.
+    static std::optional<SEditMark> readEditMarker(const QString& basePath);
 };

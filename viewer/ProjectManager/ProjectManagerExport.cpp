@@ -117,7 +117,8 @@ void ProjectManagerWidget::convertClouds()
     QString output = *chosen;
     if (!merge)
         output += "/*";
-    if (!output.endsWith("." + tmpFilter))
+    // OUT.LAS names a LAS file as out.las does: the converter takes suffixes in any case.
+    if (!output.endsWith("." + tmpFilter, Qt::CaseInsensitive))
         output += "." + tmpFilter;
 
     auto* job = new CloudExportJob(int(inputs.size()), this);

@@ -63,7 +63,6 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
         setObjectName("ProjectManagerWidget");
     resize(321, 298);
     setMinimumSize(200, 129);
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* contents = new QWidget;
     contents->setObjectName("dockWidgetContents");
     auto* outer = new QVBoxLayout(contents);

@@ -4,6 +4,7 @@
 #include "PropertyBrowser/QtVariantPropertyManager.h"
 #include "PropertyBrowser/ValueButtonEditor.h"
 #include "Widgets/SpaceDoubleSpinBox.h"
+#include "Widgets/SpaceSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,7 @@ QWidget* QtVariantEditorFactory::createEditor(QtVariantPropertyManager* manager,
     const int type = manager->propertyType(property);
     QWidget* editor = nullptr;
     if (type == QMetaType::Int) {
-        auto* box = new QSpinBox(parent);
+        auto* box = new SpaceSpinBox(parent);
         connect(box, &QSpinBox::valueChanged, this, [this, box](int v) { commit(box, v); });
         editor = box;
     } else if (type == QMetaType::Double) {

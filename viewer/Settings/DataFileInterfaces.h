@@ -4,6 +4,7 @@
 // that makes them (ListEntry::setFileFactory), so the lists stay below it. GUI thread
 // only, like the lists.
 #include "Common/BaseClass.h"
+#include "fileio/ClassCode.h"
 
 #include <QColor>
 #include <QHash>
@@ -42,6 +43,13 @@ inline bool isCloudType(EntryType t)
     return t == etLAS || t == etTXT || t == etRIEGL || t == etZFS || t == etVexalSrv || t == etLoaded;
 }
 
+// The classes a cloud's source can store: up to `highest`, as `holder` says in a refusal
+// ("point format 3"). Its cache holds every class up to that as well.
+struct SClassRoom {
+    ClassCode highest = 65535;
+    QString holder;
+};
+
 // A point cloud read from a file and held in its cube cache.
 class ICloudFile {
 public:
@@ -77,6 +85,9 @@ public:
     // Why the cloud is not drawn: its cache could not be built, or it was found damaged again
     // after it was built again. Empty while it is drawn or being built.
     virtual QString cacheFailure() const { return {}; }
+    // What a class edit of the cloud may give its points: a class above it cannot be saved
+    // into the source, nor held by the cache.
+    virtual SClassRoom classRoom() const { return {}; }
     // Counts the points of each class of `classes` off the GUI thread; `done` runs in the GUI
     // thread with the counts (a class without points left out), or not at all when the cloud
     // goes first or is not drawn.

@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextCursor>
@@ -16,7 +15,6 @@ GraphicsInfoDialog::GraphicsInfoDialog(QWidget* parent, GraphicCardInfo* info)
     setObjectName(QStringLiteral("GraphicsInfoDialog"));
     setFixedSize(320, 250);
     setWindowModality(Qt::ApplicationModal);
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setWindowTitle(tr("System graphics info"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 

@@ -1,22 +1,19 @@
 #include "Widgets/SpaceDoubleSpinBox.h"
 
 #include "Common/StringUtils.h"
+#include "Common/TypedNumber.h"
+#include "Widgets/NumberFieldMark.h"
+#include "Widgets/detail/SpinBoxText.h"
 
-#include <QLocale>
-
-namespace {
-QString withoutBlanks(QString text)
-{
-    text.remove(QLatin1Char(' '));
-    return text;
-}
-} // namespace
+#include <QLineEdit>
 
 SpaceDoubleSpinBox::SpaceDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 {
-    // The shown text always has a decimal point and no other group separator than blanks.
-    setLocale(QLocale::c());
     setDecimals(2);
+    // A text is taken whole, when its edit ends: "636729,5x" must not move a camera to the
+    // 636729 its first keys spelled, and a refused text keeps the value from before the edit.
+    setKeyboardTracking(false);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { NumberFieldMark::clear(this); });
 }
 
 QString SpaceDoubleSpinBox::textFromValue(double value) const
@@ -26,21 +23,34 @@ QString SpaceDoubleSpinBox::textFromValue(double value) const
     return StringUtils::DoubleToMilions(value, decimals());
 }
 
-double SpaceDoubleSpinBox::valueFromText(const QString& text) const
+std::optional<double> SpaceDoubleSpinBox::typed(const QString& text) const
 {
-    QString t = text;
-    if (!prefix().isEmpty() && t.startsWith(prefix()))
-        t.remove(0, prefix().size());
-    if (!suffix().isEmpty() && t.endsWith(suffix()))
-        t.chop(suffix().size());
-    bool ok = false;
-    const double v = withoutBlanks(t).toDouble(&ok);
-    return ok ? v : 0.0;
+    const auto v = TypedNumber::read(SpinBoxText::bare(text, prefix(), suffix()));
+    if (!v)
+        return std::nullopt;
+    return StringUtils::RoundDouble(*v, decimals());
 }
 
-QValidator::State SpaceDoubleSpinBox::validate(QString& input, int& pos) const
+double SpaceDoubleSpinBox::valueFromText(const QString& text) const
 {
-    QString bare = withoutBlanks(input);
-    int barePos = int(withoutBlanks(input.left(pos)).size());
-    return QDoubleSpinBox::validate(bare, barePos);
+    if (SpinBoxText::isSpecialValue(*this, text))
+        return minimum();
+    return typed(text).value_or(value());
+}
+
+QValidator::State SpaceDoubleSpinBox::validate(QString& input, int&) const
+{
+    if (SpinBoxText::isSpecialValue(*this, input))
+        return QValidator::Acceptable;
+    // Never Invalid: a keystroke the box swallowed would be refused without a word.
+    const auto v = typed(input);
+    return v && *v >= minimum() && *v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void SpaceDoubleSpinBox::fixup(QString& input) const
+{
+    const QString bare = SpinBoxText::bare(input, prefix(), suffix());
+    const auto v = typed(input);
+    const QString why = !v ? TypedNumber::notANumber(bare) : TypedNumber::outOfRange(bare, minimum(), maximum(), decimals());
+    NumberFieldMark::refuse(const_cast<SpaceDoubleSpinBox*>(this), SpinBoxText::kept(why, textFromValue(value())));
 }

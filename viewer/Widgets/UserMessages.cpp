@@ -20,4 +20,9 @@ INotifier& notifier()
     return *g_notifier;
 }
 
+bool isInstalled()
+{
+    return g_notifier != nullptr;
+}
+
 } // namespace UserMessages

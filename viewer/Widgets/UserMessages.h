@@ -9,4 +9,6 @@ namespace UserMessages {
 void install(INotifier* notifier);
 // The installed notifier; throws std::logic_error when none is installed.
 INotifier& notifier();
+// Whether one is installed (a widget made without the window, as in its own test, has none).
+bool isInstalled();
 } // namespace UserMessages

@@ -1,7 +1,7 @@
 // The small files of the cube cache on any bytes; the first byte chooses which: a folder's
 // OriginFile.info (the source path), the cache root's cache_ver.txt, a cache's source stamp
-// (.src), and an .edit marker with any content. Each is read as the viewer reads it when it
-// opens a cloud or starts.
+// (.src), and an .edit marker with any content (what it says of the edits it stands for).
+// Each is read as the viewer reads it when it opens a cloud or starts.
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/SourceStamp.h"
 #include "PointsInternal/cacheTools.h"
@@ -68,11 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)cacheTools::isCacheValidFor(base, source);
             break;
         }
-        case 3:
+        case 3: {
+            // Whatever its text, a marker stands for edits: never read as none.
             put(base + ".edit");
-            (void)cacheTools::hasEditMarker(base);
+            if (!cacheTools::hasEditMarker(base) || !cacheTools::readEditMarker(base))
+                std::abort();
+            const cacheTools::SEditMark mark = *cacheTools::readEditMarker(base);
+            if (mark.points && *mark.points < 0)
+                std::abort();
             cacheTools::setEditMarker(base, false);
             break;
+        }
         }
     } catch (const std::exception&) {
     }

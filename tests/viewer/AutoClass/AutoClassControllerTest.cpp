@@ -230,9 +230,9 @@ TEST(AutoClassController, RunsTheSeventeenCallsInOrderOnItsThreadAndReturnsTheCl
     EXPECT_EQ(log.destroyedOn, log.ranOn) << "deleted on the worker thread";
     EXPECT_EQ(wait.finishes, 1);
     ASSERT_FALSE(wait.texts.isEmpty());
-    EXPECT_EQ(wait.texts.first(), "Classification in progress, please wait..\nb.las (2 of 3), 1,000 points");
+    EXPECT_EQ(wait.texts.first(), "Classification in progress, please wait..\nb.las (2 of 3), 1 000 points");
     EXPECT_TRUE(wait.texts.contains(
-        "Classification in progress, please wait..\nb.las (2 of 3), 1,000 points\nfinishing, step 2 of 2"));
+        "Classification in progress, please wait..\nb.las (2 of 3), 1 000 points\nfinishing, step 2 of 2"));
 }
 
 TEST(AutoClassController, EachControllerHasAFreshLibraryWithOnlyItsOwnParameters)

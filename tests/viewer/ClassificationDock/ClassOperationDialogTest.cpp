@@ -54,6 +54,21 @@ TEST(ClassOperationDialog, ListsTheNamedClassesPresentInOrderWithTheirLabels)
     EXPECT_FALSE(stage.dock->classList()->item(0)->flags() & Qt::ItemIsUserCheckable);
 }
 
+// A scheme that names class 300 offers it (a text cloud stores it), and says where it is picked
+// which LAS files cannot: the edit refuses it for them.
+TEST(ClassOperationDialog, AResultClassALasFileCannotStoreSaysSoWhereItIsPicked)
+{
+    DockStage stage(301);
+    QComboBox* result = stage.dock->resultCombo();
+    ASSERT_EQ(result->count(), 301);
+    EXPECT_FALSE(result->itemData(31, Qt::ToolTipRole).isValid());
+    EXPECT_TRUE(result->itemData(32, Qt::ToolTipRole).toString().contains("point formats 0 to 5 store classes 0 to 31"));
+    EXPECT_TRUE(result->itemData(255, Qt::ToolTipRole).toString().contains("into class 255 is refused"));
+    EXPECT_TRUE(result->itemData(300, Qt::ToolTipRole).toString().startsWith("Only a text cloud stores class 300"));
+    result->setCurrentIndex(300);
+    EXPECT_EQ(stage.dock->getOutClass(), 300);
+}
+
 TEST(ClassOperationDialog, StatesSurviveRebuildsAndNewClassesFollowTheCurrentLayout)
 {
     DockStage stage;

@@ -57,10 +57,11 @@ const LineCase kCases[] = {
     {"NotFinite", "1 nan 3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "y \"nan\""},
     {"ByteOrderMarkInsideALine", "1 \xEF\xBB\xBF" "2 3 0 0 0 0 2", Rejection::NoNumber, 0, 0, "y"},
     {"HeightBeyondAnySurvey", "1 2 1e13 0 0 0 0 2", Rejection::Coordinate, 0, 0, "z \"1e13\" lies beyond 1e12"},
-    {"NegativeClass", "1 2 3 0 0 0 0 -1", Rejection::Field16, 0, 0, "class \"-1\" is not a whole number from 0 to 65535"},
-    {"ClassAbove16Bits", "1 2 3 0 0 0 0 70000", Rejection::Field16, 0, 0, "class \"70000\""},
-    {"RedBeyond16Bits", "1 2 3 1e30 0 0 0 2", Rejection::Field16, 0, 0, "red \"1e30\""},
-    {"IntensityBeyond16Bits", "1 2 3 0 0 0 70000 2", Rejection::Field16, 0, 0, "intensity \"70000\""},
+    // A value never costs its point: beyond its 16-bit field, the nearest value it holds.
+    {"NegativeClass", "1 2 3 0 0 0 0 -1", Rejection::None, 3.0, 0, ""},
+    {"ClassAbove16Bits", "1 2 3 0 0 0 0 70000", Rejection::None, 3.0, 65535, ""},
+    {"RedBeyond16Bits", "1 2 3 1e30 0 0 0 2", Rejection::None, 3.0, 2, ""},
+    {"IntensityBeyond16Bits", "1 2 3 0 0 0 70000 2", Rejection::None, 3.0, 2, ""},
 };
 
 class TextPointLineRule : public ::testing::TestWithParam<LineCase> {};
@@ -111,9 +112,27 @@ TEST(TextPointLine, RejectedLinesSayTheCountAndTheFirst)
     EXPECT_TRUE(lines.text().isEmpty());
     lines.add(2, {Rejection::Empty});
     lines.add(4, {Rejection::NoNumber, TextPointLine::FieldZ, "NA"});
-    lines.add(9, {Rejection::Field16, TextPointLine::FieldClass, "-1"});
+    lines.add(9, {Rejection::Coordinate, TextPointLine::FieldX, "1e13"});
     EXPECT_EQ(lines.count(), 2);
     EXPECT_EQ(lines.text(), "2 line(s) skipped as no point (the first, line 4: z \"NA\" is no number)");
+}
+
+// A colour or class its field cannot hold is the nearest value it holds, and the line says which.
+TEST(TextPointLine, ValuesBeyondTheirFieldAreTheNearestTheyHold)
+{
+    const std::string line = "1 2 3 -7 65536 12.9 -2048.5 70000";
+    TextPointLine::Tokens tokens;
+    const int count = TextPointLine::tokenize(line.data(), line.data() + line.size(), tokens);
+    TextPointLine::SValues v;
+    const TextPointLine::SRejected r = TextPointLine::read(tokens, count, allEight(), v);
+    ASSERT_EQ(int(r.why), int(Rejection::None));
+    EXPECT_EQ(v.red, 0);
+    EXPECT_EQ(v.green, 65535);
+    EXPECT_EQ(v.blue, 12);
+    EXPECT_EQ(v.intensity, -2048.5);
+    EXPECT_EQ(v.cls, 65535);
+    EXPECT_EQ(r.clamped, (1u << TextPointLine::FieldRed) | (1u << TextPointLine::FieldGreen)
+                             | (1u << TextPointLine::FieldClass));
 }
 
 // Plain decimals take a quicker path than the general conversion: the very doubles strtod gives.
@@ -207,7 +226,7 @@ struct LayoutLineCase {
     const char* line;
     Rejection why;
     double z;
-    quint16 intensity;
+    double intensity;
     quint16 cls;
 };
 
@@ -245,11 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutLineCase{"RgbLayoutFourColumns", "XYZRGB", "1 2 3 4", Rejection::Columns, 0, 0, 0},
                       LayoutLineCase{"ExtraColumnsNotRead", "XYZ", "1 2 3 4 5", Rejection::None, 3.0, 0, 0},
                       LayoutLineCase{"WholeClassWithFraction", "XYZC", "1 2 3 6.9", Rejection::None, 3.0, 0, 6},
-                      LayoutLineCase{"IntensityAbove16Bits", "XYZI", "1 2 3 70000", Rejection::Field16, 0, 0, 0},
-                      LayoutLineCase{"NegativeIntensity", "XYZI", "1 2 3 -5", Rejection::Field16, 0, 0, 0},
-                      LayoutLineCase{"HugeColour", "XYZRGB", "1 2 3 1e20 0 0", Rejection::Field16, 0, 0, 0},
+                      // An intensity is a real, kept as the file holds it (a scanner's are signed).
+                      LayoutLineCase{"IntensityAbove16Bits", "XYZI", "1 2 3 70000", Rejection::None, 3.0, 70000, 0},
+                      LayoutLineCase{"NegativeIntensity", "XYZI", "1 2 3 -5.5", Rejection::None, 3.0, -5.5, 0},
+                      LayoutLineCase{"HugeColour", "XYZRGB", "1 2 3 1e20 0 0", Rejection::None, 3.0, 0, 0},
                       LayoutLineCase{"NanClass", "XYZC", "1 2 3 nan", Rejection::NoNumber, 0, 0, 0},
-                      LayoutLineCase{"ColourAboveSixteenBits", "XYZRGB", "1 2 3 65536 0 0", Rejection::Field16, 0, 0, 0},
+                      LayoutLineCase{"ColourAboveSixteenBits", "XYZRGB", "1 2 3 65536 0 0", Rejection::None, 3.0, 0, 0},
                       LayoutLineCase{"InfiniteX", "XYZ", "inf 2 3", Rejection::NoNumber, 0, 0, 0}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -319,6 +339,86 @@ TEST(TextPointFile, LinesAcrossReadBlocksAreWholeWhateverTheirEnds)
     ASSERT_TRUE(file.next(v));
     EXPECT_EQ(v.x, 0.0);
     EXPECT_EQ(file.lineNumber(), 1);
+}
+
+} // namespace
+
+namespace {
+
+QString writeText(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Lines before the first line of 3 values that hold fewer (a count, a title) are no point: they
+// are passed over and counted, and reading goes on; a .pts file's count line is its own.
+TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray text;
+        qint64 passedOver;
+        double firstX;
+    };
+    const Case cases[] = {
+        {"count.txt", "3\n1 2 3\n4 5 6\n7 8 9\n", 1, 1.0},
+        {"count.xyz", "3\r4 5 6\r7 8 9\r", 1, 4.0},
+        {"title.txt", "\nSurvey 2019\n2\n\n10 20 30\n", 2, 10.0},
+        {"count.pts", "2\n1 2 3 -8 0 0 0\n4 5 6 7 0 0 0\n", 0, 1.0},
+        {"title.pts", "scan\n2\n1 2 3 -8 0 0 0\n", 2, 1.0},
+    };
+    for (const Case& c : cases) {
+        TextPointFile file(writeText(dir, c.name, c.text));
+        ASSERT_EQ(file.open(), TextPointFile::Opened::Points) << c.name;
+        for (int pass = 0; pass < 2; ++pass) {
+            TextPointLine::SValues v;
+            ASSERT_TRUE(file.next(v)) << c.name;
+            EXPECT_EQ(v.x, c.firstX) << c.name;
+            while (file.next(v)) {
+            }
+            EXPECT_EQ(file.rejected().count(), 0) << c.name;
+            EXPECT_EQ(file.changes().passedOver(), c.passedOver) << c.name;
+            ASSERT_TRUE(file.rewind());
+        }
+    }
+    TextPointFile counted(dir.filePath("count.txt"));
+    ASSERT_EQ(counted.open(), TextPointFile::Opened::Points);
+    EXPECT_EQ(counted.changes().texts(),
+              QStringList{"1 line(s) before the first point passed over: fewer than 3 values, no point (the first, "
+                          "line 1: \"3\")"});
+
+    // No line holds x, y and z: refused, saying so.
+    TextPointFile two(writeText(dir, "two.txt", "3\n1 2\n4 5\n"));
+    EXPECT_EQ(two.open(), TextPointFile::Opened::TooFewColumns);
+    EXPECT_EQ(two.errorText(), "no line holds 3 values (x, y and z); 3 line(s) hold fewer");
+}
+
+// Colours and classes beyond their 16 bits are counted in the one account of the reading, the
+// first named; the point stays.
+TEST(TextPointFile, ValuesBeyondTheirFieldAreCountedOnce)
+{
+    QTemporaryDir dir;
+    const QString path = writeText(dir, "c.txt", "1 2 3 0 0 0 0 2\n1 2 3 0 0 0 0 70000\n1 2 3 0 70000 0 0 90000\n");
+    TextPointFile file(path);
+    ASSERT_EQ(file.open(), TextPointFile::Opened::Points);
+    TextPointLine::SValues v;
+    int points = 0;
+    while (file.next(v))
+        ++points;
+    EXPECT_EQ(points, 3);
+    EXPECT_EQ(file.changes().clamped(ReadChanges::Class), 2);
+    EXPECT_EQ(file.changes().clamped(ReadChanges::Red), 1); // x y z intensity red green blue class
+    EXPECT_EQ(file.changes().texts(),
+              (QStringList{"1 red value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the "
+                           "first, line 3: \"70000\" as 65535)",
+                           "2 class value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the "
+                           "first, line 2: \"70000\" as 65535)"}));
+    ASSERT_TRUE(file.rewind());
+    EXPECT_TRUE(file.changes().isEmpty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Main/MainWindowForm.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Settings/ListEntry.h"
+#include "support/UsersQLocale.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -61,13 +62,17 @@ QString writeSurvey(const QString& path, std::uint64_t points)
 TEST(MainWindowDensity, CreateDensityMapWritesAndListsTheMap)
 {
     ListsGuard guard;
+    // On a French desktop the dialog's fields show the window's form, as every other field.
+    const vxtest::UsersQLocale french(QLocale(QLocale::French, QLocale::France));
     WindowStage stage;
     MainWindow& w = *stage.window;
     copySchemes();
     appstate.LASfiles.Add(new ListEntry(writeSurvey(stage.dir.filePath("survey.las"), 5000)));
     const QString map = stage.dir.filePath("map");
+    QString shownSize;
     stage.dialogs.onExec = [&](QDialog& d) {
         if (auto* density = qobject_cast<DensityDialog*>(&d)) {
+            shownSize = density->rangeSize()->text();
             density->rangeSize()->setValue(2);
             density->computeButton()->click();
         } else if (auto* files = qobject_cast<QFileDialog*>(&d)) {
@@ -78,6 +83,7 @@ TEST(MainWindowDensity, CreateDensityMapWritesAndListsTheMap)
     stage.dialogs.results = {QDialog::Accepted, QMessageBox::Yes, QDialog::Accepted};
     w.form().actionCreate_density_map->trigger();
     EXPECT_EQ(stage.dialogs.ran, (QStringList{"DensityDialog", "QFileDialog", "QMessageBox"}));
+    EXPECT_TRUE(shownSize.contains('.') && !shownSize.contains(',')) << shownSize.toStdString();
     EXPECT_EQ(appstate.config.activeDensityRangeSize, 2.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return appstate.IMGfiles.count() == 1; }, 60000));
     EXPECT_EQ(appstate.IMGfiles.GetNameAt(0), map + ".tif");

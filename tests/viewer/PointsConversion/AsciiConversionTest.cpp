@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 using namespace convtest;
@@ -194,8 +195,7 @@ TEST_F(AsciiConversion, LinesThatAreNoPointsAreLeftOutAndSaidOnce)
         const char* said;
     } cases[] = {
         // The layout file as some editors save it, with a byte-order mark.
-        {"Classes", "\xEF\xBB\xBFXYZC", "1000 2000 50 2\n", "1001 2001 51 -1\n1002 2002 52 70000\n1003 2003 53 abc\n", 3,
-         "line 3: class \"-1\" is not a whole number from 0 to 65535"},
+        {"Classes", "\xEF\xBB\xBFXYZC", "1000 2000 50 2\n", "1003 2003 53 abc\n", 1, "line 3: class \"abc\" is no number"},
         {"Height", nullptr, "1000 2000 50\n", "1001 2001 NA\n1001 2001 1e13\n", 2, "line 3: z \"NA\" is no number"},
         {"Easting", nullptr, "1000 2000 50\n", "1e400 2001 51\n", 1, "line 3: x \"1e400\" is no number"},
         {"Semicolons", nullptr, "1000 2000 50\n", "1001;2001;51\n", 1, "line 3: its values do not make a point"},
@@ -509,6 +509,17 @@ std::vector<SKept> lasPoints(const QString& path)
     return sorted(points);
 }
 
+// The converter program from `source` into the LAS `output`: whether it ended well; what it
+// said in `said`.
+bool convertWithCindrel(const QString& source, const QString& output, QString& said)
+{
+    QProcess cindrel;
+    cindrel.start(CINDREL_PROGRAM, {"-i", source, "-o", output});
+    const bool ended = cindrel.waitForFinished(120000);
+    said = QString::fromLocal8Bit(cindrel.readAllStandardError());
+    return ended && cindrel.exitStatus() == QProcess::NormalExit && cindrel.exitCode() == 0;
+}
+
 struct TextForm {
     const char* name;
     const char* file;
@@ -538,8 +549,13 @@ const TextForm kTextForms[] = {
      nullptr},
     {"PtsCountWithASign", "sign.pts", "+10\n1 2 3\n4 5 6\n", {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
      nullptr},
-    {"IntensityBeyond16Bits", "bright.txt", "1 2 3 70000\n4 5 6 12\n", {{4, 5, 6, 12, 0, 0, 0, 0}},
-     "1 line(s) skipped as no point (the first, line 1: intensity \"70000\" is not a whole number from 0 to 65535)"},
+    {"CountLineBeforeThePoints", "count.txt", "3\n1 2 3\n4 5 6\n7 8 9\n",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}},
+     "1 line(s) before the first point passed over: fewer than 3 values, no point (the first, line 1: \"3\")"},
+    {"TitleAndCountOfAnXyz", "title.xyz", "Survey\r3\r1 2 3\r4 5 6\r",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
+     "2 line(s) before the first point passed over: fewer than 3 values, no point (the first, line 1: "
+     "\"Survey\")"},
     {"EachLineByItsOwnCount", "counts.txt", "1 2 3 7 10 20 30\n4 5 6 40 50 60\n7 8\n",
      {{1, 2, 3, 7, 10, 20, 30, 0}, {4, 5, 6, -1, 40, 50, 60, 0}},
      "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
@@ -555,22 +571,30 @@ TEST_P(TextFormsInBothPrograms, GiveTheSamePointsWithTheSameValues)
 {
     const TextForm& c = GetParam();
     const QString source = dir.filePath(c.file);
-    writeText(source, c.text);
-    if (QByteArray(c.file) == "named.txt")
+    const bool named = QByteArray(c.file) == "named.txt";
+    // A line skipped is a point the converter leaves out, and it writes an output only when
+    // those are few: behind such a case, 200 points more that both programs read alike.
+    std::vector<SKept> points = c.points;
+    QByteArray text = c.text;
+    if (c.said && QByteArray(c.said).contains("skipped")) {
+        if (!text.endsWith('\n'))
+            text += '\n';
+        text += QByteArray(named ? "100 200 300 9 4\n" : "100 200 300 9 0 0 0 4\n").repeated(200);
+        points.insert(points.end(), 200, SKept{100, 200, 300, 9, 0, 0, 0, 4});
+    }
+    writeText(source, text);
+    if (named)
         writeText(source + ".fmt", "xyzic\n");
 
     const Result r = convert(source);
     ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
     const std::vector<SKept> viewer = cachePoints(cacheBase);
 
-    QProcess cindrel;
-    cindrel.start(CINDREL_PROGRAM, {"-i", source, "-o", dir.filePath("out.las")});
-    ASSERT_TRUE(cindrel.waitForFinished(120000));
-    const QString said = QString::fromLocal8Bit(cindrel.readAllStandardError());
-    ASSERT_EQ(cindrel.exitCode(), 0) << said.toStdString();
+    QString said;
+    ASSERT_TRUE(convertWithCindrel(source, dir.filePath("out.las"), said)) << said.toStdString();
     const std::vector<SKept> converter = lasPoints(dir.filePath("out.las"));
 
-    const std::vector<SKept> expected = sorted(c.points);
+    const std::vector<SKept> expected = sorted(points);
     ASSERT_EQ(viewer.size(), expected.size());
     ASSERT_EQ(converter.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -604,5 +628,55 @@ TEST_P(TextFormsInBothPrograms, GiveTheSamePointsWithTheSameValues)
 
 INSTANTIATE_TEST_SUITE_P(All, TextFormsInBothPrograms, ::testing::ValuesIn(kTextForms),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A terrestrial scanner's .pts (a count line, then x y z intensity red green blue, intensities
+// from -2048 to 2047): every point reaches both programs. The viewer keeps each intensity as the
+// file holds it; the converter's 16-bit field takes them shifted by 2048 into 0..4095, and says
+// so. An intensity of 70000 costs no point either: the viewer keeps it, the converter writes
+// the nearest its field holds, said.
+TEST_F(AsciiConversion, ScannerIntensitiesKeepEveryPointInBothPrograms)
+{
+    QByteArray scan = "1000\n";
+    for (int i = 0; i < 1000; ++i)
+        scan += QByteArray::number(500000 + i * 0.25, 'f', 2) + " " + QByteArray::number(5400000 + i % 37) + " "
+                + QByteArray::number(100 + i % 11) + " " + QByteArray::number(i * 4 % 4096 - 2048) + " 10 20 30\n";
+    const struct {
+        const char* file;
+        QByteArray text;
+        std::function<int(int)> viewerIntensity, writtenIntensity;
+        const char* said;
+    } cases[] = {
+        {"scan.pts", scan, [](int i) { return i * 4 % 4096 - 2048; }, [](int i) { return i * 4 % 4096; },
+         "1000 intensity value(s) of a scanner's signed range (-2048 to 2047) shifted by 2048 into 0 to 4095"},
+        {"bright.txt", "1 2 3 70000\n4 5 6 12\n", [](int i) { return i == 0 ? 70000 : 12; },
+         [](int i) { return i == 0 ? 65535 : 12; },
+         "1 intensity value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the first, "
+         "line 1: \"70000\" as 65535)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString source = dir.filePath(c.file);
+        writeText(source, c.text);
+        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(c.file).remove('.'));
+        const Result r = convert(source);
+        ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+        EXPECT_THAT(r.notices.join("\n").toStdString(), Not(HasSubstr("skipped")));
+        const std::vector<SKept> viewer = cachePoints(cacheBase);
+
+        QString said;
+        ASSERT_TRUE(convertWithCindrel(source, dir.filePath("out.las"), said)) << said.toStdString();
+        EXPECT_THAT(said.toStdString(), HasSubstr(c.said));
+        EXPECT_THAT(said.toStdString(), Not(HasSubstr("skipped")));
+        const std::vector<SKept> written = lasPoints(dir.filePath("out.las"));
+
+        const int n = c.text.count('\n') - (QByteArray(c.file).endsWith(".pts") ? 1 : 0);
+        ASSERT_EQ(int(viewer.size()), n);
+        ASSERT_EQ(int(written.size()), n);
+        for (int i = 0; i < n; ++i) { // in the order of the lines: x grows with them
+            ASSERT_EQ(viewer[std::size_t(i)].intensity, c.viewerIntensity(i)) << i;
+            ASSERT_EQ(written[std::size_t(i)].intensity, c.writtenIntensity(i)) << i;
+        }
+    }
+}
 
 } // namespace

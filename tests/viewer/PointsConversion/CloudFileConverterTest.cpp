@@ -1,5 +1,7 @@
 #include "PointsConversion/CloudFileConverter.h"
 #include "PointsInternal/CacheCheck.h"
+#include "PointsInternal/HDDPointsCache.h"
+#include "PointsInternal/HDDPointsProvider.h"
 
 #include "TestFiles.h"
 #include "support/TestData.h"
@@ -11,6 +13,7 @@
 #include "support/SystemErrorText.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QDateTime>
 #include <QFileInfo>
@@ -22,6 +25,9 @@
 #include <cerrno>
 #include <map>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
 
 using namespace convtest;
 using ::testing::HasSubstr;
@@ -78,11 +84,12 @@ protected:
         cacheBase = dir.filePath("cache/abcd/abcd0123456789abcdef0123456789ab");
     }
     // A job for `source`, with settings that keep the small test clouds' statistics simple.
-    void prepare(CloudFileConverter& job, const QString& source, EntryType type = etLAS)
+    void prepare(CloudFileConverter& job, const QString& source, EntryType type = etLAS, bool removeNoise = false)
     {
         job.setSource(type, source, cacheBase);
         SConversionSettings s;
         s.lowDiskSpaceGB = 0;
+        s.removeNoise = removeNoise;
         job.setSettings(s);
     }
     std::optional<SCacheBox> box() const { return CacheBoxFile::read(cacheBase + ".box"); }
@@ -386,19 +393,54 @@ TEST_F(ConversionTest, APureRedSurveyIsRedInTheViewersCacheAndTheConverters)
     }
 }
 
-TEST_F(ConversionTest, ColoursAfterTheSampleDoNotMakeAGreyCloudColoured)
+// Colours are decided from every point, in the viewer's cache as in the converter's: a survey
+// whose first 6000 points are black is coloured, and one whose first 6000 look 8-bit is 16-bit,
+// whatever the first points are (with noise left out too, whose pass reads the blocks itself).
+TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
 {
-    const QString las = dir.filePath("late.las");
-    std::vector<LasPoint> points;
-    for (int i = 0; i < 5101; ++i)
-        points.push_back(point(500000.0 + i * 0.01, 5400000.0, 10.0, 2, 1, i > 5001 ? 200 : 0, 0, 0));
-    writeLas(las, points);
-    CloudFileConverter job;
-    prepare(job, las);
-    JobRun run(job);
-    ASSERT_EQ(run.converted.size(), 1);
-    for (const SRGBA& c : readCache(cacheBase).colors)
-        ASSERT_EQ(c, SRGBA(126, 126, 126, 255));
+    const struct {
+        const char* name;
+        std::uint16_t first[3]; // the first 6000 points' colour
+        SRGBA firstCached;
+    } cases[] = {
+        {"black", {0, 0, 0}, SRGBA(0, 0, 0, 255)},
+        {"eightlooking", {100, 120, 140}, SRGBA(0, 0, 0, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString las = dir.filePath(QStringLiteral("%1.las").arg(c.name));
+        std::vector<LasPoint> points;
+        for (int i = 0; i < 20000; ++i) {
+            const bool first = i < 6000;
+            points.push_back(point(500000.0 + (i % 200) * 0.5, 5400000.0 + (i / 200) * 0.5, 10.0 + (i % 7), 2, 1,
+                                   first ? c.first[0] : 51300, first ? c.first[1] : 15400, first ? c.first[2] : 7700));
+        }
+        writeLas(las, points);
+        const auto counts = [](const SCacheContent& content) {
+            std::map<std::tuple<int, int, int>, int> seen;
+            for (const SRGBA& rgba : content.colors)
+                ++seen[{rgba.r, rgba.g, rgba.b}];
+            return seen;
+        };
+        const std::map<std::tuple<int, int, int>, int> expected = {
+            {{c.firstCached.r, c.firstCached.g, c.firstCached.b}, 6000}, {{200, 60, 30}, 14000}};
+        for (const bool removeNoise : {false, true}) {
+            CloudFileConverter job;
+            prepare(job, las, etLAS, removeNoise);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            EXPECT_EQ(counts(readCache(cacheBase)), expected) << "the viewer's cache, noise left out: " << removeNoise;
+            QFile::remove(cacheBase + ".hdr");
+        }
+
+        const QString converted = dir.filePath(QStringLiteral("cindrel/%1").arg(c.name));
+        QDir().mkpath(QFileInfo(converted).path());
+        QProcess cindrel;
+        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
+        ASSERT_TRUE(cindrel.waitForFinished(120000));
+        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
+        EXPECT_EQ(counts(readCache(converted)), expected) << "the converter's cache";
+    }
 }
 
 TEST_F(ConversionTest, NoisePointsAreDroppedWithTheirIds)
@@ -409,11 +451,7 @@ TEST_F(ConversionTest, NoisePointsAreDroppedWithTheirIds)
     points[20].classification = 7;
     writeLas(las, points);
     CloudFileConverter job;
-    prepare(job, las);
-    SConversionSettings s;
-    s.lowDiskSpaceGB = 0;
-    s.removeNoise = true;
-    job.setSettings(s);
+    prepare(job, las, etLAS, true);
     JobRun run(job);
     ASSERT_EQ(run.converted.size(), 1);
     EXPECT_EQ(run.countWarning.size(), 0); // the header count minus the noise matches
@@ -1089,6 +1127,62 @@ TEST_F(ConversionTest, SharedFileWithoutPointsIsRefused)
     EXPECT_EQ(run.converted.size(), 0);
     EXPECT_EQ(run.error.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A survey whose first record lies 5000 km from the rest: the cache's floats are relative to
+// where the survey lies, so that every other point is drawn where it is, to its centimetre, as
+// the views read it through the cloud's provider; the stray is said by name, with how far it
+// is moved.
+TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
+{
+    const QString root = dir.filePath("root");
+    cacheTools::setCacheRoot(root);
+    const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
+    const QString las = dir.filePath("stray.las");
+    std::vector<LasPoint> points{point(5500000.0, 5400000.0, 100.0)};
+    for (int i = 0; i < 2000; ++i)
+        points.push_back(point(500000.0 + (i % 50) * 0.01, 5400000.0 + (i / 50) * 0.01, 100.0 + (i % 7) * 0.01));
+    writeLas(las, points);
+    const QString name = cacheTools::getEncryptedFileName(las);
+    const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    cacheBase = folder + "/" + name;
+
+    CloudFileConverter job;
+    prepare(job, las);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    const std::optional<SCacheBox> summary = box();
+    ASSERT_TRUE(summary);
+    EXPECT_DOUBLE_EQ(summary->origin.x, 500000.0) << "the survey's first point, not the stray";
+    QStringList notices;
+    for (const auto& args : run.countWarning)
+        notices << args.first().toString();
+    EXPECT_THAT(notices.join("\n").toStdString(),
+                ::testing::HasSubstr("stray.las: its points lie up to 5e+06 from where the survey lies, farther than "
+                                     "the cache's floats hold to its step of 0.01: they are drawn moved by up to 0.25"));
+
+    // As a view reads it, against the global origin the opening chose.
+    const SVector3d global{500000.0, 5400000.0, 0.0};
+    HDDPointsProvider provider(HDDPointsCachePtr(new HDDPointsCache(las)));
+    provider.reset(DT_COORDS, Planes(), PointsReadContext{global, {}});
+    int inPlace = 0, read = 0;
+    for (PointsBufferPtr b = provider.readPoints(1000); b && b->pointsCount > 0; b = provider.readPoints(1000)) {
+        for (int i = 0; i < b->pointsCount; ++i, ++read) {
+            const double x = global.x + b->coords[3 * i], y = global.y + b->coords[3 * i + 1];
+            const double z = global.z + b->coords[3 * i + 2];
+            if (x > 1000000.0)
+                continue; // the stray
+            const auto onCentimetre = [](double v) { return std::fabs(v * 100.0 - std::round(v * 100.0)) < 0.05; };
+            inPlace += onCentimetre(x) && onCentimetre(y) && onCentimetre(z) && x < 500000.5 && y < 5400000.5 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(read, 2001);
+    EXPECT_EQ(inPlace, 2000) << "every survey point drawn on its own centimetre";
 }
 
 } // namespace

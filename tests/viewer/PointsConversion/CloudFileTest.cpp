@@ -231,6 +231,20 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
         }
         queue.stopConversion("all");
     }
+    // A first record far from the survey is a stray: the origin is where the survey lies.
+    {
+        appstate.coordInfo.Reset();
+        const QString stray = dir.filePath("stray.las");
+        std::vector<LasPoint> points = gridPoints(100);
+        points.insert(points.begin(), point(5500000.0, 5400000.0, 100.0));
+        writeLas(stray, points);
+        LasFile cloud(stray);
+        QString err;
+        ASSERT_EQ(cloud.Read(stray, err), tvSuccess) << err.toStdString();
+        EXPECT_EQ(appstate.coordInfo.GetOriginX(), 500000.0);
+        EXPECT_EQ(appstate.coordInfo.GetOriginY(), 5400000.0);
+        queue.stopConversion("all");
+    }
     // A pipe named as a cloud gives no origin, and its opening never waits for a writer.
     appstate.coordInfo.Reset();
     for (const char* name : {"pipe.las", "pipe.xyz"}) {
@@ -400,7 +414,8 @@ TEST_F(CloudFileTest, ADamagedCacheWhoseRebuildFailsIsSaidOnceAndNotDrawnAgain)
 // A cache is repaired once per opening of its cloud: the cache found damaged at the open (a
 // cube cut short) and built again by the open's conversion, or found damaged by a reader and
 // built again, and then found damaged again, is said once, with the reason, and not built nor
-// drawn again until the user opens the cloud again, which builds it once more.
+// drawn again until the user opens the cloud again, which builds it once more. Class edits the
+// cache held are said lost with each damage, with how many points they changed.
 class CloudFileRepairs : public CloudFileTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CloudFileRepairs, ARebuiltCacheFoundDamagedAgainIsSaidOnceAndNotBuiltAgainUntilOpened)
@@ -425,13 +440,25 @@ TEST_P(CloudFileRepairs, ARebuiltCacheFoundDamagedAgainIsSaidOnceAndNotBuiltAgai
     }
     cloud->enableView(1);
     const int made = factory.made;
+    // Each damage of a cache holding class edits says what they were, the repair's too.
+    const auto lostSaid = [&] {
+        return notifier.statusTexts().filter("The class edits of " + las + " not yet saved into the file are lost");
+    };
     if (!foundAtTheOpen) {
+        cloud->setEdited(true);
+        host.lostPoints = 12;
         factory.last->damage("a cube is garbled");
         ASSERT_TRUE(QTest::qWaitFor([&] { return factory.made == made + 1; }, 20000)) << "built again and drawn";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.knows(las); }, 20000));
     }
     const int drawn = factory.made;
     ASSERT_TRUE(factory.last->damage);
+    ASSERT_EQ(lostSaid().size(), foundAtTheOpen ? 0 : 1);
+    if (!foundAtTheOpen) {
+        EXPECT_TRUE(lostSaid().last().endsWith("They changed the classes of 12 points.")) << lostSaid().last().toStdString();
+    }
+    cloud->setEdited(true);
+    host.lostPoints = 51742;
     // Two readers find it, each before the cloud hears of the other.
     factory.last->damage("the portion is not the one the cache's build wrote");
     factory.last->damage("said again by another reader");
@@ -446,6 +473,10 @@ TEST_P(CloudFileRepairs, ARebuiltCacheFoundDamagedAgainIsSaidOnceAndNotBuiltAgai
     EXPECT_THAT(again.first().toStdString(), HasSubstr(las.toStdString()));
     EXPECT_THAT(again.first().toStdString(), HasSubstr("the portion is not the one the cache's build wrote"));
     EXPECT_THAT(cloud->cacheFailure().toStdString(), HasSubstr("the portion is not the one"));
+    ASSERT_EQ(lostSaid().size(), foundAtTheOpen ? 1 : 2) << "said with the repair's damage too";
+    EXPECT_TRUE(lostSaid().last().endsWith("They changed the classes of 51742 points.")) << lostSaid().last().toStdString();
+    EXPECT_EQ(host.editsLost.size(), lostSaid().size());
+    EXPECT_FALSE(cloud->isEdited());
     ASSERT_EQ(host.failed.size(), 1);
     EXPECT_TRUE(host.failed.first().startsWith(las + ": The cache of")) << host.failed.first().toStdString();
     cloud->enableView(2);

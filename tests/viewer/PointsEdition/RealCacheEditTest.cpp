@@ -1,9 +1,11 @@
 // The controller over real clouds: a LAS file converted into its cube cache by the conversion
 // queue, edited through the cloud's own editors. The disk cache changes at once and carries
 // its marker until the edit is undone or saved; saving writes the LAS file; a cloud held in
-// memory gets no marker and its save reaches both the LAS file and the disk cache. A program
-// that dies between any two writes of an edit or a save leaves a cache that the next start
-// either rebuilds or finds equal to the file.
+// memory gets no marker and its save reaches both the LAS file and the disk cache. A class the
+// file cannot store is refused before it is applied. A program that dies between any two
+// writes of an edit or a save leaves a cache that the next start either rebuilds or finds
+// equal to the file; one that ends with edits waiting leaves them in the marker, and the next
+// start says them once (edits the user let go, or saved, it does not).
 #include "../PointsConversion/TestFiles.h"
 #include "EditFakes.h"
 #include "PointsConversion/CloudConvertManager.h"
@@ -13,6 +15,7 @@
 #include "PointsEdition/OperationController.h"
 #include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/HDDPointsProvider.h"
+#include "PointsInternal/cacheTools.h"
 #include "Common/TempFilePool.h"
 #include "Settings/ViewerState.h"
 #include "las/LasReader.h"
@@ -27,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,7 +68,7 @@ public:
     void load(ListEntries& list)
     {
         if (!QFile::exists(las))
-            convtest::writeLas(las, convtest::gridPoints(3000));
+            convtest::writeLas(las, convtest::gridPoints(3000), format, format >= 6 ? 4 : 2);
         conversions.converted.clear();
         list.Add(new ListEntry(las));
         QString err;
@@ -81,6 +85,7 @@ public:
     }
     CloudFile& cloud() { return dynamic_cast<CloudFile&>(*clouds.getListEntry(las)->cloudFile); }
     bool marked() { return QFile::exists(cloud().internalNameEdit); }
+    std::optional<cacheTools::SEditMark> mark() { return cacheTools::readEditMarker(cloud().internalNameXYZ); }
     // The class of every point of the disk cache, by id.
     QHash<int, ClassCode> diskClasses()
     {
@@ -119,6 +124,7 @@ public:
 
     QTemporaryDir dir;
     QString las;
+    int format = 3; // of the file load() writes
     QString savedCacheDir;
     int savedLowDiskSpace = 0;
     DataFileFactory files;
@@ -165,33 +171,132 @@ TEST_F(RealCacheEdit, TheDiskCacheChangesAtOnceAndTheSaveWritesTheLasFile)
     EXPECT_TRUE(cacheTools::isCacheValidFor(cloud().internalNameXYZ, las));
 }
 
-// The file's point format holds classes 0 to 31: the save of a class 260 (4 in its low five
-// bits) is refused by name with the file as it was, and the edit waits to be undone.
-TEST_F(RealCacheEdit, TheSaveOfAClassTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
-{
-    QFile file(las);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
-    EXPECT_EQ(controller.executeOperations(action(260, 3)), 2);
+namespace {
 
-    EXPECT_FALSE(controller.updateSourceFile(las));
+// A class above what the file's point format stores.
+struct Unstorable {
+    const char* name;
+    int format;
+    ClassCode cls;
+    const char* limit;
+};
+const Unstorable kUnstorable[] = {
+    {"Format3Class40", 3, 40, "point format 3 holds classes 0 to 31"},
+    {"Format3Class260", 3, 260, "point format 3 holds classes 0 to 31"},
+    {"Format6Class300", 6, 300, "point format 6 holds classes 0 to 255"},
+};
+class UnstorableClass : public ::testing::TestWithParam<Unstorable>, public EditStage {};
+
+} // namespace
+
+// An edit into a class the file cannot store is refused before a byte of the cache changes,
+// by file, class and limit: the cache is never taken for damaged, the edit waiting before it
+// stays whole with its marker and its step of the history, and its save writes the file.
+TEST_P(UnstorableClass, IsRefusedBeforeItIsAppliedAndTheEditWaitingStays)
+{
+    format = GetParam().format;
+    ASSERT_NO_FATAL_FAILURE(load(clouds));
+    ASSERT_EQ(controller.executeOperations(action(6)), 20);
+    ASSERT_EQ(host.recorder.messages.size(), 0);
+
+    EXPECT_EQ(controller.executeOperations(action(GetParam().cls, 30, 6)), 0);
     ASSERT_EQ(host.recorder.messageTexts().size(), 1);
     const QString message = host.recorder.messageTexts().first();
-    EXPECT_TRUE(message.contains("survey.las") && message.contains("class 260 of 2 points (ids 1, 2)")
-                && message.contains("classes 0 to 31"))
+    EXPECT_TRUE(message.contains(QString("Class %1 cannot be stored in %2: %3").arg(GetParam().cls).arg(las, GetParam().limit))
+                && message.contains("its 20 points is refused"))
         << message.toStdString();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
-    file.close();
-    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges(las)) << "the edit waits, not lost";
-    EXPECT_TRUE(marked());
+    EXPECT_EQ(controller.undoCount(), 1) << "the refused edit is no step";
+    const QHash<int, ClassCode> shown = diskClasses();
+    EXPECT_EQ(shown.value(1), 6);
+    EXPECT_EQ(shown.value(40), 2);
+    EXPECT_EQ(shown.size(), 3000) << "every cube read whole: nothing taken for damage";
+    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges(las));
+    ASSERT_TRUE(mark());
+    EXPECT_EQ(mark()->points, 20);
 
-    // Undone, the cache is the file's again and nothing is left to save.
-    EXPECT_TRUE(controller.undoOperation());
-    EXPECT_EQ(diskClasses().value(1), 2);
+    EXPECT_TRUE(controller.updateSourceFile(las));
+    EXPECT_EQ(fileClasses()[1], 6);
     EXPECT_FALSE(marked());
+    EXPECT_EQ(host.recorder.messageTexts().size(), 1);
 }
+INSTANTIATE_TEST_SUITE_P(All, UnstorableClass, ::testing::ValuesIn(kUnstorable),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+namespace {
+
+// What the edits of a cloud leave in its marker when the program ends after them, and what the
+// next start then says of them.
+struct EndingRun {
+    const char* name;
+    std::function<void(EditStage&)> run;
+    std::optional<cacheTools::SEditMark::State> left; // none: no marker
+    const char* said;                                 // the next start's warning; empty: none
+};
+const EndingRun kEndingRuns[] = {
+    {"EditsWaiting",
+     [](EditStage& s) {
+         s.controller.executeOperations(s.action(6));
+         s.controller.executeOperations(s.action(9, 60));
+     },
+     cacheTools::SEditMark::State::Pending,
+     "were not saved into the file before the program ended: they are lost. They changed the classes of 40 points."},
+    {"EditsLetGoWithTheCloud",
+     [](EditStage& s) {
+         s.controller.executeOperations(s.action(6));
+         s.controller.sourceFileRemoved(s.las);
+     },
+     cacheTools::SEditMark::State::LetGo, ""},
+    {"EditsLetGoAtTheExit",
+     [](EditStage& s) {
+         s.controller.executeOperations(s.action(6));
+         s.controller.sourceFileRemoved(QString());
+     },
+     cacheTools::SEditMark::State::LetGo, ""},
+    {"EditsSaved",
+     [](EditStage& s) {
+         s.controller.executeOperations(s.action(6));
+         s.controller.updateSourceFile(s.las);
+     },
+     std::nullopt, ""},
+};
+class EndingEdit : public ::testing::TestWithParam<EndingRun> {};
+
+} // namespace
+
+TEST_P(EndingEdit, TheNextStartSaysTheEditsItLostOnce)
+{
+    EditStage stage;
+    ASSERT_NO_FATAL_FAILURE(stage.load(stage.clouds));
+    GetParam().run(stage);
+    const std::optional<cacheTools::SEditMark> left = stage.mark();
+    ASSERT_EQ(left.has_value(), GetParam().left.has_value());
+    if (left) {
+        EXPECT_EQ(left->state, *GetParam().left);
+    }
+
+    const auto lostSaid = [&stage] {
+        return stage.notifier.statusTexts().filter("The class edits of " + stage.las + " were not saved").size();
+    };
+    stage.notifier.clear();
+    ListEntries nextStart;
+    ASSERT_NO_FATAL_FAILURE(stage.load(nextStart));
+    const QStringList warned = stage.notifier.statusTexts().filter("The class edits of " + stage.las);
+    if (*GetParam().said) {
+        ASSERT_EQ(warned.size(), 1) << stage.notifier.statusTexts().join("\n").toStdString();
+        EXPECT_TRUE(warned.first().endsWith(QString(GetParam().said) + " Its cache is built again from the file."))
+            << warned.first().toStdString();
+    } else {
+        EXPECT_TRUE(warned.isEmpty()) << warned.join("\n").toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(stage.cloud().internalNameEdit)) << "built again, the marker goes";
+    EXPECT_EQ(stage.diskClasses().value(1), stage.fileClasses()[1]);
+
+    ListEntries third;
+    ASSERT_NO_FATAL_FAILURE(stage.load(third));
+    EXPECT_EQ(lostSaid(), *GetParam().said ? 1 : 0) << "said once";
+}
+INSTANTIATE_TEST_SUITE_P(All, EndingEdit, ::testing::ValuesIn(kEndingRuns),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(RealCacheEdit, ACloudInMemoryIsSavedIntoTheFileAndItsDiskCache)
 {

@@ -116,6 +116,47 @@ TEST(cacheToolsTest, SmallFilesHaveTheirExactBytes)
     EXPECT_FALSE(cacheTools::hasEditMarker(base));
 }
 
+// What an edit marker says of the edits a program that ends leaves behind: the marks this
+// build writes read back as written; any other text (an earlier build's empty marker, a count
+// that is no number) still stands for edits that may be lost, never for none.
+struct MarkerText {
+    const char* name;
+    QByteArray text;
+    cacheTools::SEditMark::State state;
+    std::optional<qint64> points;
+};
+const MarkerText kMarkerTexts[] = {
+    {"Empty", "", cacheTools::SEditMark::State::Pending, std::nullopt},
+    {"PendingCount", "pending 51742", cacheTools::SEditMark::State::Pending, 51742},
+    {"SavingCount", "saving 7", cacheTools::SEditMark::State::Saving, 7},
+    {"LetGo", "let go", cacheTools::SEditMark::State::LetGo, std::nullopt},
+    {"CountNoNumber", "pending 12a", cacheTools::SEditMark::State::Pending, std::nullopt},
+    {"NegativeCount", "pending -3", cacheTools::SEditMark::State::Pending, std::nullopt},
+    {"DecimalComma", "pending 1,5", cacheTools::SEditMark::State::Pending, std::nullopt},
+    {"OtherWords", "let it go", cacheTools::SEditMark::State::Pending, std::nullopt},
+    {"TooLong", QByteArray(100, '7'), cacheTools::SEditMark::State::Pending, std::nullopt},
+};
+class EditMarkerText : public ::testing::TestWithParam<MarkerText> {};
+
+TEST_P(EditMarkerText, ReadsAsItsWriterMeantOrAsEditsThatMayBeLost)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath("n");
+    EXPECT_FALSE(cacheTools::readEditMarker(base)) << "no marker, nothing to say";
+    writeBytes(base + ".edit", GetParam().text);
+    const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(base);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->state, GetParam().state);
+    EXPECT_EQ(mark->points, GetParam().points);
+    // What this build writes it reads back.
+    if (GetParam().state != cacheTools::SEditMark::State::Pending || GetParam().points) {
+        cacheTools::writeEditMarker(base, *mark);
+        EXPECT_EQ(fileBytes(base + ".edit"), GetParam().text);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(All, EditMarkerText, ::testing::ValuesIn(kMarkerTexts),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(cacheToolsTest, HeaderCopyDecidesReuseUnlessAnEditMarkerExists)
 {
     QTemporaryDir dir;

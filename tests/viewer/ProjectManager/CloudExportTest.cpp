@@ -11,6 +11,7 @@
 #include "PointsInternal/cacheTools.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasReader.h"
+#include "las/LasWriter.h"
 #include "viewer/Rasters/TestRasters.h"
 #include "Widgets/UserMessages.h"
 
@@ -93,6 +94,39 @@ protected:
         panel->addLASConverted(path);
         return clouds()->child(clouds()->childCount() - 1);
     }
+    // A LAS 1.4 cloud of format 6 whose points are all of class `cls`, listed as a ready cloud.
+    velkorEntry* addClassCloud(const QString& name, int points, std::uint8_t cls)
+    {
+        const QString path = scratch.filePath(name);
+        std::vector<LasPoint> records(static_cast<std::size_t>(points));
+        for (int i = 0; i < points; ++i) {
+            records[std::size_t(i)].x = 500000 + i;
+            records[std::size_t(i)].y = 5800000;
+            records[std::size_t(i)].z = 100;
+            records[std::size_t(i)].classification = cls;
+        }
+        LasWriter writer(path.toStdString(), LasWriter::newHeader(4, 6, LasScaling{}), {});
+        writer.writePoints(records.data(), records.size());
+        writer.close();
+        files.cloudData.insert(path, cloud(std::uint64_t(points)));
+        panel->addLAS(path);
+        panel->addLASConverted(path);
+        return clouds()->child(clouds()->childCount() - 1);
+    }
+    // The exports that follow write one file per cloud, its name followed by "_exp", into
+    // the scratch folder `folder`, which is made; its path.
+    QString exportEachInto(const QString& folder)
+    {
+        const QString out = scratch.filePath(folder);
+        QDir().mkpath(out);
+        dialogs.exportOptions = [](CloudExportDialog& d) {
+            d.writeToOneFileCB->setChecked(false);
+            d.extensionEdit->setText("_exp");
+            return true;
+        };
+        dialogs.destination = out;
+        return out;
+    }
     bool waitForMessage(const QString& prefix)
     {
         return QTest::qWaitFor([&] { return !messages.filter(prefix).isEmpty(); }, 60000);
@@ -103,14 +137,7 @@ TEST_F(ExportFixture, ExportsEachCloudThroughTheConverterProgram)
 {
     velkorEntry* a = addSurvey("a.las", 5000);
     velkorEntry* b = addSurvey("b.las", 3000);
-    const QString out = scratch.filePath("out");
-    QDir().mkpath(out);
-    dialogs.exportOptions = [](CloudExportDialog& d) {
-        d.writeToOneFileCB->setChecked(false);
-        d.extensionEdit->setText("_exp");
-        return true;
-    };
-    dialogs.destination = out;
+    const QString out = exportEachInto("out");
     select({a, b});
     panel->dispatchMenuEntry(a, "Export Selected");
     ASSERT_TRUE(waitForMessage("Export of 2 file(s)")) << notifier.messageTexts().join("\n").toStdString();
@@ -243,6 +270,38 @@ TEST_F(ExportFixture, OutputGetsTheChosenFilterSuffixUnlessItHasIt)
     EXPECT_TRUE(QFileInfo::exists(scratch.filePath("plain.txt")));
     EXPECT_TRUE(QFileInfo::exists(scratch.filePath("done.txt")));
     EXPECT_FALSE(QFileInfo::exists(scratch.filePath("done.txt.txt")));
+}
+
+// A cloud of upper-case name exports, to an upper-case output too; several clouds to one
+// folder go on past one the converter refuses, and the user is told which were not written.
+TEST_F(ExportFixture, UpperCaseNamesExportAndARefusedCloudCostsOnlyItsOwnFile)
+{
+    velkorEntry* a = addSurvey("SURVEY.LAS", 2000);
+    dialogs.exportOptions = [](CloudExportDialog&) { return true; }; // merged
+    dialogs.chosenSuffix = "las";
+    dialogs.destination = scratch.filePath("OUT.LAS");
+    select({a});
+    panel->convertClouds();
+    ASSERT_TRUE(waitForMessage("Export of 1 file(s)")) << notifier.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(messages.filter("Export of").last(), "Export of 1 file(s) finished");
+    EXPECT_EQ(LasReader(scratch.filePath("OUT.LAS").toStdString()).pointCount(), 2000u);
+    EXPECT_FALSE(QFileInfo::exists(scratch.filePath("OUT.LAS.las")));
+
+    messages.clear();
+    velkorEntry* bad = addClassCloud("c40.las", 10, 40); // a class LAS point format 3 cannot hold
+    velkorEntry* b = addSurvey("b.las", 1000);
+    const QString out = exportEachInto("out");
+    select({a, bad, b});
+    panel->convertClouds();
+    ASSERT_TRUE(waitForMessage("Export of 3 file(s)")) << notifier.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(messages.filter("Export of").last(), "Export of 3 file(s) failed: Cindrel ended with exit code 3")
+        << notifier.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(LasReader((out + "/SURVEY_exp.las").toStdString()).pointCount(), 2000u);
+    EXPECT_EQ(LasReader((out + "/b_exp.las").toStdString()).pointCount(), 1000u);
+    EXPECT_FALSE(QFileInfo::exists(out + "/c40_exp.las"));
+    const QString box = notifier.messageTexts().last();
+    EXPECT_TRUE(box.contains("1 of 3 output(s) not written: " + out + "/c40_exp.las (of " + pathOf(bad) + ")"))
+        << box.toStdString();
 }
 
 // ---- histograms ----

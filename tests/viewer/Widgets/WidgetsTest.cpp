@@ -4,11 +4,14 @@
 #include "Widgets/InactivityWatcher.h"
 #include "Widgets/ModalProgressDialog.h"
 #include "Widgets/SaveComboBox.h"
+#include "Widgets/NumberFieldMark.h"
 #include "Widgets/SpaceDoubleSpinBox.h"
+#include "Widgets/SpaceSpinBox.h"
 #include "Widgets/UserMessages.h"
 #include "Widgets/WaitDialog.h"
 
 #include "support/RecordingNotifier.h"
+#include "support/UsersQLocale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,22 +167,78 @@ TEST(ElidedLabel, ShowsWhatItsWidthAllowsAndKeepsTheWholeText)
     EXPECT_EQ(label->text(), whole);
 }
 
-TEST(SpaceDoubleSpinBox, ShowsDigitGroupsAndReadsTextWithoutBlanks)
+TEST(SpaceDoubleSpinBox, ShowsDigitGroupsAndReadsTypedText)
 {
+    const vxtest::UsersQLocale french(QLocale(QLocale::French, QLocale::France));
     SpaceDoubleSpinBox s;
     s.setRange(-1e12, 1e12);
     s.setValue(1234567.891);
-    EXPECT_EQ(s.text(), "1 234 567.89");
+    EXPECT_EQ(s.text(), "1 234 567.89") << "the window's form on every desktop";
     EXPECT_EQ(s.valueFromText("12 345.5"), 12345.5);
-    EXPECT_EQ(s.valueFromText("abc"), 0.0);
+    EXPECT_EQ(s.valueFromText("12 345,5"), 12345.5);
 
-    s.findChild<QLineEdit*>()->setText("9 876 543.21");
+    s.findChild<QLineEdit*>()->setText("9 876 543,21");
     s.interpretText();
     EXPECT_DOUBLE_EQ(s.value(), 9876543.21);
 
     QString typed = "12 345.5";
     int pos = int(typed.size());
     EXPECT_EQ(s.validate(typed, pos), QValidator::Acceptable);
+    typed = "abc";
+    EXPECT_EQ(s.validate(typed, pos), QValidator::Intermediate) << "typed, and refused when the edit ends";
+}
+
+// Text that is no number, or out of range, ends its edit with the value kept, never 0: the
+// box is marked, its tool tip and the status line say why, and the next edit takes the mark.
+TEST(SpaceDoubleSpinBox, RefusesTextThatIsNoNumberAndSaysSo)
+{
+    RecordedMessages recorded;
+    const vxtest::UsersQLocale polish(QLocale(QLocale::Polish, QLocale::Poland));
+    SpaceDoubleSpinBox s;
+    s.setRange(-1000, 1000);
+    s.setToolTip("Left side");
+    s.setValue(12.5);
+    auto* edit = s.findChild<QLineEdit*>();
+    for (const char* typed : {"abc", "1,2,3", "5 000"}) {
+        SCOPED_TRACE(typed);
+        edit->setText(typed);
+        s.interpretText();
+        EXPECT_DOUBLE_EQ(s.value(), 12.5);
+        EXPECT_TRUE(NumberFieldMark::isRefused(&s));
+        ASSERT_FALSE(recorded.statuses.isEmpty());
+        EXPECT_TRUE(recorded.statuses.last().text.contains(typed)) << recorded.statuses.last().text.toStdString();
+        EXPECT_TRUE(recorded.statuses.last().text.endsWith("The field keeps 12.50."));
+        EXPECT_EQ(s.toolTip(), recorded.statuses.last().text);
+    }
+    EXPECT_TRUE(recorded.statuses.last().text.contains("out of range: the value lies from -1 000.00 to 1 000.00"));
+    QTest::keyClick(edit, Qt::Key_1);
+    EXPECT_FALSE(NumberFieldMark::isRefused(&s));
+    EXPECT_EQ(s.toolTip(), "Left side");
+}
+
+TEST(SpaceSpinBox, ShowsDigitGroupsAndTakesOnlyWholeNumbersInItsRange)
+{
+    RecordedMessages recorded;
+    const vxtest::UsersQLocale swiss(QLocale(QLocale::German, QLocale::Switzerland));
+    SpaceSpinBox s;
+    s.setRange(-5000, 5000);
+    s.setValue(-1234);
+    EXPECT_EQ(s.text(), "-1 234");
+    auto* edit = s.findChild<QLineEdit*>();
+    edit->setText("4'321");
+    s.interpretText();
+    EXPECT_EQ(s.value(), 4321);
+    for (const char* typed : {"2.5", "9 999", "x"}) {
+        SCOPED_TRACE(typed);
+        edit->setText(typed);
+        s.interpretText();
+        EXPECT_EQ(s.value(), 4321);
+        EXPECT_TRUE(NumberFieldMark::isRefused(&s));
+    }
+    ASSERT_EQ(recorded.statuses.size(), 3);
+    EXPECT_TRUE(recorded.statuses[0].text.contains("is not a whole number"));
+    EXPECT_TRUE(recorded.statuses[1].text.contains("out of range"));
+    EXPECT_TRUE(recorded.statuses[2].text.contains("is not a number"));
 }
 
 // A field of three decimals shows them all, so that leaving it reads back the same value.

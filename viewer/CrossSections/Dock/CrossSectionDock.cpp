@@ -104,7 +104,6 @@ void CrossSectionDock::buildForm()
     // No height of its own: the window scrolls the controls where a screen is short of it.
     setMinimumWidth(106);
     setAutoFillBackground(false);
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* contents = new QWidget(this);
     contents->setObjectName(QStringLiteral("dockWidgetContents"));
     auto* layout = new QVBoxLayout(contents);
@@ -127,7 +126,6 @@ void CrossSectionDock::buildForm()
 
     cbUseLen = new QCheckBox(tr("Length [m]:"), contents);
     cbUseLen->setObjectName(QStringLiteral("cbUseLen"));
-    cbUseLen->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     spinLength = spinBox(contents, "spinLength", 0.01, 100000);
     spinLength->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     group("verticalLayout_4", {cbUseLen, spinLength});

@@ -1,6 +1,7 @@
 #include "DisplayOptions/Dialogs/DisplayOptionsForm.h"
 
 #include "Widgets/SpaceDoubleSpinBox.h"
+#include "Widgets/SpaceSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,7 +51,7 @@ QDoubleSpinBox* rangeSpin(QWidget* parent, const char* name, double lo)
 
 QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi, int step, int value)
 {
-    auto* s = named(new QSpinBox(parent), name);
+    auto* s = named(new SpaceSpinBox(parent), name);
     s->setRange(lo, hi);
     s->setSingleStep(step);
     s->setValue(value);

@@ -3,6 +3,7 @@
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
 #include "DisplayOptions/IDisplayViews.h"
 #include "DisplayOptions/IWholeModelLoader.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -26,7 +27,7 @@ ModelDisplayModeWidget::ModelDisplayModeWidget(IDisplayViews& views, IDisplayDia
       m_dialogs(dialogs),
       m_modeCombo(new QComboBox(this)),
       m_colorButton(new QPushButton(this)),
-      m_maxSide(new QDoubleSpinBox(this)),
+      m_maxSide(new SpaceDoubleSpinBox(this)),
       m_loadButton(new QPushButton(tr("Load entire model"), this))
 {
     m_modeCombo->setObjectName(QStringLiteral("modelDisplayCB"));

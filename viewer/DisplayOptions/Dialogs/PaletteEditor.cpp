@@ -2,9 +2,10 @@
 
 #include "DisplayOptions/Dialogs/ColorCells.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
-#include "Common/StringUtils.h"
+#include "Common/TypedNumber.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
+#include "Widgets/TypedNumberDelegate.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,7 +21,7 @@ QString boxText(const char* text)
     return QCoreApplication::translate("QObject", text);
 }
 
-// The value column's text of an entry: five significant digits with "." (the form is English).
+// The value column's text of an entry: five significant digits with ".", the window's form.
 QString valueText(double value)
 {
     return QStringLiteral("%1").arg(value, 0, 'g', 5);
@@ -38,6 +39,8 @@ paletteeditor::paletteeditor(IDisplayDialogs& dialogs, QWidget* parent, const QS
     m_table->setHorizontalHeaderLabels({tr("Name"), tr("Color"), tr("Visible"), tr("Value")});
     m_table->setShowGrid(false);
     m_table->setColumnHidden(2, true);
+    // A value is typed as every number field takes it, and refused at the cell when it is none.
+    m_table->setItemDelegateForColumn(3, new TypedNumberDelegate(m_table));
     m_loadButton = new QPushButton(tr("Load Color Scheme"), this);
     m_loadButton->setObjectName(QStringLiteral("btnLoadColorScheme"));
     auto* save = new QPushButton(tr("Save Color Scheme"), this);
@@ -144,14 +147,13 @@ colorEntries paletteeditor::tableColors(const colorEntries& previous) const
             b = kept.getB();
         }
         // A value cell as it was shown keeps the value the palette holds, not the five digits
-        // shown of it; a typed one is read with "." or in the user's own way ("0,5"). Text
-        // that is no number changes nothing, as a colour cell that is none.
+        // shown of it; a typed one is read by the window's reader of typed numbers. The cell's
+        // editor refuses text that is none, so only a cell set otherwise can hold one: it
+        // changes nothing, as a colour cell that is none.
         const bool hasKept = row < previous.size();
         const double kept = hasKept ? previous.data().at(row).getValue() : 0.0;
-        double value = 0.0;
         const QString typed = text(3);
-        if ((hasKept && typed == valueText(kept)) || !StringUtils::readTypedNumber(typed, value))
-            value = kept;
+        const double value = hasKept && typed == valueText(kept) ? kept : TypedNumber::read(typed).value_or(kept);
         const QTableWidgetItem* visible = m_table->item(row, 2);
         entries.Add(colorEntry(text(0), rgba8(r, g, b, 255), visible && visible->checkState() == Qt::Checked, value));
     }

@@ -6,7 +6,6 @@
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QLocale>
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -15,7 +14,6 @@ PointCloudOptionsDialog::PointCloudOptionsDialog(PointCloudOptionsHost host, QWi
     : QDialog(parent), m_host(std::move(host))
 {
     setWindowTitle(tr("Cloud Point Options"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(210, 148);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(tr("Cloud point size:"), this);

@@ -3,6 +3,8 @@
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
 #include "Settings/ViewerState.h"
 #include "Tools/CoordSysDialog/CoordSysDialog.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
+#include "Widgets/SpaceSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -32,7 +33,7 @@ W* named(W* w, const char* name)
 
 QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi, int step)
 {
-    auto* s = named(new QSpinBox(parent), name);
+    auto* s = named(new SpaceSpinBox(parent), name);
     s->setRange(lo, hi);
     s->setSingleStep(step);
     return s;
@@ -40,7 +41,7 @@ QSpinBox* spin(QWidget* parent, const char* name, int lo, int hi, int step)
 
 QDoubleSpinBox* dspin(QWidget* parent, const char* name, double lo, double hi, double step, int decimals)
 {
-    auto* s = named(new QDoubleSpinBox(parent), name);
+    auto* s = named(new SpaceDoubleSpinBox(parent), name);
     s->setDecimals(decimals);
     s->setRange(lo, hi);
     s->setSingleStep(step);
@@ -106,7 +107,6 @@ void SettingsDialog::buildForm()
     resize(791, 548);
     setMinimumSize(640, 484);
     setMaximumSize(1111, 551);
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QFormLayout;

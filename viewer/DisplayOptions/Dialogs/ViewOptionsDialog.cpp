@@ -15,7 +15,6 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,7 +69,6 @@ ViewOptionsDialog::ViewOptionsDialog(IDisplayDialogs& dialogs, ViewOptionsHost h
         m_host.confDir = appstate.getUserHomeConfDirPath();
     setObjectName(QStringLiteral("ViewOptionsDialog"));
     setWindowTitle(tr("View Options"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(257, 1000);
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

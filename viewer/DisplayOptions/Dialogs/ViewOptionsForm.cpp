@@ -1,6 +1,8 @@
 #include "DisplayOptions/Dialogs/ViewOptionsForm.h"
 
 #include "DisplayOptions/ViewOptionsStartup.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
+#include "Widgets/SpaceSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +38,7 @@ W* named(W* widget, const char* name)
 
 QDoubleSpinBox* doubleSpin(QWidget* parent, const char* name, double lo, double hi, int decimals, double step = 1.0)
 {
-    auto* s = named(new QDoubleSpinBox(parent), name);
+    auto* s = named(new SpaceDoubleSpinBox(parent), name);
     s->setDecimals(decimals);
     s->setRange(lo, hi);
     s->setSingleStep(step);
@@ -45,7 +47,7 @@ QDoubleSpinBox* doubleSpin(QWidget* parent, const char* name, double lo, double 
 
 QSpinBox* sizeSpin(QWidget* parent, const char* name)
 {
-    auto* s = named(new QSpinBox(parent), name);
+    auto* s = named(new SpaceSpinBox(parent), name);
     s->setRange(1, 250);
     s->setSingleStep(5);
     return s;

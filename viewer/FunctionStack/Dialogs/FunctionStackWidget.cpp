@@ -2,7 +2,6 @@
 
 #include "FunctionStack/Dialogs/FunctionWidget.h"
 
-#include <QLocale>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -10,7 +9,6 @@ FunctionStackWidget::FunctionStackWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FunctionStackWidget"));
     setWindowTitle(QStringLiteral("Form"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(128, 320);
     setMinimumSize(128, 64);
     setMaximumWidth(128);

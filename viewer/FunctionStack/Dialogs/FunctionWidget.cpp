@@ -1,6 +1,5 @@
 #include "FunctionStack/Dialogs/FunctionWidget.h"
 
-#include <QLocale>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,7 +8,6 @@ FunctionWidget::FunctionWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FunctionWidget"));
     setWindowTitle(QStringLiteral("Form"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     resize(128, 32);
     auto* verticalLayout = new QVBoxLayout(this);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));

@@ -1,6 +1,7 @@
 #pragma once
 // The common frame of the modeless measurement result windows ("Distance", "Area"): a fixed
-// size, US English number formats, no context-help button, and the place last moved to,
+// size, no context-help button (its numbers are shown in the window's one form,
+// StringUtils::DoubleToMilions), and the place last moved to,
 // remembered in the user's settings under the class name followed by "Pos" and applied at
 // construction and at every show. GUI thread only.
 #include "FunctionStack/Dialogs/RememberedGeometry.h"

@@ -1,8 +1,10 @@
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
 
 #include "Common/StringUtils.h"
+#include "Common/TypedNumber.h"
+#include "Widgets/NumberFieldMark.h"
+#include "Widgets/TypedNumberValidator.h"
 
-#include <QLocale>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +16,6 @@ ZoomToScaleDialog::ZoomToScaleDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ZoomToScaleDialog"));
     setWindowTitle(tr("Zoom to scale"));
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(290, 80);
 
@@ -37,6 +38,7 @@ ZoomToScaleDialog::ZoomToScaleDialog(QWidget* parent) : QDialog(parent)
     m_editScale = new QLineEdit(this);
     m_editScale->setObjectName(QStringLiteral("editScale"));
     m_editScale->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    TypedNumberValidator::attach(m_editScale);
     verticalLayout->addWidget(m_editScale);
     verticalLayout2->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
@@ -49,15 +51,23 @@ ZoomToScaleDialog::ZoomToScaleDialog(QWidget* parent) : QDialog(parent)
 
 void ZoomToScaleDialog::zoomToScaleOutput(const FunctionOutputValues& values)
 {
-    m_editScale->setText(QString::number(values.value(QStringLiteral("scale")).toDouble(), 'f', 3));
+    // In the window's one form ("1 234.500"), which the field reads back.
+    m_editScale->setText(StringUtils::DoubleToMilions(values.value(QStringLiteral("scale")).toDouble(), 3));
 }
 
 void ZoomToScaleDialog::accept()
 {
+    // Text that is no scale keeps the dialog open, the field marked with the reason: OK then
+    // never closes on a scale that asks for nothing.
+    const auto scale = TypedNumber::read(m_editScale->text());
+    if (!scale) {
+        NumberFieldMark::refuse(m_editScale, TypedNumber::notANumber(m_editScale->text()));
+        return;
+    }
+    if (!(*scale > 0.0)) {
+        NumberFieldMark::refuse(m_editScale, tr("The scale must be above 0."));
+        return;
+    }
     QDialog::accept();
-    // The field shows the scale with "."; the user may type it so or in their own way ("0,5"
-    // on a Polish desktop). Text that is neither asks for nothing, as a scale of 0 or below does.
-    double scale = 0.0;
-    if (StringUtils::readTypedNumber(m_editScale->text(), scale) && scale > 0.0)
-        emit zoomToScale(scale);
+    emit zoomToScale(*scale);
 }

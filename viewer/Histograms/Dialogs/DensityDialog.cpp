@@ -5,6 +5,7 @@
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
 #include "Widgets/PlainMessageBox.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -40,13 +41,13 @@ void DensityDialog::buildForm()
     cbActiveColorSchemeD->setObjectName("cbActiveColorSchemeD");
     cbActiveColorSchemeD->addItems({"High", "Intermediate", "Low"});
     form->addRow(tr("Active color scheme:"), cbActiveColorSchemeD);
-    spinRangeSize = new QDoubleSpinBox(this);
+    spinRangeSize = new SpaceDoubleSpinBox(this);
     spinRangeSize->setObjectName("spinRangeSize");
     spinRangeSize->setDecimals(2);
     spinRangeSize->setRange(0.01, 100);
     spinRangeSize->setValue(5);
     form->addRow(tr("Active range square side length [m]:"), spinRangeSize);
-    densityLevel = new QDoubleSpinBox(this);
+    densityLevel = new SpaceDoubleSpinBox(this);
     densityLevel->setObjectName("densityLevel");
     densityLevel->setDecimals(2);
     densityLevel->setRange(0, 1e8);

@@ -1,6 +1,7 @@
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
 
 #include "Common/StringUtils.h"
+#include "Widgets/SpaceSpinBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -181,7 +182,7 @@ DzMarkerDialog::DzMarkerDialog(MarkerGroupsProperties& groups, int& precision, s
     layout->addWidget(relativeLenght, 0, 1);
     addGroupRow(layout, 1, "groupLabel");
     layout->addWidget(new QLabel(tr("Precision:"), this), 2, 0);
-    m_precisionBox = new QSpinBox(this);
+    m_precisionBox = new SpaceSpinBox(this);
     m_precisionBox->setObjectName(QStringLiteral("precision"));
     m_precisionBox->setRange(0, 10);
     layout->addWidget(m_precisionBox, 2, 1);

@@ -3,7 +3,8 @@
 #include "Common/ErrorText.h"
 #include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
-#include "Common/TextPointLine.h"
+#include "Common/TextPointFile.h"
+#include "PointsConversion/SupportedFormats.h"
 
 #include "las/LasReader.h"
 
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
-#include <QTextStream>
 
 #include <cmath>
 #include <exception>
@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kAsciiLines = 8;
-constexpr qint64 kMaxLineBytes = 1023;
+constexpr qint64 kAsciiHeadBytes = 1 << 20; // the lines shown and the head before them
 
 QString esc(const QString& text)
 {
@@ -33,22 +33,29 @@ QString line(const QString& label, const QString& value, bool blankAfter = false
     return label + value + (blankAfter ? "<br/><br/>" : "<br/>");
 }
 
-// A line as labelled numbers by the layout its count of columns gives, its fields and numbers
-// as the conversion reads them: a line that gives no point is shown as it stands.
-QString asciiLine(const QByteArray& bytes)
+// A line as labelled numbers by the layout the conversion reads it with, or as it stands when it
+// gives no point (never with a 0 for what is no number).
+QString asciiLine(const TextPointFile::SLook& looked)
 {
-    const QString text = QString::fromLocal8Bit(bytes).remove(QChar(0xFEFF)).trimmed();
-    TextPointLine::Tokens tokens;
-    TextPointLine::SLayout layout;
-    if (!TextPointLine::layoutForCount(TextPointLine::tokenize(bytes.constData(), bytes.constData() + bytes.size(), tokens),
-                                       layout))
-        return esc(text);
+    if (!looked.layout)
+        return esc(QString::fromUtf8(looked.text).trimmed());
+    const TextPointLine::SLayout& layout = *looked.layout;
+    const TextPointLine::SValues& v = looked.values;
     QString out;
     for (int i = 0; i < layout.needed; ++i) {
         double value = 0.0;
-        if (!TextPointLine::toNumber(tokens[size_t(i)], value))
-            return esc(text);
-        out += (i > 0 ? QStringLiteral(" ") : QString()) + layout.letters.at(i) + QStringLiteral("= ")
+        switch (layout.letters.at(i).toLatin1()) {
+        case 'X': value = v.x; break;
+        case 'Y': value = v.y; break;
+        case 'Z': value = v.z; break;
+        case 'R': value = v.red; break;
+        case 'G': value = v.green; break;
+        case 'B': value = v.blue; break;
+        case 'I': value = v.intensity; break;
+        case 'C': value = v.cls; break;
+        default: continue; // a column the layout passes over
+        }
+        out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + layout.letters.at(i) + QStringLiteral("= ")
                + StringUtils::DoubleToMilions(value, 2);
     }
     return out;
@@ -79,14 +86,13 @@ QString LasFilePreviewOperator::convertByteToPrefix(quint64 bytes)
 
 QString LasFilePreviewOperator::print(const QString& path)
 {
-    QString text;
-    if (path.contains(".txt") || path.contains(".xyz") || path.contains(".pts") || path.contains(".asc"))
-        text = asciiLines(path);
-    if (path.contains(".las") || path.contains(".laz"))
-        text = lasLines(path);
-    if (path.contains(".prehdr"))
-        text = downloadListLines(path);
-    return text;
+    // By the suffix, as the file is opened.
+    switch (VtFormats.GetType(QFileInfo(path).suffix())) {
+    case etTXT: return asciiLines(path);
+    case etLAS: return lasLines(path);
+    case etLoaded: return downloadListLines(path);
+    default: return {};
+    }
 }
 
 QString LasFilePreviewOperator::commonLines(const QString& path, const QString& type)
@@ -98,16 +104,23 @@ QString LasFilePreviewOperator::commonLines(const QString& path, const QString& 
 
 QString LasFilePreviewOperator::asciiLines(const QString& path)
 {
-    RegularFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Through the conversion's own reader: its layout file, its count line, its line ends. Only
+    // the head of the file is read, however long it is.
+    TextPointFile file(path);
+    file.setReadLimit(kAsciiHeadBytes);
+    const TextPointFile::Opened opened = file.open();
+    if (opened == TextPointFile::Opened::CannotOpen)
         return QStringLiteral("Error open file");
     QString text = commonLines(path, QFileInfo(path).suffix());
-    for (int i = 0; i < kAsciiLines && !file.atEnd(); ++i) {
-        QByteArray current = file.readLine(kMaxLineBytes + 1);
-        while (current.endsWith('\n') || current.endsWith('\r'))
-            current.chop(1);
-        text += asciiLine(current) + "<br/>";
-    }
+    if (opened != TextPointFile::Opened::Points)
+        return text + esc(file.errorText()) + "<br/>";
+    for (const QString& said : file.changes().texts())
+        text += esc(said) + "<br/>";
+    if (!file.headerNotice().isEmpty())
+        text += esc(file.headerNotice()) + "<br/>";
+    TextPointFile::SLook looked;
+    for (int i = 0; i < kAsciiLines && file.look(looked); ++i)
+        text += asciiLine(looked) + "<br/>";
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "PointsConversion/detail/AsciiPointSource.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -72,6 +74,14 @@ void AsciiPointSource::analyse()
                                                              extent.max[2] - extent.min[2], estimated);
 }
 
+std::array<double, 3> AsciiPointSource::coordinateStep() const
+{
+    // Beyond a nanometre no survey is written: more decimals are digits of a conversion.
+    constexpr int kFinestDecimals = 9;
+    const double step = std::pow(10.0, -std::min(m_file->finestDecimals(), kFinestDecimals));
+    return {step, step, step};
+}
+
 void AsciiPointSource::start()
 {
     m_file->rewind();
@@ -85,6 +95,7 @@ QString AsciiPointSource::passNotice() const
     QStringList said;
     if (const QString rejected = m_file->rejected().text(); !rejected.isEmpty())
         said << rejected;
+    said << m_file->changes().texts();
     if (const QString unread = m_file->unreadColumnsText(); !unread.isEmpty())
         said << unread;
     return said.join(QStringLiteral("; "));
@@ -120,7 +131,7 @@ bool AsciiPointSource::fill(SSourceBlock& block)
         p.y = pt.y;
         p.z = pt.z;
         p.zKey = ConversionRules::roundHalfUp(pt.z * 100.0);
-        p.intensity = pt.intensity;
+        p.intensity = float(pt.intensity); // a real, signed as a scanner's: the cache keeps it
         p.red = pt.red;
         p.green = pt.green;
         p.blue = pt.blue;

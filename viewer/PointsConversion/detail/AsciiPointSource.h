@@ -24,12 +24,15 @@ public:
     quint16 highestClass() const override { return kWideHighestClass; } // the layouts' 16-bit field
     bool countsIntensities() const override { return false; }
     std::optional<quint64> declaredPoints() const override { return std::nullopt; }
+    // After a pass: the step of the most decimals its coordinates are written to.
+    std::array<double, 3> coordinateStep() const override;
     void start() override;
     std::optional<int> percentDone(const SSourceBlock* next, quint64 kept) const override;
     bool summarise(const SPassStats& stats, const SConversionSettings& settings, SCacheBox& box,
                    QString& error) const override;
-    // The lines of the last pass that gave no point, the first named, and the columns its
-    // lines hold that were not read.
+    // The lines of the last pass that gave no point, the first named, what the reading changed
+    // (lines passed over before the first point, values its fields cannot hold), and the
+    // columns its lines hold that were not read.
     QString passNotice() const override;
 
 protected:

@@ -138,6 +138,12 @@ void LasPointSource::takeRecordsExtent(std::uint64_t count, const std::int32_t* 
         throw ExtentBeyondDeclared("points lie beyond the bounds the header gives");
 }
 
+std::array<double, 3> LasPointSource::coordinateStep() const
+{
+    const LasHeader& h = m_reader.header();
+    return {std::fabs(h.scaleX), std::fabs(h.scaleY), std::fabs(h.scaleZ)};
+}
+
 LasPointSource::~LasPointSource()
 {
     finish(); // the prefetching thread uses the reader and the pipeline

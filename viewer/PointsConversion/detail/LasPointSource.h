@@ -37,6 +37,8 @@ public:
     quint16 highestClass() const override { return kLasHighestClass; } // a classification byte
     bool countsIntensities() const override { return true; }
     std::optional<quint64> declaredPoints() const override { return m_reader.pointCount(); }
+    // The header's scale: the step every coordinate is stored to.
+    std::array<double, 3> coordinateStep() const override;
     const LasReader* recordsAt() const override { return m_reader.readsRecordsAt() ? &m_reader : nullptr; }
     void startRecordsPass() override;
     void takeRecordsExtent(std::uint64_t count, const std::int32_t* rawMin, const std::int32_t* rawMax) override;

@@ -52,7 +52,12 @@ size_t takePoints(const SSourceBlock& block, size_t from, const SPassRules& rule
         s.maxX = std::max(s.maxX, p.x);
         s.minY = std::min(s.minY, p.y);
         s.maxY = std::max(s.maxY, p.y);
+        s.minZ = std::min(s.minZ, p.z);
+        s.maxZ = std::max(s.maxZ, p.z);
         ++s.classes[p.classification];
+        s.colourMax[0] = std::max(s.colourMax[0], p.red);
+        s.colourMax[1] = std::max(s.colourMax[1], p.green);
+        s.colourMax[2] = std::max(s.colourMax[2], p.blue);
         out.add(float(p.x - origin.x), float(p.y - origin.y), float(p.z - origin.z), cachedColor(p, rules.colorDepth),
                 p.intensity, p.classification, int(block.firstIndex + i), p.isLast);
         ++s.kept;

@@ -8,6 +8,7 @@
 
 #include "Common/GeometryStructs.h"
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -30,7 +31,10 @@ struct SPassStats {
     std::vector<quint64> classes = std::vector<quint64>(65536, 0); // points per class
     double minX = std::numeric_limits<double>::max(), minY = std::numeric_limits<double>::max();
     double maxX = -std::numeric_limits<double>::max(), maxY = -std::numeric_limits<double>::max();
+    // The heights' extremes, for the reach of the points from the cache's origin.
+    double minZ = std::numeric_limits<double>::max(), maxZ = -std::numeric_limits<double>::max();
     float minI = 32767.0f, maxI = -32768.0f;
+    std::array<quint16, 3> colourMax{0, 0, 0}; // the largest red, green and blue of the points taken
     quint64 noise = 0; // points left out as noise
     quint64 kept = 0;  // points taken
 };

@@ -16,6 +16,7 @@
 
 class LasReader;
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,7 +34,10 @@ public:
     virtual ~PointSource();
 
     double cubeEdge() const { return m_cubeEdge; }
+    // The colour depth the pass caches colours by: first from a sample of the source, then, when
+    // a whole pass's points say otherwise, from all of them (the pass then runs again).
     ConversionRules::ColorDepth colorDepth() const { return m_colorDepth; }
+    void takeColorDepth(ConversionRules::ColorDepth depth) { m_colorDepth = depth; }
     // Record ids and last-return flags go into the cache.
     virtual bool hasIdsAndLasts() const = 0;
     // The highest class code the format may hold: any other in the cache is damage.
@@ -72,6 +76,10 @@ public:
     // When the cube edge was taken from what the source declares: the points are measured for
     // their own edge, which replaces it; true when it differs (the pass must run again).
     virtual bool measureCubeEdge() { return false; }
+
+    // The step the source's coordinates are written to (x, y, z): what the cache's floats must
+    // hold its points to.
+    virtual std::array<double, 3> coordinateStep() const = 0;
 
     // After a pass, converted or not: what the user should know of it, said once in the status
     // line before the cloud is reported converted (a text file's lines that gave no point);

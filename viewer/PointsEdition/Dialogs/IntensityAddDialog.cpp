@@ -1,6 +1,7 @@
 #include "PointsEdition/Dialogs/IntensityAddDialog.h"
 
 #include "Widgets/PlainMessageBox.h"
+#include "Widgets/SpaceDoubleSpinBox.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -10,17 +11,19 @@
 namespace {
 QDoubleSpinBox* field(QWidget* parent, const char* name)
 {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new SpaceDoubleSpinBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setRange(-999999.99, 999999.99);
     box->setDecimals(2);
     box->setValue(0.0);
     return box;
 }
+// A range's text as the classification dock keeps it: the machine form getFrom() writes (and
+// the layout files hold), never the user's; a typed value goes through the spin box.
 double numberOf(const QString& text)
 {
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double v = text.trimmed().toDouble(&ok);
     return ok ? v : 0.0;
 }
 } // namespace

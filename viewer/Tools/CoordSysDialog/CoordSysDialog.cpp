@@ -17,7 +17,6 @@ coordSysDialog::coordSysDialog(CoordsysInfo& coordInfo, QWidget* parent)
     setObjectName(QStringLiteral("coordSysDialog"));
     setWindowTitle(tr("Choose Coordinate System"));
     setWindowModality(Qt::ApplicationModal);
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(322, 178);
 

@@ -128,7 +128,6 @@ void WMSSourceDialog::buildForm()
     resize(486, 490);
     setMinimumSize(486, 490);
     setMaximumSize(99999, 999999);
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     auto named = [](QWidget* w, const char* name) {
         w->setObjectName(QLatin1String(name));
         return w;

@@ -183,7 +183,6 @@ TEST(ViewOptionsDialog, ControlsHoldTheirItemsRangesAndSteps)
     ViewOptionsForm& f = dialog->form();
     EXPECT_EQ(dialog->windowTitle(), "View Options");
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowContextHelpButtonHint);
-    EXPECT_EQ(dialog->locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(comboItems(f.cbActiveDisplayMode), QStringList({"RGB", "Elevation", "Intensity", "Classification"}));
     EXPECT_EQ(comboItems(f.ElevationScheme), QStringList({"Land/Topo", "Mountain/Sea", "Rainbow"}));
     EXPECT_EQ(comboItems(f.IntensityScheme), QStringList({"Grayscale", "Rainbow"}));

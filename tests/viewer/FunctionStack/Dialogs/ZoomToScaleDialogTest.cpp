@@ -1,5 +1,6 @@
 // The zoom-to-scale dialog offscreen: its form, the scale it shows and what OK asks for.
 #include "FunctionStack/Dialogs/ZoomToScaleDialog.h"
+#include "Widgets/NumberFieldMark.h"
 #include "support/UsersQLocale.h"
 
 #include <QDialogButtonBox>
@@ -34,41 +35,55 @@ TEST(ZoomToScaleDialog, ShowsTheToolsScaleWithThreeDecimals)
     EXPECT_EQ(dialog.scaleEdit()->text(), "0.050");
     dialog.zoomToScaleOutput({{"scale", 0.0}});
     EXPECT_EQ(dialog.scaleEdit()->text(), "0.000");
+    dialog.zoomToScaleOutput({{"scale", 1234.5}});
+    EXPECT_EQ(dialog.scaleEdit()->text(), "1 234.500");
 }
 
 struct Typed {
     const char* name;
     const char* text;
-    double emitted; // 0: nothing
+    double emitted; // 0: refused
+    const char* why;
 };
 
 class ZoomToScaleAccept : public ::testing::TestWithParam<Typed> {};
 
-TEST_P(ZoomToScaleAccept, AsksOnlyForAPositiveScale)
+// OK on a scale closes the dialog and asks for it; on anything else the dialog stays open, its
+// field marked with the reason, and asks for nothing.
+TEST_P(ZoomToScaleAccept, AsksOnlyForAPositiveScaleAndRefusesTheRestAtTheField)
 {
     ZoomToScaleDialog dialog;
     dialog.show();
     QSignalSpy zoom(&dialog, &ZoomToScaleDialog::zoomToScale);
     dialog.scaleEdit()->setText(GetParam().text);
     dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog.isVisible());
     if (GetParam().emitted > 0.0) {
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
         ASSERT_EQ(zoom.size(), 1);
         EXPECT_DOUBLE_EQ(zoom[0][0].toDouble(), GetParam().emitted);
+        EXPECT_FALSE(NumberFieldMark::isRefused(dialog.scaleEdit()));
     } else {
+        EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(zoom.size(), 0);
+        EXPECT_TRUE(NumberFieldMark::isRefused(dialog.scaleEdit()));
+        EXPECT_TRUE(dialog.scaleEdit()->toolTip().contains(GetParam().why))
+            << dialog.scaleEdit()->toolTip().toStdString();
     }
 }
 
 const Typed kTyped[] = {
-    {"Scale", "0.050", 0.05}, {"Empty", "", 0.0}, {"Text", "abc", 0.0}, {"Zero", "0", 0.0}, {"Negative", "-1", 0.0},
+    {"Scale", "0.050", 0.05, ""},
+    {"Empty", "", 0.0, "is not a number"},
+    {"Text", "abc", 0.0, "is not a number"},
+    {"Zero", "0", 0.0, "above 0"},
+    {"Negative", "-1", 0.0, "above 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, ZoomToScaleAccept, ::testing::ValuesIn(kTyped),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// The field shows "0.050"; a Polish or German user types "0,5" and means a scale.
+// The field shows "0.050"; a Polish or German user types "0,5" or "1 000,5" and means a scale.
 TEST(ZoomToScaleDialog, AScaleTypedInTheUsersOwnWayIsAScale)
 {
     const struct {
@@ -76,7 +91,8 @@ TEST(ZoomToScaleDialog, AScaleTypedInTheUsersOwnWayIsAScale)
         const char* text;
         double scale;
     } cases[] = {{QLocale::Polish, "0,5", 0.5},   {QLocale::Polish, "0.5", 0.5}, {QLocale::German, "0,25", 0.25},
-                 {QLocale::German, " 2 ", 2.0},   {QLocale::English, "0.5", 0.5}};
+                 {QLocale::German, " 2 ", 2.0},   {QLocale::English, "0.5", 0.5},
+                 {QLocale::Polish, "1 000,5", 1000.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const vxtest::UsersQLocale users{QLocale(c.language)};

@@ -193,9 +193,10 @@ TEST(CacheCheckWindow, AFailedConversionIsSaidInTheCloudsEntryInsteadOfItsProgre
 }
 
 // A survey edited by hand and not saved, whose cache is then found damaged as it is drawn: the
-// cache is built again from the survey, the status line says that the edits are lost, and with
-// them goes every trace of the edit: the cloud is not marked edited, nothing is left to save,
-// Undo has no step to take and changes nothing, and closing asks only whether to exit.
+// cache is built again from the survey, the status line says that the edits are lost (and how
+// many points they changed), and with them goes every trace of the edit: the cloud is not
+// marked edited, nothing is left to save, Undo has no step to take and changes nothing, and
+// closing asks only whether to exit.
 TEST(CacheCheckWindow, UnsavedEditsLostWithADamagedCacheLeaveNothingToSaveUndoOrAskAbout)
 {
     VX_SKIP_WITHOUT_GL();
@@ -227,6 +228,8 @@ TEST(CacheCheckWindow, UnsavedEditsLostWithADamagedCacheLeaveNothingToSaveUndoOr
     ASSERT_TRUE(entry->hasChanged());
     ASSERT_EQ(editor.controller().undoCount(), 1);
     ASSERT_NE(edited, before) << "the edit shows";
+    const int editedPoints = editor.controller().pendingPointsCount(las);
+    ASSERT_GT(editedPoints, 1000);
 
     // Zeroed at its size, as some file systems leave unsynced data after a power cut; found
     // when the cube is next read.
@@ -240,6 +243,10 @@ TEST(CacheCheckWindow, UnsavedEditsLostWithADamagedCacheLeaveNothingToSaveUndoOr
     const auto added = count("Added point cloud file");
     run.lookFromAboveByClass();
     VX_ASSERT_WITHIN(60000, count("The class edits of " + las + " not yet saved into the file are lost") == 1);
+    EXPECT_EQ(count("The class edits of " + las + " not yet saved into the file are lost: its cache was damaged. "
+                    "They changed the classes of " + QString::number(editedPoints) + " points."),
+              1)
+        << "the edits it cost are said";
     VX_ASSERT_WITHIN(180000, count("Added point cloud file") > added);
 
     EXPECT_FALSE(entry->hasChanged());

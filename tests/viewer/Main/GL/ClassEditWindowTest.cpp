@@ -6,9 +6,9 @@
 // "Save all point clouds" writes both files (read back; the LAZ also decoded by laz-perf when
 // it is installed) and removes the markers; a new window then reuses the LAS cache (its cube
 // files untouched) and shows the saved classes. A class a file's point format cannot hold is
-// refused at its save, by name, with the file as it was. A viewer killed at once (SIGKILL) during
-// such an edit or its save shows, started again, the classes its file holds. Skips without a
-// display.
+// refused at the edit, by name, and the edits waiting stay to be saved. A viewer killed at once
+// (SIGKILL) during such an edit or its save shows, started again, the classes its file holds,
+// and says once the edits it lost. Skips without a display.
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
@@ -17,6 +17,7 @@
 #include "Commands/CmdSaveAllPointClouds.h"
 #include "Main/WindowEditor.h"
 #include "PointsConversion/CloudFile.h"
+#include "PointsInternal/cacheTools.h"
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
@@ -45,6 +46,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -97,11 +99,16 @@ public:
     // of its east edge.
     RectArea westHalf(double& westOf)
     {
-        const Camera& camera = *renderer().getView(1)->camera;
         const double middle = (box.m_XMin + box.m_XMax) / 2;
         westOf = middle + appstate.coordInfo.GetOriginX();
-        return RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
-                        camera.getGlobalToCamera() * CVector3d(middle, box.m_YMin - 1, box.m_ZMax), camera,
+        return area(box.m_XMin - 1, middle);
+    }
+    // The band of the clouds' box from x `west` to `east` (relative to the global origin).
+    RectArea area(double west, double east)
+    {
+        const Camera& camera = *renderer().getView(1)->camera;
+        return RectArea(camera.getGlobalToCamera() * CVector3d(west, box.m_YMax + 1, box.m_ZMax),
+                        camera.getGlobalToCamera() * CVector3d(east, box.m_YMin - 1, box.m_ZMax), camera,
                         CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
                                   appstate.coordInfo.GetOriginZ()));
     }
@@ -264,11 +271,13 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
 
 namespace {
 
-// Ground into class 40: more than the five class bits of point formats 0-5 hold.
-class GroundToClass40 : public NoClassificationRules {
+// Ground, and what an earlier edit made of it (class 50), into the class the test picks: as
+// the settings dock hands it over, whatever the files can store.
+class GroundInto : public NoClassificationRules {
 public:
-    QSet<quint16> getInClasses() const override { return {2}; }
-    ClassCode getOutClass() const override { return 40; }
+    QSet<quint16> getInClasses() const override { return {2, 50}; }
+    ClassCode getOutClass() const override { return out; }
+    ClassCode out = 50;
 };
 
 // Unattended, with the boxes kept as "title|text".
@@ -289,15 +298,22 @@ QByteArray bytesOf(const QString& path)
 
 } // namespace
 
-// One edit of two files, point formats 3 and 6, into class 40: "Save all point clouds" writes
-// the file of format 6, which holds the class, and refuses the other by name, which stays as
-// it was with its edit waiting.
-TEST(ClassEditWindow, AClassTheFilesFormatCannotHoldIsRefusedAtTheSaveAndTheFileStaysAsItWas)
+// Two surveys side by side, point formats 3 and 6. An edit of the ground into class 50 is
+// refused for the format 3 file (it stores classes 0 to 31), by name, and made in the other; one
+// into class 300 is refused for both, before anything changes, and again after a second edit
+// into 50: the picture stays, the cache is never taken for damaged, the cloud is drawn on and
+// no edit waiting is lost. "Save all point clouds" then writes both class-50 edits into the
+// format 6 file and leaves the other as it was.
+TEST(ClassEditWindow, AClassAFileCannotStoreIsRefusedAtTheEditAndNoEditWaitingIsLost)
 {
     VX_SKIP_WITHOUT_GL();
 
     QTemporaryDir dir;
-    const QString legacy = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), "legacy.las");
+    // Side by side, the format 3 survey north of the other: each shows its own classes, as
+    // half of the ground.
+    SampleSurveyOptions north = generatedSurveyOptions(20000);
+    north.originY += SampleSurveyGenerator(north).extent() + 20;
+    const QString legacy = writeGeneratedSurvey(dir, north, "legacy.las");
     SampleSurveyOptions wide = generatedSurveyOptions(20000);
     wide.pointFormat = 6;
     const QString whole = writeGeneratedSurvey(dir, wide, "whole-byte.las");
@@ -308,7 +324,7 @@ TEST(ClassEditWindow, AClassTheFilesFormatCannotHoldIsRefusedAtTheSaveAndTheFile
     appstate.app_cache_dir = dir.filePath("cache");
 
     KeptBoxes boxes;
-    GroundToClass40 rules;
+    GroundInto rules;
     EditRun run(dir.filePath("user"), &boxes);
     ASSERT_TRUE(run.exposed);
     run.open({legacy, whole});
@@ -316,23 +332,63 @@ TEST(ClassEditWindow, AClassTheFilesFormatCannotHoldIsRefusedAtTheSaveAndTheFile
     editor.setRules(&rules);
     const int ground = groundPixels(run.settled());
     double westOf = 0.0;
-    editor.executeCurrentFunction(1, run.westHalf(westOf));
-    EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
+    const RectArea west = run.westHalf(westOf);
+    const RectArea all = run.area(run.box.m_XMin - 1, run.box.m_XMax + 1);
+    const RectArea east = run.area((run.box.m_XMin + run.box.m_XMax) / 2, run.box.m_XMax + 1);
+    const auto refusals = [&boxes](const QString& file, int cls, const char* limit) {
+        return boxes.messages.filter(QString("Class %1 cannot be stored in %2: %3").arg(cls).arg(file, limit)).size();
+    };
+    const char* const format3 = "point format 3 holds classes 0 to 31";
+    const char* const format6 = "point format 6 holds classes 0 to 255";
+
+    editor.executeCurrentFunction(1, west);
+    const QImage west50 = run.settled();
+    EXPECT_LT(groundPixels(west50), ground * 7 / 8) << "the west quarter of the ground is class 50";
+    EXPECT_GT(groundPixels(west50), ground * 5 / 8);
+    EXPECT_EQ(refusals(legacy, 50, format3), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(appstate.LASfiles.getListEntry(whole)->hasChanged());
+    EXPECT_FALSE(appstate.LASfiles.getListEntry(legacy)->hasChanged());
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("class 300, round " + std::to_string(round));
+        const QImage shown = run.settled();
+        rules.out = 300;
+        editor.executeCurrentFunction(1, all);
+        EXPECT_EQ(refusals(whole, 300, format6), round) << boxes.messages.join('\n').toStdString();
+        EXPECT_EQ(refusals(legacy, 300, format3), round);
+        EXPECT_EQ(editor.controller().undoCount(), round) << "the refused edit is no step";
+        EXPECT_EQ(run.settled(), shown) << "nothing changed";
+        EXPECT_TRUE(appstate.LASfiles.getListEntry(whole)->hasChanged());
+        if (round == 1) {
+            // Another edit into 50 waits with the first.
+            rules.out = 50;
+            editor.executeCurrentFunction(1, east);
+            EXPECT_LT(groundPixels(run.settled()), ground * 5 / 8) << "the southern half of the ground is class 50";
+        }
+    }
+    EXPECT_EQ(run.window->statusHistory().filter("damaged").size(), 0) << run.window->statusHistory().join('\n').toStdString();
+    EXPECT_TRUE(appstate.LASfiles.getListEntry(whole)->cloudFile->cacheFailure().isEmpty()) << "drawn on";
+    const ElidedLabel* said = run.window->findChild<ElidedLabel*>("panelMessageLabel");
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->wholeText(), "0 points edited");
 
     CmdSaveAllPointClouds().execute();
-    const QStringList refused = boxes.messages.filter("could not be saved");
-    ASSERT_EQ(refused.size(), 1) << boxes.messages.join('\n').toStdString();
-    EXPECT_TRUE(refused[0].contains(legacy) && refused[0].contains("class 40 of ")
-                && refused[0].contains("point format 3 holds classes 0 to 31"))
-        << refused[0].toStdString();
+    EXPECT_TRUE(boxes.messages.filter("could not be saved").isEmpty()) << boxes.messages.join('\n').toStdString();
+    EXPECT_FALSE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
     EXPECT_EQ(bytesOf(legacy), legacyBytes);
-    EXPECT_TRUE(appstate.LASfiles.getListEntry(legacy)->hasChanged());
-    EXPECT_FALSE(appstate.LASfiles.getListEntry(whole)->hasChanged());
     readClasses(whole, after, xs);
-    int turned = 0;
-    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
-        turned += before[i] == 2 && after[i] == 40 ? 1 : 0;
-    EXPECT_GT(turned, 1000) << "the format 6 file holds class 40 as it stands";
+    ASSERT_EQ(after.size(), before.size());
+    int turned = 0, other = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        turned += before[i] == 2 && after[i] == 50 ? 1 : 0;
+        other += after[i] != before[i] && after[i] != 50 ? 1 : 0;
+    }
+    int groundBefore = int(std::count(before.begin(), before.end(), 2));
+    EXPECT_GT(turned, groundBefore * 9 / 10) << "both edits into 50 are saved";
+    EXPECT_EQ(other, 0);
+    const int saved = groundPixels(run.settled());
+    EXPECT_LT(saved, ground * 5 / 8) << "the cloud is drawn with its saved classes";
+    EXPECT_GT(saved, ground * 3 / 8) << "the format 3 survey keeps its ground";
     run.window->getProjectMngr()->clearTree();
 }
 
@@ -489,6 +545,8 @@ public:
                     home = said.mid(5);
                 else if (said.startsWith("cache "))
                     cacheBase = said.mid(6);
+                else if (said.startsWith("points "))
+                    points = said.mid(7);
                 if (said == line)
                     return true;
             }
@@ -519,6 +577,7 @@ public:
 
     QString home;
     QString cacheBase;
+    QString points; // whose classes the edit changed, once it is made
 
 private:
     QString errors;
@@ -562,6 +621,7 @@ TEST(ClassEditWindow, ChildEditsUntilKilled)
     ::sched_setaffinity(0, sizeof one, &one);
     say("editing");
     editor.executeCurrentFunction(1, area);
+    say("points " + QString::number(editor.controller().pendingPointsCount(las)));
     say("edited");
     if (qEnvironmentVariable(kKilledSaves) == "1") {
         say("saving");
@@ -624,11 +684,12 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
         const char* said;
         const char* notice;
         std::optional<bool> saved;
+        bool startedThrice = false; // a third start says nothing more
     };
     const Moment moments[] = {
         {"as the edit starts", false, "editing", nullptr, false},
         {"at the first write into a cube", false, nullptr, R"(^written .*\.cache$)", false},
-        {"right after the edit", false, "edited", nullptr, false},
+        {"right after the edit", false, "edited", nullptr, false, true},
         {"as the save writes the new file", true, nullptr, R"(^added \.survey\.las\.tmp-)", {}},
         {"as the new file replaces the survey", true, nullptr, R"(^added survey\.las$)", true},
         {"right after the save", true, "saved", nullptr, true},
@@ -642,6 +703,8 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
         ASSERT_TRUE(QFile::copy(original, las));
 
         bool marked = false;
+        std::optional<cacheTools::SEditMark> mark;
+        QString editedPoints;
         QMap<QString, qint64> cubes;
         qint64 killed = 0;
         QString cacheBase;
@@ -661,6 +724,8 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
             ASSERT_TRUE(child.kill()) << child.report();
             killed = QDateTime::currentMSecsSinceEpoch();
             marked = QFile::exists(cacheBase + ".edit");
+            mark = cacheTools::readEditMarker(cacheBase);
+            editedPoints = child.points;
             cubes = cubeTimes(cacheBase);
         }
         // The marker comes before the first byte of a cube changes, and goes only after the
@@ -701,24 +766,54 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
             EXPECT_EQ(saved, *moment.saved) << "the file holds the edit";
         }
 
+        // The edits the marked cache held are said once at the next start, naming the cloud:
+        // lost with the program, or, killed during their save, in the file whole or none.
+        const auto lostSaid = [&las](const EditRun& run) {
+            return run.window->statusHistory().filter("The class edits of " + las
+                                                      + " were not saved into the file before the program ended");
+        };
+        const auto savingSaid = [&las](const EditRun& run) {
+            return run.window->statusHistory().filter("The program ended while it saved the class edits of " + las);
+        };
+        const bool pending = mark && mark->state == cacheTools::SEditMark::State::Pending;
+        const bool saving = mark && mark->state == cacheTools::SEditMark::State::Saving;
+
         // Started again, the views show what the file holds. A marked cache was rebuilt, one
         // without a marker reused.
         appstate.app_cache_dir = folder + "/cache";
-        EditRun again(folder + "/user");
-        ASSERT_TRUE(again.exposed);
-        again.open({las});
-        EXPECT_LE(worstTile(again.settled(), saved ? asEdited : asWritten), 4)
-            << "the views differ from the file's classes (" << (saved ? "saved" : "as written") << ")";
-        EXPECT_EQ(again.marker(las).chopped(5), cacheBase);
-        if (marked) {
-            EXPECT_FALSE(QFile::exists(cacheBase + ".edit"));
-            const QMap<QString, qint64> rebuilt = cubeTimes(cacheBase);
-            EXPECT_FALSE(rebuilt.isEmpty());
-            for (const qint64 t : rebuilt)
-                EXPECT_GT(t, killed) << "a cube of the marked cache was kept";
-        } else {
-            EXPECT_EQ(cubeTimes(cacheBase), cubes) << "the cache without a marker was not reused";
+        {
+            EditRun again(folder + "/user");
+            ASSERT_TRUE(again.exposed);
+            again.open({las});
+            EXPECT_LE(worstTile(again.settled(), saved ? asEdited : asWritten), 4)
+                << "the views differ from the file's classes (" << (saved ? "saved" : "as written") << ")";
+            EXPECT_EQ(again.marker(las).chopped(5), cacheBase);
+            if (marked) {
+                EXPECT_FALSE(QFile::exists(cacheBase + ".edit"));
+                const QMap<QString, qint64> rebuilt = cubeTimes(cacheBase);
+                EXPECT_FALSE(rebuilt.isEmpty());
+                for (const qint64 t : rebuilt)
+                    EXPECT_GT(t, killed) << "a cube of the marked cache was kept";
+            } else {
+                EXPECT_EQ(cubeTimes(cacheBase), cubes) << "the cache without a marker was not reused";
+            }
+            const std::string history = again.window->statusHistory().join('\n').toStdString();
+            EXPECT_EQ(lostSaid(again).size(), pending ? 1 : 0) << history;
+            EXPECT_EQ(savingSaid(again).size(), saving ? 1 : 0) << history;
+            if (pending && mark->points) {
+                ASSERT_FALSE(editedPoints.isEmpty());
+                EXPECT_TRUE(lostSaid(again).value(0).contains("They changed the classes of " + editedPoints + " points."))
+                    << history;
+            }
+            again.window->getProjectMngr()->clearTree();
         }
-        again.window->getProjectMngr()->clearTree();
+        if (moment.startedThrice) {
+            EXPECT_TRUE(pending && mark->points) << "the marker counts the edit made";
+            EditRun third(folder + "/user");
+            ASSERT_TRUE(third.exposed);
+            third.open({las});
+            EXPECT_TRUE(lostSaid(third).isEmpty()) << "said once";
+            third.window->getProjectMngr()->clearTree();
+        }
     }
 }

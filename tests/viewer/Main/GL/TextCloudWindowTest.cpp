@@ -1,21 +1,43 @@
 // A text cloud in the real window whose lines are not all points, as editors and other programs
 // leave them: a byte-order mark before the first line, values that are none or that no field
 // holds. Every other line is converted and drawn, none of these is a point at 0, and the
-// status line says once how many lines were skipped and why the first was.
+// status line says once how many lines were skipped and why the first was; a class its field
+// cannot hold costs no point, it is the nearest the field holds, said. A LAS survey whose first
+// record is a stray far away is drawn in place, and the stray is said by name.
 #include "NeedsDisplay.h"
 #include "SurveyCacheRun.h"
 
 #include "Main/Startup.h"
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/HDDPointsCache.h"
+#include "PointsInternal/HDDPointsProvider.h"
+#include "las/LasWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 using namespace cachewindow;
+
+// The windows' caches in the test's own folder, emptied.
+void useCacheIn(const QTemporaryDir& dir)
+{
+    appstate.app_cache_dir = dir.filePath("cache");
+    Startup::clearCacheFolders(appstate.app_cache_dir);
+}
+
+// Opens the cloud in the window and waits for it: what the status line said until then.
+QString openedAndSaid(SurveyRun& run, const QString& cloud)
+{
+    run.open(cloud);
+    return run.window->statusHistory().join("\n");
+}
 
 TEST(TextCloudWindow, LinesThatAreNoPointsAreSaidOnceAndNoneIsAPointAtZero)
 {
@@ -44,23 +66,82 @@ TEST(TextCloudWindow, LinesThatAreNoPointsAreSaidOnceAndNoneIsAPointAtZero)
         ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
         ASSERT_EQ(layout.write("XYZC\n"), 5);
     }
-    appstate.app_cache_dir = dir.filePath("cache");
-    Startup::clearCacheFolders(appstate.app_cache_dir);
-
+    useCacheIn(dir);
     SurveyRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
-    run.open(cloud);
-    const QString history = run.window->statusHistory().join("\n");
-    EXPECT_EQ(run.said("c.txt: 7 line(s) skipped as no point (the first, line 2: class \"-1\" is not a whole "
-                       "number from 0 to 65535)"),
+    const QString history = openedAndSaid(run, cloud);
+    EXPECT_EQ(run.said("c.txt: 5 line(s) skipped as no point (the first, line 4: class \"abc\" is no number); 2 "
+                       "class value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the first, "
+                       "line 2: \"-1\" as 0)"),
               1)
         << history.toStdString();
     EXPECT_EQ(run.said("Data from"), 0) << "the first line is no far point: " << history.toStdString();
     const auto box = CacheBoxFile::read(run.cacheBase(cloud) + ".box");
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->pointsCount, 1 + 60 * 60);
+    EXPECT_EQ(box->pointsCount, 3 + 60 * 60);
     EXPECT_DOUBLE_EQ(box->bbox.m_XMin, 500000.0);
     EXPECT_GE(box->bbox.m_ZMin, 350.0);
+    run.window->getProjectMngr()->clearTree();
+}
+
+// A survey whose first record lies 5000 km from the rest, opened in the real window: the global
+// origin and the cache's lie where the survey lies, so that every other point is drawn on its own
+// centimetre as the views read it; the stray is said by name with how far it moves.
+TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString cloud = dir.filePath("stray.las");
+    {
+        LasScaling scaling;
+        scaling.offset[0] = 500000.0;
+        scaling.offset[1] = 6000000.0;
+        LasWriter writer(QFile::encodeName(cloud).toStdString(), LasWriter::newHeader(2, 3, scaling));
+        std::vector<LasPoint> points(1 + 60 * 60);
+        const auto place = [&](LasPoint& p, double x, double y, double z) {
+            p.x = x;
+            p.y = y;
+            p.z = z;
+            p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
+            p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
+            p.rawZ = std::int32_t(std::llround(z / 0.01));
+            p.classification = 2;
+            p.returnNumber = p.numberOfReturns = 1;
+        };
+        place(points[0], 5500000.0, 6000000.0, 350.0);
+        for (int i = 0; i < 60 * 60; ++i)
+            place(points[std::size_t(i + 1)], 500000.0 + (i % 60) * 0.25, 6000000.0 + (i / 60) * 0.25, 350.0 + (i % 17) * 0.1);
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+    }
+    useCacheIn(dir);
+    SurveyRun run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    const QString history = openedAndSaid(run, cloud);
+    EXPECT_EQ(run.said("stray.las: its points lie up to 5e+06 from where the survey lies, farther than the cache's "
+                       "floats hold to its step of 0.01: they are drawn moved by up to 0.25"),
+              1)
+        << history.toStdString();
+    const SVector3d global = appstate.coordInfo.GetOrigin();
+
+    EXPECT_EQ(global.x, 500000.0);
+    EXPECT_EQ(global.y, 6000000.0);
+
+    HDDPointsProvider provider(HDDPointsCachePtr(new HDDPointsCache(cloud)));
+    provider.reset(DT_COORDS, Planes(), PointsReadContext{global, {}});
+    int read = 0, inPlace = 0;
+    for (PointsBufferPtr b = provider.readPoints(1000); b && b->pointsCount > 0; b = provider.readPoints(1000))
+        for (int i = 0; i < b->pointsCount; ++i, ++read) {
+            const double v[3] = {global.x + b->coords[3 * i], global.y + b->coords[3 * i + 1],
+                                 global.z + b->coords[3 * i + 2]};
+            bool onCentimetre = v[0] < 1000000.0;
+            for (const double c : v)
+                onCentimetre = onCentimetre && std::fabs(c * 100.0 - std::round(c * 100.0)) < 0.05;
+            inPlace += onCentimetre ? 1 : 0;
+        }
+    EXPECT_EQ(read, 1 + 60 * 60);
+    EXPECT_EQ(inPlace, 60 * 60);
     run.window->getProjectMngr()->clearTree();
 }
 

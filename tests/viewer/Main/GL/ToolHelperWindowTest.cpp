@@ -178,7 +178,8 @@ TEST(ToolHelperWindow, TheWindowShownIsThatOfTheToolTheNextClickGoesTo)
          [&] { typeToFocus([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Escape); }); }, PointMarkerFunctionId,
          "point"},
         {"its close button", [&] { zoom.close(); }, PointMarkerFunctionId, "point"},
-        {"OK on a text that is no scale", [&] { typeAndOk("abc"); }, PointMarkerFunctionId, "point"},
+        // Refused at the field, which says why: the window and its tool stay for a scale.
+        {"OK on a text that is no scale", [&] { typeAndOk("abc"); }, ZoomToScaleFunctionId, "zoom to scale"},
         {"OK on a scale", [&] { typeAndOk("0.05"); }, PointMarkerFunctionId, "point"},
         {"Ctrl+left drag in the view (a rotation)",
          [&] { mouse.drag(run.at(0.4, 0.5), run.at(0.6, 0.55), Qt::LeftButton, Qt::ControlModifier); },

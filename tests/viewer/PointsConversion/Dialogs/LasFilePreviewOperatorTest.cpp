@@ -67,6 +67,30 @@ TEST(LasFilePreview, AsciiLinesAsLabelledNumbersByTheirCountOfColumns)
     EXPECT_TRUE(preview.print(seven).contains("X= 1.00 Y= 2.00 Z= 3.00 I= 4.00 R= 5.00 G= 6.00 B= 7.00"));
 }
 
+// The preview reads as the conversion does: lines ended by carriage returns alone, the layout
+// file beside the cloud, a .pts count line, a count line before the points of a .txt.
+TEST(LasFilePreview, AsciiLinesAsTheConversionReadsThem)
+{
+    QTemporaryDir dir;
+    LasFilePreviewOperator preview;
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(write(dir, "cr.txt", "1 2 3\r4 5 6\r7 8 9\r"))),
+              "X= 1.00 Y= 2.00 Z= 3.00<br/>X= 4.00 Y= 5.00 Z= 6.00<br/>X= 7.00 Y= 8.00 Z= 9.00<br/>");
+
+    const QString laidOut = write(dir, "f.xyz", "1 2 9 4\n");
+    write(dir, "f.xyz.fmt", "XY-Z\n");
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(laidOut)), "X= 1.00 Y= 2.00 Z= 4.00<br/>");
+
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(write(dir, "s.PTS", "2\r\n1 2 3 -8 10 20 30\r\n4 5 6 7 1 2 3\r\n"))),
+              "X= 1.00 Y= 2.00 Z= 3.00 I= -8.00 R= 10.00 G= 20.00 B= 30.00<br/>"
+              "X= 4.00 Y= 5.00 Z= 6.00 I= 7.00 R= 1.00 G= 2.00 B= 3.00<br/>");
+
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(write(dir, "n.txt", "3\n1 2 3\n"))),
+              "1 line(s) before the first point passed over: fewer than 3 values, no point (the first, line 1: "
+              "&quot;3&quot;)<br/>X= 1.00 Y= 2.00 Z= 3.00<br/>");
+    EXPECT_EQ(bodyAfterCommonLines(preview.print(write(dir, "two.txt", "1 2\n"))),
+              "no line holds 3 values (x, y and z); 1 line(s) hold fewer<br/>");
+}
+
 TEST(LasFilePreview, FileNamesAreEscapedAndUnknownPathsGiveNothing)
 {
     QTemporaryDir dir;
@@ -74,7 +98,9 @@ TEST(LasFilePreview, FileNamesAreEscapedAndUnknownPathsGiveNothing)
     const QString odd = write(dir, "<i>x&y.txt", "1 2 3\n");
     EXPECT_TRUE(preview.print(odd).startsWith("File Name:\t&lt;i&gt;x&amp;y.txt<br/>"));
     EXPECT_EQ(preview.print(dir.path()), "");
-    EXPECT_EQ(preview.print(write(dir, "A.LAS", "x")), "");
+    EXPECT_EQ(preview.print(write(dir, "a.txt.fmt", "XYZ\n")), "");
+    // The suffix in any case, as the file is opened: a broken LAS says why.
+    EXPECT_NE(preview.print(write(dir, "A.LAS", "x")), "");
     EXPECT_EQ(preview.print(dir.filePath("missing.txt")), "Error open file");
 }
 
@@ -172,6 +198,11 @@ TEST(FileDialogWithPreviewTest, ThePaneFollowsTheCurrentEntry)
     EXPECT_GE(dialog.minimumHeight(), 500);
     dialog.patchChange(path);
     EXPECT_TRUE(dialog.previewPane()->toPlainText().contains("X= 1.00"));
+    // Lines ended by carriage returns alone, as the pane shows them: three points.
+    dialog.patchChange(write(dir, "cr.txt", "1 2 3\r4 5 6\r7 8 9\r"));
+    EXPECT_TRUE(dialog.previewPane()->toPlainText().contains("X= 1.00 Y= 2.00 Z= 3.00\nX= 4.00 Y= 5.00 Z= 6.00\n"
+                                                             "X= 7.00 Y= 8.00 Z= 9.00"))
+        << dialog.previewPane()->toPlainText().toStdString();
     dialog.patchChange(dir.path());
     EXPECT_TRUE(dialog.previewPane()->toPlainText().isEmpty());
 

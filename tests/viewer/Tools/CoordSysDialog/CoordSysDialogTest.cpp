@@ -67,7 +67,6 @@ TEST_F(CoordSysDialogTest, FormAsBuilt)
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(dialog->size(), QSize(322, 178));
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowContextHelpButtonHint);
-    EXPECT_EQ(dialog->locale(), QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(dialog->selectedEPSG, 0);
     EXPECT_TRUE(dialog->selectedName.isEmpty());
     EXPECT_EQ(dialog->focusWidget(), filter);

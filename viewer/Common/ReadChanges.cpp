@@ -1,0 +1,102 @@
+#include "Common/ReadChanges.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ReadChanges", text);
+}
+
+QString quoted(std::string_view token)
+{
+    constexpr std::size_t kShown = 24;
+    QString text = QString::fromUtf8(token.data(), qsizetype(std::min(token.size(), kShown))).trimmed();
+    if (token.size() > kShown)
+        text += QStringLiteral("...");
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+const char* fieldName(ReadChanges::Field f)
+{
+    static const char* const kNames[] = {"x", "y", "z", "red", "green", "blue", "intensity", "class"};
+    return kNames[f];
+}
+
+} // namespace
+
+void ReadChanges::passOver(qint64 line, std::string_view text)
+{
+    if (m_passedOver++ == 0) {
+        m_firstPassedOver = line;
+        m_firstPassedOverText = quoted(text);
+    }
+}
+
+void ReadChanges::clamp(Field field, qint64 line, std::string_view token, double held)
+{
+    SFirst& f = m_clamped[std::size_t(field)];
+    if (f.count++ == 0) {
+        f.line = line;
+        f.token = quoted(token);
+        f.held = held;
+    }
+}
+
+qint64 ReadChanges::clampedValues() const
+{
+    return std::accumulate(m_clamped.begin(), m_clamped.end(), qint64(0),
+                           [](qint64 sum, const SFirst& f) { return sum + f.count; });
+}
+
+void ReadChanges::add(const ReadChanges& other)
+{
+    if (m_passedOver == 0) {
+        m_firstPassedOver = other.m_firstPassedOver;
+        m_firstPassedOverText = other.m_firstPassedOverText;
+    }
+    m_passedOver += other.m_passedOver;
+    for (int f = 0; f < kFields; ++f) {
+        SFirst& mine = m_clamped[std::size_t(f)];
+        const SFirst& theirs = other.m_clamped[std::size_t(f)];
+        if (mine.count == 0)
+            mine = theirs;
+        else
+            mine.count += theirs.count;
+    }
+    m_shifted += other.m_shifted;
+    if (other.m_shifted > 0)
+        m_shift = other.m_shift;
+}
+
+QStringList ReadChanges::texts() const
+{
+    QStringList said;
+    if (m_passedOver > 0)
+        said << tr("%1 line(s) before the first point passed over: fewer than 3 values, no point (the first, "
+                   "line %2: %3)")
+                    .arg(m_passedOver)
+                    .arg(m_firstPassedOver)
+                    .arg(m_firstPassedOverText);
+    for (int f = 0; f < kFields; ++f) {
+        const SFirst& c = m_clamped[std::size_t(f)];
+        if (c.count == 0)
+            continue;
+        said << tr("%1 %2 value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the first, "
+                   "line %3: %4 as %5)")
+                    .arg(c.count)
+                    .arg(QString::fromLatin1(fieldName(Field(f))))
+                    .arg(c.line)
+                    .arg(c.token)
+                    .arg(QString::number(c.held, 'g', 10));
+    }
+    if (m_shifted > 0)
+        said << tr("%1 intensity value(s) of a scanner's signed range (-2048 to 2047) shifted by %2 into 0 to 4095")
+                    .arg(m_shifted)
+                    .arg(m_shift);
+    return said;
+}

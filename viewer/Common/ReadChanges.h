@@ -1,0 +1,54 @@
+#pragma once
+// What a reader changed on its way from a file to the points it hands out, counted so that
+// each output says it once with how many: lines before the first point that hold fewer than
+// three values (a count, a title) passed over, values a field cannot hold taken as the
+// nearest value it holds (an intensity of 70000 as 65535), and scanner intensities shifted
+// into the unsigned range. The viewer's conversion and the converter print the same texts.
+// A plain value, one thread.
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+#include <string_view>
+
+class ReadChanges {
+public:
+    // The fields a value of is counted by (as TextPointLine names them).
+    enum Field { X, Y, Z, Red, Green, Blue, Intensity, Class, kFields };
+
+    // Line `line` (1-based), before the first point line, holds too few values to be a point.
+    void passOver(qint64 line, std::string_view text);
+    // A value of `field` read from `token` on `line` became `held`, the nearest its field holds.
+    void clamp(Field field, qint64 line, std::string_view token, double held);
+    // One more intensity moved by `shift` (a scanner's -2048..2047 into 0..4095).
+    void shiftIntensity(int shift) { ++m_shifted; m_shift = shift; }
+
+    qint64 passedOver() const { return m_passedOver; }
+    qint64 clamped(Field field) const { return m_clamped[std::size_t(field)].count; }
+    qint64 clampedValues() const;
+    qint64 shiftedIntensities() const { return m_shifted; }
+    bool isEmpty() const { return m_passedOver == 0 && clampedValues() == 0 && m_shifted == 0; }
+    void clear() { *this = ReadChanges(); }
+    // Adds what `other` counted (its first lines kept where this has none).
+    void add(const ReadChanges& other);
+
+    // One text a kind of change, with its count and the first line it happened on:
+    // "1 intensity value(s) taken as the nearest its field holds, 0 to 65535 (the first,
+    // line 3: "70000" as 65535)". Empty when nothing changed.
+    QStringList texts() const;
+
+private:
+    struct SFirst {
+        qint64 count = 0;
+        qint64 line = 0;
+        QString token;
+        double held = 0.0;
+    };
+    qint64 m_passedOver = 0;
+    qint64 m_firstPassedOver = 0;
+    QString m_firstPassedOverText;
+    std::array<SFirst, kFields> m_clamped{};
+    qint64 m_shifted = 0;
+    int m_shift = 0;
+};

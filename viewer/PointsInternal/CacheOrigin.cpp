@@ -1,0 +1,76 @@
+#include "PointsInternal/CacheOrigin.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace CacheOrigin {
+
+SVector3d of(std::vector<SVector3d> first)
+{
+    if (first.empty())
+        return {};
+    if (first.size() > kSamplePoints)
+        first.resize(kSamplePoints);
+    const auto coordinate = [](const SVector3d& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; };
+    constexpr double kFence = 8.0; // widths of the middle half beyond it a point is a stray
+    double low[3], high[3];
+    const std::size_t n = first.size();
+    for (int a = 0; a < 3; ++a) {
+        std::vector<double> values(n);
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = coordinate(first[i], a);
+        std::sort(values.begin(), values.end());
+        const double q1 = values[(n - 1) / 4];
+        const double q3 = values[(3 * (n - 1) + 3) / 4];
+        low[a] = q1 - kFence * (q3 - q1);
+        high[a] = q3 + kFence * (q3 - q1);
+    }
+    for (const SVector3d& p : first) {
+        bool inside = true;
+        for (int a = 0; a < 3; ++a)
+            inside = inside && coordinate(p, a) >= low[a] && coordinate(p, a) <= high[a];
+        if (inside)
+            return p;
+    }
+    return first.front(); // every point beyond the fences on some axis: no better place
+}
+
+double largestMove(double distance)
+{
+    const float f = float(std::fabs(distance));
+    if (!std::isfinite(f))
+        return std::numeric_limits<double>::infinity();
+    const float next = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return (double(next) - double(f)) / 2.0;
+}
+
+QString spreadText(const SVector3d& origin, const double lo[3], const double hi[3], const double step[3])
+{
+    const double o[3] = {origin.x, origin.y, origin.z};
+    double reach = 0.0, move = 0.0, coarsest = 0.0;
+    bool held = true;
+    for (int a = 0; a < 3; ++a) {
+        const double distance = std::max(std::fabs(lo[a] - o[a]), std::fabs(hi[a] - o[a]));
+        const double moved = largestMove(distance);
+        // A float spacing no coarser than the step keeps every step apart, each point within
+        // half a step.
+        if (!(2.0 * moved <= step[a])) {
+            held = false;
+            coarsest = std::max(coarsest, step[a]);
+        }
+        reach = std::max(reach, distance);
+        move = std::max(move, moved);
+    }
+    if (held)
+        return {};
+    const auto text = [](double v) { return QString::number(v, 'g', 6); };
+    return QCoreApplication::translate("CacheOrigin",
+                                       "its points lie up to %1 from where the survey lies, farther than the cache's "
+                                       "floats hold to its step of %2: they are drawn moved by up to %3")
+        .arg(text(reach), text(coarsest), text(move));
+}
+
+} // namespace CacheOrigin
