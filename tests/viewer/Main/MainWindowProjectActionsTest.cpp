@@ -116,10 +116,15 @@ TEST(MainWindowProject, SaveAtStartAsksForANameThenSavesSilently)
     write(chosen + ".qvp", "[General]\nstale=1\n");
     ASSERT_EQ(::chmod(QFile::encodeName(chosen + ".qvp").constData(), 0640), 0);
 
+    // The dialog saw "site", which does not exist: the window asks about "site.qvp".
     FileChoice choice;
     choice.script(stage.dialogs, chosen);
+    stage.dialogs.answers = {true};
     w.form().actionSave_configuration->trigger();
     ASSERT_THAT(stage.dialogs.ran, ElementsAre("QFileDialog"));
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("Confirmation|" + QDir::toNativeSeparators(chosen + ".qvp")
+                            + " already exists: saving replaces it.\nDo you want to replace it?|No"));
     EXPECT_EQ(choice.acceptMode, QFileDialog::AcceptSave);
     EXPECT_EQ(choice.fileMode, QFileDialog::AnyFile);
     EXPECT_THAT(choice.filters, ElementsAre("Project files (*.qvp)", "All files (*.*)"));
@@ -164,6 +169,19 @@ TEST(MainWindowProject, SaveAsRejectedChangesNothing)
     stage.window->saveConfigAs();
     EXPECT_EQ(appstate.config_file, before);
     EXPECT_EQ(stage.window->windowTitle(), title);
+
+    // A name typed without its suffix, whose file with the suffix exists: No to the
+    // replacement keeps that file as it is, and the project open now.
+    const QString kept = stage.dir.filePath("kept.qvp");
+    write(kept, "[General]\nmine=1\n");
+    FileChoice choice;
+    choice.script(stage.dialogs, stage.dir.filePath("kept"));
+    stage.dialogs.answers = {false};
+    stage.window->saveConfigAs();
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains(QDir::toNativeSeparators(kept) + " already exists"));
+    EXPECT_EQ(read(kept), "[General]\nmine=1\n");
+    EXPECT_EQ(appstate.config_file, before);
 }
 
 TEST(MainWindowProject, LoadingAMissingProjectSaysSoAndChangesNothing)
@@ -226,18 +244,20 @@ TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
     w.loadConfig();
     ASSERT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(stage.dialogs.questions.first(),
-              "Confirmation|Point clouds has been modified. Do you want to open the project without update?|No");
+              "Confirmation|Point clouds has been modified: their class edits are not saved to the files.\nDo you "
+              "want to open the project without update?|No");
     EXPECT_TRUE(edits.edited);
     EXPECT_EQ(appstate.config_file, before);
     EXPECT_TRUE(stage.dialogs.messages.isEmpty());
 
-    // A dropped project asks both questions; Yes to both drops the edits and loads it.
+    // A dropped project asks one question, naming the edits; Yes drops them and loads it.
     stage.dialogs.questions.clear();
-    stage.dialogs.answers = {true, true};
+    stage.dialogs.answers = {true};
     drop(w, {QUrl::fromLocalFile(project)});
-    ASSERT_EQ(stage.dialogs.questions.size(), 2);
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(stage.dialogs.questions.at(0),
-              "Vexal Viewer|Do you want to open a new project?\nCurrent configuration will not be saved.|No");
+              "Vexal Viewer|Point clouds has been modified: their class edits are not saved to the files.\nDo you "
+              "want to open the project without update?|No");
     EXPECT_THAT(edits.discarded, ElementsAre(QString()));
     EXPECT_EQ(appstate.config_file, project);
     EXPECT_EQ(appstate.configurationLastDir, QFileInfo(project).canonicalPath());
@@ -341,8 +361,8 @@ TEST(MainWindowProject, ClearingWithUnsavedEditsAsksTheStrongerQuestion)
     stage.dialogs.answers = {false};
     w.on_actionClear_Project_Data_triggered();
     EXPECT_THAT(stage.dialogs.questions,
-                ElementsAre("Confirmation|Point clouds has been modified. Do you want to remove all data from Project "
-                            "Manager tree without update?|No"));
+                ElementsAre("Confirmation|Point clouds has been modified: their class edits are not saved to the "
+                            "files.\nDo you want to remove all data from Project Manager tree without update?|No"));
     EXPECT_TRUE(edits.edited);
     EXPECT_EQ(removed.size(), 0);
 

@@ -333,10 +333,20 @@ TEST_F(MarkerPanel, LoadingFilesItsMarkersUnderTheFileAndSaysWhenAFileFailed)
     EXPECT_EQ(added.size(), 1) << "a cancelled load still announces";
 }
 
+// A marker placed and kept by no project yet is named by the window's question; once the
+// project holds it, the deletion is only confirmed.
 TEST_F(MarkerPanel, DeleteAllAsksThenLeavesCacheWithTheEmptyGroups)
 {
     panel->addMarker(point("p"), QString());
     panel->addMarkersList({point("q", "Roads")}, scratch.filePath("q.txt"));
+    shell.mayDiscard = false;
+    panel->on_actionDelete_all_markers_triggered();
+    EXPECT_EQ(shell.calls.filter("mayDiscard"),
+              QStringList{QString("mayDiscard %1 ").arg(int(DiscardingAction::DeleteAllMarkers))});
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(list->getCount(), 2u);
+
+    panel->markerEditsKept();
     dialogs.answer = [](const QString&) { return false; };
     panel->on_actionDelete_all_markers_triggered();
     EXPECT_EQ(dialogs.questions.last(), "Project Manager|Delete all Markers?");
