@@ -581,7 +581,7 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
     // Read once: what is checked is what is loaded, and Qt never opens the path itself.
     SettingsCopy copy(fn, SettingsFileCheck::kMaxSettingsFileBytes);
     const SettingsFileCheck::Verdict verdict = SettingsFileCheck::check(copy);
-    const QString unreadable = SettingsFileCheck::unreadableReason(fn, verdict);
+    const QString unreadable = SettingsFileCheck::unreadableReason(fn, verdict, copy.scratchProblem());
     if (!unreadable.isEmpty()) {
         status(unreadable, mlError);
         // The user's own settings file is set aside, so that the next save starts it afresh;
