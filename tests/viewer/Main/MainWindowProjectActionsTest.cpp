@@ -807,3 +807,151 @@ TEST(MainWindowProject, AMarkerRenamedInALoadedFileIsKeptByTheProjectAndExitAsks
     EXPECT_FALSE(w.close());
     EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"));
 }
+
+namespace {
+
+// The project's markers as the panel lists them: file by file, "file: name" in order.
+QStringList listedMarkers(ProjectManagerWidget& panel)
+{
+    QStringList listed;
+    for (const QString& file : panel.getMarkerFiles())
+        for (const QString& name : markerNamesOf(panel, file))
+            listed << QFileInfo(file).fileName() + ": " + name;
+    return listed;
+}
+
+} // namespace
+
+// Work on markers that no file keeps yet (a marker placed, a marker of a loaded file deleted,
+// a group renamed) is named by the one question of Open project, New project and Exit; No
+// keeps every marker as it is; once the project is saved nothing is asked and the project
+// opened again shows them as they were saved.
+TEST(MainWindowProject, OpenNewAndExitAskBeforeUnsavedMarkerWorkGoesAndNoKeepsIt)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    const QString file = stage.dir.filePath("hydrants.txt");
+    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
+    write(file, "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group + "500123.457,400001.000,101.250\r\n\r\n"
+                    + "DESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group + "500140.000,400010.000,101.500\r\n\r\n");
+    QAction* load = markersToolBarAction(w, "&Load markers");
+    ASSERT_NE(load, nullptr);
+    stage.panelDialogs.openFiles = {file};
+    load->trigger();
+    const QString project = stage.dir.filePath("site.qvp");
+    FileChoice saveAs;
+    saveAs.script(stage.dialogs, project);
+    w.saveConfigAs();
+    ASSERT_EQ(appstate.config_file, project);
+
+    // A point marker placed (as the tool files it), a marker of the file deleted.
+    Marker pole(QStringLiteral("Pole-1"), 500130.0, 400005.0, 101.0);
+    pole.SetGroup(QStringLiteral("Poles"));
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    velkorMarkersFile* defaults = panel.model()->marker->getMarkersFileByName(file)->getGroupMarker("Default");
+    ASSERT_NE(defaults, nullptr);
+    panel.deleteMarker(defaults->getMarkersFromGroup().at(1));
+    const QStringList before = listedMarkers(panel);
+    ASSERT_EQ(before, QStringList({"Cache: Pole-1", "hydrants.txt: Hydrant-1"}));
+    const QString named = "Markers of " + QDir::toNativeSeparators(file) + " have been changed";
+    const QString placed = "Markers placed, renamed or deleted outside marker files are kept by no project yet";
+
+    struct Action {
+        const char* name;
+        std::function<void()> run;
+        const char* question;
+    };
+    const Action actions[] = {
+        {"Open project",
+         [&] {
+             FileChoice open;
+             open.script(stage.dialogs, project);
+             w.loadConfig();
+         },
+         "Do you want to open the project without update?|No"},
+        {"New project", [&] { w.form().actionClear_Project_Data->trigger(); },
+         "Do you want to remove all data from Project Manager tree without update?|No"},
+        {"Exit", [&] { EXPECT_FALSE(w.close()); }, "Do you want to exit application without update?|No"},
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        stage.dialogs.questions.clear();
+        stage.dialogs.messages.clear();
+        stage.dialogs.answers = {false};
+        action.run();
+        ASSERT_EQ(stage.dialogs.questions.size(), 1);
+        const QString asked = stage.dialogs.questions.first();
+        EXPECT_TRUE(asked.contains(named)) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(placed)) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith(action.question)) << asked.toStdString();
+        EXPECT_EQ(listedMarkers(panel), before) << "No keeps every marker";
+        EXPECT_EQ(appstate.config_file, project);
+        EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
+    }
+
+    // A group renamed in the tree is an edit too, named by the question.
+    velkorMarkersFile* poles = panel.model()->marker->getMarkersFileByName("Cache")->getGroupMarker("Poles");
+    ASSERT_NE(poles, nullptr);
+    ASSERT_TRUE(panel.model()->setData(panel.model()->indexOf(poles), QStringLiteral("Street poles"), Qt::EditRole));
+    EXPECT_EQ(poles->getMarkersFromGroup().at(0)->GetGroupName(), "Street poles");
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {false};
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains(QString::fromUtf8("Marker groups renamed (Poles \u2192 Street poles)")))
+        << stage.dialogs.questions.first().toStdString();
+
+    // Saved: the project keeps it all, nothing is asked, and it opens again as it was saved.
+    w.saveConfig();
+    stage.dialogs.questions.clear();
+    ASSERT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty()) << stage.dialogs.questions.join('\n').toStdString();
+    EXPECT_EQ(listedMarkers(panel), before);
+    velkorMarkersFile* kept = panel.model()->marker->getMarkersFileByName("Cache")->getGroupMarker("Street poles");
+    ASSERT_NE(kept, nullptr) << "the renamed group is kept by the project";
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"));
+}
+
+// Save selected markers with a name typed without a suffix: the filter's suffix is added, and
+// the file of that final name is replaced only after the question (which the dialog did not
+// ask: it saw the name without the suffix). No leaves the file as it was.
+TEST(MainWindowProject, SavingMarkersOverAnExistingFileOfTheFinalNameAsksFirst)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180)) << "KML is written in a coordinate system";
+    Marker pole(QStringLiteral("Pole-1"), 500130.0, 400005.0, 101.0);
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    const QString kml = stage.dir.filePath("markers.kml");
+    const QByteArray earlier = "<?xml version=\"1.0\"?><kml><Document><name>the user's</name></Document></kml>\n";
+    write(kml, earlier);
+    panel.projectView()->selectionModel()->setCurrentIndex(panel.model()->indexOf(panel.model()->marker),
+                                                          QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
+    QAction* save = markersToolBarAction(w, "S&ave markers");
+    ASSERT_NE(save, nullptr);
+
+    stage.panelDialogs.saveFiles = {stage.dir.filePath("markers")};
+    stage.dialogs.answers = {false};
+    save->trigger();
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("Confirmation|" + QDir::toNativeSeparators(kml)
+                            + " already exists: saving replaces it.\nDo you want to replace it?|No"));
+    EXPECT_EQ(read(kml), earlier);
+
+    stage.dialogs.questions.clear();
+    stage.panelDialogs.saveFiles = {stage.dir.filePath("markers")};
+    stage.dialogs.answers = {true};
+    save->trigger();
+    EXPECT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(read(kml).contains("Pole-1")) << read(kml).toStdString() << w.statusHistory().join('\n').toStdString()
+                                              << stage.dialogs.messages.join('\n').toStdString();
+}
