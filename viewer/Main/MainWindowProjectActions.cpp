@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Vexal Viewer");
-
 QString projectFilter()
 {
     return MainWindow::tr("Project files (*.qvp);;All files (*.*)");

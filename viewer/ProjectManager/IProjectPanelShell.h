@@ -3,7 +3,7 @@
 // stack, editor, mission windows). The main window implements it and hands it to the panel
 // with the panel's other services; tests hand a recorder. GUI thread only.
 #include "Common/GeometryStructs.h"
-#include "ProjectManager/UnsavedWork.h"
+#include "Common/UnsavedWork.h"
 
 #include <QColor>
 #include <QString>

@@ -14,7 +14,7 @@
 #include "ProjectManager/Tree/IMissionTreeHost.h"
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
-#include "ProjectManager/UnsavedWork.h"
+#include "Common/UnsavedWork.h"
 
 #include <QDockWidget>
 #include <QHash>

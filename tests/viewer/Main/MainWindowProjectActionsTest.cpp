@@ -735,6 +735,20 @@ QStringList markerNamesOf(ProjectManagerWidget& panel, const QString& file)
     return names;
 }
 
+// A marker TXT file of two hydrants in the Default group, written at `file` and loaded with
+// Load markers, as the user loads one.
+void loadHydrants(WindowStage& stage, const QString& file)
+{
+    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
+    write(file, "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group + "500123.457,400001.000,101.250\r\n\r\n"
+                    + "DESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group + "500140.000,400010.000,101.500\r\n\r\n");
+    QAction* load = markersToolBarAction(*stage.window, "&Load markers");
+    ASSERT_NE(load, nullptr);
+    stage.panelDialogs.openFiles = {file};
+    load->trigger();
+    ASSERT_EQ(markerNamesOf(*stage.window->getProjectMngr(), file), QStringList({"Hydrant-1", "Hydrant-2"}));
+}
+
 } // namespace
 
 // A marker of a file renamed is kept by the project: Exit asks while no project holds the
@@ -747,17 +761,8 @@ TEST(MainWindowProject, AMarkerRenamedInALoadedFileIsKeptByTheProjectAndExitAsks
     MainWindow& w = *stage.window;
     ProjectManagerWidget& panel = *w.getProjectMngr();
     const QString file = stage.dir.filePath("hydrants.txt");
-    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
-    const QByteArray bytes = "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group
-        + "500123.457,400001.000,101.250\r\n\r\nDESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group
-        + "500140.000,400010.000,101.500\r\n\r\n";
-    write(file, bytes);
-
-    QAction* load = markersToolBarAction(w, "&Load markers");
-    ASSERT_NE(load, nullptr);
-    stage.panelDialogs.openFiles = {file};
-    load->trigger();
-    ASSERT_EQ(markerNamesOf(panel, file), QStringList({"Hydrant-1", "Hydrant-2"}));
+    ASSERT_NO_FATAL_FAILURE(loadHydrants(stage, file));
+    const QByteArray bytes = read(file);
 
     // Rename marker, from the marker row's menu, as the user picks it in the panel.
     velkorMarkersFile* defaults = panel.model()->marker->getMarkersFileByName(file)->getGroupMarker("Default");
@@ -833,13 +838,7 @@ TEST(MainWindowProject, OpenNewAndExitAskBeforeUnsavedMarkerWorkGoesAndNoKeepsIt
     MainWindow& w = *stage.window;
     ProjectManagerWidget& panel = *w.getProjectMngr();
     const QString file = stage.dir.filePath("hydrants.txt");
-    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
-    write(file, "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group + "500123.457,400001.000,101.250\r\n\r\n"
-                    + "DESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group + "500140.000,400010.000,101.500\r\n\r\n");
-    QAction* load = markersToolBarAction(w, "&Load markers");
-    ASSERT_NE(load, nullptr);
-    stage.panelDialogs.openFiles = {file};
-    load->trigger();
+    ASSERT_NO_FATAL_FAILURE(loadHydrants(stage, file));
     const QString project = stage.dir.filePath("site.qvp");
     FileChoice saveAs;
     saveAs.script(stage.dialogs, project);

@@ -600,7 +600,7 @@ TEST_F(WmsWindow, ASourceSwitchedOffStaysOffWhenTheSavedProjectIsOpenedAgain)
     Renderer& renderer = run.renderer();
     ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
     ProjectManagerWidget& panel = *run.window->getProjectMngr();
-    for (const QString name : {QStringLiteral("ortho shown"), QStringLiteral("ortho off")}) {
+    for (const QString& name : {QStringLiteral("ortho shown"), QStringLiteral("ortho off")}) {
         wmssourcedef def = orthoSource(name, front->url());
         appstate.wmsHosts().accept(def.url); // the user's own sources
         panel.addWMS(def);

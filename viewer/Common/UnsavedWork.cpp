@@ -1,4 +1,4 @@
-#include "ProjectManager/UnsavedWork.h"
+#include "Common/UnsavedWork.h"
 
 #include <QCoreApplication>
 #include <QDir>

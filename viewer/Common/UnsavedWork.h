@@ -4,7 +4,8 @@
 // changed since the project (or their marker file) last held them, renamed marker groups,
 // exports still running, or a file a save would replace. The project panel gathers it
 // (ProjectManagerWidget::unsavedWork), the main window asks (MainWindow::mayDiscardWork);
-// every action that discards work goes through both. GUI thread only.
+// every action that discards work goes through both, and a save dialog below them asks its
+// replacement question in the same words. GUI thread only.
 #include <QString>
 #include <QStringList>
 
