@@ -67,12 +67,17 @@ public:
     // What was said of the first place, when a copy could not be made there; said once.
     void noteFallback(const QString& problem, const QString& usedPlace)
     {
-        const QMutexLocker locker(&m_mutex);
-        if (!m_notice.isEmpty())
-            return;
-        m_notice = tr("The scratch folder %1 cannot be written (%2): settings files are read through %3 instead")
-                       .arg(QDir::toNativeSeparators(m_places.first()), problem, QDir::toNativeSeparators(usedPlace));
-        SafeFileWriter::notify(SafeFileWriter::Notice::User, m_notice.toStdString());
+        QString notice;
+        {
+            const QMutexLocker locker(&m_mutex);
+            if (!m_notice.isEmpty())
+                return;
+            m_notice = notice =
+                tr("The scratch folder %1 cannot be written (%2): settings files are read through %3 instead")
+                    .arg(QDir::toNativeSeparators(m_places.first()), problem, QDir::toNativeSeparators(usedPlace));
+        }
+        // Outside the lock: the log writer the notice reaches may read settings of its own.
+        SafeFileWriter::notify(SafeFileWriter::Notice::User, notice.toStdString());
     }
     QString notice() const
     {

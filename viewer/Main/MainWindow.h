@@ -137,7 +137,8 @@ public:
     bool LoadConfigFile(const QString& configName);
     enum class ProjectLoad { Loaded, Missing, Unreadable, Declined };
     // LoadConfigFile telling a missing or unreadable file from a question answered No.
-    // `askedBefore`: the user already accepted losing what is not saved (a dropped project).
+    // `askedBefore`: the user already accepted losing what is not saved (a dropped project);
+    // the class edits go only once the file is found to be one to load.
     ProjectLoad loadProject(const QString& configName, bool askedBefore = false);
     // Opens files dropped on the window by kind: clouds, rasters, missions and (asking
     // first) a project; URLs without a local file are skipped.

@@ -161,8 +161,11 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, bool 
     }
     // Loading replaces every cloud and marker: what no file keeps yet goes only when the user
     // says so.
-    if (!askedBefore && !mayDiscardProject(DiscardingAction::OpenProject))
+    if (!askedBefore && !mayDiscardWork(DiscardingAction::OpenProject, QString()))
         return ProjectLoad::Declined;
+    // Said and accepted, and the file is one to load: the edits go with their undo history.
+    if (editor->hasUncommittedEdits(QString()))
+        editor->discardEdits(QString());
     const QString dir = file.canonicalPath();
     endActiveTool();
     projectMngr->clearTree();
@@ -322,7 +325,8 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
             break;
         default:
             if (suffix.toLower() == QLatin1String("qvp")) {
-                if (mayDiscardProject(DiscardingAction::OpenDropped) && loadProject(name, true) == ProjectLoad::Missing)
+                if (mayDiscardWork(DiscardingAction::OpenDropped, QString())
+                    && loadProject(name, true) == ProjectLoad::Missing)
                     dialogs().message(this, MessageKind::Information, tr("Information"),
                                       tr("Loading of project configuration was unsuccessful!"));
             } else if (!isMarkerSuffix(suffix)) {

@@ -250,6 +250,14 @@ TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
     EXPECT_EQ(appstate.config_file, before);
     EXPECT_TRUE(stage.dialogs.messages.isEmpty());
 
+    // A dropped project that is not there: Yes to the question loses nothing, as nothing loads.
+    stage.dialogs.answers = {true};
+    drop(w, {QUrl::fromLocalFile(stage.dir.filePath("gone.qvp"))});
+    EXPECT_TRUE(edits.edited);
+    EXPECT_TRUE(edits.discarded.isEmpty());
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().endsWith("Loading of project configuration was unsuccessful!"));
+
     // A dropped project asks one question, naming the edits; Yes drops them and loads it.
     stage.dialogs.questions.clear();
     stage.dialogs.answers = {true};
