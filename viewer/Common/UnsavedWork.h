@@ -29,7 +29,7 @@ struct DiscardQuestion {
 };
 
 struct UnsavedWork {
-    QStringList editedClouds;       // class edits not written back, by source file
+    QStringList editedClouds;       // class edits not written back, by source file (empty: one not listed)
     QStringList changedMarkerFiles; // marker files whose markers changed; the project does not hold it yet
     bool ownMarkersChanged = false; // markers of no file changed (placed, renamed, deleted) since the project held them
     QStringList renamedGroups;      // "old → new", since the project held the markers
@@ -40,7 +40,8 @@ struct UnsavedWork {
     // One sentence for each kind of work that would be lost, naming its items.
     QStringList said() const;
     // The question `action` asks: the work named, then what the action asks, No the default;
-    // without such work the action's plain question (Yes the default when the action has
-    // one), or none at all. `projectHasData`: the project panel holds any item.
+    // without such work the action's plain question with its own default (Exit: Yes), or
+    // none at all. `projectHasData`: the project panel holds any item (New project asks
+    // nothing of an empty one).
     std::optional<DiscardQuestion> question(DiscardingAction action, bool projectHasData) const;
 };
