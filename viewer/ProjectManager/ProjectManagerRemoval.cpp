@@ -150,9 +150,7 @@ void ProjectManagerWidget::removeSelectedItems()
         if (parent == Group::Clouds) {
             const QString fileName = item->data(velkorEntry::pureNameCol).toString();
             if (m_services.shell->hasUncommittedEdits(fileName)) {
-                if (!m_services.dialogs->question(
-                        this, tr("Warning"),
-                        "'" + fileName + "'" + tr(" has been modified. Do you want to remove it without update?")))
+                if (!m_services.shell->mayDiscardWork(DiscardingAction::RemoveCloud, fileName))
                     continue;
                 m_services.shell->discardEdits(fileName);
             }
@@ -303,10 +301,10 @@ void ProjectManagerWidget::removeLAS_All()
 {
     if (m_model->lasEntries->childCount() == 0)
         return;
-    const bool edited = m_services.shell->hasUncommittedEdits(QString());
-    const bool yes = edited
-        ? m_services.dialogs->question(
-              this, tr("Warning"), tr("Point clouds has been modified. Do you want to delete all point clouds without update?"))
+    // Edits not written back are named by the window's one question; otherwise the removal is
+    // only confirmed.
+    const bool yes = !unsavedWork(DiscardingAction::RemoveAllClouds).isEmpty()
+        ? m_services.shell->mayDiscardWork(DiscardingAction::RemoveAllClouds, QString())
         : m_services.dialogs->question(this, QString(), tr("Delete all point clouds?"));
     if (!yes)
         return;

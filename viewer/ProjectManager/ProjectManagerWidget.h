@@ -14,6 +14,7 @@
 #include "ProjectManager/Tree/IMissionTreeHost.h"
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
+#include "Common/UnsavedWork.h"
 
 #include <QDockWidget>
 #include <QHash>
@@ -186,6 +187,9 @@ public:
     // every marker as it is now.
     QStringList markerFilesWithEditsNotKept() const;
     void markerEditsKept();
+    // What `action` would throw away that no file keeps yet: `name` is the cloud a removal
+    // takes, or the file a save replaces (UnsavedWork says what counts).
+    UnsavedWork unsavedWork(DiscardingAction action, const QString& name = QString()) const;
     MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
     // The mission (ProjectManagerMissions.cpp): the application's mission and the window's

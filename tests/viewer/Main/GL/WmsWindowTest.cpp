@@ -586,3 +586,67 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         ASSERT_TRUE(painted());
     }
 }
+
+// A source switched off in the project panel stays off across a save: the project opened
+// again lists both sources, counts the one shown, draws only its map and asks nothing of the
+// server for the other; ticked again, the other is drawn.
+TEST_F(WmsWindow, ASourceSwitchedOffStaysOffWhenTheSavedProjectIsOpenedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    RealWindow run(dir.filePath("user"));
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    for (const QString& name : {QStringLiteral("ortho shown"), QStringLiteral("ortho off")}) {
+        wmssourcedef def = orthoSource(name, front->url());
+        appstate.wmsHosts().accept(def.url); // the user's own sources
+        panel.addWMS(def);
+    }
+    const auto groupText = [&] { return panel.model()->WmsEntries->data(node::nameCol).toString(); };
+    EXPECT_EQ(groupText(), "WMS Sources(2/2)");
+    ASSERT_TRUE(panel.model()->setData(panel.model()->index(1, 0, panel.model()->WmsEntries), Qt::Unchecked,
+                                       Qt::CheckStateRole));
+    EXPECT_EQ(groupText(), "WMS Sources(1/2)");
+    const QString project = dir.filePath("site.qvp");
+    ASSERT_TRUE(appstate.SaveAs(project)) << appstate.lastSaveError().toStdString();
+
+    ASSERT_TRUE(run.window->LoadConfigFile(project));
+    ASSERT_EQ(appstate.WMSsources.count(), 2);
+    EXPECT_EQ(appstate.WMSsources.GetNameAt(1), "ortho off");
+    EXPECT_TRUE(appstate.WMSsources.isVisible(0));
+    EXPECT_FALSE(appstate.WMSsources.isVisible(1)) << "the unticked source is drawn again";
+    EXPECT_EQ(groupText(), "WMS Sources(1/2)");
+
+    const ViewPtr view = renderer.getView(1);
+    ASSERT_TRUE(view);
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    view->camera->setCamera(CVector3d(0, 0, 500), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    view->zoomBoundingBox(
+        SDoubleBBox{kWest - origin.m_X - 20, kSouth - origin.m_Y - 20, -1, kEast - origin.m_X + 20, kNorth - origin.m_Y + 20, 1});
+    auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
+    ASSERT_TRUE(wms);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            renderer.forceRenderingEngineRepaint();
+            return mapOfTheAreaDrawn(*wms, *view);
+        },
+        60000))
+        << "the shown source's map is not drawn; requests: " << front->requests().join(QLatin1Char(10)).toStdString();
+    ASSERT_EQ(wms->sources().size(), 1);
+    EXPECT_EQ(wms->sources().first()->getSourceDef().name, "ortho shown");
+
+    ASSERT_TRUE(panel.model()->setData(panel.model()->index(1, 0, panel.model()->WmsEntries), Qt::Checked,
+                                       Qt::CheckStateRole));
+    EXPECT_EQ(groupText(), "WMS Sources(2/2)");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            renderer.forceRenderingEngineRepaint();
+            return wms->sources().size() == 2;
+        },
+        15000));
+    panel.clearTree();
+}
