@@ -45,13 +45,15 @@ void DensityDialog::buildForm()
     spinRangeSize->setDecimals(2);
     spinRangeSize->setRange(0.01, 100);
     spinRangeSize->setValue(5);
-    form->addRow(tr("Active range square side length [m]:"), spinRangeSize);
+    // The grid is laid in the coordinates' own unit: its cells and densities are in it too.
+    const LinearUnit& unit = appstate.coordInfo.linearUnit();
+    form->addRow(tr("Active range square side length") + unit.bracketed() + QLatin1Char(':'), spinRangeSize);
     densityLevel = new QDoubleSpinBox(this);
     densityLevel->setObjectName("densityLevel");
     densityLevel->setDecimals(2);
     densityLevel->setRange(0, 1e8);
     densityLevel->setValue(0);
-    form->addRow(tr("Required density level [pts/m^2]:"), densityLevel);
+    form->addRow(tr("Required density level") + unit.bracketedDensity() + QLatin1Char(':'), densityLevel);
     cbReturnNumber = new QComboBox(this);
     cbReturnNumber->setObjectName("cbReturnNumber");
     cbReturnNumber->addItems({tr("First"), tr("Last")});
