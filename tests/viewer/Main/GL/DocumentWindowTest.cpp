@@ -49,6 +49,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
+#include <QTimer>
+#include <QLineEdit>
 #include <QFont>
 #include <QImageReader>
 #include <QInputDialog>
@@ -164,7 +166,7 @@ void writeProject(const QString& file, const QString& survey, double e, double w
 // the save dialog answered by `answers`. The survey leaves the shared point-cloud list with
 // the window, whatever happens.
 struct SheetWindow {
-    SheetWindow(const QTemporaryDir& dir, SaveAsTiff& answers, double widthMM = kWidthMM, double heightMM = kHeightMM)
+    SheetWindow(const QTemporaryDir& dir, UnattendedDialogs& answers, double widthMM = kWidthMM, double heightMM = kHeightMM)
     {
         const SampleSurveyOptions options = generatedSurveyOptions(30000);
         const QString survey = writeGeneratedSurvey(dir, options);
@@ -242,6 +244,61 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(blue, 2000);
     // The margins of the white sheet.
     EXPECT_GT(white, int(width) * int(height) / 10);
+}
+
+// The save dialog as a user meets it: shown, a name typed into its file-name field, Return.
+class TypeNameAndReturn : public UnattendedDialogs {
+public:
+    explicit TypeNameAndReturn(QString name) : m_name(std::move(name)) {}
+    int exec(QDialog& dialog) override
+    {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files)
+            return UnattendedDialogs::exec(dialog);
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        QTimer::singleShot(0, files, [this, files] {
+            if (!QTest::qWaitForWindowActive(files)) {
+                files->reject();
+                return;
+            }
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                files->reject();
+                return;
+            }
+            QTest::keyClicks(edit, m_name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            // A dialog still up a while later did nothing with the Return.
+            QTimer::singleShot(5000, files, [this, files] {
+                if (files->isVisible()) {
+                    returnIgnored = true;
+                    files->reject();
+                }
+            });
+        });
+        return dialog.exec();
+    }
+    bool returnIgnored = false;
+
+private:
+    QString m_name;
+};
+
+// Return in the sheet's save dialog saves, as its Save button does.
+TEST(DocumentWindow, ReturnInTheSaveDialogsFileNameSaves)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TypeNameAndReturn answers(dir.filePath("typed"));
+    SheetWindow sheet(dir, answers);
+    ASSERT_TRUE(sheet.shown());
+    MainWindow& w = *sheet.window;
+    w.windowDocument()->document().ActionRender->trigger();
+    Renderer& r = *w.getRendererPtr();
+    VX_ASSERT_WITHIN(180000, !r.isHiResRenderingInProgress());
+    EXPECT_FALSE(answers.returnIgnored) << "Return in the file-name field did not save";
+    EXPECT_FALSE(QDir(dir.path()).entryList({"typed*"}, QDir::Files).isEmpty());
 }
 
 // A name typed with the filter's suffix keeps it: "sheet.png" with the PNG filter is written
