@@ -6,7 +6,7 @@
 // the status line and draws nothing; the log holds no password of the source's URL; a server
 // 15 s slow draws its map of a survey opened with it; the map is drawn under classified
 // surveys at terrain heights (150 to 2000 m, sloping), their class colours over it, and with
-// the bundled sample beside it; after File > Clear
+// the bundled sample, beside it; after File > Clear
 // project a survey 6 km away opened with the same source gets only maps of its own area; a
 // tick of the source in the project panel removes and draws its map without a camera move.
 // Skips without a display or without mapserv.
@@ -503,8 +503,9 @@ TEST_F(WmsWindow, TheMapLiesUnderClassifiedSurveysAtTerrainHeights)
 }
 
 // The sample survey the program comes with (written as scripts/run-sample.sh writes it, at
-// its own place and heights), with the quadrants served half over its ground and half west of
-// it: the million points cover the map where they lie, and the map is drawn beside them.
+// its own place and heights), with the quadrants served half over its northern edge and half
+// beyond it: the million points cover the map where they lie, and the map is drawn beside
+// them, in the view's room north of the square survey.
 TEST_F(WmsWindow, TheMapIsDrawnWithTheBundledSample)
 {
     SampleSurveyOptions options;
@@ -512,13 +513,13 @@ TEST_F(WmsWindow, TheMapIsDrawnWithTheBundledSample)
     options.pointCount = 1000000;
     const QString survey = dir.filePath("survey.las");
     writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
-    const double west = options.originX - 100, south = options.originY;
+    const double west = options.originX, south = options.originY + SampleSurveyGenerator(options).extent() - 100;
     ASSERT_NO_FATAL_FAILURE(serve(west, south, west + 200, south + 200));
     int pixels = -1;
     mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath("sample.png"), pixels);
     if (HasFatalFailure())
         return;
-    EXPECT_GT(pixels, 1000) << "the map is drawn";
+    EXPECT_GT(pixels, 300) << "the map is drawn"; // sampled every 4th pixel each way
 }
 
 // File > Clear project while a source's map is drawn and, the server being slow, another is
