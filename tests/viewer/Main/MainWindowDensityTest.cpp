@@ -174,19 +174,7 @@ TEST(MainWindowDensity, TheMapsRunShowsItsProgressWhileTheWindowAnswers)
     EXPECT_GE(seen.size(), 3) << "the window's thread was not free while the map was made";
 
     // The same map by the job alone, with the settings the dialog gave it.
-    SDensityJobSettings s;
-    s.fn = stage.dir.filePath("alone.tif");
-    s.size = 0.1;
-    s.files = {survey};
-    for (const colorEntry& e : std::as_const(appstate.config.densityColors).data()) {
-        const rgba8& c = e.getColor();
-        s.palette.rgb.insert(s.palette.rgb.end(), {c.getR(), c.getG(), c.getB()});
-        s.palette.values.push_back(e.getValue());
-    }
-    s.level = appstate.config.activeDensityLevel;
-    s.epsg = appstate.coordInfo.GetActiveEPSGCode();
-    s.filter.lastReturns = appstate.config.activeDensityReturnNumber != 0;
-    s.filter.keepOverlap = appstate.config.activeDensityGetOverlapped != 0;
+    SDensityJobSettings s = DensityDialog::jobSettings(stage.dir.filePath("alone.tif"), 0.1, false);
     DensitiesJob alone(s);
     alone.run();
     QFile made(map + ".tif"), reference(s.fn);

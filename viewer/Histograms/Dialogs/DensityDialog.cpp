@@ -217,14 +217,14 @@ void DensityDialog::saveConfig()
 }
 
 // The job gets a snapshot of the clouds, the computing palette and the settings.
-void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
+SDensityJobSettings DensityDialog::jobSettings(QString fn, double size, bool saveToList)
 {
     SDensityJobSettings s;
     s.fn = std::move(fn);
     s.size = size;
-    s.saveToList = save_;
-    s.filter.lastReturns = config.activeDensityReturnNumber != 0;
-    s.filter.keepOverlap = config.activeDensityGetOverlapped != 0;
+    s.saveToList = saveToList;
+    s.filter.lastReturns = appstate.config.activeDensityReturnNumber != 0;
+    s.filter.keepOverlap = appstate.config.activeDensityGetOverlapped != 0;
     for (int i = 0; i < appstate.LASfiles.count(); ++i)
         s.files << appstate.LASfiles.getListEntry(i)->Entry();
     for (const colorEntry& e : std::as_const(appstate.config.densityColors).data()) {
@@ -234,5 +234,10 @@ void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
     }
     s.level = appstate.config.activeDensityLevel;
     s.epsg = appstate.coordInfo.GetActiveEPSGCode();
-    m_jobs.start(std::move(s));
+    return s;
+}
+
+void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
+{
+    m_jobs.start(jobSettings(std::move(fn), size, save_));
 }
