@@ -97,7 +97,7 @@ void DensitiesJob::compute()
     if (!DensityGeoTiff::fitsClassicTiff(grid, rows))
         throw std::runtime_error(tr("a map of %1 (%2 rows with its legend) is larger than a TIFF file can hold; "
                                     "%3 is not written")
-                                     .arg(grid.describe())
+                                     .arg(grid.describe(s.lengthUnit))
                                      .arg(rows)
                                      .arg(s.fn)
                                      .toStdString());

@@ -18,12 +18,13 @@
 
 struct SDensityJobSettings {
     QString fn;             // the GeoTIFF to write
-    double size = 5;        // cell side in metres
+    double size = 5;        // cell side, in the coordinates' unit
+    QString lengthUnit = QStringLiteral("m"); // that unit's symbol, for the messages
     bool saveToList = false;
     SDensityFilter filter;
     QStringList files;      // the loaded clouds' source paths
     SDensityPalette palette;
-    double level = 10;      // required points per square metre
+    double level = 10;      // required points per square unit
     int epsg = 0;           // the active coordinate system, 0 for none
     quint64 memoryBudget = DensityCounter::kDefaultMemoryBudget;
 };

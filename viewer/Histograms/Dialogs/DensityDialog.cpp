@@ -234,6 +234,7 @@ SDensityJobSettings DensityDialog::jobSettings(QString fn, double size, bool sav
     }
     s.level = appstate.config.activeDensityLevel;
     s.epsg = appstate.coordInfo.GetActiveEPSGCode();
+    s.lengthUnit = appstate.coordInfo.linearUnit().length();
     return s;
 }
 
