@@ -102,6 +102,7 @@ bool CoordsysInfo::SetActive(int EPSG)
     csTable.SetActiveByEPSG(EPSG);
     m_proj->clearCache();
     activeProj = m_proj->prepare(csTable.GetActiveParams());
+    m_linearUnit = activeProj ? m_proj->linearUnit(activeProj) : LinearUnit();
     if (!activeProj) {
         showInformation(tr("Error..."),
                         tr("Unable to initialize projection library for projection EPSG %1. "

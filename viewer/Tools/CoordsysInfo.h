@@ -76,6 +76,9 @@ public:
     QString GetDescription(int epsg) const { return csTable.GetNameByEPSG(epsg); }
     int GetEPSGCode(const QString& name) const { return csTable.GetEPSGByName(name); }
     bool IsXVertical(int epsg) const { return csTable.IsXVertical(epsg); }
+    // The unit of the active system's coordinates: every length, area and density the window
+    // shows is labelled with it. Metres while no system is active.
+    const LinearUnit& linearUnit() const { return m_linearUnit; }
     // A newly prepared system, owned by the caller; null (logged) for an unknown code or a
     // definition PROJ rejects. Use it with this instance, on its thread.
     projPJ getProjPJ(int epsg);
@@ -111,6 +114,7 @@ private:
     bool isGO = false;
     projPJ activeProj;
     bool csInitialized = false;
+    LinearUnit m_linearUnit;
 
     ICoordsysShell* m_shell = nullptr;
     INotifier* m_notifier = nullptr;

@@ -4,8 +4,9 @@
 // view 2 put the quadrant borders on the same pixels (within one); a source asking for the
 // map in EPSG:4326 lands on the same pixels; a server answering text/html puts that error on
 // the status line and draws nothing; the log holds no password of the source's URL; a server
-// 15 s slow draws its map of a survey opened with it; the map is drawn over surveys at
-// terrain heights (150 to 2000 m, sloping) and over the bundled sample; after File > Clear
+// 15 s slow draws its map of a survey opened with it; the map is drawn under classified
+// surveys at terrain heights (150 to 2000 m, sloping), their class colours over it, and with
+// the bundled sample, beside it; after File > Clear
 // project a survey 6 km away opened with the same source gets only maps of its own area; a
 // tick of the source in the project panel removes and draws its map without a camera move.
 // Skips without a display or without mapserv.
@@ -151,11 +152,31 @@ bool mapOfTheAreaDrawn(const WMSLayer& wms, const View& view)
            && shown.m_XMax == mapped.m_XMax && shown.m_YMax == mapped.m_YMax;
 }
 
+// A pixel of the ground's class colour (class 2 in the shipped class scheme) as the views
+// shade it: its hue and saturation, brighter or darker.
+bool groundColoured(QRgb p)
+{
+    static const QColor ground(166, 112, 60);
+    const QColor q(p);
+    return q.saturation() > 40 && std::abs(q.hue() - ground.hue()) <= 3
+        && std::abs(q.saturation() - ground.saturation()) <= 12;
+}
+
+int groundPixels(const QImage& part)
+{
+    int n = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            n += groundColoured(part.pixel(x, y));
+    return n;
+}
+
 // A survey opened in a new window, as a surveyor opens one (view 1 from the top, fitted to
-// it by the program, the eye where the program keeps it), with the served map as its
-// source: how many of view 1's sampled pixels show the map once the map of its area came.
+// it by the program, the eye where the program keeps it, coloured by class), with the
+// served map as its source: how many of view 1's sampled pixels show the map once the map
+// of its area came, and how many show the ground's class colour.
 void mapPixelsOverSurvey(const QString& survey, const QString& url, const QString& home, const QString& picture,
-                         int& pixels)
+                         int& pixels, int* ground = nullptr)
 {
     pixels = -1;
     RealWindow run(home);
@@ -173,6 +194,8 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
     ASSERT_TRUE(wms);
     const ViewPtr view = renderer.getView(1);
     ASSERT_TRUE(view);
+    view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
+    renderer.requestFullRender(1, false);
     bool drawn = false;
     for (int attempt = 0; attempt < 240 && !drawn; ++attempt) {
         renderer.forceRenderingEngineRepaint();
@@ -183,6 +206,8 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
     const QImage frame = run.gl->grabFramebuffer();
     frame.save(picture);
     pixels = quadrantPixels(viewPart(frame, view->viewport));
+    if (ground)
+        *ground = groundPixels(viewPart(frame, view->viewport));
     run.window->getProjectMngr()->clearTree();
 }
 
@@ -449,10 +474,11 @@ TEST_F(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     window.getProjectMngr()->clearTree();
 }
 
-// Surveys at terrain heights, flat and sloping: the map of each is drawn over it. From about
-// 1.1 half-diagonals of a survey's box up, the whole survey lies behind the eye of the top
-// view, its near and far planes both behind the eye.
-TEST_F(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
+// Surveys at terrain heights, flat and sloping, coloured by class: the map of each is drawn
+// under it, its points' class colour over the map and the map between them. From about 1.1
+// half-diagonals of a survey's box up, the whole survey lies behind the eye of the top view,
+// its near and far planes both behind the eye; the map's plane is then above every point.
+TEST_F(WmsWindow, TheMapLiesUnderClassifiedSurveysAtTerrainHeights)
 {
     ASSERT_NO_FATAL_FAILURE(serve());
     struct Case {
@@ -465,31 +491,35 @@ TEST_F(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
         SCOPED_TRACE(c.name);
         const QString survey = dir.filePath(QStringLiteral("survey %1.las").arg(c.name));
         writeGridSurvey(survey, c.zWest, c.zEast);
-        int pixels = -1;
+        int pixels = -1, ground = -1;
         mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath(QStringLiteral("%1.png").arg(c.name)),
-                            pixels);
+                            pixels, &ground);
         if (HasFatalFailure())
             return;
         EXPECT_GT(pixels, 1000) << "the map is drawn";
+        // 1,326 points of the ground class, each a few pixels wide, over the map.
+        EXPECT_GT(ground, 1000) << "the survey's class colour is shown over the map";
     }
 }
 
 // The sample survey the program comes with (written as scripts/run-sample.sh writes it, at
-// its own place and heights), with the quadrants served over its ground: the map is drawn.
-TEST_F(WmsWindow, TheMapIsDrawnOverTheBundledSample)
+// its own place and heights), with the quadrants served half over its northern edge and half
+// beyond it: the million points cover the map where they lie, and the map is drawn beside
+// them, in the view's room north of the square survey.
+TEST_F(WmsWindow, TheMapIsDrawnWithTheBundledSample)
 {
     SampleSurveyOptions options;
     options.seed = 1;
     options.pointCount = 1000000;
     const QString survey = dir.filePath("survey.las");
     writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
-    const double west = options.originX, south = options.originY;
+    const double west = options.originX, south = options.originY + SampleSurveyGenerator(options).extent() - 100;
     ASSERT_NO_FATAL_FAILURE(serve(west, south, west + 200, south + 200));
     int pixels = -1;
     mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath("sample.png"), pixels);
     if (HasFatalFailure())
         return;
-    EXPECT_GT(pixels, 1000) << "the map is drawn";
+    EXPECT_GT(pixels, 300) << "the map is drawn"; // sampled every 4th pixel each way
 }
 
 // File > Clear project while a source's map is drawn and, the server being slow, another is
