@@ -8,6 +8,7 @@
 
 #include "Common/GeometryStructs.h"
 #include "Settings/DataFileInterfaces.h"
+#include "Tools/OriginDecider.h"
 
 #include <QColor>
 #include <QObject>
@@ -74,6 +75,7 @@ public:
     bool buildFailedCacheAgain() override;
     QString cacheFailure() const override;
     void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
+    void whenPlaced(std::function<void()> placed) override;
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }
@@ -88,17 +90,17 @@ protected:
     static CloudConvertManager& queue();
     // Creates the points (and with them the disk cache object) on first use.
     ICloudPoints& points();
-    // Connects what only some kinds of cloud forward (the LAS notices).
-    virtual void connectConverter(CloudFileConverter* job);
 
     EntryType type = etUnknown;
 
 private:
     void showInformation(const QString& text);
     // The global origin is chosen in the order the items are opened, never by which is ready
-    // first: a cloud opened while none is set sets it at once from firstPosition() (relative to
-    // another origin the same points round otherwise when drawn).
+    // first (relative to another origin the same points round otherwise when drawn): a cloud
+    // claims it as it is opened, with firstPosition() when that is known.
     void claimOrigin();
+    // The summary's box against the origin of the moment.
+    SDoubleBBox relativeBox() const;
     // Where the cloud's first point lies, which its cache is built relative to: the first
     // record of a LAS file, the first of the first lines of a text file that gives a point, the
     // origin of a cache read alone. None when the file gives none so soon (its conversion says
@@ -127,7 +129,8 @@ private:
     QString fileName;
     QString cacheName;
     QString cacheDir;
-    SDoubleBBox bBox;
+    SDoubleBBox absoluteBox{}; // the summary's, all zero until read
+    bool boxRead = false;
     float minI = 0.0f, maxI = 0.0f;
     quint64 ptsNum = 0;
     double minZ_auto = 0.0, maxZ_auto = 0.0;
@@ -150,15 +153,13 @@ private:
     std::optional<CacheCheckRecordPtr> checkedRecord;
     QSet<int> enabledViews;
     std::unique_ptr<ICloudPoints> m_points;
+    OriginClaim m_originClaim;
 };
 
 class LasFile : public CloudFile {
     Q_OBJECT
 public:
     explicit LasFile(QString fileName_) : CloudFile(std::move(fileName_)) { type = etLAS; }
-
-protected:
-    void connectConverter(CloudFileConverter* job) override;
 };
 
 class AsciiFile : public CloudFile {
