@@ -126,8 +126,9 @@ void MainWindow::connectDisplayDocks()
             &DisplayModeDock::classesChanged);
 }
 
-void MainWindow::populateDisplayOptions(const DisplayConfig& c)
+void MainWindow::populateDisplayOptions(DisplayConfig shown)
 {
+    const DisplayConfig& c = shown;
     DisplayOptions* d = displayOptionsDock;
     d->populateGlobalSettingsWidgets(c.globalSet, int(c.pointSize), c.pointSizeMode == cpFixedSize,
                                      c.pointSizeMode != cpFixedSize, c.cloudBrightness, c.cloudDetail);

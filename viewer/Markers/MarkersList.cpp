@@ -170,7 +170,7 @@ TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
         result = LoadKML(filename, errInfo);
     else if (ext == QLatin1String("txt"))
         result = LoadTXT(filename, errInfo);
-    if (result == tvSuccessWithInfo && isWaiting(filename))
+    if (result != tvError && isWaiting(filename))
         return result;
     if (getCount() <= before) {
         if (errInfo.isEmpty())
@@ -341,10 +341,11 @@ TevStatus MarkersList::readerResult(QList<Marker> markers, const QString& filena
             emit statusSuccess(tr("%1 marker(s) loaded").arg(markers.size()));
         });
         waiting->claim = std::move(claim);
-        errInfo = tr("The markers of %1 are shown once the items opened before them are placed").arg(filename);
-        return tvSuccessWithInfo;
+        emit statusInfo(tr("The markers of %1 are shown once the items opened before them are placed").arg(filename),
+                        mlInfo);
+    } else {
+        handOver(std::move(markers), filename);
     }
-    handOver(std::move(markers), filename);
     if (nonFinite > 0)
         report << tr("%1: %2 vertices that are not finite numbers were skipped").arg(filename).arg(nonFinite);
     if (report.isEmpty())

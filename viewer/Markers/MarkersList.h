@@ -68,8 +68,9 @@ public:
     int havePoint25Marker() const;
 
     // tvError when nothing was added; tvSuccessWithInfo when markers were read but some
-    // parts were skipped (errInfo says which), or when they wait for the items opened before
-    // the file to decide the global origin (added once it is decided; errInfo says so).
+    // parts were skipped (errInfo says which). Markers that wait for the items opened before
+    // the file to decide the global origin are added once it is decided (the status line says
+    // so); the result is that of the read.
     TevStatus Load(const QString& filename, QString& errInfo);
     // Files read whose markers wait for the origin; dropped (their markers never added) when
     // the project they were opened in is cleared.
