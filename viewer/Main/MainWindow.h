@@ -159,9 +159,7 @@ public:
     DisplayOptions* getDisplayOptionsDock() const { return displayOptionsDock; }
     DisplayModeDock* getDisplayModeEditor() const { return displayModeEditor; }
     // Hands the stored display values to the display options dock (after a load).
-    // A copy: each part the dock shows is written back into the application state's
-    // settings as it is shown, before the next part is.
-    void populateDisplayOptions(DisplayConfig config);
+    void populateDisplayOptions(const DisplayConfig& config);
     // The models subsystem's preparation of a view's whole model.
     void setWholeModelLoader(IWholeModelLoader* loader);
     CameraDock* getCameraDock() const { return cameraDlg; }

@@ -278,16 +278,22 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
     // A cloud removed while its conversion ran has nothing left to complete.
     if (rowOfPath(m_model->lasEntries, filename) < 0)
         return;
-    // Shown once the origin is decided for it: the clouds opened before it may still decide.
-    ListEntry* listed = appstate.LASfiles.getListEntry(filename);
+    whenPlaced(appstate.LASfiles, filename, &ProjectManagerWidget::showConvertedCloud);
+}
+
+void ProjectManagerWidget::whenPlaced(ListEntries& list, const QString& filename,
+                                      void (ProjectManagerWidget::*show)(const QString&))
+{
+    // Shown once the origin is decided for it: the items opened before it may still decide.
+    ListEntry* listed = list.getListEntry(filename);
     ICloudFile* cloud = listed ? listed->cloudFile.get() : nullptr;
     if (!cloud) {
-        showConvertedCloud(filename);
+        (this->*show)(filename);
         return;
     }
-    cloud->whenPlaced([panel = QPointer<ProjectManagerWidget>(this), filename] {
+    cloud->whenPlaced([panel = QPointer<ProjectManagerWidget>(this), filename, show] {
         if (panel)
-            panel->showConvertedCloud(filename);
+            (panel.data()->*show)(filename);
     });
 }
 

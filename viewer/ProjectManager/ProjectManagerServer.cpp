@@ -289,17 +289,7 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
 {
     if (rowsOfEntry(m_model->dwnEntries, filename).isEmpty())
         return;   // removed while it converted
-    // Shown once the origin is decided for it, as a cloud is.
-    ListEntry* listed = appstate.srvDownloads.getListEntry(filename);
-    ICloudFile* cloud = listed ? listed->cloudFile.get() : nullptr;
-    if (!cloud) {
-        showConvertedDownload(filename);
-        return;
-    }
-    cloud->whenPlaced([panel = QPointer<ProjectManagerWidget>(this), filename] {
-        if (panel)
-            panel->showConvertedDownload(filename);
-    });
+    whenPlaced(appstate.srvDownloads, filename, &ProjectManagerWidget::showConvertedDownload);
 }
 
 void ProjectManagerWidget::showConvertedDownload(const QString& filename)

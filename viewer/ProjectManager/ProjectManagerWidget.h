@@ -413,6 +413,8 @@ private:
     // A converted cloud or download whose origin is decided: shown, framed and said.
     void showConvertedCloud(const QString& filename);
     void showConvertedDownload(const QString& filename);
+    // Runs `show` for the list's converted cloud once the origin is decided for it.
+    void whenPlaced(ListEntries& list, const QString& filename, void (ProjectManagerWidget::*show)(const QString&));
     // A cloud listed while its file was missing is read, now that it is opened again.
     void readListedCloud(int row);
     void statusInfo(const QString& text, MessageLevel level);

@@ -62,8 +62,8 @@ public:
     double GetOriginY() const { return Global_Origin.getY(); }
     double GetOriginZ() const { return Global_Origin.getZ(); }
     bool isGOSet() const { return isGO; }
-    // Clears the origin and, through the shell, the clipping boxes and document sheets; the
-    // claims still waiting decide it again.
+    // Clears the origin and, through the shell, the clipping boxes and document sheets; a new
+    // opening order starts (OriginDecider::originCleared).
     void Reset();
 
     // Loads the tables once (a failed load is retried by the next call); true once loaded.

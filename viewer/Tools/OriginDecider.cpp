@@ -184,6 +184,11 @@ OriginClaim OriginDecider::openAt(double x, double y, double z)
 
 void OriginDecider::originCleared()
 {
+    // A new opening order starts: a claim taken before no longer decides (what it was opened
+    // with is gone, or goes); one still open is placed by whichever claim decides next.
+    for (const std::shared_ptr<ClaimState>& claim : m_line->claims)
+        if (claim->stage == ClaimState::Stage::Waiting || claim->stage == ClaimState::Stage::Given)
+            claim->stage = ClaimState::Stage::Passed;
     m_line->decide();
 }
 

@@ -69,7 +69,9 @@ public:
     OriginClaim open();
     // A claim opened and given at once (a project's stored origin, a raster's corner).
     OriginClaim openAt(double x, double y, double z);
-    // The origin was cleared: the claims still waiting decide it again, in their order.
+    // The origin was cleared (the project was cleared or replaced): a new opening order
+    // starts. Claims taken before no longer decide; those still open are placed once the
+    // next claim decides.
     void originCleared();
     // Claims still waiting for the decision, or placed with waiters not run yet: items that
     // are not listed anywhere yet but will be. The origin is not cleared while there are.

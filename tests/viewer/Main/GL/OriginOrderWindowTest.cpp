@@ -11,6 +11,7 @@
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "SheetProject.h"
+#include "SquareRaster.h"
 
 #include "Markers/MarkersList.h"
 #include "PointsConversion/CloudConvertManager.h"
@@ -71,42 +72,6 @@ std::unique_ptr<CacheBuildLock> holdCacheOf(const QString& source)
     auto lock = std::make_unique<CacheBuildLock>(dir + "/" + name);
     EXPECT_EQ(lock->acquire([] { return false; }), CacheBuildLock::Result::Taken);
     return lock;
-}
-
-// A north-up one-band GeoTIFF of 64 x 64 pixels over the square with that top-left corner.
-bool writeSquareRaster(const QString& path, double left, double top, double side)
-{
-    GDALAllRegister();
-    const int size = 64;
-    GDALDatasetH ds =
-        GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(), size, size, 1, GDT_Byte, nullptr);
-    if (!ds)
-        return false;
-    double transform[6] = {left, side / size, 0.0, top, 0.0, -side / size};
-    GDALSetGeoTransform(ds, transform);
-    std::vector<unsigned char> pixels(size_t(size) * size, 200);
-    const bool ok = GDALDatasetRasterIO(ds, GF_Write, 0, 0, size, size, pixels.data(), size, size, GDT_Byte, 1,
-                                        nullptr, 0, 0, 0) == CE_None;
-    GDALClose(ds);
-    return ok;
-}
-
-// Where view 1 shows a box (relative to the origin): its pixel rectangle, y upward.
-QRectF shownAt(Renderer& r, const SDoubleBBox& b)
-{
-    const ViewPtr v = r.getView(1);
-    double left = 1e300, right = -1e300, bottom = 1e300, top = -1e300;
-    for (int i = 0; i < 8; ++i) {
-        int x = 0, y = 0;
-        v->camera->project(CVector3d(i & 1 ? b.m_XMax : b.m_XMin, i & 2 ? b.m_YMax : b.m_YMin,
-                                     i & 4 ? b.m_ZMax : b.m_ZMin),
-                           v->width(), v->height(), x, y);
-        left = std::min(left, double(x));
-        right = std::max(right, double(x));
-        bottom = std::min(bottom, double(y));
-        top = std::max(top, double(y));
-    }
-    return QRectF(QPointF(left, bottom), QPointF(right, top));
 }
 
 // Answers File > Open project with `project`; records the boxes; every question Yes.
@@ -209,74 +174,77 @@ TEST(OriginOrder, AProjectsTwoHeadlessTextCloudsGiveTheFirstListedsOriginWhichev
     }
 }
 
+// A fresh window in which a text cloud whose head gives no point is opened first, its
+// conversion held back until `release()`.
+class HeldCloudWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VX_SKIP_WITHOUT_GL();
+        ASSERT_TRUE(dir.isValid());
+        appstate.app_cache_dir = dir.filePath("cache");
+        writeHeadlessTextCloud(cloud, 633250.0, 5402250.0);
+        w = std::make_unique<RealWindow>(dir.filePath("home"));
+        ASSERT_TRUE(w->exposed);
+        panel().clearTree();
+        appstate.coordInfo.Reset();
+        lock = holdCacheOf(cloud);
+        bool warn = false;
+        w->window->openCloud(cloud, warn, 0, 1);
+    }
+    void TearDown() override
+    {
+        lock.reset();
+        if (w)
+            panel().clearTree();
+        w.reset();
+    }
+    ProjectManagerWidget& panel() { return *w->window->getProjectMngr(); }
+    void release() { lock.reset(); }
+
+    QTemporaryDir dir;
+    Saved saved;
+    const QString cloud = dir.filePath("cloud.xyz");
+    std::unique_ptr<RealWindow> w;
+    std::unique_ptr<CacheBuildLock> lock;
+};
+
 // A marker file, read while a text cloud opened before it converts, waits for that cloud: its
 // marker is kept relative to the cloud's origin, not its own, every time.
-TEST(OriginOrder, AMarkerFileReadWhileAHeadlessCloudConvertsTakesTheCloudsOrigin)
+TEST_F(HeldCloudWindow, AMarkerFileReadWhileTheCloudConvertsTakesTheCloudsOrigin)
 {
-    VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    Saved saved;
-    appstate.app_cache_dir = dir.filePath("cache");
-    const QString cloud = dir.filePath("cloud.xyz");
-    writeHeadlessTextCloud(cloud, 633250.0, 5402250.0);
     const QString markers = dir.filePath("markers.txt");
     {
         QFile file(markers);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("DESCRIPTION Point\nNAME far\n640500.5 5410500.25 351.5\n\n");
     }
-    RealWindow w(dir.filePath("home"));
-    ASSERT_TRUE(w.exposed);
-    MainWindow& window = *w.window;
-    ProjectManagerWidget& panel = *window.getProjectMngr();
-    MarkersList& list = *panel.model()->marker->getMarkerList();
-    panel.clearTree();
-    appstate.coordInfo.Reset();
-    auto lock = holdCacheOf(cloud);
-    bool warn = false;
-    window.openCloud(cloud, warn, 0, 1);
-    EXPECT_FALSE(panel.readMarkersFile(markers)) << "no error: the markers wait";
+    MarkersList& list = *panel().model()->marker->getMarkerList();
+    EXPECT_FALSE(panel().readMarkersFile(markers)) << "no error: the markers wait";
     EXPECT_FALSE(appstate.coordInfo.isGOSet()) << "the cloud opened first holds its place";
     EXPECT_EQ(list.getCount(), 0u);
-    lock.reset();
-    VX_ASSERT_WITHIN(180000, cloudsAdded(window, 1) && list.getCount() == 1);
+    release();
+    VX_ASSERT_WITHIN(180000, cloudsAdded(*w->window, 1) && list.getCount() == 1);
     EXPECT_EQ(appstate.coordInfo.GetOriginX(), 633000.0);
     EXPECT_EQ(appstate.coordInfo.GetOriginY(), 5402000.0);
     const double3 at = list.getMarkerPtr(0)->coords().front();
     EXPECT_DOUBLE_EQ(at.getX(), 640500.5 - 633000.0);
     EXPECT_DOUBLE_EQ(at.getY(), 5410500.25 - 5402000.0);
-    panel.clearTree();
 }
 
 // A raster opened while a cloud opened before it still converts waits, drawn nowhere; the
 // cloud's row removed, the raster sets the origin from its corner, is drawn and is framed.
-TEST(OriginOrder, ARasterLeftAloneByTheCloudItWaitedForIsPlacedAndFramed)
+TEST_F(HeldCloudWindow, ARasterLeftAloneByTheCloudItWaitedForIsPlacedAndFramed)
 {
-    VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    Saved saved;
-    appstate.app_cache_dir = dir.filePath("cache");
-    const QString cloud = dir.filePath("cloud.xyz");
-    writeHeadlessTextCloud(cloud, 633250.0, 5402250.0);
     const QString raster = dir.filePath("alone.tif");
     ASSERT_TRUE(writeSquareRaster(raster, 650250.0, 5420750.0, 600.0));
-    RealWindow w(dir.filePath("home"));
-    ASSERT_TRUE(w.exposed);
-    MainWindow& window = *w.window;
-    Renderer& r = w.renderer();
-    ProjectManagerWidget& panel = *window.getProjectMngr();
-    panel.clearTree();
-    appstate.coordInfo.Reset();
-    auto lock = holdCacheOf(cloud);
-    bool warn = false;
-    window.openCloud(cloud, warn, 0, 1);
-    panel.addIMGfile(raster, false);
+    Renderer& r = w->renderer();
+    panel().addIMGfile(raster, false);
     SDoubleBBox box;
     EXPECT_FALSE(r.rasterBoundingBox(box)) << "waits for the cloud";
-    QModelIndexList rows{panel.model()->index(0, 0, panel.model()->indexOf(panel.model()->lasEntries))};
-    panel.removeSelectedClouds(rows);
+    treeModel& model = *panel().model();
+    QModelIndexList rows{model.index(0, 0, model.indexOf(model.lasEntries))};
+    panel().removeSelectedClouds(rows);
     VX_ASSERT_WITHIN(60000, r.rasterBoundingBox(box));
     EXPECT_EQ(appstate.coordInfo.GetOriginX(), 650000.0);
     EXPECT_EQ(appstate.coordInfo.GetOriginY(), 5420000.0);
@@ -285,8 +253,6 @@ TEST(OriginOrder, ARasterLeftAloneByTheCloudItWaitedForIsPlacedAndFramed)
     const QRectF at = shownAt(r, box);
     EXPECT_TRUE(shown.adjusted(-2, -2, 2, 2).contains(at)) << "the raster whole";
     EXPECT_TRUE(at.width() >= shown.width() - 4 || at.height() >= shown.height() - 4) << "the raster fills the view";
-    lock.reset();
-    panel.clearTree();
 }
 
 namespace {
