@@ -156,8 +156,10 @@ ProjectManagerWidget::MissionStart ProjectManagerWidget::startMissionLoad(const 
 
 void ProjectManagerWidget::MISFileReady(QSharedPointer<Mission> loaded)
 {
-    if (!m_mission || !loaded || loaded->isEmpty())
+    if (!m_mission || !loaded || loaded->isEmpty()) {
+        m_missionOrigin.withdraw(); // nothing to place
         return;
+    }
     if (!m_mission->isEmpty() || m_model->missions->childCount() > 0) {
         m_missionOrigin.withdraw();
         statusInfo(tr("Mission already exists"), mlWarning);

@@ -6,6 +6,7 @@
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "ProjectAnswers.h"
 #include "RealWindow.h"
 #include "SheetProject.h"
 #include "SquareRaster.h"
@@ -49,24 +50,6 @@ struct Framed {
     QRectF clouds; // where view 1 shows the clouds' box
     QRectF all;    // and everything's (the raster's too)
     QSize view;
-};
-
-// Answers File > Open project with a project file and File > Open point cloud with clouds;
-// every question Yes.
-class ProjectAnswers : public UnattendedDialogs {
-public:
-    QString project;
-    QStringList clouds;
-    int exec(QDialog& dialog) override
-    {
-        auto* files = qobject_cast<QFileDialog*>(&dialog);
-        if (!files)
-            return UnattendedDialogs::exec(dialog);
-        files->setOption(QFileDialog::DontUseNativeDialog);
-        files->selectFile(project);
-        return QDialog::Accepted;
-    }
-    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return clouds; }
 };
 
 void expectTheCloudsFramed(Renderer& r)

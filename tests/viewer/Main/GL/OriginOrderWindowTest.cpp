@@ -9,6 +9,7 @@
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "ProjectAnswers.h"
 #include "RealWindow.h"
 #include "SheetProject.h"
 #include "SquareRaster.h"
@@ -73,27 +74,6 @@ std::unique_ptr<CacheBuildLock> holdCacheOf(const QString& source)
     EXPECT_EQ(lock->acquire([] { return false; }), CacheBuildLock::Result::Taken);
     return lock;
 }
-
-// Answers File > Open project with `project`; records the boxes; every question Yes.
-class ProjectAnswers : public UnattendedDialogs {
-public:
-    QString project;
-    QStringList boxes; // "title|text"
-    int exec(QDialog& dialog) override
-    {
-        auto* files = qobject_cast<QFileDialog*>(&dialog);
-        if (!files)
-            return UnattendedDialogs::exec(dialog);
-        files->setOption(QFileDialog::DontUseNativeDialog);
-        files->selectFile(project);
-        return QDialog::Accepted;
-    }
-    void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) override
-    {
-        boxes << title + "|" + text;
-        UnattendedDialogs::message(parent, kind, title, text);
-    }
-};
 
 struct Saved {
     int savedJobs = appstate.maxConvertThreads;
