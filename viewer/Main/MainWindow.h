@@ -278,7 +278,6 @@ public:
     void lasConverted(const QString& fileName) override;
     void changeLASProgress(const QString& progress, const QString& fileName) override;
     void changeDownloadProgress(const QString& progress, const QString& fileName) override;
-    void deleteCloud(const QString& fileName) override;
     void conversionFailed(const QString& fileName, const QString& reason) override;
     std::pair<int, int> getLoadedClouds() override;
     void cloudsLocationChanged() override;

@@ -178,12 +178,6 @@ void MainWindow::changeDownloadProgress(const QString& progress, const QString& 
         projectMngr->changeDownloadProgress(progress, fileName);
 }
 
-void MainWindow::deleteCloud(const QString& fileName)
-{
-    if (projectMngr)
-        projectMngr->deleteCloud(fileName);
-}
-
 void MainWindow::conversionFailed(const QString& fileName, const QString& reason)
 {
     if (projectMngr)

@@ -641,6 +641,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     // The panel and its neighbours rebuild the data; without them nothing can be loaded.
     IProjectLoadTarget& target = projectLoadTarget();
     IViewManager& views = viewManager();
+    m_projectOrigin = OriginClaim();
     coordInfo.Reset();
     const int epsg = readInt(qs, "CoordinateSystem/EPSGCode", 0);
     if (epsg > 0)
@@ -650,7 +651,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
         const double y = readDouble(qs, "originY", 0);
         const double z = readDouble(qs, "originZ", 0);
         if (isUsableOrigin(x, y, z))
-            coordInfo.SetOrigin(x, y, z);
+            // The project is opened before the items it lists: its origin decides.
+            m_projectOrigin = coordInfo.origins().openAt(x, y, z);
         else
             // Every point is kept relative to the origin: with this one no view would show
             // anything. The first cloud loaded sets the origin instead.
