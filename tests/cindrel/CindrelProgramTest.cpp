@@ -357,8 +357,6 @@ TEST(CindrelText, WritesSevenFieldsPerPointAndKeepsValuesBeyondTheirField)
                                                             + "9 8 7 1 0 0 0 \n"
                                                             "2345.678 1234.5 213.25 17 1 2 3 \n"));
     EXPECT_THAT(std_lines(run.errLines()),
-                Contains(HasSubstr(("in " + dir.filePath("a.xyz") + ", 1 line(s) skipped").toStdString())));
-    EXPECT_THAT(std_lines(run.errLines()),
                 Contains(HasSubstr((dir.filePath("a.xyz") + ": 2 intensity value(s) its field cannot hold taken "
                                                             "as the nearest it holds")
                                        .toStdString())));
@@ -952,7 +950,10 @@ TEST(CindrelRealFiles, OutputsDeclareTheInputsCoordinateSystem)
     const QString utm = QString::fromStdString(vxtest::sharedFile("las/pdal-utm17.las").string());
 
     // Two tiles of one survey, and a text file that declares nothing: the system is kept.
-    writeFile(dir.filePath("extra.txt"), "1 2 3\n");
+    LasPoint first;
+    ASSERT_TRUE(LasReader(QFile::encodeName(utm).toStdString()).readNextPoint(first));
+    writeFile(dir.filePath("extra.txt"), QByteArray::number(first.x, 'f', 2) + ' ' + QByteArray::number(first.y, 'f', 2)
+                                             + ' ' + QByteArray::number(first.z, 'f', 2) + '\n');
     ProgramRun run = runCindrel({"-i", utm, utm, dir.filePath("extra.txt"), "-o", dir.filePath("merged.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(systemOf(dir.filePath("merged.las")).epsgCode(), 32617);
@@ -1601,12 +1602,12 @@ TEST(CindrelRealFiles, FinerScaleOfTheInputIsKept)
     }
     EXPECT_EQ(differing, 0);
 
-    // Text keeps the centimetre rule, and text inputs leave the LAS fields at 0.
+    // Text keeps the step of its decimals, and text inputs leave the LAS fields at 0.
     writeFile(dir.filePath("a.txt"), "512345.678901 5403123.123456 100.123456 9\n");
     ASSERT_EQ(runCindrel({"-i", dir.filePath("a.txt"), "-o", dir.filePath("t.las")}).exitCode, 0);
     LasReader text(QFile::encodeName(dir.filePath("t.las")).toStdString());
-    EXPECT_DOUBLE_EQ(text.header().scaleX, 0.01);
-    EXPECT_DOUBLE_EQ(text.header().scaleZ, 0.01);
+    EXPECT_DOUBLE_EQ(text.header().scaleX, 1e-6);
+    EXPECT_DOUBLE_EQ(text.header().scaleZ, 1e-6);
     ASSERT_TRUE(text.readNextPoint(b));
     EXPECT_EQ(b.gpsTime, 0.0);
     EXPECT_EQ(b.returnNumber, 0);

@@ -178,7 +178,7 @@ TEST(CindrelTextValues, AreKeptAsTheNearestTheFieldHoldsAndSaid)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("skipped")));
     EXPECT_THAT(run.err.toStdString(),
-                HasSubstr(QStringLiteral("WARNING: %1: 1000 intensity value(s) of a scanner's signed range (-2048 to "
+                HasSubstr(QStringLiteral("values are changed as the output holds them: %1: 1000 intensity value(s) of a scanner's signed range (-2048 to "
                                          "2047) shifted by 2048 into 0 to 4095")
                               .arg(pts)
                               .toStdString()));
@@ -200,7 +200,7 @@ TEST(CindrelTextValues, AreKeptAsTheNearestTheFieldHoldsAndSaid)
     run = runCindrel({"-i", big, "-o", dir.filePath("big.las")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_THAT(run.err.toStdString(),
-                HasSubstr(QStringLiteral("WARNING: %1: 2 intensity value(s) its field cannot hold taken as the "
+                HasSubstr(QStringLiteral("values are changed as the output holds them: %1: 2 intensity value(s) its field cannot hold taken as the "
                                          "nearest it holds, 0 to 65535 (the first, line 1: \"70000\" as 65535)")
                               .arg(big)
                               .toStdString()));
@@ -222,7 +222,7 @@ TEST(CindrelTextValues, ACountLineIsPassedOverAndSaid)
         const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("c.las")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(),
-                    HasSubstr(QStringLiteral("WARNING: %1: 1 line(s) before the first point passed over: fewer than 3 "
+                    HasSubstr(QStringLiteral("values are changed as the output holds them: %1: 1 line(s) before the first point passed over: fewer than 3 "
                                              "values, no point (the first, line 1: \"3\")")
                                   .arg(input)
                                   .toStdString()));

@@ -4,10 +4,3 @@ void RecordingConversionHost::changeLASProgress(const QString& progressText, con
 {
     progress << fileName + ": " + progressText;
 }
-
-void RecordingConversionHost::deleteCloud(const QString& fileName)
-{
-    deleted << fileName;
-    if (onDeleteCloud)
-        onDeleteCloud(fileName);
-}

@@ -1,6 +1,6 @@
 #pragma once
 // Stands in for the project panel as the conversion queue and the cloud files see it:
-// records the conversions' ends and failures, progress, removals, location changes and lost
+// records the conversions' ends and failures, progress, location changes and lost
 // edits, and answers the cloud counts a test sets. GUI thread only.
 #include "PointsConversion/IConversionHost.h"
 
@@ -13,7 +13,6 @@ public:
     void lasConverted(const QString& fileName) override { converted << fileName; }
     void changeLASProgress(const QString& progress, const QString& fileName) override;
     void changeDownloadProgress(const QString&, const QString&) override {}
-    void deleteCloud(const QString& fileName) override;
     void conversionFailed(const QString& fileName, const QString& reason) override
     {
         failed << fileName + ": " + reason;
@@ -28,12 +27,10 @@ public:
 
     QStringList converted;
     QStringList progress; // "<file>: <progress>"
-    QStringList deleted;
     QStringList failed; // "<file>: <reason>"
     QStringList editsLost;
     int lostPoints = 0; // what cacheEditsLost answers
     int locationChanges = 0;
     std::pair<int, int> clouds{0, 1};
     // Runs after a removal is recorded (the panel stops the file's conversion).
-    std::function<void(const QString&)> onDeleteCloud;
 };

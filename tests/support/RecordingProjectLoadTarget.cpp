@@ -53,9 +53,9 @@ void RecordingProjectLoadTarget::addUnsavedMarker(const SProjectMarker& marker)
     addedMarkers << marker;
 }
 
-void RecordingProjectLoadTarget::addWmsSource(wmssourcedef& definition)
+void RecordingProjectLoadTarget::addWmsSource(wmssourcedef& definition, bool visible)
 {
-    calls << "wms:" + definition.name;
+    calls << "wms:" + definition.name + (visible ? "" : " (off)");
     addedWms << definition;
 }
 

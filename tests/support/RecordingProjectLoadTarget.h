@@ -29,7 +29,7 @@ public:
     void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers) override;
     void addUnsavedMarker(const SProjectMarker& marker) override;
     void markerEditsKept() override { ++editsKept; }
-    void addWmsSource(wmssourcedef& definition) override;
+    void addWmsSource(wmssourcedef& definition, bool visible) override;
     void syncDisplayModeSelector() override;
 
     QStringList calls;

@@ -1,5 +1,6 @@
 #include "ClassificationDock/AutoClassGUI.h"
 
+#include "Settings/ViewerState.h"
 #include "Widgets/PlainMessageBox.h"
 #include "Widgets/SpaceDoubleSpinBox.h"
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -35,7 +37,7 @@ QSlider* slider(QWidget* parent, const char* name, int min, int max)
 }
 
 // A row of the form: its label and controls share the tool tip.
-void addRow(QFormLayout* form, const QString& label, const QString& tip, std::initializer_list<QWidget*> controls)
+QLabel* addRow(QFormLayout* form, const QString& label, const QString& tip, std::initializer_list<QWidget*> controls)
 {
     auto* labelWidget = new QLabel(label);
     labelWidget->setToolTip(tip);
@@ -45,6 +47,7 @@ void addRow(QFormLayout* form, const QString& label, const QString& tip, std::in
         row->addWidget(c);
     }
     form->addRow(labelWidget, row);
+    return labelWidget;
 }
 
 QString html(const char* text)
@@ -80,11 +83,11 @@ AutoClassGUI::AutoClassGUI(QWidget* parent) : QWidget(parent)
     invalidCombLabel->setWordWrap(true);
     general->addRow(invalidCombLabel);
     hIndexSpin = spinBox(generalTab, "hIndexSpin", 10, 500);
-    addRow(general, tr("H-index Subdiv. [m]:"),
+    lengthLabels.append({addRow(general, tr("H-index Subdiv."),
            html("Before ground classification, ground seed points are searched for in each blocks of size specified "
                 "above. Use h-index subdivision of size larger than the largest building. Set value between 20 and "
                 "50 m for non-builbding areas. Avoid value below 10 m"),
-           {hIndexSpin});
+           {hIndexSpin}), tr("H-index Subdiv.")});
 
     auto* groundTab = new QWidget;
     groundTab->setObjectName(QStringLiteral("groundTab"));
@@ -99,10 +102,12 @@ AutoClassGUI::AutoClassGUI(QWidget* parent) : QWidget(parent)
     buildingsTab->setObjectName(QStringLiteral("buildingsTab"));
     auto* buildings = new QFormLayout(buildingsTab);
     minBldngSizeSpin = spinBox(buildingsTab, "minBldngSizeSpin", 1, 50);
-    addRow(buildings, tr("Min dist. to ground [m]:"), html("Min. 2D distance between building seeds and ground points"),
-           {minBldngSizeSpin});
+    lengthLabels.append({addRow(buildings, tr("Min dist. to ground"),
+                                html("Min. 2D distance between building seeds and ground points"), {minBldngSizeSpin}),
+                         tr("Min dist. to ground")});
     minBldngHeightSpin = spinBox(buildingsTab, "minBldngHeightSpin", 1, 10);
-    buildings->addRow(new QLabel(tr("Min. building height:")), minBldngHeightSpin);
+    lengthLabels.append({new QLabel, tr("Min. building height")});
+    buildings->addRow(lengthLabels.last().first, minBldngHeightSpin);
     blndgDetectStratSlider = slider(buildingsTab, "blndgDetectStratSlider", -100, 100);
     blndgDetectStratSpin = spinBox(buildingsTab, "blndgDetectStratSpin", -1, 1, 0.1);
     addRow(buildings, tr("Building detection strategy:"),
@@ -133,9 +138,11 @@ AutoClassGUI::AutoClassGUI(QWidget* parent) : QWidget(parent)
     vegeTab->setObjectName(QStringLiteral("vegeTab"));
     auto* vege = new QFormLayout(vegeTab);
     vegLowLimitSpin = spinBox(vegeTab, "vegLowLimitSpin", 0.1, 2, 0.1);
-    vege->addRow(new QLabel(tr("Low limit: ")), vegLowLimitSpin);
+    lengthLabels.append({new QLabel, tr("Low limit")});
+    vege->addRow(lengthLabels.last().first, vegLowLimitSpin);
     vegMedLimitSpin = spinBox(vegeTab, "vegMedLimitSpin", 1, 20, 0.1);
-    vege->addRow(new QLabel(tr("Med. limit: ")), vegMedLimitSpin);
+    lengthLabels.append({new QLabel, tr("Med. limit")});
+    vege->addRow(lengthLabels.last().first, vegMedLimitSpin);
     sensToEchoSlider = slider(vegeTab, "sensToEchoSlider", 0, 100);
     sensToEchoSpin = spinBox(vegeTab, "sensToEchoSpin", 0, 1, 0.1);
     addRow(vege, tr("Sensitivity to echo:"),
@@ -177,6 +184,19 @@ AutoClassGUI::AutoClassGUI(QWidget* parent) : QWidget(parent)
     lastTab = 0;
     invalidCombLabel->setStyleSheet(QStringLiteral("QLabel { color : red; }"));
     toolBox->setCurrentIndex(0);
+    showUnit(appstate.coordInfo.linearUnit());
+}
+
+void AutoClassGUI::showUnit(const LinearUnit& unit)
+{
+    for (const auto& [label, text] : std::as_const(lengthLabels))
+        label->setText(text + unit.bracketed() + QLatin1Char(':'));
+}
+
+void AutoClassGUI::showEvent(QShowEvent* event)
+{
+    showUnit(appstate.coordInfo.linearUnit());
+    QWidget::showEvent(event);
 }
 
 void AutoClassGUI::pair(QSlider* s, QDoubleSpinBox* spin)

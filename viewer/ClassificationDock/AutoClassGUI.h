@@ -6,6 +6,10 @@
 // reads the controls. Its settings are not stored. GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
 
+#include "Tools/LinearUnit.h"
+
+#include <QList>
+#include <QPair>
 #include <QWidget>
 
 class QCheckBox;
@@ -26,6 +30,13 @@ public:
 
     // Says that a page is disabled; by default an information box (tests replace it).
     void setInformation(std::function<void(const QString& title, const QString& text)> show) { inform = std::move(show); }
+    // The lengths' labels name the unit of the coordinates the library works in ("[ft]" in a
+    // feet system); shown again each time the panel is shown, and by the window when the
+    // active system changes.
+    void showUnit(const LinearUnit& unit);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void onClassBoxChanged();
@@ -61,6 +72,7 @@ private:
     QSlider* vegExtractStratSlider;
     QDoubleSpinBox* vegExtractStratSpin;
     QPushButton* pushButton;
+    QList<QPair<QLabel*, QString>> lengthLabels; // a length's label and its text before the unit
     int lastTab = 0;
     std::function<void(const QString&, const QString&)> inform;
 };

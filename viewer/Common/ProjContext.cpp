@@ -292,6 +292,9 @@ ProjLibrary loadLibrary()
     resolve(lib.get_source_crs, "proj_get_source_crs");
     resolve(lib.crs_get_sub_crs, "proj_crs_get_sub_crs");
     resolve(lib.get_name, "proj_get_name");
+    resolve(lib.crs_get_coordinate_system, "proj_crs_get_coordinate_system");
+    resolve(lib.cs_get_axis_count, "proj_cs_get_axis_count");
+    resolve(lib.cs_get_axis_info, "proj_cs_get_axis_info");
     resolve(lib.get_id_auth_name, "proj_get_id_auth_name");
     resolve(lib.get_id_code, "proj_get_id_code");
     resolve(lib.identify, "proj_identify");

@@ -34,6 +34,9 @@ struct ProjLibrary {
     decltype(&::proj_get_source_crs) get_source_crs = nullptr;
     decltype(&::proj_crs_get_sub_crs) crs_get_sub_crs = nullptr;
     decltype(&::proj_get_name) get_name = nullptr;
+    decltype(&::proj_crs_get_coordinate_system) crs_get_coordinate_system = nullptr;
+    decltype(&::proj_cs_get_axis_count) cs_get_axis_count = nullptr;
+    decltype(&::proj_cs_get_axis_info) cs_get_axis_info = nullptr;
     decltype(&::proj_get_id_auth_name) get_id_auth_name = nullptr;
     decltype(&::proj_get_id_code) get_id_code = nullptr;
     decltype(&::proj_identify) identify = nullptr;

@@ -2,50 +2,109 @@
 
 #include "fileio/SafeFileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
-#include <atomic>
+#include <map>
 #include <memory>
 
 namespace {
 
-// The program's own folder for the copies: private (0700), locked while the program runs,
-// removed with everything in it at exit (and its files on an interrupt). Made on first use;
-// tried again on the next when it could not be made. Empty when there is none.
-QString privateFolder()
+QString tr(const char* text)
 {
-    static QMutex mutex;
-    static std::unique_ptr<SafeFileWriter::ScratchFolder> folder;
-    const QMutexLocker locker(&mutex);
-    if (!folder) {
-        try {
-            folder = std::make_unique<SafeFileWriter::ScratchFolder>(
-                QFile::encodeName(QDir::tempPath() + QStringLiteral("/vexal-settings")).toStdString());
-        } catch (const SafeFileWriter::Error&) {
-            return QString();
-        } catch (const std::bad_alloc&) {
-            return QString();
-        }
-    }
-    return QFile::decodeName(folder->path().c_str());
+    return QCoreApplication::translate("SettingsCopy", text);
 }
 
-// A new name in the private folder: Qt keeps what it parsed of a name while the file's size
-// and time look unchanged, so a name is never used twice.
-QString newCopyPath()
+// Where the private folders for the copies may be, in order: the temporary folder, then the
+// session's own folder and memory (a full or read-only TMPDIR must not make a readable
+// project unreadable), then the user's cache folder.
+QStringList scratchPlaces()
 {
-    static std::atomic<quint64> next{0};
-    const QString folder = privateFolder();
-    if (folder.isEmpty())
-        return QString();
-    return folder + QStringLiteral("/copy-") + QString::number(next.fetch_add(1)) + QStringLiteral(".ini");
+    QStringList places{QDir::tempPath()};
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty())
+        places << runtime;
+    places << QStringLiteral("/dev/shm");
+    if (const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation); !cache.isEmpty())
+        places << cache;
+    places.removeDuplicates();
+    return places;
+}
+
+// The program's own folders for the copies, one per place: private (0700), locked while the
+// program runs, removed with everything in it at exit (and its files on an interrupt). Made
+// on first use; tried again on the next when it could not be made.
+class ScratchFolders {
+public:
+    // A new name in the folder of place `index`, a name never used twice (Qt keeps what it
+    // parsed of a name while the file's size and time look unchanged); empty, with the
+    // reason, when the folder cannot be made there.
+    QString newCopyPath(int index, QString& problem)
+    {
+        const QMutexLocker locker(&m_mutex);
+        std::unique_ptr<SafeFileWriter::ScratchFolder>& folder = m_folders[index];
+        if (!folder) {
+            try {
+                folder = std::make_unique<SafeFileWriter::ScratchFolder>(
+                    QFile::encodeName(m_places.at(index) + QStringLiteral("/vexal-settings")).toStdString());
+            } catch (const SafeFileWriter::Error& e) {
+                problem = QString::fromUtf8(e.what());
+                return QString();
+            } catch (const std::bad_alloc&) {
+                problem = tr("out of memory");
+                return QString();
+            }
+        }
+        return QFile::decodeName(folder->path().c_str()) + QStringLiteral("/copy-") + QString::number(m_next++)
+            + QStringLiteral(".ini");
+    }
+    const QStringList& places() const { return m_places; }
+
+    // What was said of the first place, when a copy could not be made there; said once.
+    void noteFallback(const QString& problem, const QString& usedPlace)
+    {
+        QString notice;
+        {
+            const QMutexLocker locker(&m_mutex);
+            if (!m_notice.isEmpty())
+                return;
+            m_notice = notice =
+                tr("The scratch folder %1 cannot be written (%2): settings files are read through %3 instead")
+                    .arg(QDir::toNativeSeparators(m_places.first()), problem, QDir::toNativeSeparators(usedPlace));
+        }
+        // Outside the lock: the log writer the notice reaches may read settings of its own.
+        SafeFileWriter::notify(SafeFileWriter::Notice::User, notice.toStdString());
+    }
+    QString notice() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_notice;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    const QStringList m_places = scratchPlaces();
+    std::map<int, std::unique_ptr<SafeFileWriter::ScratchFolder>> m_folders;
+    quint64 m_next = 0;
+    QString m_notice;
+};
+
+ScratchFolders& scratchFolders()
+{
+    static ScratchFolders folders;
+    return folders;
 }
 
 } // namespace
+
+QString SettingsCopy::scratchNotice()
+{
+    return scratchFolders().notice();
+}
 
 SettingsCopy::SettingsCopy(const QString& path, qint64 maxBytes)
 {
@@ -69,9 +128,25 @@ SettingsCopy::SettingsCopy(StartupFile::Content content)
 void SettingsCopy::copyAndOpen()
 {
     if (m_content.outcome == StartupFile::Outcome::Read) {
-        m_copy = newCopyPath();
-        QString problem;
-        m_copied = !m_copy.isEmpty() && FileReplace::writeScratch(m_copy, m_content.bytes, problem);
+        ScratchFolders& folders = scratchFolders();
+        QString firstProblem;
+        for (int i = 0; i < folders.places().size() && !m_copied; ++i) {
+            QString problem;
+            m_copy = folders.newCopyPath(i, problem);
+            m_copied = !m_copy.isEmpty() && FileReplace::writeScratch(m_copy, m_content.bytes, problem);
+            if (!m_copied && !m_copy.isEmpty())
+                QFile::remove(m_copy); // a part written before the folder's room ran out
+            if (!m_copied) {
+                m_copy.clear();
+                if (firstProblem.isEmpty())
+                    firstProblem = problem;
+            } else if (i > 0) {
+                folders.noteFallback(firstProblem, folders.places().at(i));
+            }
+        }
+        if (!m_copied)
+            m_scratchProblem = tr("the scratch folder %1 cannot be written (%2)")
+                                   .arg(QDir::toNativeSeparators(folders.places().first()), firstProblem);
     }
     open(m_copied ? m_copy : QString());
 }

@@ -2,9 +2,10 @@
 // A settings file for reading (a project, viewer.cfg, VexalViewer.ini, Qt's own ".conf"
 // files): its bytes are read once, the one way (StartupFile::read: opened without waiting, a
 // regular file only, within a bound), and Qt's INI reader is given those same bytes from a
-// copy in a private folder of the program. Qt never opens the outside path itself, so a path
-// swapped for a pipe, a device or a link after it was read can neither make the window wait
-// nor be followed. A file built into the program (":/...") is read by Qt as it is. What is
+// copy in a private folder of the program (in the temporary folder, or, when that cannot take
+// it, in another of the program's places, said once). Qt never opens the outside path
+// itself, so a path swapped for a pipe, a device or a link after it was read can neither
+// make the window wait nor be followed. A file built into the program (":/...") is read by Qt as it is. What is
 // set on the settings changes only the copy: files are written through FileReplace. Any
 // thread; one object per thread.
 #include "Common/FileReplace.h"
@@ -32,6 +33,12 @@ public:
     // NoError when the bytes were read and parsed, FormatError when Qt's reader refused
     // them, AccessError when the file was not read or no private copy could be made.
     QSettings::Status status() const;
+    // Why no private copy could be made of bytes that were read ("the scratch folder ...
+    // cannot be written (...)"); empty when one was, or nothing was read.
+    const QString& scratchProblem() const { return m_scratchProblem; }
+    // Said once in the process when the temporary folder could not take a copy and another
+    // of the program's folders did; empty otherwise. Any thread.
+    static QString scratchNotice();
 
     // Where the copy is (for another QSettings of the same bytes, which Qt then answers from
     // what it parsed here while this object lives); empty when there is none.
@@ -44,5 +51,6 @@ private:
     StartupFile::Content m_content;
     QString m_copy;
     bool m_copied = false;
+    QString m_scratchProblem;
     std::unique_ptr<QSettings> m_settings;
 };

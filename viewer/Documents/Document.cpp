@@ -4,6 +4,7 @@
 #include "Common/INotifier.h"
 #include "Common/ScopedInfo.h"
 #include "Common/SettingsTable.h"
+#include "Common/UnsavedWork.h"
 #include "Documents/DocItems/Angle.h"
 #include "Documents/DocItems/DocItemsFactory.h"
 #include "Documents/DocItems/DocText.h"
@@ -519,10 +520,13 @@ void Document::copyToClipboard()
     // file, which is not replaced unasked.
     const QString chosen = name;
     name = exportFileName(name, filter);
-    if (name != chosen && QFileInfo::exists(name)
-        && !dialogs->askOkCancel(tr("Save document image / data"),
-                                 tr("%1 already exists.\nDo you want to replace it?").arg(name)))
-        return;
+    if (name != chosen && QFileInfo::exists(name)) {
+        UnsavedWork replaced;
+        replaced.replacedFile = name;
+        const std::optional<DiscardQuestion> asked = replaced.question(DiscardingAction::ReplaceFile, false);
+        if (asked && !dialogs->askOkCancel(tr("Save document image / data"), asked->text))
+            return;
+    }
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;
     SDoubleRect rect{};

@@ -63,6 +63,15 @@ void DensitiesJob::run()
     emit finished();
 }
 
+void DensitiesJob::progressTo(double percent)
+{
+    const int whole = std::clamp(int(percent), 0, 100);
+    if (whole <= m_percent)
+        return;
+    m_percent = whole;
+    emit progressed(whole);
+}
+
 void DensitiesJob::compute()
 {
     const auto checkStop = [this] {
@@ -71,12 +80,14 @@ void DensitiesJob::compute()
     };
     const SDensityJobSettings& s = m_settings;
     emit processed(tr("Density plot started"), mlInfo);
+    progressTo(0);
     if (s.palette.size() == 0)
         throw std::runtime_error(tr("no valid palette for %1").arg(s.fn).toStdString());
 
     QHash<QString, QString> unreadable;
     const std::optional<SDensityExtent> extent = DensityPoints::dplot_range(s.files, &unreadable, &m_stop);
     checkStop();
+    progressTo(5);
     if (!extent)
         throw std::runtime_error(tr("%1; %2 is not written").arg(noPointText(s.files, unreadable), s.fn).toStdString());
     const SDensityGrid grid = SDensityGrid::over(*extent, s.size);
@@ -86,7 +97,7 @@ void DensitiesJob::compute()
     if (!DensityGeoTiff::fitsClassicTiff(grid, rows))
         throw std::runtime_error(tr("a map of %1 (%2 rows with its legend) is larger than a TIFF file can hold; "
                                     "%3 is not written")
-                                     .arg(grid.describe())
+                                     .arg(grid.describe(s.lengthUnit))
                                      .arg(rows)
                                      .arg(s.fn)
                                      .toStdString());
@@ -95,7 +106,10 @@ void DensitiesJob::compute()
     DensityCounter counter(grid, countsFile(), s.memoryBudget);
     for (int n = 0; n < s.files.size(); ++n) {
         emit processed(tr("Density plot collects data (file %1 of %2)").arg(n + 1).arg(s.files.size()), mlInfo);
-        const bool read = counter.collect(s.files.at(n), s.filter, &m_stop);
+        const double first = 5.0 + 80.0 * n / s.files.size(), span = 80.0 / s.files.size();
+        const bool read = counter.collect(s.files.at(n), s.filter, &m_stop,
+                                          [&](double share) { progressTo(first + span * share); });
+        progressTo(first + span);
         checkStop();
         if (!read || unreadable.contains(s.files.at(n)))
             emit processed(tr("Density plot: cannot read %1; it adds no points").arg(s.files.at(n)), mlWarning);
@@ -128,11 +142,14 @@ void DensitiesJob::compute()
         }
         legend.row(r, scanline.data() + std::size_t(grid.width) * kPixel);
         tiff.writeRow(r, scanline.data());
-        if ((r & 255) == 0)
+        if ((r & 255) == 0) {
             checkStop();
+            progressTo(85.0 + 15.0 * r / rows);
+        }
     }
     tiff.close();
     counts.close();
     out.commit();
     QFile::remove(countsFile());
+    progressTo(100);
 }

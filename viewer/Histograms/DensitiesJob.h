@@ -18,12 +18,13 @@
 
 struct SDensityJobSettings {
     QString fn;             // the GeoTIFF to write
-    double size = 5;        // cell side in metres
+    double size = 5;        // cell side, in the coordinates' unit
+    QString lengthUnit = QStringLiteral("m"); // that unit's symbol, for the messages
     bool saveToList = false;
     SDensityFilter filter;
     QStringList files;      // the loaded clouds' source paths
     SDensityPalette palette;
-    double level = 10;      // required points per square metre
+    double level = 10;      // required points per square unit
     int epsg = 0;           // the active coordinate system, 0 for none
     quint64 memoryBudget = DensityCounter::kDefaultMemoryBudget;
 };
@@ -45,6 +46,9 @@ public slots:
 signals:
     // Progress for the status line.
     void processed(QString msg, MessageLevel level);
+    // The share of the run done, 0 to 100, each value once, rising: the points' extent to 5,
+    // the counting to 85 (file by file, block by block), the raster's rows to 100.
+    void progressed(int percent);
     // The image is complete at `fname`; `warnError` as the image list takes it.
     void addIMG(QString fname, bool warnError);
     void finished();
@@ -53,7 +57,9 @@ signals:
 private:
     void compute();
     bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+    void progressTo(double percent);
 
     SDensityJobSettings m_settings;
     std::atomic<bool> m_stop{false};
+    int m_percent = -1; // the last value said (the run's thread only)
 };

@@ -4,6 +4,8 @@
 #include "las/LasReader.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QStorageInfo>
 #include <QtEndian>
 
@@ -100,11 +102,12 @@ void DensityCounter::flushTable()
     }
 }
 
-bool DensityCounter::collect(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop)
+bool DensityCounter::collect(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop,
+                             const Progress& progress)
 {
     bool ok = false;
     switch (DensityPoints::kindOf(path)) {
-    case DensityPoints::Kind::Las: ok = collectLas(path, filter, stop); break;
+    case DensityPoints::Kind::Las: ok = collectLas(path, filter, stop, progress); break;
     case DensityPoints::Kind::Text: ok = collectText(path, stop); break;
     case DensityPoints::Kind::Unknown: break;
     }
@@ -150,7 +153,8 @@ void DensityCounter::countBlock(const LasPointBlock& block, bool keepOverlap, Wa
     }
 }
 
-bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop)
+bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop,
+                                const Progress& progress)
 {
     std::unique_ptr<LasReader> reader;
     try {
@@ -159,10 +163,15 @@ bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filte
         return false;
     }
     LasPointBlock block;
+    const double claimed = double(reader->pointCount());
+    double read = 0;
     for (;;) {
         try {
             if (reader->readBlock(block) == 0)
                 return true;
+            read += double(block.points.size());
+            if (progress && claimed > 0)
+                progress(std::min(1.0, read / claimed));
         } catch (const std::exception&) {
             return false; // what was counted before the damage stays
         }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 struct SDensityFilter {
@@ -31,7 +32,12 @@ public:
     bool inMemory() const { return !m_memory.empty(); }
     // Counts one file; false when it cannot be read (it adds nothing then) or the stop flag
     // was set. LAS and LAZ points pass the return and overlap filters; text points all count.
-    bool collect(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop = nullptr);
+    // `progress`, when given, is told the share of the file read so far (0 to 1) after each
+    // block of LAS or LAZ points, from the header's point count (a share only: nothing is
+    // sized from it).
+    using Progress = std::function<void(double share)>;
+    bool collect(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop = nullptr,
+                 const Progress& progress = {});
     // Stores every count in the file and closes it.
     void finish();
 
@@ -49,7 +55,8 @@ public:
     }
 
 private:
-    bool collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop);
+    bool collectLas(const QString& path, const SDensityFilter& filter, const std::atomic<bool>* stop,
+                    const Progress& progress);
     template <typename Wanted>
     void countBlock(const LasPointBlock& block, bool keepOverlap, Wanted wanted);
     bool collectText(const QString& path, const std::atomic<bool>* stop);

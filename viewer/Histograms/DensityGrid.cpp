@@ -54,9 +54,9 @@ SDensityGrid SDensityGrid::over(const SDensityExtent& extent, double size)
     return g;
 }
 
-QString SDensityGrid::describe() const
+QString SDensityGrid::describe(const QString& unit) const
 {
-    return QString("%1 x %2 cells of %3 m").arg(width).arg(height).arg(size);
+    return QString("%1 x %2 cells of %3 %4").arg(width).arg(height).arg(size).arg(unit);
 }
 
 DensityPoints::Kind DensityPoints::kindOf(const QString& path)

@@ -47,8 +47,8 @@ public:
             return -1;
         return std::int64_t(width) * (std::int64_t(height) - 1 - std::int64_t(r)) + std::int64_t(c);
     }
-    // "3000 x 2000 cells of 5 m"
-    QString describe() const;
+    // "3000 x 2000 cells of 5 m", the cell side in the coordinates' unit
+    QString describe(const QString& unit = QStringLiteral("m")) const;
 };
 
 namespace DensityPoints {

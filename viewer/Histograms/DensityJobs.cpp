@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <memory>
+
 DensityJobs::~DensityJobs()
 {
     stopAll();
@@ -26,6 +28,19 @@ bool DensityJobs::start(SDensityJobSettings settings)
     connect(raw, &DensitiesJob::failed, this, [this](const QString& m) { emit status(m, mlError); },
             Qt::QueuedConnection);
     connect(raw, &DensitiesJob::addIMG, this, &DensityJobs::imageReady, Qt::QueuedConnection);
+    const QString fileName = raw->settings().fn;
+    auto lastSaid = std::make_shared<int>(-1); // the step said last, of this job
+    connect(
+        raw, &DensitiesJob::progressed, this,
+        [this, fileName, lastSaid](int percent) {
+            const int step = percent - percent % kProgressStep;
+            if (step <= *lastSaid)
+                return;
+            *lastSaid = step;
+            emit progressed(fileName, step);
+            emit status(tr("Density plot %1: %2 %").arg(fileName).arg(step), mlInfo);
+        },
+        Qt::QueuedConnection);
     const quint64 id = ++m_nextId;
     connect(thread, &QThread::finished, this, [this, id] { ended(id); });
     m_jobs.push_back(Running{std::move(job), thread, id});

@@ -15,6 +15,8 @@ class QThread;
 class DensityJobs : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kProgressStep = 5; // per cent: a status line a step, 21 in a run
+
     DensityJobs() = default;
     ~DensityJobs() override;
 
@@ -26,6 +28,9 @@ public:
 
 signals:
     void status(QString text, MessageLevel level);
+    // How far the job writing `fileName` is, 0 to 100, in steps of kProgressStep (each also
+    // said on the status line): the run goes on off this thread and the window answers.
+    void progressed(QString fileName, int percent);
     // A finished map to add to the image list.
     void imageReady(QString fileName, bool warnError);
     // A job is over (finished, failed or stopped) and its thread has ended.

@@ -16,9 +16,7 @@ public:
 
     // Class edits of that source file not yet written to it; an empty name means any file.
     virtual bool hasUncommittedEdits(const QString& fileName) = 0;
-    // The clouds with class edits not yet written to their files, and how many points' classes
-    // a cloud's edits change (0 without any).
-    virtual QStringList editedClouds() = 0;
+    // How many points' classes a cloud's edits not yet written to its file change (0 without any).
     virtual int uncommittedEditPoints(const QString& fileName) = 0;
     // Drops the pending edits and their undo history of that file (empty: of every file).
     virtual void discardEdits(const QString& fileName) = 0;
@@ -35,7 +33,6 @@ public:
 class NoWindowEditor : public IWindowEditor {
 public:
     bool hasUncommittedEdits(const QString&) override { return false; }
-    QStringList editedClouds() override { return {}; }
     int uncommittedEditPoints(const QString&) override { return 0; }
     void discardEdits(const QString&) override {}
     void saveEdits(const QString&) override {}

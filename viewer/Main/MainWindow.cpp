@@ -322,31 +322,12 @@ void MainWindow::saveWindowState()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    const bool edited = editor->hasUncommittedEdits(QString());
-    QString question = edited ? tr("Point clouds has been modified. Do you want to exit application without update?")
-                              : tr("Do you want to exit application?");
-    // Markers changed after their file was read are kept by the project, not by the file:
-    // until the project is saved the change is kept nowhere.
-    const QStringList markerFiles = m_windowMarkers ? m_windowMarkers->markerFilesWithEditsNotKept() : QStringList();
-    if (!markerFiles.isEmpty())
-        question = tr("Markers of %1 have been changed and the project does not keep the change yet (File > Save "
-                      "project keeps it): exiting loses it.")
-                       .arg(markerFiles.join(QStringLiteral(", ")))
-            + QLatin1Char('\n') + question;
-    // Closing stops the converter: the user must know that those files will not come.
-    const int exports = projectMngr ? projectMngr->exportsRunning() : 0;
-    if (exports > 0)
-        question = tr("%n export(s) of point clouds are still running: closing stops them and their files are "
-                      "not written.",
-                      nullptr, exports)
-            + QLatin1Char('\n') + question;
-    // Yes is the default only of the plain question.
-    if (!dialogs().question(this, kProgramTitle, question, !edited && exports == 0 && markerFiles.isEmpty())) {
+    // Closing saves the settings, not the data part of the project (markers changed since it
+    // was saved are kept nowhere), and stops the converter's exports.
+    if (!mayDiscardProject(DiscardingAction::Exit)) {
         event->ignore();
         return;
     }
-    if (edited)
-        editor->discardEdits(QString());
     conversions().stopConversion(QStringLiteral("all"));
     if (projectMngr) {
         projectMngr->exitingPM();

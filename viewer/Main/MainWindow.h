@@ -137,7 +137,9 @@ public:
     bool LoadConfigFile(const QString& configName);
     enum class ProjectLoad { Loaded, Missing, Unreadable, Declined };
     // LoadConfigFile telling a missing or unreadable file from a question answered No.
-    ProjectLoad loadProject(const QString& configName);
+    // `askedBefore`: the user already accepted losing what is not saved (a dropped project);
+    // the class edits go only once the file is found to be one to load.
+    ProjectLoad loadProject(const QString& configName, bool askedBefore = false);
     // Opens files dropped on the window by kind: clouds, rasters, missions and (asking
     // first) a project; URLs without a local file are skipped.
     void openDroppedFiles(const QList<QUrl>& urls);
@@ -270,13 +272,12 @@ public:
     void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers) override;
     void addUnsavedMarker(const SProjectMarker& marker) override;
     void markerEditsKept() override;
-    void addWmsSource(wmssourcedef& definition) override;
+    void addWmsSource(wmssourcedef& definition, bool visible = true) override;
     void syncDisplayModeSelector() override { synchComboDisplayMode(); }
     // --- IConversionHost ---
     void lasConverted(const QString& fileName) override;
     void changeLASProgress(const QString& progress, const QString& fileName) override;
     void changeDownloadProgress(const QString& progress, const QString& fileName) override;
-    void deleteCloud(const QString& fileName) override;
     void conversionFailed(const QString& fileName, const QString& reason) override;
     std::pair<int, int> getLoadedClouds() override;
     void cloudsLocationChanged() override;
@@ -528,9 +529,12 @@ private:
     void moveSection(char key, const char* fast, const char* slow, const char* normal);
     // A file chosen in a file dialog of the window; `lastDir` becomes its folder.
     QString chooseMediaFile(const QString& filter, QString& lastDir);
-    // Asks before unsaved class edits are dropped; true when there are none or they may go
-    // (they are then discarded with their undo history).
-    bool mayDropClassEdits(const QString& question);
+    // The one question before `action` throws away work no file keeps (UnsavedWork names
+    // what); true when nothing would be lost, the action asks nothing, or the user said Yes.
+    bool mayDiscardWork(DiscardingAction action, const QString& name) override;
+    // The same for an action that replaces the whole project; on Yes the class edits of
+    // every cloud are discarded with their undo history.
+    bool mayDiscardProject(DiscardingAction action);
     // A file dialog of the window for one call: project files by default.
     void prepareFileDialog(QFileDialog& dialog, QFileDialog::FileMode mode, const QString& filter,
                            const QString& directory);

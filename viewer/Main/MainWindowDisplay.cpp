@@ -128,21 +128,34 @@ void MainWindow::connectDisplayDocks()
 
 void MainWindow::populateDisplayOptions(const DisplayConfig& c)
 {
+    // Each part the dock shows is written back into the application state's settings as it is
+    // shown, with the other parts' widgets as they stood: what is shown is taken first (a
+    // DisplayConfig copy leaves the set names out), so that a part shown later is not one the
+    // earlier parts overwrote.
+    const QString globalSet = c.globalSet, intensitySet = c.intensitySet, elevationSet = c.elevationSet,
+                  mixSet = c.mixSet, colorSchemeFile = c.colorSchemeFile,
+                  elevationSchemaFile = c.activeElevationSchemaFile;
+    const double pointSize = c.pointSize;
+    const int brightness = c.cloudBrightness, detail = c.cloudDetail;
+    const bool fixedSize = c.pointSizeMode == cpFixedSize, smoothElevation = c.smoothElevColors;
+    const double intensityStart = c.activeIntensityStart, intensityRange = c.activeIntensityRange;
+    const double elevationStart = c.activeElevationStart, elevationRange = c.activeElevationRange;
+    const QColor intensityStartColor = c.activeIntensityStartColor, intensityEndColor = c.activeIntensityEndColor;
+    const auto mixRgb = c.mixRgbSlider, mixIntensity = c.mixIntensSlider, mixElevation = c.mixElevationSlider,
+               mixClass = c.mixClassSlider;
     DisplayOptions* d = displayOptionsDock;
-    d->populateGlobalSettingsWidgets(c.globalSet, int(c.pointSize), c.pointSizeMode == cpFixedSize,
-                                     c.pointSizeMode != cpFixedSize, c.cloudBrightness, c.cloudDetail);
-    if (!c.colorSchemeFile.isEmpty())
-        d->populateClassesSettingsWidgets(QStringLiteral("Standard ASPRS"), c.colorSchemeFile);
-    d->populateIntensitySettingsWidgets(c.intensitySet, c.activeIntensityStart, c.activeIntensityRange,
-                                        srgba(c.activeIntensityStartColor, d->bottomColor()),
-                                        srgba(c.activeIntensityEndColor, d->topColor()));
-    d->populateIntensitySettingsRangeWidgets(c.activeIntensityStart, c.activeIntensityRange);
-    if (!c.activeElevationSchemaFile.isEmpty())
-        d->populateElevationSettingsWidgets(c.elevationSet, c.activeElevationSchemaFile, c.smoothElevColors,
-                                            c.activeElevationStart, c.activeElevationRange);
-    d->populateElevationSettingsRangeWidgets(c.activeElevationStart, c.activeElevationRange);
-    d->populateMixSettingsWidgets(c.mixSet, c.mixRgbSlider, c.mixIntensSlider, c.mixElevationSlider,
-                                  c.mixClassSlider);
+    d->populateGlobalSettingsWidgets(globalSet, int(pointSize), fixedSize, !fixedSize, brightness, detail);
+    if (!colorSchemeFile.isEmpty())
+        d->populateClassesSettingsWidgets(QStringLiteral("Standard ASPRS"), colorSchemeFile);
+    d->populateIntensitySettingsWidgets(intensitySet, intensityStart, intensityRange,
+                                        srgba(intensityStartColor, d->bottomColor()),
+                                        srgba(intensityEndColor, d->topColor()));
+    d->populateIntensitySettingsRangeWidgets(intensityStart, intensityRange);
+    if (!elevationSchemaFile.isEmpty())
+        d->populateElevationSettingsWidgets(elevationSet, elevationSchemaFile, smoothElevation, elevationStart,
+                                            elevationRange);
+    d->populateElevationSettingsRangeWidgets(elevationStart, elevationRange);
+    d->populateMixSettingsWidgets(mixSet, mixRgb, mixIntensity, mixElevation, mixClass);
 }
 
 void MainWindow::updateDisplayModeDock()

@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kProgramTitle = QStringLiteral("Vexal Viewer");
-
 QString projectFilter()
 {
     return MainWindow::tr("Project files (*.qvp);;All files (*.*)");
@@ -70,18 +68,27 @@ QString MainWindow::chooseProjectToWrite(QFileDialog& dialog)
     if (dialogs().exec(dialog) != QDialog::Accepted)
         return QString();
     QString name = dialog.selectedFiles().value(0);
-    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
-        name += QLatin1String(".qvp");
-    return name;
+    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    // The dialog asked about the name typed, not about this one.
+    name += QLatin1String(".qvp");
+    return QFileInfo::exists(name) && !mayDiscardWork(DiscardingAction::ReplaceFile, name) ? QString() : name;
 }
 
-bool MainWindow::mayDropClassEdits(const QString& question)
+bool MainWindow::mayDiscardWork(DiscardingAction action, const QString& name)
 {
-    if (!editor->hasUncommittedEdits(QString()))
-        return true;
-    if (!dialogs().question(this, tr("Confirmation"), question, false))
+    const UnsavedWork work = projectMngr ? projectMngr->unsavedWork(action, name) : UnsavedWork();
+    const std::optional<DiscardQuestion> asked = work.question(action, projectMngr && projectMngr->hasAnyData());
+    return !asked || dialogs().question(this, asked->title, asked->text, asked->defaultYes);
+}
+
+bool MainWindow::mayDiscardProject(DiscardingAction action)
+{
+    if (!mayDiscardWork(action, QString()))
         return false;
-    editor->discardEdits(QString());
+    // Said and accepted: the edits go with their undo history, before the clouds do.
+    if (editor->hasUncommittedEdits(QString()))
+        editor->discardEdits(QString());
     return true;
 }
 
@@ -140,7 +147,7 @@ bool MainWindow::LoadConfigFile(const QString& configName)
     return loadProject(configName) == ProjectLoad::Loaded;
 }
 
-MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
+MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, bool askedBefore)
 {
     const QFileInfo file(configName);
     if (!file.exists())
@@ -152,9 +159,13 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName)
         dialogs().message(this, MessageKind::Error, tr("Error message"), unreadable);
         return ProjectLoad::Unreadable;
     }
-    // Loading replaces every cloud: class edits not written back would be lost unasked.
-    if (!mayDropClassEdits(tr("Point clouds has been modified. Do you want to open the project without update?")))
+    // Loading replaces every cloud and marker: what no file keeps yet goes only when the user
+    // says so.
+    if (!askedBefore && !mayDiscardWork(DiscardingAction::OpenProject, QString()))
         return ProjectLoad::Declined;
+    // Said and accepted, and the file is one to load: the edits go with their undo history.
+    if (editor->hasUncommittedEdits(QString()))
+        editor->discardEdits(QString());
     const QString dir = file.canonicalPath();
     endActiveTool();
     projectMngr->clearTree();
@@ -216,15 +227,8 @@ void MainWindow::exportConfig()
 void MainWindow::on_actionClear_Project_Data_triggered()
 {
     ScopedInfo scope(QStringLiteral("MainWindow::on_actionClear_Project_Data_triggered"));
-    if (editor->hasUncommittedEdits(QString())) {
-        if (!mayDropClassEdits(tr("Point clouds has been modified. Do you want to remove all data from Project "
-                                  "Manager tree without update?")))
-            return;
-    } else if (projectMngr->hasAnyData()
-               && !dialogs().question(this, tr("Confirmation"), tr("Do you want to remove all data from Project Manager tree ?"),
-                                      false)) {
+    if (!mayDiscardProject(DiscardingAction::NewProject))
         return;
-    }
     emit documentRemoved();
     endActiveTool();
     {
@@ -321,10 +325,8 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
             break;
         default:
             if (suffix.toLower() == QLatin1String("qvp")) {
-                if (dialogs().question(this, kProgramTitle,
-                                       tr("Do you want to open a new project?\nCurrent configuration will not be saved."),
-                                       false)
-                    && loadProject(name) == ProjectLoad::Missing)
+                if (mayDiscardWork(DiscardingAction::OpenDropped, QString())
+                    && loadProject(name, true) == ProjectLoad::Missing)
                     dialogs().message(this, MessageKind::Information, tr("Information"),
                                       tr("Loading of project configuration was unsuccessful!"));
             } else if (!isMarkerSuffix(suffix)) {

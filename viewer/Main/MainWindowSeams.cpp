@@ -89,9 +89,15 @@ void MainWindow::downloadBoxesWhenConnected(const QStringList& connectionNames, 
 // A project may name any map server: its sources ask for maps only from servers the user has
 // accepted, once per server, as server connections ask before they log in. A declined source
 // stays in the project as it was read (and is saved back unchanged), switched off; the WMS
-// layer asks nothing of a server not accepted.
-void MainWindow::addWmsSource(wmssourcedef& def)
+// layer asks nothing of a server not accepted. A source the project keeps switched off asks
+// nothing until it is switched on.
+void MainWindow::addWmsSource(wmssourcedef& def, bool visible)
 {
+    if (!visible) {
+        projectMngr->addWMS(def);
+        appstate.WMSsources.setHidden(def.name);
+        return;
+    }
     const QString host = HostApprovals::hostOf(def.url);
     bool accepted = appstate.wmsHosts().isAccepted(def.url);
     if (!accepted && !host.isEmpty() && !m_declinedWmsHosts.contains(host)) {
@@ -102,7 +108,7 @@ void MainWindow::addWmsSource(wmssourcedef& def)
     }
     projectMngr->addWMS(def);
     if (!accepted) {
-        appstate.WMSsources.setHidden(def.name);
+        appstate.WMSsources.holdForHost(def.name);
         sayWmsSourceNotConnected(def.name, host);
     }
 }
@@ -124,7 +130,7 @@ void MainWindow::askForSwitchedOnWmsSource(const QString& name)
     if (!host.isEmpty()
         && acceptWmsServer(url, tr("The WMS source \"%1\" asks the map server %2 for maps.").arg(name, host)))
         return;
-    sources.setHidden(name);
+    sources.holdForHost(name);
     sayWmsSourceNotConnected(name, host);
 }
 
@@ -172,12 +178,6 @@ void MainWindow::changeDownloadProgress(const QString& progress, const QString& 
 {
     if (projectMngr)
         projectMngr->changeDownloadProgress(progress, fileName);
-}
-
-void MainWindow::deleteCloud(const QString& fileName)
-{
-    if (projectMngr)
-        projectMngr->deleteCloud(fileName);
 }
 
 void MainWindow::conversionFailed(const QString& fileName, const QString& reason)

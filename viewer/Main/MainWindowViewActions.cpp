@@ -245,7 +245,10 @@ void MainWindow::on_actionDelete_all_markers_triggered()
         dialogs().message(this, MessageKind::Information, tr("Information"), tr("There are no markers to delete."));
         return;
     }
-    if (!dialogs().question(this, tr("Confirmation"), tr("Do you want to delete all markers?"), false))
+    const bool yes = projectMngr->unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
+        ? dialogs().question(this, tr("Confirmation"), tr("Do you want to delete all markers?"), false)
+        : mayDiscardWork(DiscardingAction::DeleteAllMarkers, QString());
+    if (!yes)
         return;
     parts().markers->DeleteAll();
     ViewWindowRedraw(false);

@@ -7,6 +7,7 @@
 
 #include "Common/DirectoryTools.h"
 #include "Common/Logging.h"
+#include "Common/SettingsCopy.h"
 #include "Common/StartupFile.h"
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
@@ -257,6 +258,9 @@ QStringList showWindow(MainWindow& window, const StartupOptions& options, QSplas
         std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(refused));
         window.showStatus(refused, mlWarning);
     }
+    // Said in the log when it happened, before there was a status line to say it on.
+    if (const QString scratch = SettingsCopy::scratchNotice(); !scratch.isEmpty())
+        window.showStatus(scratch, mlWarning);
     return StartupFiles::open(options.files, window);
 }
 

@@ -82,11 +82,6 @@ bool WindowEditor::hasUncommittedEdits(const QString& fileName)
     return m_editor.sourceFileHasUncommitedChanges(fileName);
 }
 
-QStringList WindowEditor::editedClouds()
-{
-    return m_editor.controller().editedSources();
-}
-
 int WindowEditor::uncommittedEditPoints(const QString& fileName)
 {
     return m_editor.controller().pendingPointsCount(fileName);

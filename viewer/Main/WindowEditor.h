@@ -32,7 +32,6 @@ public:
 
     // --- IWindowEditor ---
     bool hasUncommittedEdits(const QString& fileName) override;
-    QStringList editedClouds() override;
     int uncommittedEditPoints(const QString& fileName) override;
     void discardEdits(const QString& fileName) override;
     void saveEdits(const QString& fileName) override;

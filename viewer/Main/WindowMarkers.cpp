@@ -246,4 +246,3 @@ void WindowMarkers::addEditedMarkerFile(const QString& path, const QList<SProjec
 
 void WindowMarkers::markerEditsKept() { m_panel.markerEditsKept(); }
 
-QStringList WindowMarkers::markerFilesWithEditsNotKept() const { return m_panel.markerFilesWithEditsNotKept(); }

@@ -51,9 +51,6 @@ public:
     bool editedMarkerFile(const QString& path, QList<SProjectMarker>& markers) const;
     void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers);
     void markerEditsKept();
-    // The marker files whose edits no project file holds yet (the window asks before it
-    // closes).
-    QStringList markerFilesWithEditsNotKept() const;
 
     // IMarkerTools
     void pointMarker() override;

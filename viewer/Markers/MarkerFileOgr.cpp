@@ -562,9 +562,7 @@ TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
                     ++nonFinite;
                     return true;
                 }
-                if (!m_coords.isGOSet())
-                    m_coords.SetOrigin(x, y, z);
-                m.AddCoords(double3(x, y, z), m_coords.GetOrigin());
+                m.AddCoords(double3(x, y, z)); // absolute until placed (readerResult)
                 return true;
             });
             if (unsupported)
@@ -703,9 +701,7 @@ TevStatus MarkersList::LoadKML(const QString& filename, QString& errInfo)
                     qWarning() << "Error transforming coordinates" << x << y;
                     return false;
                 }
-                if (!m_coords.isGOSet())
-                    m_coords.SetOrigin(gx, gy, z);
-                m.AddCoords(double3(gx, gy, z), m_coords.GetOrigin());
+                m.AddCoords(double3(gx, gy, z)); // absolute until placed (readerResult)
                 return true;
             });
             if (!kept)

@@ -460,9 +460,7 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
                 if (!std::isfinite(v.getX()) || !std::isfinite(v.getY()) || !std::isfinite(v.getZ())) {
                     ++nonFinite;
                 } else {
-                    if (!m_coords.isGOSet())
-                        m_coords.SetOrigin(v);
-                    m.AddCoords(v, m_coords.GetOrigin());
+                    m.AddCoords(v); // absolute until placed (readerResult)
                 }
             }
             if (!next())

@@ -4,6 +4,7 @@
 #include "Common/RegularFile.h"
 #include "Markers/IMarkerSink.h"
 #include "Markers/MarkerGroupsProperties.h"
+#include "Tools/CoordsysInfo.h"
 
 #include "fileio/SafeFileWriter.h"
 
@@ -169,6 +170,8 @@ TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
         result = LoadKML(filename, errInfo);
     else if (ext == QLatin1String("txt"))
         result = LoadTXT(filename, errInfo);
+    if (result != tvError && isWaiting(filename))
+        return result;
     if (getCount() <= before) {
         if (errInfo.isEmpty())
             errInfo = tr("No marker was read from %1").arg(filename);
@@ -272,6 +275,32 @@ QString MarkersList::statusNames(const QStringList& names)
     return listForStatus(shown);
 }
 
+void MarkersList::handOver(QList<Marker> markers, const QString& filename)
+{
+    const CVector3d origin = m_coords.GetOrigin();
+    for (Marker& m : markers) {
+        std::vector<double3> relative;
+        relative.reserve(m.coords().size());
+        for (const double3& c : m.coords())
+            relative.emplace_back(c.getX() - origin.m_X, c.getY() - origin.m_Y, c.getZ() - origin.m_Z);
+        m.setCordVector(relative);
+        m.closeArea();
+    }
+    if (m_sink)
+        m_sink->addMarkersList(markers, filename);
+}
+
+bool MarkersList::isWaiting(const QString& filename) const
+{
+    return std::any_of(m_waiting.begin(), m_waiting.end(),
+                       [&](const std::shared_ptr<WaitingFile>& w) { return w->filename == filename; });
+}
+
+void MarkersList::dropWaiting()
+{
+    m_waiting.clear();
+}
+
 // The report goes to the status line: one line, its parts joined by "; ".
 TevStatus MarkersList::writerResult(QStringList report, QString& errInfo) const
 {
@@ -289,10 +318,34 @@ TevStatus MarkersList::readerResult(QList<Marker> markers, const QString& filena
 {
     if (renamedGroups)
         emit statusWarning(tr("Group names of %1 held \"|\" or line breaks; they were replaced by \"_\"").arg(filename));
-    for (Marker& m : markers)
-        m.closeArea();
-    if (m_sink)
-        m_sink->addMarkersList(markers, filename);
+    // The file's first vertex claims the origin in the order the file was opened; its markers
+    // are kept relative to the origin once it is decided.
+    OriginClaim claim = m_coords.origins().open();
+    for (const Marker& m : std::as_const(markers))
+        if (m.GetCoordsNumber() > 0) {
+            const double3& first = m.coords().front();
+            claim.give(first.getX(), first.getY(), first.getZ());
+            break;
+        }
+    if (!claim.hasGiven())
+        claim.withdraw(); // nothing to place
+    if (claim.isOpen() && !claim.isPlaced()) {
+        auto waiting = std::make_shared<WaitingFile>();
+        waiting->filename = filename;
+        m_waiting.push_back(waiting);
+        claim.whenPlaced([this, markers, filename, weak = std::weak_ptr<WaitingFile>(waiting)] {
+            if (weak.expired())
+                return;
+            std::erase(m_waiting, weak.lock());
+            handOver(markers, filename);
+            emit statusSuccess(tr("%1 marker(s) loaded").arg(markers.size()));
+        });
+        waiting->claim = std::move(claim);
+        emit statusInfo(tr("The markers of %1 are shown once the items opened before them are placed").arg(filename),
+                        mlInfo);
+    } else {
+        handOver(std::move(markers), filename);
+    }
     if (nonFinite > 0)
         report << tr("%1: %2 vertices that are not finite numbers were skipped").arg(filename).arg(nonFinite);
     if (report.isEmpty())

@@ -8,12 +8,14 @@
 // save a selection. The list owns its markers. GUI thread only.
 #include "Common/BaseClass.h"
 #include "Markers/Marker.h"
+#include "Tools/OriginDecider.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CoordsysInfo;
@@ -66,8 +68,14 @@ public:
     int havePoint25Marker() const;
 
     // tvError when nothing was added; tvSuccessWithInfo when markers were read but some
-    // parts were skipped (errInfo says which).
+    // parts were skipped (errInfo says which). Markers that wait for the items opened before
+    // the file to decide the global origin are added once it is decided (the status line says
+    // so); the result is that of the read.
     TevStatus Load(const QString& filename, QString& errInfo);
+    // Files read whose markers wait for the origin; dropped (their markers never added) when
+    // the project they were opened in is cleared.
+    bool isWaiting(const QString& filename) const;
+    void dropWaiting();
     TevStatus Save(const QString& filename, QString& errInfo);
     // The files the last Save wrote: a Shapefile set names one ".shp" file per kind.
     QStringList writtenFiles() const { return m_written; }
@@ -130,6 +138,13 @@ private:
     // file left open is closed first.
     TevStatus readerResult(QList<Marker> markers, const QString& filename, int nonFinite, bool renamedGroups,
                            QStringList report, QString& errInfo);
+    // Markers read in absolute coordinates, made relative to the decided origin and handed to
+    // the sink.
+    void handOver(QList<Marker> markers, const QString& filename);
+    struct WaitingFile {
+        QString filename;
+        OriginClaim claim;
+    };
     // Names as a report in the status line shows them: each quoted, on one line as the text
     // format saves it, the list cut after its first ten.
     static QString statusNames(const QStringList& names);
@@ -147,4 +162,5 @@ private:
     Question m_question;
     HasData m_hasData;
     QStringList m_written;
+    std::vector<std::shared_ptr<WaitingFile>> m_waiting;
 };

@@ -88,9 +88,13 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
     // of a text cloud read by their place.
     connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
             [this](QString text, MessageLevel level) { m_notifier.showStatus(text, level); });
-    connect(job, &CloudFileConverter::stopConversionRequested, this, &CloudConvertManager::stopConversion);
-    connect(job, &CloudFileConverter::deleteCloudRequested, this,
-            [this](QString name) { m_host.deleteCloud(name); });
+    // A cloud whose cache has no room stays in the project, its entry saying why, as any
+    // other that could not be converted now; the box says what to free or change.
+    connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this,
+            [this, file = job->fileToConvert()](QString text) {
+                m_host.conversionFailed(file, text);
+                m_notifier.showMessage(MessageKind::Information, tr("Cache device error"), text);
+            });
     const quint64 id = ++nextJobId;
     jobIds.insert(job, id);
     connect(job, &CloudFileConverter::finished, this, [this, id] {

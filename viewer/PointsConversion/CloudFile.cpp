@@ -28,6 +28,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -125,22 +126,12 @@ CloudFileConverter* CloudFile::makeConverter()
         if (generation == latestJob)
             cacheNotBuilt(why);
     });
-    connectConverter(job);
+    connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this, [this, generation](const QString& why) {
+        if (generation == latestJob)
+            cacheNotBuilt(why);
+    });
     job->SetInternalDataFromCloud(this);
     return job;
-}
-
-void CloudFile::connectConverter(CloudFileConverter*)
-{
-}
-
-void LasFile::connectConverter(CloudFileConverter* job)
-{
-    // Queued to this object's (the GUI) thread; dropped with the cloud if it goes first.
-    connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this, [] {
-        queue().notifier().showMessage(MessageKind::Information, tr("Cache device error"),
-                                       tr("Insufficient space on the device.\nLoad process will not be continued."));
-    });
 }
 
 TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
@@ -226,11 +217,24 @@ std::optional<SVector3d> CloudFile::firstPosition() const
 
 void CloudFile::claimOrigin()
 {
-    CoordsysInfo& coords = appstate.coordInfo;
-    if (coords.isGOSet())
-        return;
+    m_originClaim = appstate.coordInfo.origins().open();
     if (const std::optional<SVector3d> p = firstPosition())
-        coords.SetOrigin(p->x, p->y, p->z);
+        m_originClaim.give(p->x, p->y, p->z);
+}
+
+void CloudFile::whenPlaced(std::function<void()> placed)
+{
+    // Failed and built again since: the cloud claims anew, after the items opened meanwhile.
+    if (!m_originClaim.isOpen())
+        m_originClaim = appstate.coordInfo.origins().open();
+    if (!m_originClaim.hasGiven()) {
+        // Its first point was not known as it was opened: its cache was built against this.
+        if (const std::optional<SCacheBox> box = CacheBoxFile::read(internalNameBBox))
+            m_originClaim.give(box->origin.x, box->origin.y, box->origin.z);
+        else
+            m_originClaim.give(std::nan(""), 0, 0); // none: placed by whichever claim decides
+    }
+    m_originClaim.whenPlaced(std::move(placed));
 }
 
 TevStatus CloudFile::CheckCache(QString& errInfo)
@@ -249,10 +253,8 @@ TevStatus CloudFile::CheckCache(QString& errInfo)
     maxI = box->maxIntensity;
     minZ_auto = box->minZ;
     maxZ_auto = box->maxZ;
-    CoordsysInfo& coords = appstate.coordInfo;
-    if (!coords.isGOSet())
-        coords.SetOrigin(box->origin.x, box->origin.y, box->origin.z);
-    bBox = GeometricProc::getMovedBBox(box->bbox, -coords.GetOriginX(), -coords.GetOriginY(), -coords.GetOriginZ());
+    absoluteBox = box->bbox;
+    boxRead = true;
     errInfo.clear();
     return tvSuccess;
 }
@@ -289,9 +291,18 @@ bool CloudFile::GetAutoscale(double& zmin, double& zmax)
     return true;
 }
 
+SDoubleBBox CloudFile::relativeBox() const
+{
+    // Against the origin of the moment: the summary may be read before the origin is decided.
+    if (!boxRead)
+        return absoluteBox;
+    const CoordsysInfo& coords = appstate.coordInfo;
+    return GeometricProc::getMovedBBox(absoluteBox, -coords.GetOriginX(), -coords.GetOriginY(), -coords.GetOriginZ());
+}
+
 bool CloudFile::getBoundBoxChecked(SDoubleBBox& box)
 {
-    box = bBox;
+    box = relativeBox();
     if (ptsNum == 0) {
         QString ignored;
         CheckCache(ignored);
@@ -304,7 +315,7 @@ void CloudFile::getBoundBox(SDoubleBBox& box)
 {
     // The callers of this form cannot tell a box not read yet: read the summary first.
     if (!getBoundBoxChecked(box))
-        box = bBox;
+        box = relativeBox();
 }
 
 QVector<int> CloudFile::GetCurrentClasses()
@@ -468,6 +479,8 @@ void CloudFile::rebuildCache()
 
 void CloudFile::cacheNotBuilt(const QString& reason)
 {
+    // Not drawn: the next item opened decides the origin in its place.
+    m_originClaim.withdraw();
     if (cacheState == CacheState::NotDrawn)
         return;
     // Not written (a folder that cannot be written, a full disk): a damaged cache may still be

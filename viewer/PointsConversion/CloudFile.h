@@ -8,6 +8,7 @@
 
 #include "Common/GeometryStructs.h"
 #include "Settings/DataFileInterfaces.h"
+#include "Tools/OriginDecider.h"
 
 #include <QColor>
 #include <QObject>
@@ -76,6 +77,7 @@ public:
     // A LAS file's point format, read as its save reads it; a text file's 16-bit field.
     SClassRoom classRoom() const override;
     void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
+    void whenPlaced(std::function<void()> placed) override;
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }
@@ -90,20 +92,21 @@ protected:
     static CloudConvertManager& queue();
     // Creates the points (and with them the disk cache object) on first use.
     ICloudPoints& points();
-    // Connects what only some kinds of cloud forward (the LAS notices).
-    virtual void connectConverter(CloudFileConverter* job);
 
     EntryType type = etUnknown;
 
 private:
     void showInformation(const QString& text);
     // The global origin is chosen in the order the items are opened, never by which is ready
-    // first: a cloud opened while none is set sets it at once from firstPosition() (relative to
-    // another origin the same points round otherwise when drawn).
+    // first (relative to another origin the same points round otherwise when drawn): a cloud
+    // claims it as it is opened, with firstPosition() when that is known.
     void claimOrigin();
-    // Where the cloud lies, as its cache's origin is found (CacheOrigin: the median of its first
-    // points, never one stray first record): of the first records of a LAS file, of the points
-    // among the first lines of a text file, the origin of a cache read alone. None when the file gives none so soon (its conversion says
+    // The summary's box against the origin of the moment.
+    SDoubleBBox relativeBox() const;
+    // Where the cloud lies, as its cache's origin is found (CacheOrigin: the first of its first
+    // points that is no stray record): of the first records of a LAS file, of the points among
+    // the first lines of a text file, the origin of a cache read alone. None when the file gives
+    // none so soon (its conversion says
     // why, or sets the origin once it is ready).
     std::optional<SVector3d> firstPosition() const;
     static constexpr int kOriginSearchLines = 1000;
@@ -129,7 +132,8 @@ private:
     QString fileName;
     QString cacheName;
     QString cacheDir;
-    SDoubleBBox bBox;
+    SDoubleBBox absoluteBox{}; // the summary's, all zero until read
+    bool boxRead = false;
     float minI = 0.0f, maxI = 0.0f;
     quint64 ptsNum = 0;
     double minZ_auto = 0.0, maxZ_auto = 0.0;
@@ -152,15 +156,13 @@ private:
     std::optional<CacheCheckRecordPtr> checkedRecord;
     QSet<int> enabledViews;
     std::unique_ptr<ICloudPoints> m_points;
+    OriginClaim m_originClaim;
 };
 
 class LasFile : public CloudFile {
     Q_OBJECT
 public:
     explicit LasFile(QString fileName_) : CloudFile(std::move(fileName_)) { type = etLAS; }
-
-protected:
-    void connectConverter(CloudFileConverter* job) override;
 };
 
 class AsciiFile : public CloudFile {

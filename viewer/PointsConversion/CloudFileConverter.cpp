@@ -112,7 +112,6 @@ bool CloudFileConverter::sourceIsAFile()
     case SourceLook::Stopped: return false;
     case SourceLook::NotAFile: break;
     }
-    emit deleteCloudRequested(m_fileToConvert);
     emit error(notARegularFileText(m_fileToConvert)
                + tr(": a point cloud is converted from a file it can read to its end."));
     return false;
@@ -201,7 +200,6 @@ void CloudFileConverter::reportReadFailure(const QString& reason, bool outOfMemo
                                : tr("Unable to open/read file: %1").arg(m_fileToConvert);
     if (!reason.isEmpty())
         text += "\n" + reason;
-    emit deleteCloudRequested(m_fileToConvert);
     emit error(text);
 }
 

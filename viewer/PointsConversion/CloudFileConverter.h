@@ -111,14 +111,13 @@ signals:
     void cacheRepairStarted();
     void error(QString err);
     void finished();
-    void publishInsufficientDiscSpace();
+    // The cache drive has less room free than the setting asks for: the text names the cloud,
+    // the folder, the room free and the setting. Its run ends without a cache; the cloud stays
+    // in the project, saying why.
+    void publishInsufficientDiscSpace(QString text);
     void publishPossibilityPointCloudError(QString text, MessageLevel level);
     void setEndFlagRandomizer();
     void pushInfoToStatusBar(QString text);
-    // Requests to GUI-thread objects, delivered there (queued): stop this file's queue
-    // entry, and remove the cloud from the project.
-    void stopConversionRequested(QString fileName);
-    void deleteCloudRequested(QString fileName);
 
 public slots:
     // Thread-safe: true asks the run to stop at its next check; false clears the request.

@@ -12,7 +12,6 @@ void CloudFileConverter::processASCIIFormat()
     const QString& f = m_fileToConvert;
     if (f.isEmpty()) {
         emit error(tr("No filename specified"));
-        emit deleteCloudRequested(f);
         return;
     }
     const QString xyzMessage = tr("Loading of ASCII files requires minimum XYZ (three coordinates) data fields");
@@ -26,14 +25,11 @@ void CloudFileConverter::processASCIIFormat()
         return;
     case TextPointFile::Opened::NoPointLine:
         emit error(tr("Unable to read file: ") + f);
-        emit deleteCloudRequested(f);
         return;
     case TextPointFile::Opened::TooFewColumns:
-        emit deleteCloudRequested(f);
         emit error(xyzMessage);
         return;
     case TextPointFile::Opened::LayoutFile:
-        // A layout without X, Y or Z: the cloud stays listed, its entry saying why.
         emit error(file->missingLetter() != 0 ? xyzMessage : file->errorText());
         return;
     case TextPointFile::Opened::Refused:

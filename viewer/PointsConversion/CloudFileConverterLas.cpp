@@ -51,11 +51,15 @@ void CloudFileConverter::processLASFormat()
         return;
     removeStaleCache();
 
-    const std::optional<qint64> freeBytes = CheckDiskSpace::freeBytesAvailable(QFileInfo(m_internalNameXYZ).path());
+    const QString folder = QFileInfo(m_internalNameXYZ).path();
+    const std::optional<qint64> freeBytes = CheckDiskSpace::freeBytesAvailable(folder);
     if (freeBytes && CheckDiskSpace::isLow(double(*freeBytes), m_settings.lowDiskSpaceGB)) {
-        emit publishInsufficientDiscSpace();
-        emit stopConversionRequested(f);
-        emit deleteCloudRequested(f);
+        emit publishInsufficientDiscSpace(
+            tr("Insufficient space on the device for the cache of %1.\nThe cache folder %2 has %3 MB free; the "
+               "setting lowDiskSpaceGB asks for at least %4 GB.\nThe point cloud stays in the project and is "
+               "converted when it is opened again with room.")
+                .arg(f, folder, QString::number(double(*freeBytes) / (1024.0 * 1024.0), 'f', 1))
+                .arg(m_settings.lowDiskSpaceGB));
         return;
     }
     {
@@ -69,7 +73,6 @@ void CloudFileConverter::processLASFormat()
     emit progressChanged(tr("Analyzing"), f);
     if (!source.hasPoints()) {
         // A valid file whose header counts no point: nothing is wrong with reading it.
-        emit deleteCloudRequested(f);
         emit error(tr("%1 holds no points: there is nothing to convert").arg(f));
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // What the conversion jobs, their queue and the cloud files ask of the project panel: a
-// file's conversion ended or failed, a job's progress on its entry, the removal of a cloud, the
+// file's conversion ended or failed, a job's progress on its entry, the
 // panel's cloud counts, a cloud that moved between memory and disk and class edits lost with a
 // damaged cache. Declared here so
 // that this folder never includes a header from Main/ or ProjectManager/: the window
@@ -18,11 +18,10 @@ public:
     // The end of a file's conversion: its cache is complete.
     virtual void lasConverted(const QString& fileName) = 0;
     // A job's progress shown on its entry (clouds, respectively server downloads; each
-    // ignores names it does not list), and the removal of a cloud, which in turn stops the
-    // file's conversion.
+    // ignores names it does not list). No job removes a cloud from the project: one that
+    // cannot be converted now stays, saying why (conversionFailed).
     virtual void changeLASProgress(const QString& progress, const QString& fileName) = 0;
     virtual void changeDownloadProgress(const QString& progress, const QString& fileName) = 0;
-    virtual void deleteCloud(const QString& fileName) = 0;
     // A file's conversion ended without its cache, for this reason: its entry (a cloud's or
     // a server download's) shows it failed instead of its last progress.
     virtual void conversionFailed(const QString& fileName, const QString& reason) = 0;

@@ -315,15 +315,6 @@ bool OperationController::sourceFileHasUncommitedChanges(const QString& fileName
     return std::any_of(sourceOperations.begin(), sourceOperations.end(), pending);
 }
 
-QStringList OperationController::editedSources() const
-{
-    QStringList names;
-    for (auto it = sourceOperations.constBegin(); it != sourceOperations.constEnd(); ++it)
-        if (sourceFileHasUncommitedChanges(it.key()))
-            names << it.key();
-    return names;
-}
-
 int OperationController::pendingPointsCount(const QString& fileName) const
 {
     int points = 0;

@@ -47,8 +47,7 @@ public:
     // was not saved is rebuilt from its source; each now says its edits were let go, so the
     // next load builds it again without a word.
     void sourceFileRemoved(const QString& fileName);
-    // The files with a pending change, and the points it changes (0 without one).
-    QStringList editedSources() const;
+    // The points a file's pending change changes (0 without one).
     int pendingPointsCount(const QString& fileName) const;
 
     int undoCount() const { return int(previousOperations.size()); }

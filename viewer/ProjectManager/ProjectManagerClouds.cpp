@@ -29,6 +29,7 @@
 #include <QTreeView>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,11 @@ void ProjectManagerWidget::addLAS()
 
 void ProjectManagerWidget::openListedCloud(const QString& fileName)
 {
+    const int listedRow = rowOfPath(m_model->lasEntries, fileName);
+    if (listedRow >= 0 && m_model->lasEntries->child(listedRow)->waits().unread) {
+        readListedCloud(listedRow);
+        return;
+    }
     const ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
     if (listed && listed->cloudFile && listed->cloudFile->buildFailedCacheAgain()) {
         // Its row shows the conversion again, not the failure.
@@ -117,10 +123,7 @@ QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
         if (QString failure = listed->cloudFile->cacheFailure(); !failure.isEmpty())
             return failure;
     const int row = rowOfPath(m_model->lasEntries, fileName);
-    if (const QString failure = row >= 0 ? m_model->lasEntries->child(row)->failure() : QString(); !failure.isEmpty())
-        return failure;
-    // A file its conversion could not read is taken off the list before the reason comes.
-    return m_conversionFailures.value(fileName);
+    return row >= 0 ? m_model->lasEntries->child(row)->failure() : QString();
 }
 
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
@@ -135,25 +138,61 @@ void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
 
 void ProjectManagerWidget::setAsProjectFile(const QString& fileName)
 {
-    projectFilesToLoad.insert(fileName);
+    m_nextProjectFile = fileName;
+}
+
+QStringList ProjectManagerWidget::askedClouds() const
+{
+    QStringList asked;
+    velkorEntries& group = *m_model->lasEntries;
+    for (int i = 0; i < group.childCount(); ++i)
+        if (group.child(i)->waits().asked)
+            asked << group.child(i)->data(velkorEntry::pureNameCol).toString();
+    return asked;
+}
+
+void ProjectManagerWidget::readListedCloud(int row)
+{
+    velkorEntry* cloud = m_model->lasEntries->child(row);
+    const QString fileName = cloud->data(velkorEntry::pureNameCol).toString();
+    if (!QFileInfo::exists(fileName)) {
+        statusInfo(tr("%1 is still missing").arg(fileName), mlError);
+        return;
+    }
+    cloud->waits().unread = false;
+    cloud->setFailure(QString());
+    m_model->setData(m_model->index(row, 0, m_model->lasEntries), tr("[waiting]") + QFileInfo(fileName).fileName(),
+                     Qt::EditRole);
+    QString errInfo;
+    ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
+    if (listed && appstate.LASfiles.ReadFromFile(listed, errInfo) != tvSuccess)
+        conversionFailed(fileName, errInfo);
 }
 
 int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
                                      bool rememberLastDir)
 {
-    if (!m_askedClouds.contains(fileName))
-        m_askedClouds << fileName;
-    m_conversionFailures.remove(fileName);
-    if (!QFileInfo::exists(fileName)) {
-        // Never listed: a project's cloud keeps no camera for a later opening of the path.
-        forgetFramingOf(fileName);
-        m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
-                                         tr("Unable to open file '") + fileName + "'");
-        return QMessageBox::NoButton;
-    }
+    // Taken at once, whatever becomes of the cloud: only the next one opened may be the project's.
+    const bool ofProject = std::exchange(m_nextProjectFile, QString()) == fileName;
     auto* entry = new ListEntry(fileName);
     if (m_model->lasEntries->addChild(entry)) {
         m_view->expand(m_model->indexOf(m_model->lasEntries));
+        node* group = m_model->lasEntries;
+        velkorEntry* row = m_model->lasEntries->child(group->childCount() - 1);
+        row->waits().asked = true;
+        if (!QFileInfo::exists(fileName)) {
+            // The cloud stays in the project, saying why, and keeps no camera for a later
+            // opening: a save writes it as it was, and it is read once opened again with its
+            // file there.
+            row->waits().unread = true;
+            row->setFailure(tr("%1 is missing: it stays in the project and is read when it is opened again").arg(fileName));
+            m_model->setData(m_model->index(group->childCount() - 1, 0, group), QFileInfo(fileName).fileName(),
+                             Qt::EditRole);
+            m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
+                                             tr("Unable to open file '") + fileName + "'");
+            return QMessageBox::NoButton;
+        }
+        row->waits().keepsCamera = ofProject;
         if (rememberLastDir)
             appstate.cloudLastDir = QFileInfo(fileName).absoluteDir().canonicalPath();
         QString errInfo;
@@ -165,7 +204,6 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
                 if (answer == IProjectPanelDialogs::ReadErrorAnswer::YesToAll)
                     warnError = false;
             }
-            node* group = m_model->lasEntries;
             removeCloudRow(m_model->index(group->childCount() - 1, 0, group));
             if (answer == IProjectPanelDialogs::ReadErrorAnswer::No)
                 return QMessageBox::No;
@@ -173,6 +211,8 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
         }
     } else {
         delete entry; // the list did not take it
+        if (const int row = rowOfPath(m_model->lasEntries, fileName); row >= 0)
+            m_model->lasEntries->child(row)->waits().asked = true;
         openListedCloud(fileName);
     }
     if (QFileInfo(fileName).suffix() == QLatin1String("hdr"))
@@ -192,49 +232,73 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
                      Qt::EditRole);
 }
 
-void ProjectManagerWidget::frameClouds(const QString& completed, bool theOnlyCloud)
+void ProjectManagerWidget::frameClouds(velkorEntry& completed, bool theOnlyCloud)
 {
     const bool first = isFirstLas;
-    const bool waitedFor = m_firstFramingWaits.remove(completed);
+    const bool waitedFor = std::exchange(completed.waits().framesAgain, false);
     if (first || waitedFor || theOnlyCloud) {
         // A cloud of a project keeps the project's camera.
-        if (!projectFilesToLoad.remove(completed))
+        if (!std::exchange(completed.waits().keepsCamera, false))
             m_services.shell->fitViewsToClouds();
         isFirstLas = false;
     }
     if (!first)
         return;
-    m_firstFramingWaits = cloudsConverting();
-    m_firstFramingWaits.remove(completed);
+    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries})
+        for (int row = 0; row < group->childCount(); ++row)
+            if (velkorEntry* other = group->child(row); other != &completed && isConverting(*other))
+                other->waits().framesAgain = true;
 }
 
-void ProjectManagerWidget::forgetFramingOf(const QString& path)
+bool ProjectManagerWidget::isConverting(const velkorEntry& row)
 {
-    m_firstFramingWaits.remove(path);
-    projectFilesToLoad.remove(path);
+    return !row.ready() && row.failure().isEmpty();
 }
 
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
-    m_conversionFailures.insert(fileName, reason);
-    // The first framing waits no more for it, and once built again it is framed as any cloud.
-    forgetFramingOf(fileName);
     // A cloud's or a server download's: each group ignores names it does not list. Every row
-    // of the name loses its progress, as every row took it.
+    // of the name loses its progress, as every row took it. The first framing waits no more
+    // for it, and once built again it is framed as any cloud.
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
         for (int row = 0; row < group->childCount(); ++row) {
-            if (group->child(row)->data(velkorEntry::pureNameCol).toString() != fileName)
+            velkorEntry* entry = group->child(row);
+            if (entry->data(velkorEntry::pureNameCol).toString() != fileName)
                 continue;
-            group->child(row)->setFailure(reason);
+            entry->setFailure(reason);
+            entry->waits().framesAgain = false;
+            entry->waits().keepsCamera = false;
             m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
         }
     }
-    placeWaitingRasters();
 }
 
 void ProjectManagerWidget::addLASConverted(const QString& filename)
 {
     // A cloud removed while its conversion ran has nothing left to complete.
+    if (rowOfPath(m_model->lasEntries, filename) < 0)
+        return;
+    whenPlaced(appstate.LASfiles, filename, &ProjectManagerWidget::showConvertedCloud);
+}
+
+void ProjectManagerWidget::whenPlaced(ListEntries& list, const QString& filename,
+                                      void (ProjectManagerWidget::*show)(const QString&))
+{
+    // Shown once the origin is decided for it: the items opened before it may still decide.
+    ListEntry* listed = list.getListEntry(filename);
+    ICloudFile* cloud = listed ? listed->cloudFile.get() : nullptr;
+    if (!cloud) {
+        (this->*show)(filename);
+        return;
+    }
+    cloud->whenPlaced([panel = QPointer<ProjectManagerWidget>(this), filename, show] {
+        if (panel)
+            (panel.data()->*show)(filename);
+    });
+}
+
+void ProjectManagerWidget::showConvertedCloud(const QString& filename)
+{
     const int row = rowOfPath(m_model->lasEntries, filename);
     if (row < 0)
         return;
@@ -247,7 +311,7 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
     m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     m_model->setData(index, filename, Qt::EditRole);
 
-    frameClouds(filename, m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
+    frameClouds(*entry, m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
     statusInfo(tr("Added point cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
     SDoubleBBox box;
@@ -258,7 +322,6 @@ void ProjectManagerWidget::addLASConverted(const QString& filename)
     sayUnshownClasses(filename);
     onCheckMemory();
     propertiesLAS(false);
-    placeWaitingRasters();
 }
 
 void ProjectManagerWidget::sayUnshownClasses(const QString& filename)

@@ -44,6 +44,14 @@ void ProjectManagerWidget::setMarkers(MarkersList& list, MarkerGroupsProperties&
     });
     connect(markers, &velkorMarkers::markersChanged, this, &ProjectManagerWidget::markerAdded, Qt::UniqueConnection);
     connect(markers, &velkorMarkers::redrawRequested, this, [this] { m_services.shell->redrawViews(false); });
+    // A renamed group keeps its look under the new name.
+    connect(markers, &velkorMarkers::groupNameChanged, this, [this](const QString& before, const QString& after) {
+        const MarkerGroup look = m_markerGroups->findMarkerGroup(before);
+        if (look.lineColor.isValid())
+            m_markerGroups->addMarkerGroup(after, look.lineColor, look.lineWidth, look.labelsOn);
+        else
+            m_markerGroups->addMarkerGroup(after);
+    });
     // Every defined group has its node under "Cache", also an empty one.
     groups.setGroupAdded([this](const QString& name) { addGroup(name); });
 }
@@ -124,6 +132,38 @@ QStringList ProjectManagerWidget::markerFilesWithEditsNotKept() const
 
 void ProjectManagerWidget::markerEditsKept() { m_model->marker->editsKept(); }
 
+UnsavedWork ProjectManagerWidget::unsavedWork(DiscardingAction action, const QString& name) const
+{
+    UnsavedWork work;
+    if (action == DiscardingAction::ReplaceFile) {
+        work.replacedFile = name;
+        return work;
+    }
+    if (action == DiscardingAction::RemoveCloud) {
+        if (m_services.shell->hasUncommittedEdits(name))
+            work.editedClouds << name;
+        return work;
+    }
+    if (action != DiscardingAction::DeleteAllMarkers)
+        for (const ListEntries* list : {&appstate.LASfiles, &appstate.srvDownloads})
+            for (int i = 0; i < list->count(); ++i)
+                if (const QString cloud = list->GetNameAt(i); m_services.shell->hasUncommittedEdits(cloud))
+                    work.editedClouds << cloud;
+    // Edits of a file the project no longer lists are still edits: said without a name.
+    if (action != DiscardingAction::DeleteAllMarkers && work.editedClouds.isEmpty()
+        && m_services.shell->hasUncommittedEdits(QString()))
+        work.editedClouds << QString();
+    if (action == DiscardingAction::RemoveAllClouds)
+        return work;
+    const velkorMarkers* markers = m_model->marker;
+    work.changedMarkerFiles = markers->filesWithEditsNotKept();
+    work.ownMarkersChanged = markers->ownMarkersChangedNotKept();
+    work.renamedGroups = markers->groupsRenamedNotKept();
+    if (action == DiscardingAction::Exit)
+        work.exportsRunning = exportsRunning();
+    return work;
+}
+
 // ---- files ----
 
 bool ProjectManagerWidget::readMarkersFile(const QString& fileName)
@@ -173,8 +213,12 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
     if (!chosenFile || chosenFile->isEmpty())
         return;
     QString fn = *chosenFile;
-    if (QFileInfo(fn).suffix().isEmpty())
+    if (QFileInfo(fn).suffix().isEmpty()) {
         fn += QLatin1Char('.') + tmpFilter;
+        // The dialog asked about the name typed, not about this one.
+        if (QFileInfo::exists(fn) && !m_services.shell->mayDiscardWork(DiscardingAction::ReplaceFile, fn))
+            return;
+    }
     if (!kMarkerSuffixes.contains(QFileInfo(fn).suffix().toLower())) {
         m_services.notifier->showMessage(
             MessageKind::Warning, tr("Save markers"),
@@ -258,7 +302,10 @@ void ProjectManagerWidget::removeMarkers_All()
     velkorMarkers* markers = m_model->marker;
     if (markers->childCount() == 0)
         return;
-    if (!m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all Markers?")))
+    const bool yes = !unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
+        ? m_services.shell->mayDiscardWork(DiscardingAction::DeleteAllMarkers, QString())
+        : m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all Markers?"));
+    if (!yes)
         return;
     markers->removeAll();
     checkGo();

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cmath>
 #include <cstdlib>
 
 void ProjectManagerWidget::setMission(Mission& mission, IMissionPanelWindow& window)
@@ -46,7 +47,8 @@ void ProjectManagerWidget::setMission(Mission& mission, IMissionPanelWindow& win
 
 bool ProjectManagerWidget::isMissionLoading() const
 {
-    return m_missionJob != nullptr;
+    // Also read and waiting for the items opened before it to decide the origin.
+    return m_missionJob != nullptr || (m_missionOrigin.isOpen() && !m_missionOrigin.isPlaced());
 }
 
 void ProjectManagerWidget::stopMissionJob()
@@ -145,22 +147,40 @@ ProjectManagerWidget::MissionStart ProjectManagerWidget::startMissionLoad(const 
     connect(job, &LoadMissionJob::failed, this, &ProjectManagerWidget::MISFileFailed);
     m_missionJob = job;
     m_missionThread = thread;
+    // Its place in the opening order: the origin comes from its first point only when no
+    // item opened before it gives one.
+    m_missionOrigin = appstate.coordInfo.origins().open();
     thread->start();
     return MissionStart::Started;
 }
 
 void ProjectManagerWidget::MISFileReady(QSharedPointer<Mission> loaded)
 {
-    if (!m_mission || !loaded || loaded->isEmpty())
+    if (!m_mission || !loaded || loaded->isEmpty()) {
+        m_missionOrigin.withdraw(); // nothing to place
         return;
+    }
+    if (!m_mission->isEmpty() || m_model->missions->childCount() > 0) {
+        m_missionOrigin.withdraw();
+        statusInfo(tr("Mission already exists"), mlWarning);
+        return;
+    }
+    if (loaded->readReport.hasFirstPoint) {
+        const double3& p = loaded->readReport.firstPoint;
+        m_missionOrigin.give(p.getX(), p.getY(), p.getZ());
+    } else {
+        m_missionOrigin.give(std::nan(""), 0.0, 0.0); // none: placed by whichever item decides
+    }
+    m_missionOrigin.whenPlaced([this, loaded] { showLoadedMission(loaded); });
+}
+
+void ProjectManagerWidget::showLoadedMission(QSharedPointer<Mission> loaded)
+{
     if (!m_mission->isEmpty() || m_model->missions->childCount() > 0) {
         statusInfo(tr("Mission already exists"), mlWarning);
         return;
     }
     m_mission->swapContent(*loaded);
-    // The first trajectory point read sets the origin when nothing else has.
-    if (!appstate.coordInfo.isGOSet() && m_mission->readReport.hasFirstPoint)
-        appstate.coordInfo.SetOrigin(m_mission->readReport.firstPoint);
     if (!m_mission->readReport.problems.isEmpty())
         statusInfo(m_mission->readReport.problems.join(QStringLiteral("; ")), mlWarning);
 
@@ -189,6 +209,8 @@ void ProjectManagerWidget::MISFileReady(QSharedPointer<Mission> loaded)
 
 void ProjectManagerWidget::MISFileFailed(const QString& errInfo)
 {
+    if (!m_missionOrigin.isPlaced())
+        m_missionOrigin.withdraw();
     statusInfo(tr("Mission data analyze failed"), mlError);
     // An error box shows its title as the text and the text below it: the reason goes once.
     m_services.notifier->showMessage(MessageKind::Error, tr("Error reading mission data:"), errInfo);

@@ -23,7 +23,10 @@
 #include "WMS/WmsUrl.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTreeView>
+
+#include <utility>
 
 namespace {
 
@@ -79,11 +82,8 @@ void ProjectManagerWidget::addIMG()
                                                  + GdalInput::refusal(path, GdalInput::Kind::Raster));
             continue;
         }
-        const RasterAdded added = addRaster(path, warnError, i < files.size() - 1);
-        if (added == RasterAdded::Stop)
+        if (addRaster(path, warnError, i < files.size() - 1, true) == RasterAdded::Stop)
             break;
-        if (added == RasterAdded::Yes && isTheOnlyData())
-            m_services.shell->fitAllViews();
     }
 }
 
@@ -104,7 +104,7 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
 {
     // Taken at once, whatever becomes of the raster: a refused one keeps no camera for a
     // later opening of the path.
-    const bool ofProject = projectFilesToLoad.remove(fn);
+    const bool ofProject = std::exchange(m_nextProjectFile, QString()) == fn;
     // A project's image of another kind (a GDAL virtual raster, say) is named and refused, not
     // passed over.
     if (!canRasterOpen(fn)) {
@@ -115,10 +115,7 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
                                              tr("Error reading raster data file.\n") + why);
         return;
     }
-    if (addRaster(fn, warnError, false) != RasterAdded::Yes)
-        return;
-    if (isTheOnlyData() && !ofProject)
-        m_services.shell->fitAllViews();
+    addRaster(fn, warnError, false, !ofProject);
 }
 
 void ProjectManagerWidget::addIMGfileSlot(QString fname, bool warnError)
@@ -126,7 +123,8 @@ void ProjectManagerWidget::addIMGfileSlot(QString fname, bool warnError)
     addIMGfile(fname, warnError);
 }
 
-ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString& path, bool& warnError, bool moreFiles)
+ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString& path, bool& warnError, bool moreFiles,
+                                                                   bool frame)
 {
     velkorEntries* group = m_model->ImgEntries;
     auto* entry = new ListEntry(path);
@@ -154,16 +152,24 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
         }
         return answer == IProjectPanelDialogs::ReadErrorAnswer::No ? RasterAdded::Stop : RasterAdded::Failed;
     }
-    if (!appstate.coordInfo.isGOSet()) {
-        const QSet<QString> before = cloudsConverting();
-        if (!before.isEmpty()) {
-            m_rastersWaitingForOrigin.append({path, errInfo, before});
-            statusInfo(tr("Raster file %1 is shown once the point clouds opened before it are placed").arg(path),
-                       mlInfo);
-            return RasterAdded::Yes;
-        }
-    }
-    return showPlacedRaster(path, errInfo) ? RasterAdded::Yes : RasterAdded::Failed;
+    // Its corner claims the origin in the order it was opened. Shown once the origin is
+    // decided: at once, or when the items opened before it have decided it, or each of them
+    // failed or left.
+    velkorEntry* row = group->child(rowOfPath(group, path));
+    const ListEntry* listed = appstate.IMGfiles.getListEntry(path);
+    const std::optional<std::pair<double, double>> corner = listed && listed->img ? listed->img->corner() : std::nullopt;
+    row->waits().framesWhenPlaced = frame;
+    // An image that names no corner stands where it is whatever the origin.
+    if (corner)
+        row->waits().origin = appstate.coordInfo.origins().openAt(corner->first, corner->second, 0.0);
+    if (!corner || row->waits().origin.isPlaced())
+        return showPlacedRaster(path, errInfo) ? RasterAdded::Yes : RasterAdded::Failed;
+    statusInfo(tr("Raster file %1 is shown once the items opened before it are placed").arg(path), mlInfo);
+    row->waits().origin.whenPlaced([panel = QPointer<ProjectManagerWidget>(this), path, errInfo] {
+        if (panel)
+            panel->showPlacedRaster(path, errInfo);
+    });
+    return RasterAdded::Yes;
 }
 
 bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& withoutSystem)
@@ -179,46 +185,20 @@ bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& 
         m_model->removeChild(index);
         return false;
     }
-    group->child(row)->setReady(true);
+    velkorEntry* entry = group->child(row);
+    entry->setReady(true);
     const QModelIndex index = m_model->index(row, 0, group);
     m_model->setData(index, path, Qt::EditRole);
     m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    // Framed once placed, when it is the only data then (the clouds it waited for may have left).
+    if (std::exchange(entry->waits().framesWhenPlaced, false) && isTheOnlyData())
+        m_services.shell->fitAllViews();
     // On success the reader's text says what of the file was left out.
     if (withoutSystem.isEmpty())
         statusInfo(tr("Added raster file %1").arg(path), mlSuccess);
     else
         statusInfo(tr("Added raster file %1 without its coordinate system. %2").arg(path, withoutSystem), mlWarning);
     return true;
-}
-
-QSet<QString> ProjectManagerWidget::cloudsConverting() const
-{
-    QSet<QString> converting;
-    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries})
-        for (int row = 0; row < group->childCount(); ++row) {
-            velkorEntry* entry = group->child(row);
-            if (!entry->ready() && entry->failure().isEmpty())
-                converting.insert(entry->data(velkorEntry::pureNameCol).toString());
-        }
-    return converting;
-}
-
-void ProjectManagerWidget::placeWaitingRasters()
-{
-    m_placingPosted = false;
-    const QSet<QString> converting = cloudsConverting();
-    while (!m_rastersWaitingForOrigin.isEmpty()) {
-        RasterWaitingForOrigin& first = m_rastersWaitingForOrigin.first();
-        if (!appstate.coordInfo.isGOSet()) {
-            first.clouds.intersect(converting);
-            if (!first.clouds.isEmpty())
-                return;
-        }
-        // The origin is set, or nothing opened before the first raster waiting will set it:
-        // that raster does.
-        const RasterWaitingForOrigin raster = m_rastersWaitingForOrigin.takeFirst();
-        showPlacedRaster(raster.path, raster.withoutSystem);
-    }
 }
 
 bool ProjectManagerWidget::areImagesSelected() const

@@ -13,6 +13,7 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 
 #include "PointsConversion/CloudConvertManager.h"
+#include "Server/VexalServerConnectionInfos.h"
 
 #include "Common/IViewManager.h"
 #include "Common/ScopedInfo.h"
@@ -73,32 +74,15 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
 {
     const node* parent = m_model->getItem(group);
     if (parent == m_model->ImgEntries) {
-        // A raster waiting for the origin that leaves waits no more.
+        // The row is deleted later: a raster waiting for the origin waits no more from now.
         for (int row = first; row <= last; ++row)
-            if (velkorEntry* entry = m_model->ImgEntries->child(row)) {
-                const QString path = entry->data(velkorEntry::pureNameCol).toString();
-                m_rastersWaitingForOrigin.removeIf([&](const RasterWaitingForOrigin& r) { return r.path == path; });
-            }
+            if (velkorEntry* entry = m_model->ImgEntries->child(row))
+                entry->waits().origin.withdraw();
         return;
     }
-    velkorEntries* rows = parent == m_model->lasEntries ? m_model->lasEntries
-                          : parent == m_model->dwnEntries ? m_model->dwnEntries
-                                                          : nullptr;
-    if (!rows)
-        return;
-    for (int row = first; row <= last; ++row)
-        if (velkorEntry* entry = rows->child(row))
-            forgetFramingOf(entry->data(velkorEntry::pureNameCol).toString());
-    // The rows are still listed: the rasters that waited for them are looked at once they are
-    // gone.
-    if (!m_rastersWaitingForOrigin.isEmpty() && !m_placingPosted) {
-        m_placingPosted = true;
-        QMetaObject::invokeMethod(this, &ProjectManagerWidget::placeWaitingRasters, Qt::QueuedConnection);
-    }
-    if (rows == m_model->lasEntries && rows->childCount() == last - first + 1) {
+    // A cloud's claim goes with its list entry, and what the panel waited for with its row.
+    if (parent == m_model->lasEntries && m_model->lasEntries->childCount() == last - first + 1)
         isFirstLas = true;
-        m_firstFramingWaits.clear();
-    }
 }
 
 void ProjectManagerWidget::removeSelectedItems()
@@ -150,9 +134,7 @@ void ProjectManagerWidget::removeSelectedItems()
         if (parent == Group::Clouds) {
             const QString fileName = item->data(velkorEntry::pureNameCol).toString();
             if (m_services.shell->hasUncommittedEdits(fileName)) {
-                if (!m_services.dialogs->question(
-                        this, tr("Warning"),
-                        "'" + fileName + "'" + tr(" has been modified. Do you want to remove it without update?")))
+                if (!m_services.shell->mayDiscardWork(DiscardingAction::RemoveCloud, fileName))
                     continue;
                 m_services.shell->discardEdits(fileName);
             }
@@ -254,7 +236,9 @@ bool ProjectManagerWidget::hasAnyData() const
 
 void ProjectManagerWidget::checkGo()
 {
-    if (!hasAnyData())
+    // Items opened and not listed yet (waiting for the origin, or placed and about to be
+    // listed) keep it.
+    if (!hasAnyData() && !appstate.coordInfo.origins().busy())
         appstate.coordInfo.Reset();
 }
 
@@ -269,11 +253,14 @@ void ProjectManagerWidget::clearTree()
         groupNode(g)->setData(node::visCol, false);
     }
     isFirstLas = true;
-    m_firstFramingWaits.clear();
-    m_rastersWaitingForOrigin.clear();
-    // Also a project cloud not listed (its file missing): the next project names its own.
-    projectFilesToLoad.clear();
-    m_askedClouds.clear();
+    m_nextProjectFile.clear();
+    // What was read and waits for the origin goes with the project it was opened in.
+    if (m_markerList)
+        m_markerList->dropWaiting();
+    if (!m_missionOrigin.isPlaced())
+        m_missionOrigin.withdraw();
+    m_serverBoxOrigin.withdraw();
+    lastQSConnectionInfo.reset();
     for (Group g : {Group::Rasters, Group::Wms, Group::Connections}) {
         removeAllChildren(g);
         groupNode(g)->setData(node::visCol, false);
@@ -303,10 +290,10 @@ void ProjectManagerWidget::removeLAS_All()
 {
     if (m_model->lasEntries->childCount() == 0)
         return;
-    const bool edited = m_services.shell->hasUncommittedEdits(QString());
-    const bool yes = edited
-        ? m_services.dialogs->question(
-              this, tr("Warning"), tr("Point clouds has been modified. Do you want to delete all point clouds without update?"))
+    // Edits not written back are named by the window's one question; otherwise the removal is
+    // only confirmed.
+    const bool yes = !unsavedWork(DiscardingAction::RemoveAllClouds).isEmpty()
+        ? m_services.shell->mayDiscardWork(DiscardingAction::RemoveAllClouds, QString())
         : m_services.dialogs->question(this, QString(), tr("Delete all point clouds?"));
     if (!yes)
         return;
@@ -433,15 +420,17 @@ QPair<int, int> ProjectManagerWidget::getLoadedClouds() const
 
 QStringList ProjectManagerWidget::askedCloudsNotLoaded() const
 {
-    QStringList missing = m_askedClouds;
+    QStringList missing;
     velkorEntries& group = *m_model->lasEntries;
     for (int i = 0; i < group.childCount(); ++i) {
         velkorEntry* cloud = group.child(i);
+        if (!cloud->waits().asked)
+            continue;
         const QString name = cloud->data(velkorEntry::pureNameCol).toString();
         const ListEntry* listed = appstate.LASfiles.getListEntry(name);
         const bool notDrawn = listed && listed->cloudFile && !listed->cloudFile->cacheFailure().isEmpty();
-        if (cloud->loaded() && !notDrawn)
-            missing.removeAll(name);
+        if (!cloud->loaded() || notDrawn || !cloud->failure().isEmpty())
+            missing << name;
     }
     return missing;
 }

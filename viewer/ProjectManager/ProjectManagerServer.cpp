@@ -15,12 +15,14 @@
 #include "Server/VexalServerConnectionInfos.h"
 
 #include "Common/INotifier.h"
+#include "Common/UsableCoordinates.h"
 #include "Settings/ViewerState.h"
 
 #include <QFileInfo>
 #include <QTreeView>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -53,25 +55,42 @@ void ProjectManagerWidget::QSConnectionParams_Received(QString connectionId, QSt
         statusInfo(tr("The server sent an unreadable box for %1").arg(connectionName), mlWarning);
         return;
     }
-    if (!appstate.coordInfo.isGOSet() && !appstate.coordInfo.SetOrigin(box.m_XMin, box.m_YMin, box.m_ZMin)) {
-        lastQSConnectionInfo.reset();
+    lastQSConnectionInfo.reset();
+    m_addServerConnectionWhenPlaced = false;
+    if (!isUsableCoordinate(box.m_XMin) || !isUsableCoordinate(box.m_YMin) || !isUsableCoordinate(box.m_ZMin)) {
+        m_serverBoxOrigin.withdraw();
         statusInfo(tr("The server sent an unusable box for %1").arg(connectionName), mlWarning);
         return;
     }
-    const CVector3d o = appstate.coordInfo.GetOrigin();
-    const auto f = [](double v) { return QString::number(v, 'f', 3); };
-    const QString local = QStringList{f(box.m_XMin - o.m_X), f(box.m_XMax - o.m_X), f(box.m_YMin - o.m_Y),
-                                      f(box.m_YMax - o.m_Y), f(box.m_ZMin - o.m_Z), f(box.m_ZMax - o.m_Z)}
-                              .join('#');
-    lastQSConnectionInfo = std::make_unique<VexalServerConnectionInfo>();
-    lastQSConnectionInfo->SetConnectionName(connectionName);
-    lastQSConnectionInfo->SetConnectionParams(connectionId, host, port, user, pwd, projID, local, ovIndex);
+    // The box claims the origin in the order it came; it is kept relative to the origin once
+    // the items opened before it have decided it.
+    m_serverBoxOrigin = appstate.coordInfo.origins().openAt(box.m_XMin, box.m_YMin, box.m_ZMin);
+    m_serverBoxOrigin.whenPlaced([this, box, connectionId, host, port, user, pwd, projID, connectionName, ovIndex] {
+        const CVector3d o = appstate.coordInfo.GetOrigin();
+        const auto f = [](double v) { return QString::number(v, 'f', 3); };
+        const QString local = QStringList{f(box.m_XMin - o.m_X), f(box.m_XMax - o.m_X), f(box.m_YMin - o.m_Y),
+                                          f(box.m_YMax - o.m_Y), f(box.m_ZMin - o.m_Z), f(box.m_ZMax - o.m_Z)}
+                                  .join('#');
+        lastQSConnectionInfo = std::make_unique<VexalServerConnectionInfo>();
+        lastQSConnectionInfo->SetConnectionName(connectionName);
+        lastQSConnectionInfo->SetConnectionParams(connectionId, host, port, user, pwd, projID, local, ovIndex);
+        if (std::exchange(m_addServerConnectionWhenPlaced, false))
+            QSConnectionUI_Closed(1);
+    });
 }
 
 void ProjectManagerWidget::QSConnectionUI_Closed(int isOk)
 {
-    if (!isOk || !lastQSConnectionInfo)
+    if (!isOk) {
+        lastQSConnectionInfo.reset();
+        m_serverBoxOrigin.withdraw();
         return;
+    }
+    if (!lastQSConnectionInfo) {
+        // Its box still waits for the origin: the connection is added once it is placed.
+        m_addServerConnectionWhenPlaced = m_serverBoxOrigin.isOpen() && !m_serverBoxOrigin.isPlaced();
+        return;
+    }
     const VexalServerConnectionInfo& last = *lastQSConnectionInfo;
     addVexalServerConnection(last.m_ConnectionId, last.m_name, last.GetConnectionParams(), last.m_LoadBoxes);
     lastQSConnectionInfo.reset();   // one connection per report
@@ -268,10 +287,17 @@ void ProjectManagerWidget::changeDownloadProgress(QString precent, QString dwnfi
 
 void ProjectManagerWidget::addDownloadConverted(QString filename)
 {
+    if (rowsOfEntry(m_model->dwnEntries, filename).isEmpty())
+        return;   // removed while it converted
+    whenPlaced(appstate.srvDownloads, filename, &ProjectManagerWidget::showConvertedDownload);
+}
+
+void ProjectManagerWidget::showConvertedDownload(const QString& filename)
+{
     velkorEntries* group = m_model->dwnEntries;
     const QList<int> rows = rowsOfEntry(group, filename);
     if (rows.isEmpty())
-        return;   // removed while it converted
+        return;
     publishRangesOf(appstate.srvDownloads);
     for (int row : rows) {
         group->child(row)->setReady(true);
@@ -280,7 +306,7 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
         m_model->setData(m_model->index(row, node::visCol, group), Qt::Checked, Qt::CheckStateRole);
         m_model->setData(index, filename, Qt::EditRole);
     }
-    frameClouds(filename, group->childCount() == 1 && appstate.LASfiles.count() == 0);
+    frameClouds(*group->child(rows.first()), group->childCount() == 1 && appstate.LASfiles.count() == 0);
     statusInfo(tr("Added server cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.srvDownloads.GetPointsNumber()));
     SDoubleBBox box;
@@ -289,7 +315,6 @@ void ProjectManagerWidget::addDownloadConverted(QString filename)
             || std::abs(box.m_YMax) > 100000))
         statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
     onCheckMemory();
-    placeWaitingRasters();
 }
 
 void ProjectManagerWidget::addSelectedFromQSCache()

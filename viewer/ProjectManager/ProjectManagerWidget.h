@@ -14,6 +14,8 @@
 #include "ProjectManager/Tree/IMissionTreeHost.h"
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
+#include "Common/UnsavedWork.h"
+#include "Tools/OriginDecider.h"
 
 #include <QDockWidget>
 #include <QHash>
@@ -65,6 +67,7 @@ class wmssourcedef;
 class VexalServerConnectionInfos;
 class node;
 class treeModel;
+class velkorEntry;
 class velkorMarkersFile;
 
 // What the panel works with. Every pointer but `conversions` and `connections` must be set.
@@ -133,10 +136,10 @@ public:
     // line's, a project's), each once, whether they could be opened or not; and those of
     // them not loaded (yet): refused, removed, still converting, or not drawn because their
     // cache could not be built.
-    QStringList askedClouds() const { return m_askedClouds; }
+    QStringList askedClouds() const;
     QStringList askedCloudsNotLoaded() const;
-    // Why a cloud asked for is not loaded, as its conversion or its cache said (also of one its
-    // conversion refused and took off the list); empty when that is not known (or it is loaded).
+    // Why a cloud asked for is not loaded, as its conversion, its cache or its missing file
+    // said; empty when that is not known (or it is loaded).
     QString whyNotLoaded(const QString& fileName) const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
@@ -186,6 +189,9 @@ public:
     // every marker as it is now.
     QStringList markerFilesWithEditsNotKept() const;
     void markerEditsKept();
+    // What `action` would throw away that no file keeps yet: `name` is the cloud a removal
+    // takes, or the file a save replaces (UnsavedWork says what counts).
+    UnsavedWork unsavedWork(DiscardingAction action, const QString& name = QString()) const;
     MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
     // The mission (ProjectManagerMissions.cpp): the application's mission and the window's
@@ -405,7 +411,16 @@ private:
     // A cloud or server download became ready: the views' first framing shows the clouds
     // whole (never a raster's extent), made at the first one ready and again at each of the
     // clouds that waited then; theOnlyCloud: it is the only one, and is framed again.
-    void frameClouds(const QString& completed, bool theOnlyCloud);
+    void frameClouds(velkorEntry& completed, bool theOnlyCloud);
+    // Still waiting for or running its conversion.
+    static bool isConverting(const velkorEntry& row);
+    // A converted cloud or download whose origin is decided: shown, framed and said.
+    void showConvertedCloud(const QString& filename);
+    void showConvertedDownload(const QString& filename);
+    // Runs `show` for the list's converted cloud once the origin is decided for it.
+    void whenPlaced(ListEntries& list, const QString& filename, void (ProjectManagerWidget::*show)(const QString&));
+    // A cloud listed while its file was missing is read, now that it is opened again.
+    void readListedCloud(int row);
     void statusInfo(const QString& text, MessageLevel level);
     // The points of the cloud's classes that a view leaves out or no class list names, counted
     // off the GUI thread and said in one status line once counted.
@@ -421,32 +436,21 @@ private:
     void removeCloudRow(QModelIndex index);
     void stopConversion(const QString& fileName);
     enum class RasterAdded { Yes, Failed, Listed, Stop };
-    // Lists the raster and reads it; a failure asks (warnError) whether to go on. A raster read
-    // while no origin is set and clouds opened before it still convert waits for them (Yes).
-    RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles);
-    // The global origin comes from the item opened first, whichever is ready first. A cloud
-    // sets it as it is opened, from its first point; one whose first point could not be read
-    // then sets it once converted. A raster read while such a cloud, opened before it, still
-    // converts is placed once one of them has set the origin, or, should none of them set it
-    // (each failed or removed), against its own corner. Run whenever a cloud or download is
-    // ready, fails or leaves.
-    void placeWaitingRasters();
+    // Lists the raster and reads it; a failure asks (warnError) whether to go on. Its corner
+    // claims the global origin; it is shown once the origin is decided (at once, or when the
+    // items opened before it have decided it: Yes). frame: the views show it whole once it is
+    // placed, when it is the only data then.
+    RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles, bool frame);
     // Places the read raster and shows it; false, with its row removed and the reason said,
     // when it cannot be placed.
     bool showPlacedRaster(const QString& path, const QString& withoutSystem);
-    // The clouds and server downloads listed and still converting.
-    QSet<QString> cloudsConverting() const;
     void showInspector(PropertyInspector& inspector, bool showAndActivate);
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;
-    // Rows of clouds or server downloads are leaving the tree, by whichever path: those the
-    // first framing waited for are waited for no more (the same file opened again later is a
-    // new cloud and frames nothing), and with the last cloud gone the next one frames the
-    // views again.
+    // Rows are leaving the tree, by whichever path: what the panel waited for on them goes
+    // with them (a raster's claim to the origin is withdrawn now, as its row is deleted
+    // later), and with the last cloud gone the next one frames the views again.
     void cloudRowsLeaving(const QModelIndex& group, int first, int last);
-    // The path's cloud is no longer one the first framing waits for, nor one of a project
-    // whose camera it keeps: its row left, its conversion failed, or it was never listed.
-    void forgetFramingOf(const QString& path);
     void placeMarker(MarkerTool tool);
     // The markers of the rows (each once, in row order): the Markers group gives every
     // marker, a file its markers; groups and single markers as asked.
@@ -471,29 +475,13 @@ private:
     std::unique_ptr<CacheManagerDialog> m_cacheManagerDialog;
     MemoryLoadWatch m_memoryWatch;
     bool isFirstLas = true;
-    // The clouds (and server downloads) listed and still converting when the views were first
-    // framed: each frames them again as it becomes ready, so that once none waits the views
-    // show every one of them whole, whatever order they finished in.
-    QSet<QString> m_firstFramingWaits;
-    // Rasters read before the origin was set, in the order they were opened, each with the
-    // clouds opened before it that were still converting then.
-    struct RasterWaitingForOrigin {
-        QString path;
-        QString withoutSystem; // what the read left out, said when it is shown
-        QSet<QString> clouds;
-    };
-    QList<RasterWaitingForOrigin> m_rastersWaitingForOrigin;
-    bool m_placingPosted = false;
     QString tmpFilter;
     QPointer<QProcess> histCreatorProcess;
     QString pendingHistogramRequest; // written while the program ran: started when it ends
     int requestId = 0;
-    // The files of the project being loaded (it has cameras): each keeps the project's camera
-    // when it is ready instead of framing the views. Only while its row is listed and its
-    // conversion has not failed; the project closed, cleared or replaced forgets them all.
-    QSet<QString> projectFilesToLoad;
-    QStringList m_askedClouds;
-    QHash<QString, QString> m_conversionFailures; // by cloud, the last reason its conversion gave
+    // The file a project with cameras lists next: the row it is added as keeps the project's
+    // camera when it is ready instead of framing the views. Taken by the next addition.
+    QString m_nextProjectFile;
     QList<CloudExportJob*> m_exports;
     // The details the plug-in reported last; dropped when they cannot be used, so that a
     // closing dialog never adds an earlier connection.
@@ -501,6 +489,10 @@ private:
     QList<QString> projConNames;
     QList<SDoubleBBox> projSrvDownloadBoxes;
     std::function<void()> m_requestServerDialog;
+    // The box of the connection reported last claims the origin; its dialog closed with OK
+    // before the box was placed adds the connection once it is.
+    OriginClaim m_serverBoxOrigin;
+    bool m_addServerConnectionWhenPlaced = false;
 
     // The mission.
     void stopMissionJob();
@@ -508,6 +500,9 @@ private:
     // own, or it was refused without one (readMIS names such files together).
     enum class MissionStart { Started, Said, Unsaid };
     MissionStart startMissionLoad(const QString& fileName);
+    // The loaded mission, once the origin is decided for it.
+    void showLoadedMission(QSharedPointer<Mission> loaded);
+    OriginClaim m_missionOrigin; // the mission loading or loaded
     Mission* m_mission = nullptr;
     IMissionPanelWindow* m_missionWindow = nullptr;
     std::unique_ptr<photowindows> m_photos;

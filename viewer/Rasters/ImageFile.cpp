@@ -236,8 +236,8 @@ TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
         g.scales.push_back(scaleOf(band, g.bands == 1 && GDALGetRasterColorInterpretation(band) == GCI_PaletteIndex));
         g.anyWide = g.anyWide || g.scales.back().wide;
     }
-    // Placed at once against the origin the views have; without one the image waits for the
-    // item the origin comes from (see place()).
+    // Placed at once against the origin the views have; without one the image waits, drawn
+    // nowhere, until the origin is decided (see place()).
     if (appstate.coordInfo.isGOSet())
         placeAgainst(g, appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY());
     g.opened = true;
@@ -292,11 +292,19 @@ bool ImageFile::place()
         return false;
     if (g.placed)
         return true;
-    CoordsysInfo& coords = appstate.coordInfo;
-    if (!coords.isGOSet() && !coords.SetOrigin(g.geoTransform[0], g.geoTransform[3], 0.0))
+    const CoordsysInfo& coords = appstate.coordInfo;
+    if (!coords.isGOSet())
         return false;
     placeAgainst(g, coords.GetOriginX(), coords.GetOriginY());
     return true;
+}
+
+std::optional<std::pair<double, double>> ImageFile::corner() const
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_geometry.opened)
+        return std::nullopt;
+    return std::make_pair(m_geometry.geoTransform[0], m_geometry.geoTransform[3]);
 }
 
 ImageFile::BandScale ImageFile::scaleOf(void* bandHandle, bool paletteIndex)

@@ -17,6 +17,8 @@
 #include <QPointer>
 
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Gdal {
@@ -43,12 +45,13 @@ public:
     // The image's footprint, minima below maxima, Z from -1 to 1; false while it is not placed.
     bool getBoundBox(SDoubleBBox& bbox);
     // Where the image stands is relative to the global origin. Open places it when the origin
-    // is set; otherwise it waits, drawn nowhere, for place(): against the origin set meanwhile
-    // by the item opened before it, or, when none is, against one set from its own corner.
-    // place() is false (and the image left unplaced) when the image is not open or its corner
-    // is no usable coordinate.
+    // is set; otherwise it waits, drawn nowhere, for place() once the origin is decided (its
+    // corner is its claim, taken by whoever lists it). place() is false (and the image left
+    // unplaced) when the image is not open or no origin is set.
     bool isPlaced() const;
     bool place();
+    // The corner the geotransform names (absolute X, Y); none until opened.
+    std::optional<std::pair<double, double>> corner() const;
 
     CMatrix3d GetTransformationMatrix() override;
     bool reset(const SDoubleRect& viewRange, double viewPixelSize, CMatrix3d& pixelsToGlobal,
@@ -146,6 +149,7 @@ public:
     bool getBoundBox(SDoubleBBox& bbox) override { return m_image->getBoundBox(bbox); }
     bool isPlaced() const override { return m_image->isPlaced(); }
     bool place() override { return m_image->place(); }
+    std::optional<std::pair<double, double>> corner() const override { return m_image->corner(); }
     RasterProviderPtr asRasterProvider() override { return m_image; }
     ImageFile& image() { return *m_image; }
 

@@ -2,6 +2,7 @@
 
 #include "Common/BaseClass.h"
 #include "RenderingEngine/RenderingEngine.h"
+#include "Views/UnderlayDrawing.h"
 #include "Views/View.h"
 
 RasterLayer::RasterLayer() : tileProvider(std::make_unique<TileProvider>(tileTexturePool))
@@ -44,26 +45,16 @@ void RasterLayer::render(View& view, RenderingEngine& renderingEngine)
     if (!isTopView(view))
         return;
     const QList<TilePtr> tiles = tileProvider->getTilesToDraw(view.getViewId(), view.getRange(), view.getPixelSize());
-    renderingEngine.disableDepthTest();
-    renderingEngine.enableTransparency();
-    // Halfway between the near and the far plane on the camera's axis.
-    const Camera& camera = *view.camera;
-    const float z = float(camera.getOrigin().m_Z
-                          + camera.getZAxis().m_Z * -0.5 * (camera.getNearDistance() + camera.getFarDistance()));
+    UnderlayDrawing underlay(renderingEngine, *view.camera);
     for (const TilePtr& tile : tiles) {
         if (tile->image)
-            upload(*tile, renderingEngine, z);
-        if (tile->texture && tile->vertexBuffer) {
-            renderingEngine.bindTexture(tile->texture);
-            renderingEngine.drawTriangles(tile->vertexBuffer, 2);
-            renderingEngine.unbindTexture();
-        }
+            upload(*tile, renderingEngine);
+        if (tile->texture && tile->vertexBuffer)
+            underlay.draw(tile->texture, tile->vertexBuffer);
     }
-    renderingEngine.enableDepthTest();
-    renderingEngine.disableTransparency();
 }
 
-void RasterLayer::upload(Tile& tile, RenderingEngine& renderingEngine, float z)
+void RasterLayer::upload(Tile& tile, RenderingEngine& renderingEngine)
 {
     // A tile painted again keeps its texture and takes the new pixels into it.
     if (tile.texture)
@@ -73,6 +64,7 @@ void RasterLayer::upload(Tile& tile, RenderingEngine& renderingEngine, float z)
     if (!tile.vertexBuffer) {
         const SDoubleRect& r = tile.rect;
         const float x0 = float(r.m_XMin), y0 = float(r.m_YMin), x1 = float(r.m_XMax), y1 = float(r.m_YMax);
+        constexpr float z = 0.0f; // the underlay's plane is the camera's mid-depth as each frame draws
         VertexDataBuilderPtr builder = renderingEngine.getVertexDataBuilder(6);
         builder->xyz(x0, y0, z).tex(0, 0);
         builder->xyz(x1, y0, z).tex(1, 0);

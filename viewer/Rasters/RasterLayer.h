@@ -49,7 +49,7 @@ public slots:
     void invalidateTile(const TileCoords& tile) override;
 
 private:
-    void upload(Tile& tile, RenderingEngine& renderingEngine, float z);
+    void upload(Tile& tile, RenderingEngine& renderingEngine);
 
     // Declared in reverse order of destruction: the tiles of the provider hand their
     // textures back to the pool, so the provider goes first.

@@ -230,7 +230,7 @@ void HiResExport::drawTile()
     // Bottom and top are the tile's upper and lower edge, in this order.
     hiResCamera->setupHiResRenderingTileProjection(engine, currentTile.rect.m_XMin, currentTile.rect.m_XMax,
                                                    currentTile.rect.m_YMax, currentTile.rect.m_YMin);
-    renderer.drawLayersUnderPoints(*hiResTileView);
+    renderer.drawLayersUnderPoints(*hiResTileView, false);
     const RendererNeighbours& parts = renderer.neighbours;
     if (parts.document && mmPixelSize > 0.0)
         renderer.getScanScene().overridePointSize(parts.document->pointWidth(viewId) / mmPixelSize);

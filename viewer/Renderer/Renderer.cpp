@@ -119,7 +119,7 @@ void Renderer::renderViewport(const Viewport& viewport, int lastEventViewportId,
     if (!rightEye)
         view->prepareRender();
     view->setupProjection(engine);
-    drawLayersUnderPoints(*view);
+    drawLayersUnderPoints(*view, true);
     view->render(engine);
     view->setupProjection(engine);
     drawLayersOverPoints(*view, rightEye, true);
@@ -139,9 +139,13 @@ void Renderer::renderViewport(const Viewport& viewport, int lastEventViewportId,
     engine.enableDepthTest();
 }
 
-void Renderer::drawLayersUnderPoints(View& view)
+void Renderer::drawLayersUnderPoints(View& view, bool onScreen)
 {
     RenderingEngine& engine = *renderingEngine;
+    // A web map is the lowest of all: a backdrop under the rasters (an orthophoto, a density
+    // map), the models and the clouds, whatever the camera's depth range.
+    if (onScreen && neighbours.wms)
+        neighbours.wms->render(view, engine);
     if (neighbours.rasters)
         neighbours.rasters->render(view, engine);
     if (neighbours.document)
@@ -162,8 +166,6 @@ void Renderer::drawLayersOverPoints(View& view, bool rightEye, bool onScreen)
     for (IViewLayer* layer : overlays)
         if (layer)
             layer->render(engine, view);
-    if (onScreen && neighbours.wms)
-        neighbours.wms->render(view, engine);
     if (!rightEye && onScreen && neighbours.markers)
         neighbours.markers->render(engine, view);
 }

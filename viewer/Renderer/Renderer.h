@@ -331,12 +331,12 @@ private:
     // Frame.
     void renderViewport(const Viewport& viewport, int lastEventViewportId, bool rightEye);
     // What a view draws of the layers, on the screen and in an export's tiles alike: under
-    // its points the rasters, the sheet's page and grid and the model; over them the
-    // sections, the profile, the sheet's frame and items, and on the screen only the maps
-    // (each tile would ask the servers anew) and the relative-height markers (the sheet's
-    // picture holds no marker, as the scene draws none of the marker layer into it: its
-    // measures are the sheet's own items).
-    void drawLayersUnderPoints(View& view);
+    // its points, on the screen only, the web maps lowest (each tile would ask the servers
+    // anew), then the rasters, the sheet's page and grid and the model; over them the
+    // sections, the profile, the sheet's frame and items, and on the screen only the
+    // relative-height markers (the sheet's picture holds no marker, as the scene draws none
+    // of the marker layer into it: its measures are the sheet's own items).
+    void drawLayersUnderPoints(View& view, bool onScreen);
     void drawLayersOverPoints(View& view, bool rightEye, bool onScreen);
     void settleView(View& view);
     void viewStoppedChanging(int viewId);
@@ -354,6 +354,10 @@ private:
     // Input.
     bool snapToBorder(int& x, int& y) const;
     bool titleBarEvent(QMouseEvent* event, const Viewport& titleBar);
+    // A press of a button whose last press had no release here (another window, a popup or
+    // the window system took it): that press is ended first, so that what it began (the
+    // rotation pushed by Ctrl, a border's drag) does not take this press and the ones after.
+    void endPressesWithoutRelease(QMouseEvent* event);
 
     int feedCapacity;
     int width = 0;
@@ -369,6 +373,7 @@ private:
     class ProfileView;
     std::unique_ptr<ProfileView> profileView;
     Viewport targetViewport = Viewport::invalidViewport;
+    Qt::MouseButtons openPresses; // pressed in the drawing area, their release not yet come
     bool anyOfViewsIsInStereoMode = false;
     bool isInChangeSizeMode = false;
     int idViewport1 = -1;

@@ -70,12 +70,31 @@ bool Renderer::snapToBorder(int& x, int& y) const
     return false;
 }
 
+void Renderer::endPressesWithoutRelease(QMouseEvent* event)
+{
+    // A button held still is in the event's buttons beside the one pressed now; one pressed
+    // again, or no longer held, lost its release.
+    const Qt::MouseButtons stillHeld = event->buttons() & ~event->button();
+    const Qt::MouseButtons lost = openPresses & ~stillHeld;
+    if (!lost)
+        return;
+    openPresses &= ~lost;
+    blockLayerRequests(false);
+    isInChangeSizeMode = false;
+    idViewport1 = idViewport2 = -1;
+    targetViewport = Viewport::invalidViewport;
+    if (neighbours.functionStack)
+        neighbours.functionStack->endRotateMode();
+}
+
 bool Renderer::mousePressEvent(QMouseEvent* event)
 {
+    endPressesWithoutRelease(event);
     int x = int(event->position().x());
     int y = height - 1 - int(event->position().y());
     if (snapToBorder(x, y))
         return true;
+    openPresses |= event->button();
     targetViewport = viewportSplitter->getViewportAt(x, y);
     lastClickViewId = targetViewport.getId();
     if (targetViewport.getId() == 0) {
@@ -195,6 +214,7 @@ bool Renderer::mouseMoveEvent(QMouseEvent* event)
 
 bool Renderer::mouseReleaseEvent(QMouseEvent* event)
 {
+    openPresses &= ~event->button();
     blockLayerRequests(false);
     idViewport1 = idViewport2 = -1;
     const int x = int(event->position().x());

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class PointsEditor;
 typedef QSharedPointer<PointsEditor> PointsEditorPtr;
@@ -96,6 +98,10 @@ public:
         Q_UNUSED(classes);
         Q_UNUSED(done);
     }
+    // Once converted: `placed` runs when the global origin is decided for the cloud (at once
+    // when it is), never once the cloud goes. A cloud whose first point was not known as it
+    // was opened gives the origin its cache was built against.
+    virtual void whenPlaced(std::function<void()> placed) { placed(); }
 };
 
 // A raster image read through GDAL.
@@ -106,10 +112,11 @@ public:
     virtual TevStatus Open(QString& errInfo) = 0;
     virtual bool getBoundBox(SDoubleBBox& bbox) = 0;
     virtual RasterProviderPtr asRasterProvider() = 0;
-    // Whether the image stands against the global origin, and placing it there (setting the
-    // origin from the image's corner when none is set); see ImageFile.
+    // Whether the image stands against the global origin, and placing it there once the
+    // origin is decided; the corner it claims the origin with (absolute X, Y). See ImageFile.
     virtual bool isPlaced() const { return true; }
     virtual bool place() { return true; }
+    virtual std::optional<std::pair<double, double>> corner() const { return std::nullopt; }
 };
 
 // Makes the file objects of new entries and knows the supported-formats table.

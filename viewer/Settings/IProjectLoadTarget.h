@@ -60,10 +60,11 @@ public:
     // in place of reading it.
     virtual void addEditedMarkerFile(const QString& path, const QList<SProjectMarker>& markers) = 0;
     virtual void addUnsavedMarker(const SProjectMarker& marker) = 0;
-    // The project file was written with its data part: it holds every marker as it is now,
-    // and no edit of a marker file waits to be kept.
+    // The project file was written (or read) with its data part: it holds every marker as it
+    // is now, and no edit of a marker file waits to be kept.
     virtual void markerEditsKept() = 0;
-    virtual void addWmsSource(wmssourcedef& definition) = 0;
+    // A WMS source of the project, shown or switched off as the project keeps it.
+    virtual void addWmsSource(wmssourcedef& definition, bool visible) = 0;
 
     // After the data part was loaded and the views asked to redraw: show the
     // configuration's display mode in the selector.

@@ -70,7 +70,8 @@ Verdict check(const SettingsCopy& copy)
     case QSettings::FormatError: return Verdict::OtherKind;
     case QSettings::AccessError: break;
     }
-    return Verdict::AccessDenied;
+    // The file was read: what failed is the program's own folder.
+    return copy.scratchProblem().isEmpty() ? Verdict::AccessDenied : Verdict::NoScratch;
 }
 
 bool isOtherKind(const QString& path)
@@ -80,10 +81,11 @@ bool isOtherKind(const QString& path)
 
 QString unreadableReason(const QString& path)
 {
-    return unreadableReason(path, check(path));
+    const SettingsCopy copy(path, kMaxSettingsFileBytes);
+    return unreadableReason(path, check(copy), copy.scratchProblem());
 }
 
-QString unreadableReason(const QString& path, Verdict verdict)
+QString unreadableReason(const QString& path, Verdict verdict, const QString& scratchProblem)
 {
     switch (verdict) {
     case Verdict::Missing:
@@ -94,6 +96,11 @@ QString unreadableReason(const QString& path, Verdict verdict)
             .arg(path);
     case Verdict::OtherKind:
         return QCoreApplication::translate("ViewerState", "Unable to read %1: not a settings file").arg(path);
+    case Verdict::NoScratch:
+        return QCoreApplication::translate("ViewerState", "Unable to read %1: %2")
+            .arg(path, scratchProblem.isEmpty() ? QCoreApplication::translate(
+                                                      "ViewerState", "no scratch folder of the program can be written")
+                                                : scratchProblem);
     case Verdict::AccessDenied: break;
     }
     return QCoreApplication::translate("ViewerState", "Unable to read %1: access denied").arg(path);

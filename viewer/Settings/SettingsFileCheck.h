@@ -21,6 +21,7 @@ enum class Verdict {
     NotAFile,     // a pipe, a device, a socket or a folder (after links): never opened
     OtherKind,    // a regular file that is no settings file, or larger than one can be
     AccessDenied, // a regular file that cannot be read
+    NoScratch,    // read, but no scratch folder of the program could take the copy Qt reads
 };
 
 Verdict check(const QString& path);
@@ -34,10 +35,10 @@ Verdict check(const SettingsCopy& copy);
 bool isOtherKind(const QString& path);
 
 // Why `path` cannot be loaded ("Unable to read <file>: not a settings file", "...: not a
-// regular file (a pipe, a device or a folder)", or "...: access denied"); empty when it can,
-// or when it does not exist.
+// regular file (a pipe, a device or a folder)", "...: access denied", or "...: the scratch
+// folder <folder> cannot be written (<why>)"); empty when it can, or when it does not exist.
 QString unreadableReason(const QString& path);
-// The same for a verdict already found.
-QString unreadableReason(const QString& path, Verdict verdict);
+// The same for a verdict already found (with the copy's scratchProblem() for NoScratch).
+QString unreadableReason(const QString& path, Verdict verdict, const QString& scratchProblem = QString());
 
 } // namespace SettingsFileCheck

@@ -124,6 +124,13 @@ void SrcEntries::setHidden(const QString& e)
     emit visibleChanged(e, false);
 }
 
+void SrcEntries::holdForHost(const QString& e)
+{
+    setHidden(e);
+    if (SrcEntry* entry = lastNamed(e))
+        entry->heldForHost = true;
+}
+
 void SrcEntries::ChangeCacheDir(const QString& newDir)
 {
     for (SrcEntry* entry : entries)

@@ -29,7 +29,14 @@ public:
     const QString& SourceTitle() const { return lSourceTitle; }
     void setEntryName(const QString& name) { lEntry = name; }
     bool getVisible() const { return isSelected; }
-    void setVisible(bool v) { isSelected = v; }
+    void setVisible(bool v)
+    {
+        isSelected = v;
+        heldForHost = false;
+    }
+    // Shown as the project keeps it: a source switched off only until its map server is
+    // accepted is kept shown, so that the project opened again asks again.
+    bool keptShown() const { return isSelected || heldForHost; }
     bool GetData(wmssourcedef* out) const;
     // Replaces the definition (and re-initialises an attached source); the stored name,
     // URL and layer texts stay as they were.
@@ -39,6 +46,7 @@ public:
     void setShowWMSinView(const QMap<int, bool>& views) { showWMSinView = views; }
 
     bool isSelected = false;
+    bool heldForHost = false; // hidden because the user has not accepted its map server
     QString lEntry;
     QString lURL;
     QString lSourceName;
@@ -70,6 +78,8 @@ public:
     bool isVisible(int i) const;
     void setVisible(const QString& e);
     void setHidden(const QString& e);
+    // Hidden only until the entry's map server is accepted (a later setVisible ends that).
+    void holdForHost(const QString& e);
     void ChangeCacheDir(const QString& newDir);
 
     QVector<SrcEntry*> entries;

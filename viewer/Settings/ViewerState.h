@@ -274,6 +274,8 @@ private:
     QStringList m_leftOutOfExport; // clouds and rasters no view shows, not in the export
     // Absolute paths of files whose reading was refused: never written while they are there.
     QSet<QString> m_refusedFiles;
+    // The loaded project's stored origin, its claim in the opening order (before its items).
+    OriginClaim m_projectOrigin;
 };
 
 // The process-wide state, built during static initialisation with "viewer.cfg".

@@ -508,6 +508,9 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
     for (int i = 0; i < WMSsources.count(); ++i) {
         qs.setArrayIndex(i);
         WMSsources.at(i)->srcDef.Write(qs);
+        // Beside the definition, whose keys are the source's own: a source switched off
+        // stays off when the project opens again.
+        qs.setValue("Visible", WMSsources.at(i)->keptShown());
     }
     qs.endArray();
 
@@ -578,7 +581,7 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
     // Read once: what is checked is what is loaded, and Qt never opens the path itself.
     SettingsCopy copy(fn, SettingsFileCheck::kMaxSettingsFileBytes);
     const SettingsFileCheck::Verdict verdict = SettingsFileCheck::check(copy);
-    const QString unreadable = SettingsFileCheck::unreadableReason(fn, verdict);
+    const QString unreadable = SettingsFileCheck::unreadableReason(fn, verdict, copy.scratchProblem());
     if (!unreadable.isEmpty()) {
         status(unreadable, mlError);
         // The user's own settings file is set aside, so that the next save starts it afresh;
@@ -638,6 +641,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     // The panel and its neighbours rebuild the data; without them nothing can be loaded.
     IProjectLoadTarget& target = projectLoadTarget();
     IViewManager& views = viewManager();
+    m_projectOrigin = OriginClaim();
     coordInfo.Reset();
     const int epsg = readInt(qs, "CoordinateSystem/EPSGCode", 0);
     if (epsg > 0)
@@ -647,7 +651,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
         const double y = readDouble(qs, "originY", 0);
         const double z = readDouble(qs, "originZ", 0);
         if (isUsableOrigin(x, y, z))
-            coordInfo.SetOrigin(x, y, z);
+            // The project is opened before the items it lists: its origin decides.
+            m_projectOrigin = coordInfo.origins().openAt(x, y, z);
         else
             // Every point is kept relative to the origin: with this one no view would show
             // anything. The first cloud loaded sets the origin instead.
@@ -738,6 +743,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
 
     for (const SProjectMarker& m : readProjectMarkers(qs, "Markers"))
         target.addUnsavedMarker(m);
+    // What was just read is what the project holds: no marker is changed yet.
+    target.markerEditsKept();
 
     n = SettingsIO::beginReadArray(qs, "WMSSources");
     for (int i = 0; i < n; ++i) {
@@ -745,7 +752,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
         wmssourcedef def;
         def.Read(qs);
         status(tr("Reading WMS source: %1").arg(def.name), mlInfo);
-        target.addWmsSource(def);
+        // Projects of earlier versions keep no visibility: their sources are shown.
+        target.addWmsSource(def, qs.value("Visible", true).toBool());
     }
     qs.endArray();
 

@@ -66,12 +66,13 @@ void CoordsysInfo::Reset()
 {
     isGO = false;
     Global_Origin.setCoords(0.0, 0.0, 0.0);
-    if (!m_shell || !m_shell->hasRenderer())
-        return;
-    m_shell->removeAllClippingBox();
-    for (int viewId = 1; viewId <= 4; ++viewId)
-        m_shell->resetDocument(viewId);
-    m_shell->clearDocument();
+    if (m_shell && m_shell->hasRenderer()) {
+        m_shell->removeAllClippingBox();
+        for (int viewId = 1; viewId <= 4; ++viewId)
+            m_shell->resetDocument(viewId);
+        m_shell->clearDocument();
+    }
+    m_origins.originCleared();
 }
 
 void CoordsysInfo::showInformation(const QString& title, const QString& text)
@@ -102,6 +103,7 @@ bool CoordsysInfo::SetActive(int EPSG)
     csTable.SetActiveByEPSG(EPSG);
     m_proj->clearCache();
     activeProj = m_proj->prepare(csTable.GetActiveParams());
+    m_linearUnit = activeProj ? m_proj->linearUnit(activeProj) : LinearUnit();
     if (!activeProj) {
         showInformation(tr("Error..."),
                         tr("Unable to initialize projection library for projection EPSG %1. "

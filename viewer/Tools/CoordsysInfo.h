@@ -10,6 +10,7 @@
 // axis order the registry lists), geographic coordinates in degrees.
 #include "Common/BaseClass.h"
 #include "Tools/CoordSysTable.h"
+#include "Tools/OriginDecider.h"
 #include "Tools/ProjSession.h"
 #include "VelkorGeometry/CVector3d.h"
 
@@ -47,13 +48,13 @@ public:
         csTable.setApplicationDirectory(dir);
     }
 
-    // Global origin. The rule every loader follows: when isGOSet() is false, SetOrigin with
-    // the item's first known position; then subtract GetOrigin() from every coordinate kept.
-    // The choice goes to the item opened first, never to the one ready first: a cloud sets it
-    // as it is opened (CloudFile::claimOrigin), and a raster read while a cloud opened before it
-    // has yet to set it waits (ProjectManagerWidget::placeWaitingRasters).
-    // Each coordinate floored to whole 1000s. False, and the origin left as it was, when a
-    // coordinate is not usable (Common/UsableCoordinates.h): no view could show data there.
+    // Global origin. Every item the viewer opens takes a claim of origins() as it is opened
+    // and makes what it keeps relative to GetOrigin() once placed: the decider alone sets the
+    // origin, by opening order. SetOrigin is its step (and a fixed origin for programs that
+    // open no items): each coordinate floored to whole 1000s. False, and the origin left as it
+    // was, when a coordinate is not usable (Common/UsableCoordinates.h): no view could show
+    // data there.
+    OriginDecider& origins() { return m_origins; }
     bool SetOrigin(double x, double y, double z);
     bool SetOrigin(const double3& p);
     CVector3d GetOrigin() const { return CVector3d(Global_Origin); }
@@ -61,7 +62,8 @@ public:
     double GetOriginY() const { return Global_Origin.getY(); }
     double GetOriginZ() const { return Global_Origin.getZ(); }
     bool isGOSet() const { return isGO; }
-    // Clears the origin and, through the shell, the clipping boxes and document sheets.
+    // Clears the origin and, through the shell, the clipping boxes and document sheets; a new
+    // opening order starts (OriginDecider::originCleared).
     void Reset();
 
     // Loads the tables once (a failed load is retried by the next call); true once loaded.
@@ -76,6 +78,9 @@ public:
     QString GetDescription(int epsg) const { return csTable.GetNameByEPSG(epsg); }
     int GetEPSGCode(const QString& name) const { return csTable.GetEPSGByName(name); }
     bool IsXVertical(int epsg) const { return csTable.IsXVertical(epsg); }
+    // The unit of the active system's coordinates: every length, area and density the window
+    // shows is labelled with it. Metres while no system is active.
+    const LinearUnit& linearUnit() const { return m_linearUnit; }
     // A newly prepared system, owned by the caller; null (logged) for an unknown code or a
     // definition PROJ rejects. Use it with this instance, on its thread.
     projPJ getProjPJ(int epsg);
@@ -111,9 +116,11 @@ private:
     bool isGO = false;
     projPJ activeProj;
     bool csInitialized = false;
+    LinearUnit m_linearUnit;
 
     ICoordsysShell* m_shell = nullptr;
     INotifier* m_notifier = nullptr;
     std::unique_ptr<ProjSession> m_proj;
     QHash<int, projPJ> m_preparedByCode;  // systems of the table, prepared once each
+    OriginDecider m_origins{*this};
 };

@@ -257,3 +257,52 @@ bool ProjSession::transform(const projPJ& from, const projPJ& to, size_t count, 
         *error = errorText(code);
     return false;
 }
+
+LinearUnit LinearUnit::fromAxis(double toMetres, const QString& name, bool angular)
+{
+    if (angular)
+        return {QString(QChar(0x00B0)), 0.0};
+    // The factors the EPSG registry gives its units; a system of PROJ.4 parameters
+    // (+units=us-ft, +to_meter=0.3048) has the same ones.
+    auto is = [&](double factor) { return std::fabs(toMetres - factor) <= factor * 1e-9; };
+    if (is(1.0))
+        return {QStringLiteral("m"), 1.0};
+    if (is(0.3048))
+        return {QStringLiteral("ft"), toMetres};
+    if (is(1200.0 / 3937.0))
+        return {QStringLiteral("US survey ft"), toMetres};
+    return {name.isEmpty() ? QStringLiteral("m") : name, toMetres};
+}
+
+LinearUnit ProjSession::linearUnit(const projPJ& system)
+{
+    pj_ctx* ctx = context();
+    const ProjLibrary& proj = projLibrary();
+    if (!system || !ctx || !proj.usable())
+        return {};
+    // A system with a datum shift is a bound one, a system with heights a compound one: the
+    // horizontal system inside counts the coordinates.
+    std::shared_ptr<PJconsts> crs = system;
+    for (int depth = 0; depth < 3 && crs; ++depth) {
+        const PJ_TYPE type = proj.get_type(crs.get());
+        if (type == PJ_TYPE_BOUND_CRS)
+            crs = wrap(proj.get_source_crs(ctx, crs.get()));
+        else if (type == PJ_TYPE_COMPOUND_CRS)
+            crs = wrap(proj.crs_get_sub_crs(ctx, crs.get(), 0));
+        else
+            break;
+    }
+    if (!crs)
+        return {};
+    const std::shared_ptr<PJconsts> cs = wrap(proj.crs_get_coordinate_system(ctx, crs.get()));
+    if (!cs || proj.cs_get_axis_count(ctx, cs.get()) < 1)
+        return {};
+    double factor = 0.0;
+    const char* unitName = nullptr;
+    if (!proj.cs_get_axis_info(ctx, cs.get(), 0, nullptr, nullptr, nullptr, &factor, &unitName, nullptr, nullptr)
+        || !(factor > 0.0))
+        return {};
+    const PJ_TYPE type = proj.get_type(crs.get());
+    const bool angular = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+    return LinearUnit::fromAxis(factor, unitName ? QString::fromUtf8(unitName) : QString(), angular);
+}

@@ -9,6 +9,8 @@
 //
 // PROJ itself is loaded when the first session needs a context (to prepare a system or
 // convert), not when a session is made: a program that converts nothing never loads it.
+#include "Tools/LinearUnit.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -43,6 +45,8 @@ public:
     QString errorText(int code) const;
 
     static bool isGeographic(const projPJ& system);
+    // The unit the system counts its coordinates in; metres when PROJ cannot tell.
+    LinearUnit linearUnit(const projPJ& system);
 
     // Transforms count points in place from one system into another. z may be null (heights
     // are then taken as 0 and not returned). False, with PROJ's error text in *error, when

@@ -3,6 +3,7 @@
 #include "Common/ScopedInfo.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "Settings/ViewerState.h"
+#include "Views/UnderlayDrawing.h"
 #include "Views/View.h"
 #include "WMS/WmsUrl.h"
 
@@ -30,6 +31,7 @@ void WMSLayer::render(View& view, RenderingEngine& engine)
     updateSources();
     const int viewId = view.viewport.getId();
     bool requested = false;
+    UnderlayDrawing underlay(engine, *view.camera);
     for (const WMSSimpleSourcePtr& source : std::as_const(wmsSources)) {
         if (!source->getShowInView(viewId))
             continue;
@@ -43,11 +45,11 @@ void WMSLayer::render(View& view, RenderingEngine& engine)
         if (!tile)
             continue;
         if (tile->hasImage()) {
-            prepareTextureAndVBForTile(tile, view, engine);
+            prepareTextureAndVBForTile(tile, engine);
             tile->clearImage();
         }
         if (tile->hasTexture())
-            renderTexture(engine, tile->getTexture(), tile->getVertexBuffer());
+            underlay.draw(tile->getTexture(), tile->getVertexBuffer());
     }
     previousRangeToView.insert(viewId, view.getRange());
 }
@@ -142,15 +144,12 @@ void WMSLayer::askSources(const View& view)
             source->requestNewTileFromServer(view);
 }
 
-void WMSLayer::prepareTextureAndVBForTile(const WMSTilePtr& tile, const View& view, RenderingEngine& engine)
+void WMSLayer::prepareTextureAndVBForTile(const WMSTilePtr& tile, RenderingEngine& engine)
 {
     const TexturePtr texture = engine.createTexture(tile->getImage());
-    // Halfway between the near and the far plane, as the rasters lie: the near plane is
-    // behind the eye (negative) whenever the clouds stand higher than the eye, which is
-    // every survey at terrain height seen from the default camera, and a map held in front
-    // of the eye would then lie outside the depth range and never be drawn.
-    const Camera& camera = *view.camera;
-    const float z = float(camera.getOrigin().m_Z - camera.getZAxis().m_Z * camera.getMidDistance());
+    // Laid as the rasters lie: in the plane z = 0, which each frame draws at the camera's
+    // mid-depth, under the clouds.
+    constexpr float z = 0.0f;
     const SDoubleRect r = tile->getRange();
     const WMSTexCoords t = tile->getTexCoords();
     VertexDataBuilderPtr b = engine.getVertexDataBuilder(6);
@@ -164,15 +163,4 @@ void WMSLayer::prepareTextureAndVBForTile(const WMSTilePtr& tile, const View& vi
     vertex(r.m_XMax, r.m_YMax, t.upperRightCorner);
     vertex(r.m_XMin, r.m_YMax, t.upperLeftCorner);
     tile->setTextureAndVB(texture, engine.createVertexBuffer(b));
-}
-
-void WMSLayer::renderTexture(RenderingEngine& engine, const TexturePtr& texture, const VertexBufferPtr& vb)
-{
-    engine.disableDepthTest();
-    engine.enableTransparency();
-    engine.bindTexture(texture);
-    engine.drawTriangles(vb, 2);
-    engine.unbindTexture();
-    engine.enableDepthTest();
-    engine.disableTransparency();
 }

@@ -56,8 +56,7 @@ private:
     bool isNewSource(const WMSSimpleSourcePtr& source) const { return newSources.contains(source); }
     bool matches(const WMSSimpleSource& source, const wmssourcedef& def) const;
     WMSSimpleSourcePtr createSource(const wmssourcedef& def);
-    void prepareTextureAndVBForTile(const WMSTilePtr& tile, const View& view, RenderingEngine& engine);
-    static void renderTexture(RenderingEngine& engine, const TexturePtr& texture, const VertexBufferPtr& vb);
+    void prepareTextureAndVBForTile(const WMSTilePtr& tile, RenderingEngine& engine);
 
     QList<WMSSimpleSourcePtr> wmsSources;
     QSet<WMSSimpleSourcePtr> newSources;

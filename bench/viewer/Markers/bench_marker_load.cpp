@@ -79,6 +79,7 @@ public:
     bool hasUncommittedEdits(const QString&) override { return false; }
     void discardEdits(const QString&) override {}
     void saveEdits(const QString&) override {}
+    bool mayDiscardWork(DiscardingAction, const QString&) override { return true; }
 };
 
 class NoInspector : public IPropertyInspectorHost {

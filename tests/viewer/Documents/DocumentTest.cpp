@@ -6,6 +6,7 @@
 #include "Documents/DocItems/Line.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -365,8 +366,8 @@ TEST(Document, ExportAsksBeforeTheAddedSuffixReplacesAFile)
         const qsizetype before = s.manager.exports.size();
         s.document.copyToClipboard();
         EXPECT_EQ(s.dialogs.questions,
-                  c.asked ? QStringList{"Save document image / data|" + dir.filePath("sheet.png")
-                                        + " already exists.\nDo you want to replace it?"}
+                  c.asked ? QStringList{"Save document image / data|" + QDir::toNativeSeparators(dir.filePath("sheet.png"))
+                                        + " already exists: saving replaces it.\nDo you want to replace it?"}
                           : QStringList{});
         EXPECT_EQ(s.manager.exports.size(), before + (c.exported ? 1 : 0));
     }

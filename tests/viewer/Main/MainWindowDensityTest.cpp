@@ -3,10 +3,12 @@
 // image list, OK) writes the GeoTIFF beside no temporary file, lists it, says so on the
 // status line and stores the dialog's settings; Cancel puts the configuration back as it
 // was once the dialog had loaded its palette; closing the window while a job runs stops it
-// and leaves no thread and no file of it.
+// and leaves no thread and no file of it; a large map's run says its progress while the
+// window answers, and writes what the job writes alone.
 #include "MainWindowTestSupport.h"
 
 #include "Common/GdalOpenScope.h"
+#include "Histograms/DensitiesJob.h"
 #include "Histograms/Dialogs/DensityDialog.h"
 #include "Main/MainWindowForm.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
@@ -19,11 +21,15 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <gdal.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -130,4 +136,55 @@ TEST(MainWindowDensity, CancelPutsTheConfigurationBackAndClosingStopsTheJobs)
     stage.reset();
     EXPECT_FALSE(QFile::exists(map + "tmp"));
     EXPECT_EQ(QDir(out.path()).entryList({"*.part"}, QDir::Files), QStringList());
+}
+
+// A map of a million points in cells of 10 cm: the run goes on off the window's thread, its progress on the
+// status line step by step while the window keeps answering (a timer of the window's thread
+// ticks between the steps), up to 100 %; the file is the one the job writes on its own with
+// the same settings, byte for byte.
+TEST(MainWindowDensity, TheMapsRunShowsItsProgressWhileTheWindowAnswers)
+{
+    ListsGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    copySchemes();
+    const QString survey = writeSurvey(stage.dir.filePath("survey.las"), 1000000);
+    appstate.LASfiles.Add(new ListEntry(survey));
+    const QString map = stage.dir.filePath("progress");
+    stage.dialogs.onExec = [&](QDialog& d) {
+        if (auto* density = qobject_cast<DensityDialog*>(&d)) {
+            density->rangeSize()->setValue(0.1);
+            density->computeButton()->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(&d)) {
+            files->selectFile(map);
+        }
+    };
+    stage.dialogs.results = {QDialog::Accepted, QMessageBox::Yes, QDialog::Accepted};
+    const auto progressLines = [&] { return w.statusHistory().filter(QStringLiteral("Density plot %1.tif: ").arg(map)); };
+    QList<int> linesAtTick; // how many progress lines the status line had shown at each tick
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { linesAtTick << int(progressLines().size()); });
+    ticks.start(5);
+    w.form().actionCreate_density_map->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return appstate.IMGfiles.count() == 1; }, 120000));
+    ticks.stop();
+
+    QStringList steps = progressLines();
+    std::reverse(steps.begin(), steps.end()); // the history is newest first
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_TRUE(steps.first().endsWith(": 0 %")) << steps.join('\n').toStdString();
+    EXPECT_TRUE(steps.last().endsWith(": 100 %")) << steps.join('\n').toStdString();
+    EXPECT_GE(steps.size(), 5) << steps.join('\n').toStdString();
+    // The window's thread ran between the steps: its ticks saw the count of steps grow.
+    const QSet<int> seen(linesAtTick.cbegin(), linesAtTick.cend());
+    EXPECT_GE(seen.size(), 3) << "the window's thread was not free while the map was made";
+
+    // The same map by the job alone, with the settings the dialog gave it.
+    SDensityJobSettings s = DensityDialog::jobSettings(stage.dir.filePath("alone.tif"), 0.1, false);
+    DensitiesJob alone(s);
+    alone.run();
+    QFile made(map + ".tif"), reference(s.fn);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll() == reference.readAll()) << "the window's map differs from the job's own";
 }

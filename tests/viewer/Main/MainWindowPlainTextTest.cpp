@@ -5,6 +5,8 @@
 #include "MainWindowTestSupport.h"
 
 #include "Main/MainWindowDialogs.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Settings/ViewerState.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -118,4 +120,7 @@ TEST(MainWindowPlainText, ACloudPathLikeAnImageTagIsShownAsItStandsAndOpensNothi
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // The project's cloud stays listed, saying its file is missing; it goes with the project.
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+    w.getProjectMngr()->clearTree();
 }

@@ -116,10 +116,15 @@ TEST(MainWindowProject, SaveAtStartAsksForANameThenSavesSilently)
     write(chosen + ".qvp", "[General]\nstale=1\n");
     ASSERT_EQ(::chmod(QFile::encodeName(chosen + ".qvp").constData(), 0640), 0);
 
+    // The dialog saw "site", which does not exist: the window asks about "site.qvp".
     FileChoice choice;
     choice.script(stage.dialogs, chosen);
+    stage.dialogs.answers = {true};
     w.form().actionSave_configuration->trigger();
     ASSERT_THAT(stage.dialogs.ran, ElementsAre("QFileDialog"));
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("Confirmation|" + QDir::toNativeSeparators(chosen + ".qvp")
+                            + " already exists: saving replaces it.\nDo you want to replace it?|No"));
     EXPECT_EQ(choice.acceptMode, QFileDialog::AcceptSave);
     EXPECT_EQ(choice.fileMode, QFileDialog::AnyFile);
     EXPECT_THAT(choice.filters, ElementsAre("Project files (*.qvp)", "All files (*.*)"));
@@ -164,6 +169,19 @@ TEST(MainWindowProject, SaveAsRejectedChangesNothing)
     stage.window->saveConfigAs();
     EXPECT_EQ(appstate.config_file, before);
     EXPECT_EQ(stage.window->windowTitle(), title);
+
+    // A name typed without its suffix, whose file with the suffix exists: No to the
+    // replacement keeps that file as it is, and the project open now.
+    const QString kept = stage.dir.filePath("kept.qvp");
+    write(kept, "[General]\nmine=1\n");
+    FileChoice choice;
+    choice.script(stage.dialogs, stage.dir.filePath("kept"));
+    stage.dialogs.answers = {false};
+    stage.window->saveConfigAs();
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains(QDir::toNativeSeparators(kept) + " already exists"));
+    EXPECT_EQ(read(kept), "[General]\nmine=1\n");
+    EXPECT_EQ(appstate.config_file, before);
 }
 
 TEST(MainWindowProject, LoadingAMissingProjectSaysSoAndChangesNothing)
@@ -226,18 +244,28 @@ TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
     w.loadConfig();
     ASSERT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(stage.dialogs.questions.first(),
-              "Confirmation|Point clouds has been modified. Do you want to open the project without update?|No");
+              "Confirmation|Point clouds has been modified: their class edits are not saved to the files.\nDo you "
+              "want to open the project without update?|No");
     EXPECT_TRUE(edits.edited);
     EXPECT_EQ(appstate.config_file, before);
     EXPECT_TRUE(stage.dialogs.messages.isEmpty());
 
-    // A dropped project asks both questions; Yes to both drops the edits and loads it.
+    // A dropped project that is not there: Yes to the question loses nothing, as nothing loads.
+    stage.dialogs.answers = {true};
+    drop(w, {QUrl::fromLocalFile(stage.dir.filePath("gone.qvp"))});
+    EXPECT_TRUE(edits.edited);
+    EXPECT_TRUE(edits.discarded.isEmpty());
+    ASSERT_EQ(stage.dialogs.messages.size(), 1);
+    EXPECT_TRUE(stage.dialogs.messages.first().endsWith("Loading of project configuration was unsuccessful!"));
+
+    // A dropped project asks one question, naming the edits; Yes drops them and loads it.
     stage.dialogs.questions.clear();
-    stage.dialogs.answers = {true, true};
+    stage.dialogs.answers = {true};
     drop(w, {QUrl::fromLocalFile(project)});
-    ASSERT_EQ(stage.dialogs.questions.size(), 2);
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(stage.dialogs.questions.at(0),
-              "Vexal Viewer|Do you want to open a new project?\nCurrent configuration will not be saved.|No");
+              "Vexal Viewer|Point clouds has been modified: their class edits are not saved to the files.\nDo you "
+              "want to open the project without update?|No");
     EXPECT_THAT(edits.discarded, ElementsAre(QString()));
     EXPECT_EQ(appstate.config_file, project);
     EXPECT_EQ(appstate.configurationLastDir, QFileInfo(project).canonicalPath());
@@ -341,8 +369,8 @@ TEST(MainWindowProject, ClearingWithUnsavedEditsAsksTheStrongerQuestion)
     stage.dialogs.answers = {false};
     w.on_actionClear_Project_Data_triggered();
     EXPECT_THAT(stage.dialogs.questions,
-                ElementsAre("Confirmation|Point clouds has been modified. Do you want to remove all data from Project "
-                            "Manager tree without update?|No"));
+                ElementsAre("Confirmation|Point clouds has been modified: their class edits are not saved to the "
+                            "files.\nDo you want to remove all data from Project Manager tree without update?|No"));
     EXPECT_TRUE(edits.edited);
     EXPECT_EQ(removed.size(), 0);
 
@@ -715,6 +743,20 @@ QStringList markerNamesOf(ProjectManagerWidget& panel, const QString& file)
     return names;
 }
 
+// A marker TXT file of two hydrants in the Default group, written at `file` and loaded with
+// Load markers, as the user loads one.
+void loadHydrants(WindowStage& stage, const QString& file)
+{
+    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
+    write(file, "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group + "500123.457,400001.000,101.250\r\n\r\n"
+                    + "DESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group + "500140.000,400010.000,101.500\r\n\r\n");
+    QAction* load = markersToolBarAction(*stage.window, "&Load markers");
+    ASSERT_NE(load, nullptr);
+    stage.panelDialogs.openFiles = {file};
+    load->trigger();
+    ASSERT_EQ(markerNamesOf(*stage.window->getProjectMngr(), file), QStringList({"Hydrant-1", "Hydrant-2"}));
+}
+
 } // namespace
 
 // A marker of a file renamed is kept by the project: Exit asks while no project holds the
@@ -727,17 +769,8 @@ TEST(MainWindowProject, AMarkerRenamedInALoadedFileIsKeptByTheProjectAndExitAsks
     MainWindow& w = *stage.window;
     ProjectManagerWidget& panel = *w.getProjectMngr();
     const QString file = stage.dir.filePath("hydrants.txt");
-    const QByteArray group = "GROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n";
-    const QByteArray bytes = "DESCRIPTION=Point Feature\r\nNAME=Hydrant-1\r\n" + group
-        + "500123.457,400001.000,101.250\r\n\r\nDESCRIPTION=Point Feature\r\nNAME=Hydrant-2\r\n" + group
-        + "500140.000,400010.000,101.500\r\n\r\n";
-    write(file, bytes);
-
-    QAction* load = markersToolBarAction(w, "&Load markers");
-    ASSERT_NE(load, nullptr);
-    stage.panelDialogs.openFiles = {file};
-    load->trigger();
-    ASSERT_EQ(markerNamesOf(panel, file), QStringList({"Hydrant-1", "Hydrant-2"}));
+    ASSERT_NO_FATAL_FAILURE(loadHydrants(stage, file));
+    const QByteArray bytes = read(file);
 
     // Rename marker, from the marker row's menu, as the user picks it in the panel.
     velkorMarkersFile* defaults = panel.model()->marker->getMarkersFileByName(file)->getGroupMarker("Default");
@@ -786,4 +819,146 @@ TEST(MainWindowProject, AMarkerRenamedInALoadedFileIsKeptByTheProjectAndExitAsks
     stage.dialogs.answers = {false};
     EXPECT_FALSE(w.close());
     EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"));
+}
+
+namespace {
+
+// The project's markers as the panel lists them: file by file, "file: name" in order.
+QStringList listedMarkers(ProjectManagerWidget& panel)
+{
+    QStringList listed;
+    for (const QString& file : panel.getMarkerFiles())
+        for (const QString& name : markerNamesOf(panel, file))
+            listed << QFileInfo(file).fileName() + ": " + name;
+    return listed;
+}
+
+} // namespace
+
+// Work on markers that no file keeps yet (a marker placed, a marker of a loaded file deleted,
+// a group renamed) is named by the one question of Open project, New project and Exit; No
+// keeps every marker as it is; once the project is saved nothing is asked and the project
+// opened again shows them as they were saved.
+TEST(MainWindowProject, OpenNewAndExitAskBeforeUnsavedMarkerWorkGoesAndNoKeepsIt)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    const QString file = stage.dir.filePath("hydrants.txt");
+    ASSERT_NO_FATAL_FAILURE(loadHydrants(stage, file));
+    const QString project = stage.dir.filePath("site.qvp");
+    FileChoice saveAs;
+    saveAs.script(stage.dialogs, project);
+    w.saveConfigAs();
+    ASSERT_EQ(appstate.config_file, project);
+
+    // A point marker placed (as the tool files it), a marker of the file deleted.
+    Marker pole(QStringLiteral("Pole-1"), 500130.0, 400005.0, 101.0);
+    pole.SetGroup(QStringLiteral("Poles"));
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    velkorMarkersFile* defaults = panel.model()->marker->getMarkersFileByName(file)->getGroupMarker("Default");
+    ASSERT_NE(defaults, nullptr);
+    panel.deleteMarker(defaults->getMarkersFromGroup().at(1));
+    const QStringList before = listedMarkers(panel);
+    ASSERT_EQ(before, QStringList({"Cache: Pole-1", "hydrants.txt: Hydrant-1"}));
+    const QString named = "Markers of " + QDir::toNativeSeparators(file) + " have been changed";
+    const QString placed = "Markers placed, renamed or deleted outside marker files are kept by no project yet";
+
+    struct Action {
+        const char* name;
+        std::function<void()> run;
+        const char* question;
+    };
+    const Action actions[] = {
+        {"Open project",
+         [&] {
+             FileChoice open;
+             open.script(stage.dialogs, project);
+             w.loadConfig();
+         },
+         "Do you want to open the project without update?|No"},
+        {"New project", [&] { w.form().actionClear_Project_Data->trigger(); },
+         "Do you want to remove all data from Project Manager tree without update?|No"},
+        {"Exit", [&] { EXPECT_FALSE(w.close()); }, "Do you want to exit application without update?|No"},
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        stage.dialogs.questions.clear();
+        stage.dialogs.messages.clear();
+        stage.dialogs.answers = {false};
+        action.run();
+        ASSERT_EQ(stage.dialogs.questions.size(), 1);
+        const QString asked = stage.dialogs.questions.first();
+        EXPECT_TRUE(asked.contains(named)) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(placed)) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith(action.question)) << asked.toStdString();
+        EXPECT_EQ(listedMarkers(panel), before) << "No keeps every marker";
+        EXPECT_EQ(appstate.config_file, project);
+        EXPECT_TRUE(stage.dialogs.messages.isEmpty()) << stage.dialogs.messages.join('\n').toStdString();
+    }
+
+    // A group renamed in the tree is an edit too, named by the question.
+    velkorMarkersFile* poles = panel.model()->marker->getMarkersFileByName("Cache")->getGroupMarker("Poles");
+    ASSERT_NE(poles, nullptr);
+    ASSERT_TRUE(panel.model()->setData(panel.model()->indexOf(poles), QStringLiteral("Street poles"), Qt::EditRole));
+    EXPECT_EQ(poles->getMarkersFromGroup().at(0)->GetGroupName(), "Street poles");
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {false};
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains(QString::fromUtf8("Marker groups renamed (Poles \u2192 Street poles)")))
+        << stage.dialogs.questions.first().toStdString();
+
+    // Saved: the project keeps it all, nothing is asked, and it opens again as it was saved.
+    w.saveConfig();
+    stage.dialogs.questions.clear();
+    ASSERT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty()) << stage.dialogs.questions.join('\n').toStdString();
+    EXPECT_EQ(listedMarkers(panel), before);
+    velkorMarkersFile* kept = panel.model()->marker->getMarkersFileByName("Cache")->getGroupMarker("Street poles");
+    ASSERT_NE(kept, nullptr) << "the renamed group is kept by the project";
+    stage.dialogs.answers = {false};
+    EXPECT_FALSE(w.close());
+    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Vexal Viewer|Do you want to exit application?|Yes"));
+}
+
+// Save selected markers with a name typed without a suffix: the filter's suffix is added, and
+// the file of that final name is replaced only after the question (which the dialog did not
+// ask: it saw the name without the suffix). No leaves the file as it was.
+TEST(MainWindowProject, SavingMarkersOverAnExistingFileOfTheFinalNameAsksFirst)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180)) << "KML is written in a coordinate system";
+    Marker pole(QStringLiteral("Pole-1"), 500130.0, 400005.0, 101.0);
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    const QString kml = stage.dir.filePath("markers.kml");
+    const QByteArray earlier = "<?xml version=\"1.0\"?><kml><Document><name>the user's</name></Document></kml>\n";
+    write(kml, earlier);
+    panel.projectView()->selectionModel()->setCurrentIndex(panel.model()->indexOf(panel.model()->marker),
+                                                          QItemSelectionModel::ClearAndSelect
+                                                              | QItemSelectionModel::Rows);
+    QAction* save = markersToolBarAction(w, "S&ave markers");
+    ASSERT_NE(save, nullptr);
+
+    stage.panelDialogs.saveFiles = {stage.dir.filePath("markers")};
+    stage.dialogs.answers = {false};
+    save->trigger();
+    EXPECT_THAT(stage.dialogs.questions,
+                ElementsAre("Confirmation|" + QDir::toNativeSeparators(kml)
+                            + " already exists: saving replaces it.\nDo you want to replace it?|No"));
+    EXPECT_EQ(read(kml), earlier);
+
+    stage.dialogs.questions.clear();
+    stage.panelDialogs.saveFiles = {stage.dir.filePath("markers")};
+    stage.dialogs.answers = {true};
+    save->trigger();
+    EXPECT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(read(kml).contains("Pole-1")) << read(kml).toStdString() << w.statusHistory().join('\n').toStdString()
+                                              << stage.dialogs.messages.join('\n').toStdString();
 }

@@ -91,9 +91,17 @@ public:
             return std::nullopt;
         return markerNames.takeFirst();
     }
+    // The name typed in the markers' save dialog, its first filter (KML) left chosen.
+    std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override
+    {
+        if (saveFiles.isEmpty())
+            return std::nullopt;
+        return saveFiles.takeFirst();
+    }
 
     QStringList openFiles;
     QStringList markerNames;
+    QStringList saveFiles;
 };
 
 class RecordingEngineWidget : public QWidget, public RecordingRenderingEngine {

@@ -37,7 +37,6 @@ protected:
         int converted = 0;
         QStringList errors;
         QStringList notices; // what reaches the status line
-        int deleteCloud = 0;
     };
     Result convert(const QString& source)
     {
@@ -46,7 +45,6 @@ protected:
         job.setSettings(SConversionSettings());
         QSignalSpy converted(&job, &CloudFileConverter::converted);
         QSignalSpy error(&job, &CloudFileConverter::error);
-        QSignalSpy deleteCloud(&job, &CloudFileConverter::deleteCloudRequested);
         QSignalSpy notices(&job, &CloudFileConverter::publishPossibilityPointCloudError);
         QSignalSpy finished(&job, &CloudFileConverter::finished);
         job.run();
@@ -55,7 +53,6 @@ protected:
         r.converted = int(converted.size());
         for (const auto& args : error)
             r.errors << args.first().toString();
-        r.deleteCloud = int(deleteCloud.size());
         for (const auto& args : notices)
             r.notices << args.first().toString();
         return r;
@@ -282,12 +279,10 @@ TEST_F(AsciiConversion, HeaderLineIsNoPointAndCoordinatesNamedElsewhereAreRefuse
         QSignalSpy warned(&job, &CloudFileConverter::publishPossibilityPointCloudError);
         QSignalSpy converted(&job, &CloudFileConverter::converted);
         QSignalSpy failed(&job, &CloudFileConverter::error);
-        QSignalSpy removed(&job, &CloudFileConverter::deleteCloudRequested);
         job.run();
         QStringList texts;
         for (const auto& args : warned)
             texts << args.first().toString();
-        EXPECT_EQ(removed.size(), 0);
         if (c.refusal) {
             EXPECT_EQ(converted.size(), 0);
             ASSERT_EQ(failed.size(), 1);
@@ -343,20 +338,19 @@ TEST_F(AsciiConversion, ProgressComesOncePerPercentageAndAStopEndsThePassThere)
     EXPECT_EQ(cacheFiles(cacheBase), QStringList());
 }
 
-TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
+TEST_F(AsciiConversion, FailuresAreSaidByName)
 {
     struct Case {
         const char* name;
         QByteArray text;
         QByteArray fmt;   // no .fmt when null
         const char* error;
-        int deleteCloud;
     };
     const std::vector<Case> cases = {
-        {"empty", QByteArray(""), QByteArray(), "Unable to read file: ", 1},
-        {"twoColumns", QByteArray("1 2\n3 4\n"), QByteArray(), "requires minimum XYZ", 1},
-        {"layoutWithoutZ", lines(5, ""), QByteArray("XYI"), "requires minimum XYZ", 0},
-        {"noPointAccepted", QByteArray("1 2 3\n"), QByteArray("XYZRGB"), "No points left to convert", 0},
+        {"empty", QByteArray(""), QByteArray(), "Unable to read file: "},
+        {"twoColumns", QByteArray("1 2\n3 4\n"), QByteArray(), "requires minimum XYZ"},
+        {"layoutWithoutZ", lines(5, ""), QByteArray("XYI"), "requires minimum XYZ"},
+        {"noPointAccepted", QByteArray("1 2 3\n"), QByteArray("XYZRGB"), "No points left to convert"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +362,6 @@ TEST_F(AsciiConversion, FailuresAndWhetherTheCloudIsRemoved)
         EXPECT_EQ(r.converted, 0);
         ASSERT_EQ(r.errors.size(), 1);
         EXPECT_THAT(r.errors.first().toStdString(), ::testing::HasSubstr(c.error));
-        EXPECT_EQ(r.deleteCloud, c.deleteCloud);
         EXPECT_FALSE(QFile::exists(cacheBase + ".hdr"));
     }
     const Result missing = convert(dir.filePath("absent.txt"));

@@ -26,8 +26,6 @@ protected:
     {
         pool.setMaxThreadCount(3);
         queue.setMaxJobsSource([this] { return maxJobs; });
-        // The panel stops the conversion of a cloud it removes.
-        host.onDeleteCloud = [this](const QString& name) { queue.stopConversion(name); };
     }
     // A job for a LAS file of n points (written now) with its own cache folder.
     CloudFileConverter* job(const QString& name, int n = 200)
@@ -244,7 +242,7 @@ TEST_F(QueueTest, NamedPipesAsSourcesBlockNeitherOtherConversionsNorTheStop)
     EXPECT_EQ(host.converted, QStringList{path("good.las")});
     for (const QString& e : errors())
         EXPECT_TRUE(e.contains("It is not a regular file")) << e.toStdString();
-    EXPECT_EQ(host.deleted.size(), 3);
+    EXPECT_EQ(host.failed.size(), 3) << "each stays in the project, failed";
 
     // Another pipe, stopped with the rest, as closing the window does.
     queue.addToQueue(path("late.las"), job("late.las", 0));

@@ -42,8 +42,6 @@ struct JobRun {
         : converted(&job, &CloudFileConverter::converted)
         , error(&job, &CloudFileConverter::error)
         , finished(&job, &CloudFileConverter::finished)
-        , deleteCloud(&job, &CloudFileConverter::deleteCloudRequested)
-        , stopRequest(&job, &CloudFileConverter::stopConversionRequested)
         , lowSpace(&job, &CloudFileConverter::publishInsufficientDiscSpace)
         , countWarning(&job, &CloudFileConverter::publishPossibilityPointCloudError)
         , progress(&job, &CloudFileConverter::progressChanged)
@@ -51,7 +49,7 @@ struct JobRun {
         job.run();
     }
     QString errorText() const { return error.isEmpty() ? QString() : error.first().first().toString(); }
-    QSignalSpy converted, error, finished, deleteCloud, stopRequest, lowSpace, countWarning, progress;
+    QSignalSpy converted, error, finished, lowSpace, countWarning, progress;
 };
 
 // The files of the cache `base` (its name's files in its folder) with their bytes.
@@ -565,7 +563,6 @@ TEST_F(ConversionTest, ConversionFailuresSayWhatHappened)
     EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to convert " + txt.toStdString()));
     EXPECT_THAT(run.errorText().toStdString(), HasSubstr("no cube index"));
     EXPECT_THAT(run.errorText().toStdString(), ::testing::Not(HasSubstr("Unable to write the cache")));
-    EXPECT_EQ(run.deleteCloud.size(), 0);
     EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
 }
 
@@ -707,7 +704,6 @@ TEST_F(ConversionTest, HeaderWithoutPointsEndsWithAnErrorAndNoCache)
     EXPECT_EQ(run.converted.size(), 0);
     EXPECT_EQ(run.finished.size(), 1);
     EXPECT_THAT(run.errorText().toStdString(), HasSubstr("empty.las holds no points"));
-    EXPECT_EQ(run.deleteCloud.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
 }
 
@@ -717,12 +713,11 @@ TEST_F(ConversionTest, SourceFailuresAreReportedByName)
         const char* name;
         QByteArray bytes; // nothing written when null
         const char* error;
-        bool removesCloud;
     };
     const std::vector<Case> cases = {
-        {"missing", QByteArray(), "Unable to open file: ", false},
-        {"not LAS", QByteArray("this is not a LAS file at all"), "Unable to open/read file: ", true},
-        {"truncated header", QByteArray("LASF") + QByteArray(100, '\0'), "Unable to open/read file: ", true},
+        {"missing", QByteArray(), "Unable to open file: "},
+        {"not LAS", QByteArray("this is not a LAS file at all"), "Unable to open/read file: "},
+        {"truncated header", QByteArray("LASF") + QByteArray(100, '\0'), "Unable to open/read file: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -738,7 +733,6 @@ TEST_F(ConversionTest, SourceFailuresAreReportedByName)
         EXPECT_THAT(run.errorText().toStdString(), HasSubstr(path.toStdString()));
         // The box names the file and the problem; where in our code it was found is the log's.
         EXPECT_THAT(run.errorText().toStdString(), Not(ContainsRegex("[A-Za-z]+::[A-Za-z]+ - ")));
-        EXPECT_EQ(run.deleteCloud.size(), c.removesCloud ? 1 : 0);
         EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
     }
 }
@@ -755,7 +749,6 @@ TEST_F(ConversionTest, TruncatedPointsAreAReadFailure)
     EXPECT_EQ(run.finished.size(), 1);
     EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to open/read file: " + las.toStdString()));
     EXPECT_THAT(run.errorText().toStdString(), Not(ContainsRegex("[A-Za-z]+::[A-Za-z]+ - ")));
-    EXPECT_EQ(run.deleteCloud.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());
 }
 
@@ -782,7 +775,6 @@ TEST_F(ConversionTest, WriteFailuresLeaveNoCacheThatLooksValid)
         EXPECT_EQ(run.converted.size(), 0);
         EXPECT_EQ(run.finished.size(), 1);
         EXPECT_THAT(run.errorText().toStdString(), HasSubstr("Unable to write the cache of"));
-        EXPECT_EQ(run.deleteCloud.size(), 0);
         EXPECT_FALSE(QFileInfo(cacheBase + ".hdr").isFile());
         EXPECT_TRUE(cubeFiles(cacheBase).isEmpty());
         QDir(cacheBase + blocked).removeRecursively();
@@ -840,7 +832,7 @@ TEST(CacheWriteFailureText, SaysFullOnlyWhenTheSystemSaidNoSpace)
     }
 }
 
-TEST_F(ConversionTest, LowDiskSpaceStopsTheFileAndRemovesTheCloud)
+TEST_F(ConversionTest, LowDiskSpaceEndsTheRunNamingTheCloudTheFolderTheRoomAndTheSetting)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(100));
@@ -850,9 +842,12 @@ TEST_F(ConversionTest, LowDiskSpaceStopsTheFileAndRemovesTheCloud)
     s.lowDiskSpaceGB = 1 << 30; // more than any disk has
     job.setSettings(s);
     JobRun run(job);
-    EXPECT_EQ(run.lowSpace.size(), 1);
-    EXPECT_EQ(run.stopRequest.size(), 1);
-    EXPECT_EQ(run.deleteCloud.size(), 1);
+    ASSERT_EQ(run.lowSpace.size(), 1);
+    const QString said = run.lowSpace.first().first().toString();
+    for (const QString& part : {las, QFileInfo(cacheBase).path(), QString("MB free"), QString("lowDiskSpaceGB"),
+                                QString::number(1 << 30)})
+        EXPECT_TRUE(said.contains(part)) << said.toStdString() << " lacks " << part.toStdString();
+    EXPECT_TRUE(run.error.isEmpty()) << "one box: the cache device's";
     EXPECT_EQ(run.converted.size(), 0);
     EXPECT_EQ(run.finished.size(), 1);
     EXPECT_TRUE(cacheFiles(cacheBase).isEmpty());

@@ -560,7 +560,7 @@ TEST_F(CloudFileTest, OnlyTheLatestConversionOfferedSpeaksForTheCloud)
     EXPECT_TRUE(cloud.cacheFailure().isEmpty()) << cloud.cacheFailure().toStdString();
 }
 
-TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
+TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxNamingItAndStaysUndrawn)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(100));
@@ -568,10 +568,14 @@ TEST_F(CloudFileTest, ALasFileShortOfDiskSpaceIsToldInABoxAndRemoved)
     LasFile cloud(las);
     QString err;
     ASSERT_EQ(cloud.Read(las, err), tvSuccess) << err.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.deleted.isEmpty(); }, 20000));
-    EXPECT_EQ(host.deleted, QStringList{las});
-    EXPECT_EQ(messages(), QStringList{"Cache device error: Insufficient space on the device.\n"
-                                      "Load process will not be continued."});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !host.failed.isEmpty(); }, 20000));
+    QCoreApplication::processEvents();
+    const QString said = cloud.cacheFailure();
+    EXPECT_TRUE(said.contains(las) && said.contains(QFileInfo(cloud.internalNameXYZ).path())
+                && said.contains("MB free") && said.contains("lowDiskSpaceGB"))
+        << said.toStdString();
+    EXPECT_EQ(host.failed, QStringList{las + ": " + said});
+    EXPECT_EQ(messages(), QStringList{"Cache device error: " + said}) << "one box, naming it";
     EXPECT_TRUE(host.converted.isEmpty());
 }
 
@@ -615,7 +619,6 @@ TEST_F(CloudFileTest, RecordsPastTheCountAreSaidAndCoordinatesNamedElsewhereFail
     EXPECT_EQ(host.failed, QStringList{txt + ": " + reason});
     EXPECT_EQ(messages(), QStringList{"Error message: " + reason});
     EXPECT_FALSE(host.converted.contains(txt));
-    EXPECT_TRUE(host.deleted.isEmpty()) << "the cloud stays listed";
 }
 
 TEST_F(CloudFileTest, UsingAMissingHookIsAnErrorThatNamesIt)

@@ -126,14 +126,19 @@ TEST_F(PanelFixture, ACloudAProjectsLoadNoLongerWaitsForIsFramedWhenOpenedAgain)
         EXPECT_EQ(shell.calls.count("fitClouds"), 1) << "the cloud opened again frames the views";
     }
 
-    // A project's cloud whose file is missing is never listed.
+    // A project's cloud whose file is missing stays listed, saying why, and keeps no camera.
     panel->clearTree();
     shell.calls.clear();
     const QString missing = scratch.filePath("later.las");
     panel->setAsProjectFile(missing);
     bool warn = false;
     panel->addLASFile(missing, warn, 0, 1);
-    ASSERT_EQ(clouds()->childCount(), 0);
+    ASSERT_EQ(clouds()->childCount(), 1);
+    EXPECT_TRUE(clouds()->child(0)->failure().contains(missing));
+    EXPECT_EQ(panel->askedCloudsNotLoaded(), QStringList{missing});
+    EXPECT_EQ(panel->whyNotLoaded(missing), clouds()->child(0)->failure());
+    panel->addLAS(missing);
+    EXPECT_TRUE(notifier.hasStatus(missing + " is still missing", mlError));
     makeFile("later.las");
     panel->addLAS(missing);
     panel->addLASConverted(missing);
@@ -169,7 +174,9 @@ TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)
     bool warn = true;
     panel->addLASFile(scratch.filePath("missing.las"), warn, 0, 1);
     EXPECT_EQ(notifier.messageTexts().last(), "Error message|Unable to open file '" + scratch.filePath("missing.las") + "'");
-    EXPECT_EQ(clouds()->childCount(), 1);
+    ASSERT_EQ(clouds()->childCount(), 2) << "kept, saying why";
+    EXPECT_EQ(clouds()->child(1)->failure(), scratch.filePath("missing.las")
+                                                 + " is missing: it stays in the project and is read when it is opened again");
 }
 
 // Every way a listed cloud is opened again goes one way: one whose cache could not be built is

@@ -333,10 +333,20 @@ TEST_F(MarkerPanel, LoadingFilesItsMarkersUnderTheFileAndSaysWhenAFileFailed)
     EXPECT_EQ(added.size(), 1) << "a cancelled load still announces";
 }
 
+// A marker placed and kept by no project yet is named by the window's question; once the
+// project holds it, the deletion is only confirmed.
 TEST_F(MarkerPanel, DeleteAllAsksThenLeavesCacheWithTheEmptyGroups)
 {
     panel->addMarker(point("p"), QString());
     panel->addMarkersList({point("q", "Roads")}, scratch.filePath("q.txt"));
+    shell.mayDiscard = false;
+    panel->on_actionDelete_all_markers_triggered();
+    EXPECT_EQ(shell.calls.filter("mayDiscard"),
+              QStringList{QString("mayDiscard %1 ").arg(int(DiscardingAction::DeleteAllMarkers))});
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(list->getCount(), 2u);
+
+    panel->markerEditsKept();
     dialogs.answer = [](const QString&) { return false; };
     panel->on_actionDelete_all_markers_triggered();
     EXPECT_EQ(dialogs.questions.last(), "Project Manager|Delete all Markers?");
@@ -397,11 +407,17 @@ TEST_F(MarkerPanel, EditsOfAFilesMarkersWaitForTheProjectUntilItIsWritten)
     panel->addMarkersList({point("B1"), point("B2")}, b);
     panel->addMarker(point("C1"), QString());
     EXPECT_TRUE(panel->markerFilesWithEditsNotKept().isEmpty()) << "read as the files hold them";
+    // A marker of no file is the project's own: placed, it waits for the project too.
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::NewProject).ownMarkersChanged);
+    panel->markerEditsKept();
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::Exit).isEmpty());
 
     select({group("Cache", "Default")->child(0)});
     dialogs.renameAnswer = QString("C7");
     panel->on_renameMarker_clicked();
     EXPECT_TRUE(panel->markerFilesWithEditsNotKept().isEmpty()) << "a marker of no file";
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::OpenProject).ownMarkersChanged);
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::RemoveAllClouds).isEmpty()) << "the markers stay";
 
     select({group(a, "Default")->child(0)});
     dialogs.renameAnswer = QString("A7");
@@ -420,6 +436,17 @@ TEST_F(MarkerPanel, EditsOfAFilesMarkersWaitForTheProjectUntilItIsWritten)
     // Renamed in the tree: the same edit.
     group(b, "Default")->child(0)->setData(node::nameCol, QString("B7"));
     EXPECT_EQ(panel->markerFilesWithEditsNotKept(), QStringList{b});
+    // A group renamed: its markers carry the new name, its look goes with it, and it waits
+    // for the project as an edit of its file.
+    panel->markerEditsKept();
+    ASSERT_TRUE(group(a, "Default")->setData(node::nameCol, QString("Hydrants")));
+    EXPECT_EQ(group(a, "Hydrants")->getMarkersFromGroup().at(0)->GetGroupName(), "Hydrants");
+    EXPECT_TRUE(groups->getMarkerGroupExists("Hydrants"));
+    EXPECT_EQ(panel->markerFilesWithEditsNotKept(), QStringList{a});
+    EXPECT_EQ(panel->unsavedWork(DiscardingAction::Exit).renamedGroups,
+              QStringList{QString::fromUtf8("Default \u2192 Hydrants")});
+    panel->markerEditsKept();
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::Exit).renamedGroups.isEmpty());
 
     markers()->markersSavedTo(b, file(b)->getMarkers());
     EXPECT_FALSE(panel->editedMarkerFile(b, edited));

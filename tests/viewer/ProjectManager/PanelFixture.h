@@ -58,6 +58,13 @@ public:
         editedFiles.remove(name);
     }
     void saveEdits(const QString& name) override { calls << "save " + name; }
+    // The window's question before work is thrown away: recorded, answered by `mayDiscard`.
+    bool mayDiscardWork(DiscardingAction action, const QString& name) override
+    {
+        calls << QString("mayDiscard %1 %2").arg(int(action)).arg(name);
+        return mayDiscard;
+    }
+    bool mayDiscard = true;
     int viewCount() const override { return int(rasterShown.size()); }
     bool isRasterVisibleInView(int viewId) const override { return rasterShown.value(viewId - 1); }
     void setRasterVisibleInView(int viewId, bool visible) override

@@ -200,11 +200,14 @@ TEST_F(PanelFixture, AnEditedCloudAnsweredNoStaysWhileTheOthersGo)
     velkorEntry* c = addCloud("c.las");
     const QString editedPath = pathOf(edited);
     shell.editedFiles << editedPath;
-    dialogs.answer = [](const QString&) { return false; };
+    shell.mayDiscard = false;
     select({a, edited, c});
+    EXPECT_EQ(panel->unsavedWork(DiscardingAction::RemoveCloud, editedPath).editedClouds, QStringList{editedPath});
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::RemoveCloud, pathOf(a)).isEmpty());
     panel->removeSelectedItems();
-    EXPECT_EQ(dialogs.questions,
-              QStringList{"Warning|'" + editedPath + "' has been modified. Do you want to remove it without update?"});
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << "the window's one question asks";
+    EXPECT_EQ(shell.calls.filter("mayDiscard"),
+              QStringList{QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(editedPath)});
     ASSERT_EQ(clouds()->childCount(), 1);
     EXPECT_EQ(pathOf(clouds()->child(0)), editedPath);
     EXPECT_FALSE(shell.calls.contains("discard " + editedPath));
@@ -240,8 +243,9 @@ TEST_F(PanelFixture, RemoveAllDiscardsPendingEditsAfterTheStrongerQuestion)
     shell.editedFiles << pathOf(edited);
     const QString editedPath = pathOf(edited);
     panel->removeLAS_All();
-    EXPECT_EQ(dialogs.questions,
-              QStringList{"Warning|Point clouds has been modified. Do you want to delete all point clouds without update?"});
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << "the window's one question asks";
+    EXPECT_EQ(shell.calls.filter("mayDiscard"),
+              QStringList{QString("mayDiscard %1 ").arg(int(DiscardingAction::RemoveAllClouds))});
     EXPECT_TRUE(shell.calls.contains("discard " + editedPath));
     EXPECT_TRUE(notifier.hasStatus("Point cloud(s) removed", mlInfo));
 }

@@ -357,7 +357,9 @@ TEST_F(ImageFileTest, NorthUpBoxIsOrderedAndMatrixShiftsByOrigin)
 
 // Read without an origin, the image waits, drawn nowhere, for whoever sets it; placed with none
 // set, it sets the origin from its corner in whole kilometres.
-TEST_F(ImageFileTest, FirstImageOfAnEmptyProjectSetsOriginToWholeKilometres)
+// Read before the origin is decided, an image is drawn nowhere; its corner, as it claims the
+// origin, sets it in whole kilometres, and place() then places it.
+TEST_F(ImageFileTest, AnImageReadWithoutAnOriginWaitsAndItsCornerGivesWholeKilometres)
 {
     appstate.coordInfo.Reset();
     const QString file = path("origin.tif");
@@ -370,14 +372,18 @@ TEST_F(ImageFileTest, FirstImageOfAnEmptyProjectSetsOriginToWholeKilometres)
     ASSERT_EQ(image.Open(file, err), tvSuccess);
     EXPECT_FALSE(appstate.coordInfo.isGOSet());
     EXPECT_FALSE(image.isPlaced());
+    EXPECT_FALSE(image.place()) << "no origin yet";
     SDoubleBBox box;
     EXPECT_FALSE(image.getBoundBox(box));
     CMatrix3d toGlobal;
     TileCoords tc;
     EXPECT_FALSE(image.reset(SDoubleRect{-1e9, -1e9, 1e9, 1e9}, 1.0, toGlobal, tc)) << "drawn nowhere";
+    const std::optional<std::pair<double, double>> corner = image.corner();
+    ASSERT_TRUE(corner);
+    OriginClaim claim = appstate.coordInfo.origins().openAt(corner->first, corner->second, 0.0);
+    ASSERT_TRUE(claim.isPlaced());
     ASSERT_TRUE(image.place());
     EXPECT_TRUE(image.isPlaced());
-    EXPECT_TRUE(appstate.coordInfo.isGOSet());
     EXPECT_DOUBLE_EQ(appstate.coordInfo.GetOriginX(), 512000.0);
     EXPECT_DOUBLE_EQ(appstate.coordInfo.GetOriginY(), 6001000.0);
     ASSERT_TRUE(image.getBoundBox(box));

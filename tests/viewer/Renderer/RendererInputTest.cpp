@@ -230,6 +230,25 @@ TEST_F(RendererInput, CtrlPressRotatesForOneGestureUnlessTheRotateToolIsOnTop)
     EXPECT_EQ(stack.log, QStringList{"dataPointBegin 100 200 view 1"});
 }
 
+// A press whose release another window or the window system took: the next press ends the
+// rotation that press began, so that it goes to the tool under the rotation. A button still
+// held beside the new one keeps its gesture.
+TEST_F(RendererInput, APressWithoutItsReleaseIsEndedByTheNextPress)
+{
+    QMouseEvent ctrl = mouse(QEvent::MouseButtonPress, 100, 200, 623, Qt::LeftButton, Qt::ControlModifier);
+    renderer->mousePressEvent(&ctrl);
+    stack.log.clear();
+    QMouseEvent press = mouse(QEvent::MouseButtonPress, 150, 250, 623);
+    renderer->mousePressEvent(&press);
+    EXPECT_EQ(stack.log, (QStringList{"endRotateMode", "dataPointBegin 150 250 view 1"}));
+
+    stack.log.clear();
+    const QPointF at(150, 623 - 1 - 250);
+    QMouseEvent right(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    renderer->mousePressEvent(&right);
+    EXPECT_EQ(stack.log, QStringList{"breakPointBegin 150 250 view 1"}) << "the left button is still held";
+}
+
 TEST_F(RendererInput, CentreOnPointCentresTheViewOnTheReleasedPointAfterTheTool)
 {
     ViewPtr view = renderer->getView(1);

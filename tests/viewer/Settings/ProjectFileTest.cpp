@@ -140,8 +140,12 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     wmssourcedef def;
     def.name = "topo";
     def.url = "https://maps.example/wms";
-    SrcEntry wms(def);
+    SrcEntry wms(def); // switched off, as an entry starts
     state->WMSsources.Add(&wms);
+    def.name = "ortho";
+    SrcEntry shownWms(def);
+    shownWms.setVisible(true);
+    state->WMSsources.Add(&shownWms);
     connections.records = {{"office", "c-1", "srv.example", "4000", "ewa", "s3cret", "Site A", "2"},
                            {"hidden", "c-2", "h", "1", "u", "p", "P", "0", false}};
     shell.panel.markerFileList = {file("data/pts.kml"), file("data/hydrants.txt")};
@@ -201,8 +205,9 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
               (QStringList{"cloud:" + file("data/a.las"), "cloud:" + file("data/b.las"),
                            "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
                            "connection:office", "downloads", "markers:" + file("data/pts.kml"),
-                           "editedMarkers:" + file("data/hydrants.txt"), "marker:M1", "wms:topo",
-                           "displayMode"}));
+                           "editedMarkers:" + file("data/hydrants.txt"), "marker:M1",
+                           "wms:topo (off)", "wms:ortho", "displayMode"}))
+        << "a WMS source comes back switched on or off as it was saved";
     ASSERT_EQ(loadShell.panel.editedFiles.value(file("data/hydrants.txt")).size(), 1);
     const SProjectMarker hydrant = loadShell.panel.editedFiles.value(file("data/hydrants.txt")).first();
     EXPECT_EQ(hydrant.name, "Hydrant-7");
@@ -225,7 +230,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(loadShell.panel.addedMarkers.first().groupName, "Poles");
     EXPECT_EQ(loadShell.panel.addedMarkers.first().coords.size(), 2);
     EXPECT_EQ(loadShell.panel.addedMarkers.first().coords.at(1), double3(4, 5, 6));
-    ASSERT_EQ(loadShell.panel.addedWms.size(), 1);
+    ASSERT_EQ(loadShell.panel.addedWms.size(), 2);
     EXPECT_EQ(loadShell.panel.addedWms.first().url, "https://maps.example/wms");
     EXPECT_EQ(loadedRenderer.readBack, "1,2");
     EXPECT_TRUE(loadShell.notifier.hasStatus("Reading point cloud file: " + file("data/a.las"), mlInfo));

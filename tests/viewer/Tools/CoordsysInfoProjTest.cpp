@@ -213,3 +213,29 @@ TEST_F(CoordsysInfoProj, DatumShiftIsApplied)
 }
 
 } // namespace
+
+// The unit every length, area and density is labelled with follows the active system:
+// international feet (Oregon Lambert), US survey feet (North Carolina), metres, degrees.
+TEST_F(CoordsysInfoProj, TheActiveSystemsLinearUnitLabelsLengthsAreasAndDensities)
+{
+    struct Case {
+        int epsg;
+        const char* length;
+        const char* area;
+        const char* density;
+        double metres;
+    };
+    const Case cases[] = {{2994, "ft", "ft²", "pts/ft²", 0.3048},
+                          {2264, "US survey ft", "US survey ft²", "pts/US survey ft²", 1200.0 / 3937.0},
+                          {2180, "m", "m²", "pts/m²", 1.0},
+                          {4326, "°", "°²", "pts/°²", 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.epsg);
+        ASSERT_TRUE(info.SetActive(c.epsg));
+        const LinearUnit& unit = info.linearUnit();
+        EXPECT_EQ(unit.length(), QString::fromUtf8(c.length));
+        EXPECT_EQ(unit.area(), QString::fromUtf8(c.area));
+        EXPECT_EQ(unit.density(), QString::fromUtf8(c.density));
+        EXPECT_NEAR(unit.metres, c.metres, 1e-12);
+    }
+}

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -88,8 +89,24 @@ CrossSectionDock::CrossSectionDock(CrossSectionManager& manager, IViewManager& v
     : QDockWidget(tr("Cross Section"), parent), manager(manager), views(views)
 {
     buildForm();
+    showUnit();
     updateForms();
     connectControls();
+}
+
+void CrossSectionDock::showUnit()
+{
+    const QString unit = appstate.coordInfo.linearUnit().bracketed() + QLatin1Char(':');
+    cbUseLen->setText(tr("Length") + unit);
+    cbUseWidth->setText(tr("Width") + unit);
+    labelFB->setText(tr("F/B step") + unit);
+    labelLR->setText(tr("L/R step") + unit);
+}
+
+void CrossSectionDock::showEvent(QShowEvent* event)
+{
+    showUnit();
+    QDockWidget::showEvent(event);
 }
 
 CrossSectionDock::~CrossSectionDock()
@@ -124,13 +141,13 @@ void CrossSectionDock::buildForm()
     comboDestView->setObjectName(QStringLiteral("comboDestView"));
     group("verticalLayout_3", {label(contents, "label_Dest", tr("Destination:")), comboDestView});
 
-    cbUseLen = new QCheckBox(tr("Length [m]:"), contents);
+    cbUseLen = new QCheckBox(contents);
     cbUseLen->setObjectName(QStringLiteral("cbUseLen"));
     spinLength = spinBox(contents, "spinLength", 0.01, 100000);
     spinLength->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     group("verticalLayout_4", {cbUseLen, spinLength});
 
-    cbUseWidth = new QCheckBox(tr("Width [m]:"), contents);
+    cbUseWidth = new QCheckBox(contents);
     cbUseWidth->setObjectName(QStringLiteral("cbUseWidth"));
     spinWidth = spinBox(contents, "spinWidth", 0.01, 100000);
     group("verticalLayout_5", {cbUseWidth, spinWidth});
@@ -138,9 +155,9 @@ void CrossSectionDock::buildForm()
         padlock->setStyleSheet(QLatin1String(kPadlockStyle));
 
     spinStepFB = spinBox(contents, "spinStepFB", 0.01, 1000);
-    group("verticalLayout_6", {label(contents, "label_FBstep", tr("F/B step [m]:")), spinStepFB});
+    group("verticalLayout_6", {labelFB = label(contents, "label_FBstep", QString()), spinStepFB});
     spinStepLR = spinBox(contents, "spinStepLR", 0.01, 1000);
-    QLabel* lr = label(contents, "label_LRstep", tr("L/R step [m]:"));
+    QLabel* lr = labelLR = label(contents, "label_LRstep", QString());
     lr->setMinimumHeight(20);
     group("verticalLayout_7", {lr, spinStepLR});
     spinFastRatio = spinBox(contents, "spinFastRatio", 1, 1000);

@@ -19,6 +19,8 @@ class IViewManager;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QShowEvent;
 class SpaceDoubleSpinBox;
 
 class CrossSectionDock : public QDockWidget, public ISectionToolDock {
@@ -64,8 +66,13 @@ private slots:
     void changeCrossSectionBBVisible(bool visible);
     void choseCorrectElements(bool brokenSection);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildForm();
+    // The sizes and steps are in the coordinates' own unit: their labels name it.
+    void showUnit();
     void PropagateDataToApplication();
     void DataToControls();
     void setDestCombo(const QMap<int, QString>& views);
@@ -78,6 +85,8 @@ private:
     CrossSectionSettings m_data;
     QComboBox* comboDestView = nullptr;
     QCheckBox* cbUseLen = nullptr;
+    QLabel* labelFB = nullptr;
+    QLabel* labelLR = nullptr;
     QCheckBox* cbUseWidth = nullptr;
     SpaceDoubleSpinBox* spinLength = nullptr;
     SpaceDoubleSpinBox* spinWidth = nullptr;

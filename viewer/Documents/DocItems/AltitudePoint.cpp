@@ -2,6 +2,7 @@
 
 #include "Cameras/Camera.h"
 #include "Common/StringUtils.h"
+#include "Settings/ViewerState.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
@@ -35,7 +36,7 @@ void AltitudePoint::editText(const CVector3d& p, const DocView& view)
     if ((p - m * t[2]).GetLength() < (p - corner).GetLength())
         corner = m * t[2];
     triangleCorner = corner;
-    const double w = QFontMetrics(QFont()).horizontalAdvance(QStringLiteral(" m"));
+    const double w = QFontMetrics(QFont()).horizontalAdvance(unitSuffix());
     const CVector3d e = camera.getXAxis() * (w * view.pixelSize);
     if ((corner - (p + e)).GetLength() < (corner - p).GetLength()) {
         textMode = TextToPrint::RightBottom;
@@ -46,13 +47,19 @@ void AltitudePoint::editText(const CVector3d& p, const DocView& view)
     }
 }
 
+QString AltitudePoint::unitSuffix()
+{
+    // Heights are taken in the unit of the plane coordinates (a feet survey has feet heights).
+    return QLatin1Char(' ') + appstate.coordInfo.linearUnit().length();
+}
+
 TextToPrint AltitudePoint::prepareTextToPrint(const DocView& view) const
 {
     const QPoint anchor = view.project(toRender(insertionPointText, view)) + QPoint(0, 3);
     const ItemsSettings& s = getSettings();
     const QString label = text.isEmpty()
         ? StringUtils::DoubleToMilions(insertionPoint.m_Z + coordsOf().globalOrigin().m_Z, s.decimalPlaces)
-            + QStringLiteral(" m")
+            + unitSuffix()
         : text;
     return makeLabel(anchor, label, textMode == TextToPrint::RightBottom ? TextToPrint::RightBottom : TextToPrint::LeftBottom,
                      0.0);

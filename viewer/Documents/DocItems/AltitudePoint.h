@@ -22,6 +22,8 @@ public:
     TextToPrint prepareTextToPrint(const DocView& view) const;
     // The triangle's corners in its frame: T0, T1 (base, above) and the tip T2 at the origin.
     static QList<CVector3d> triangle();
+    // What follows the height in the label: " m", " ft".
+    static QString unitSuffix();
 
     CVector3d insertionPoint;
     CVector3d orgin;

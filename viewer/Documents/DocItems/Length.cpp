@@ -3,6 +3,7 @@
 #include "Cameras/Camera.h"
 #include "Common/StringUtils.h"
 #include "RenderingEngine/RenderingEngine.h"
+#include "Settings/ViewerState.h"
 #include "VelkorGeometry/GeometricProc.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
@@ -56,7 +57,8 @@ TextToPrint Length::prepareTextToPrint(const DocView& view) const
     }
     const QPoint anchor(int((s1.x() + s2.x()) / 2.0 + 10.0 * ox), int((s1.y() + s2.y()) / 2.0 + 10.0 * oy));
     const QString label = text.isEmpty()
-        ? StringUtils::DoubleToMilions((p2 - p1).GetLength(), getSettings().decimalPlaces) + QStringLiteral(" m")
+        ? StringUtils::DoubleToMilions((p2 - p1).GetLength(), getSettings().decimalPlaces) + QLatin1Char(' ')
+              + appstate.coordInfo.linearUnit().length()
         : text;
     return makeLabel(anchor, label, TextToPrint::CenterBottom, normaliseRotation(-theta * 180.0 / M_PI));
 }

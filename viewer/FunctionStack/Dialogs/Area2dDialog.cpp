@@ -1,6 +1,7 @@
 #include "FunctionStack/Dialogs/Area2dDialog.h"
 
 #include "Common/StringUtils.h"
+#include "Settings/ViewerState.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +39,8 @@ void Area2dDialog::area2dOutput(const FunctionOutputValues& values)
 {
     const QVariant v = values.value(QStringLiteral("area"));
     m_area->setText(v.isNull() ? QString()
-                               : StringUtils::DoubleToMilions(v.toDouble(), 2) + QStringLiteral(" m") + QChar(0x00B2));
+                               : StringUtils::DoubleToMilions(v.toDouble(), 2) + QLatin1Char(' ')
+                                     + appstate.coordInfo.linearUnit().area());
 }
 
 void Area2dDialog::reject()

@@ -16,7 +16,7 @@ public:
     QLineEdit* areaField() const { return m_area; }
 
 public slots:
-    // "area" as "1 234.56 m²"; a missing value empties the field.
+    // "area" as "1 234.56 m²" (the square of the active system's unit); a missing value empties the field.
     void area2dOutput(const FunctionOutputValues& values);
     void reject() override;
 

@@ -1,6 +1,7 @@
 #include "FunctionStack/Dialogs/Distance3dDialog.h"
 
 #include "Common/StringUtils.h"
+#include "Settings/ViewerState.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -78,6 +79,8 @@ void Distance3dDialog::distance3dOutput(const FunctionOutputValues& values)
     };
     for (const char* key : kPointKeys)
         fill(key, QString());
+    // The distances are in the coordinates' own unit (feet in a feet system).
+    const QString unit = QLatin1Char(' ') + appstate.coordInfo.linearUnit().length();
     for (const char* key : kDistanceKeys)
-        fill(key, QStringLiteral(" m"));
+        fill(key, unit);
 }

@@ -19,6 +19,6 @@ public:
 
 public slots:
     // Every field shows its value with 3 decimals and digit groups, the three distances
-    // followed by " m"; a field whose key is missing is emptied.
+    // followed by the active system's unit (" m", " ft"); a field whose key is missing is emptied.
     void distance3dOutput(const FunctionOutputValues& values);
 };

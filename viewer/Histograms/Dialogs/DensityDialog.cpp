@@ -46,13 +46,15 @@ void DensityDialog::buildForm()
     spinRangeSize->setDecimals(2);
     spinRangeSize->setRange(0.01, 100);
     spinRangeSize->setValue(5);
-    form->addRow(tr("Active range square side length [m]:"), spinRangeSize);
+    // The grid is laid in the coordinates' own unit: its cells and densities are in it too.
+    const LinearUnit& unit = appstate.coordInfo.linearUnit();
+    form->addRow(tr("Active range square side length") + unit.bracketed() + QLatin1Char(':'), spinRangeSize);
     densityLevel = new SpaceDoubleSpinBox(this);
     densityLevel->setObjectName("densityLevel");
     densityLevel->setDecimals(2);
     densityLevel->setRange(0, 1e8);
     densityLevel->setValue(0);
-    form->addRow(tr("Required density level [pts/m^2]:"), densityLevel);
+    form->addRow(tr("Required density level") + unit.bracketedDensity() + QLatin1Char(':'), densityLevel);
     cbReturnNumber = new QComboBox(this);
     cbReturnNumber->setObjectName("cbReturnNumber");
     cbReturnNumber->addItems({tr("First"), tr("Last")});
@@ -216,14 +218,14 @@ void DensityDialog::saveConfig()
 }
 
 // The job gets a snapshot of the clouds, the computing palette and the settings.
-void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
+SDensityJobSettings DensityDialog::jobSettings(QString fn, double size, bool saveToList)
 {
     SDensityJobSettings s;
     s.fn = std::move(fn);
     s.size = size;
-    s.saveToList = save_;
-    s.filter.lastReturns = config.activeDensityReturnNumber != 0;
-    s.filter.keepOverlap = config.activeDensityGetOverlapped != 0;
+    s.saveToList = saveToList;
+    s.filter.lastReturns = appstate.config.activeDensityReturnNumber != 0;
+    s.filter.keepOverlap = appstate.config.activeDensityGetOverlapped != 0;
     for (int i = 0; i < appstate.LASfiles.count(); ++i)
         s.files << appstate.LASfiles.getListEntry(i)->Entry();
     for (const colorEntry& e : std::as_const(appstate.config.densityColors).data()) {
@@ -233,5 +235,11 @@ void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
     }
     s.level = appstate.config.activeDensityLevel;
     s.epsg = appstate.coordInfo.GetActiveEPSGCode();
-    m_jobs.start(std::move(s));
+    s.lengthUnit = appstate.coordInfo.linearUnit().length();
+    return s;
+}
+
+void DensityDialog::computeDensitiesJob(QString fn, double size, bool save_)
+{
+    m_jobs.start(jobSettings(std::move(fn), size, save_));
 }

@@ -6,6 +6,7 @@
 // puts its own copy back otherwise. Modal dialogs and boxes run through `exec` (the
 // window's seam), jobs through the window's set of density jobs, which outlive the dialog.
 // GUI thread only.
+#include "Histograms/DensitiesJob.h"
 #include "Settings/DisplayConfig.h"
 
 #include <QDialog>
@@ -34,6 +35,9 @@ public:
     // The output name for what the user chose: empty gives the cache directory's
     // "density-plot-<size>x<size>.tiff"; a name without ".tif" in any case gets ".tif".
     static QString outputPathFor(const QString& chosen, const QString& cacheDir, double size);
+    // What a job is given for the map `fn`: the loaded clouds, the application's computing
+    // palette and density settings (the dialog's stored there first), the active system.
+    static SDensityJobSettings jobSettings(QString fn, double size, bool saveToList);
 
     QComboBox* schemes() const { return cbActiveColorSchemeD; }
     QDoubleSpinBox* rangeSize() const { return spinRangeSize; }

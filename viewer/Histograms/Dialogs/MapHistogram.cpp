@@ -178,6 +178,9 @@ void MapHistogram::saveHistogram()
     dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds it itself, so that its question before a replacement is about the file
+    // that is written.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     exportTo(exportPathFor(dialog.selectedFiles().first()));

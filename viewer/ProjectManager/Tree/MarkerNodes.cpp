@@ -48,7 +48,22 @@ QVariant velkorMarkersFile::data(int column)
 bool velkorMarkersFile::setData(int column, const QVariant& value)
 {
     if (column == nameCol) {
-        groupName = name = value.toString();
+        const QString renamed = value.toString();
+        velkorMarkers* markers = markersNode();
+        // A group's markers take the new name (the project keeps it with them); a file's row
+        // names the file and is not the markers' to change.
+        if (!isFileNode() && markers && renamed != groupName) {
+            if (renamed.isEmpty())
+                return false;
+            const QString before = groupName;
+            groupName = name = renamed;
+            for (Marker* marker : getMarkersFromGroup())
+                if (marker)
+                    marker->SetGroup(renamed);
+            markers->groupRenamed(this, before);
+            return true;
+        }
+        groupName = name = renamed;
         return true;
     }
     if (column != visCol)
@@ -439,6 +454,10 @@ bool velkorMarkers::addMarkerToFile(const QString& fileName, const QString& grou
     if (markersList)
         markersList->AddMarker(marker);
     group->addMarkerNode(marker, isLongOp);
+    // A marker of no file is kept only by the project; one read from a project is kept
+    // again when its reading ends (editsKept).
+    if (fileName == kCache)
+        file->setChangeNotKept();
     return true;
 }
 
@@ -525,6 +544,7 @@ void velkorMarkers::removeChild(int index)
 
 void velkorMarkers::removeAll()
 {
+    m_renamedGroups.clear();
     if (!childs.isEmpty()) {
         if (model)
             model->beginRemoveChildren(this, 0, int(childs.size()) - 1);
@@ -600,8 +620,29 @@ void velkorMarkers::nodeEdited(node* n)
     while (n && n->parentNode != this)
         n = n->parentNode;
     auto* file = static_cast<velkorMarkersFile*>(n);
-    if (file && file->getGroupName() != kCache)
+    if (!file)
+        return;
+    if (file->getGroupName() != kCache)
         file->setEdited(true, false);
+    else
+        file->setChangeNotKept();
+}
+
+void velkorMarkers::groupRenamed(velkorMarkersFile* group, const QString& before)
+{
+    nodeEdited(group);
+    m_renamedGroups << QStringLiteral("%1 \u2192 %2").arg(before, group->getGroupName());
+    if (model)
+        model->reportRowChanged(group);
+    notifyChanged();
+    emit groupNameChanged(before, group->getGroupName());
+    emit redrawRequested();
+}
+
+bool velkorMarkers::ownMarkersChangedNotKept() const
+{
+    const velkorMarkersFile* cache = getMarkersFileByName(kCache);
+    return cache && cache->hasEditNotKept();
 }
 
 void velkorMarkers::markerEdited(const Marker* marker)
@@ -617,13 +658,15 @@ QStringList velkorMarkers::filesWithEditsNotKept() const
 {
     QStringList files;
     for (node* file : childs)
-        if (static_cast<velkorMarkersFile*>(file)->hasEditNotKept())
+        if (static_cast<velkorMarkersFile*>(file)->hasEditNotKept()
+            && static_cast<velkorMarkersFile*>(file)->getGroupName() != kCache)
             files << static_cast<velkorMarkersFile*>(file)->getGroupName();
     return files;
 }
 
 void velkorMarkers::editsKept()
 {
+    m_renamedGroups.clear();
     for (node* file : std::as_const(childs)) {
         auto* f = static_cast<velkorMarkersFile*>(file);
         f->setEdited(f->isEdited(), true);

@@ -49,6 +49,9 @@ public:
         m_edited = edited;
         m_editNotKept = edited && !keptByProject;
     }
+    // The markers of no file ("Cache") changed: only the project keeps them, and it does not
+    // hold the change yet.
+    void setChangeNotKept() { m_editNotKept = true; }
     velkorMarkers* markersNode() const;
     // A group node under this file, announced.
     velkorMarkersFile* addGroupNode(const QString& name);
@@ -160,6 +163,12 @@ public:
     void markerEdited(const Marker* marker);
     // The marker files whose edits the project file does not hold yet.
     QStringList filesWithEditsNotKept() const;
+    // The markers of no file were placed, renamed or deleted since the project held them.
+    bool ownMarkersChangedNotKept() const;
+    // The groups renamed since the project held the markers ("old → new"), in order.
+    QStringList groupsRenamedNotKept() const { return m_renamedGroups; }
+    // A group node took a new name (its markers have it): an edit of its file.
+    void groupRenamed(velkorMarkersFile* group, const QString& before);
     // The project file was written with every marker as it is now.
     void editsKept();
     // `markers` were written to `path`: when they are all of the markers of the file read from
@@ -178,6 +187,8 @@ public:
 signals:
     void markersChanged();
     void redrawRequested();
+    // A marker group renamed in the tree: its look goes with it.
+    void groupNameChanged(const QString& before, const QString& after);
 
 private:
     void removeFileNode(int row);
@@ -185,4 +196,5 @@ private:
 
     MarkersList* markersList = nullptr;
     std::function<void()> m_afterRemoveAll;
+    QStringList m_renamedGroups;
 };

@@ -55,6 +55,7 @@ protected:
             return nullptr;
         auto* item = static_cast<ItemNode*>(createItemNode());
         appendItemNode(item);
+        recount();
         return item;
     }
     int listSize() override { return dataList->getSize(); }

@@ -5,6 +5,7 @@
 // column 2 its visibility in the views as a check state (a cloud shown in some views only
 // is partly checked). Until it is ready it ignores visibility changes. GUI thread only.
 #include "ProjectManager/Tree/node.h"
+#include "Tools/OriginDecider.h"
 
 class ListEntry;
 class ProxyEntries;
@@ -53,6 +54,19 @@ public:
     // "conversion failed" and the reason, after a failed conversion.
     Trouble trouble() override;
 
+    // What the panel waits for on this row: it leaves with the row, by whichever way the row
+    // goes (removed, failed and removed, the project cleared or replaced).
+    struct Waits {
+        bool asked = false;       // a cloud asked for by name (the command line, a project) since the tree was cleared
+        bool unread = false;      // listed without being read (its file was missing): read when opened again
+        bool framesAgain = false; // the views' first framing frames again once it is ready
+        bool keepsCamera = false; // of a project with cameras: keeps the camera once ready, frames nothing
+        bool framesWhenPlaced = false; // a raster that was the only data: framed once placed
+        OriginClaim origin;       // a raster's claim to the global origin (a cloud's own is its file's)
+    };
+    Waits& waits() { return m_waits; }
+    const Waits& waits() const { return m_waits; }
+
 private:
     // Moves the shared proxy to row r: the entry there, null when the list has none.
     ListEntry* entryAt(int r);
@@ -61,4 +75,5 @@ private:
     bool isLoaded = false;
     ProxyEntry* entryData = nullptr;
     QString m_failure;
+    Waits m_waits;
 };

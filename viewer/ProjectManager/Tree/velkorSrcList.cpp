@@ -7,6 +7,16 @@ velkorSrcList::velkorSrcList(const QString& nm, node* parent, treeModel* mod) : 
     type = "velkor_srcList";
 }
 
+void velkorSrcList::setSrcList(SrcEntries* data)
+{
+    bindList(data);
+    if (data)
+        connect(data, &SrcEntries::visibleChanged, this, [this] {
+            recount();
+            reportVisibilityChange();
+        });
+}
+
 QMenu* velkorSrcList::createMenu(QWidget* parentWindow)
 {
     return menuOf(parentWindow, {tr("&Add"), tr("&Remove"), QString(), tr("Display &On"), tr("Display O&ff"),

@@ -12,9 +12,11 @@ class velkorSrcList : public SrcGroupBase {
 public:
     velkorSrcList(const QString& nm, node* parent, treeModel* mod);
 
-    void setSrcList(SrcEntries* data) { bindList(data); }
-    // False when a source of that name is listed; otherwise the source is appended, shown
-    // and given a node. The count text follows at the next visibility change or removal.
+    // The count and check boxes follow the list: a source switched on or off anywhere (a
+    // project read, a map server declined) is counted as it is.
+    void setSrcList(SrcEntries* data);
+    // False when a source of that name is listed; otherwise the source is appended, shown,
+    // given a node and counted.
     bool addChild(SrcEntry* child) { return addEntry(child) != nullptr; }
     using SrcGroupBase::addChild;
 

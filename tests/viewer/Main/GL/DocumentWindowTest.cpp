@@ -49,6 +49,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
+#include <QTimer>
+#include <QLineEdit>
 #include <QFont>
 #include <QImageReader>
 #include <QInputDialog>
@@ -164,7 +166,7 @@ void writeProject(const QString& file, const QString& survey, double e, double w
 // the save dialog answered by `answers`. The survey leaves the shared point-cloud list with
 // the window, whatever happens.
 struct SheetWindow {
-    SheetWindow(const QTemporaryDir& dir, SaveAsTiff& answers, double widthMM = kWidthMM, double heightMM = kHeightMM)
+    SheetWindow(const QTemporaryDir& dir, UnattendedDialogs& answers, double widthMM = kWidthMM, double heightMM = kHeightMM)
     {
         const SampleSurveyOptions options = generatedSurveyOptions(30000);
         const QString survey = writeGeneratedSurvey(dir, options);
@@ -242,6 +244,61 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(blue, 2000);
     // The margins of the white sheet.
     EXPECT_GT(white, int(width) * int(height) / 10);
+}
+
+// The save dialog as a user meets it: shown, a name typed into its file-name field, Return.
+class TypeNameAndReturn : public UnattendedDialogs {
+public:
+    explicit TypeNameAndReturn(QString name) : m_name(std::move(name)) {}
+    int exec(QDialog& dialog) override
+    {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files)
+            return UnattendedDialogs::exec(dialog);
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        QTimer::singleShot(0, files, [this, files] {
+            if (!QTest::qWaitForWindowActive(files)) {
+                files->reject();
+                return;
+            }
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!edit) {
+                files->reject();
+                return;
+            }
+            QTest::keyClicks(edit, m_name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            // A dialog still up a while later did nothing with the Return.
+            QTimer::singleShot(5000, files, [this, files] {
+                if (files->isVisible()) {
+                    returnIgnored = true;
+                    files->reject();
+                }
+            });
+        });
+        return dialog.exec();
+    }
+    bool returnIgnored = false;
+
+private:
+    QString m_name;
+};
+
+// Return in the sheet's save dialog saves, as its Save button does.
+TEST(DocumentWindow, ReturnInTheSaveDialogsFileNameSaves)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TypeNameAndReturn answers(dir.filePath("typed"));
+    SheetWindow sheet(dir, answers);
+    ASSERT_TRUE(sheet.shown());
+    MainWindow& w = *sheet.window;
+    w.windowDocument()->document().ActionRender->trigger();
+    Renderer& r = *w.getRendererPtr();
+    VX_ASSERT_WITHIN(180000, !r.isHiResRenderingInProgress());
+    EXPECT_FALSE(answers.returnIgnored) << "Return in the file-name field did not save";
+    EXPECT_FALSE(QDir(dir.path()).entryList({"typed*"}, QDir::Files).isEmpty());
 }
 
 // A name typed with the filter's suffix keeps it: "sheet.png" with the PNG filter is written
@@ -712,3 +769,56 @@ TEST_P(SheetModelExport, ThePictureHoldsTheModelWhereTheSheetOnTheScreenDoes)
 INSTANTIATE_TEST_SUITE_P(Surveys, SheetModelExport,
                          testing::Values(SheetModelCase{"Terrain", false}, SheetModelCase{"Crop", true}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The sheet shows the points view 1 shows, in the view's colours: a 60 mm sheet over most of
+// the survey, view 1 coloured by the points' RGB, its sheet on the screen beside the picture
+// saved at 600 dpi. The page's white aside, each holds the same share of colourful pixels
+// (the survey's colours are colourful: its greys are few), and the points cover no less of
+// the page in the picture than on the screen (their size is the sheet's, in paper
+// millimetres, at the picture's resolution).
+TEST(DocumentWindow, TheSheetShowsViewOnesPointsInItsColours)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    SaveAsTiff answers(out.filePath("sheet"), QStringLiteral("PNG (*.png)"));
+    constexpr double low = 0.1, high = 0.8, sizeMM = 60.0;
+    const auto writeProject = [](const QString& file, double e) { writeBareSheetProject(file, e, sizeMM, low, high); };
+    SurveyTopView run(30000, writeProject, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    Document& document = w.windowDocument()->document();
+    ASSERT_TRUE(document.isPageEnabledForView(1));
+    run.renderer().getView(1)->getDisplayOptions().setCloudDisplayMode(EDM_RGB);
+    const QImage screen = run.frame();
+    ASSERT_FALSE(screen.isNull());
+    // The sheet on the screen: from a tenth to eight tenths of the survey on both axes.
+    const QRect onScreen = QRect(run.mouse->at(run.at(low, high)), run.mouse->at(run.at(high, low))).normalized().adjusted(2, 2, -2, -2);
+
+    document.ActionRender->trigger();
+    VX_ASSERT_WITHIN(180000, QFile::exists(out.filePath("sheet.png")) && !run.renderer().isHiResRenderingInProgress());
+    const QImage picture(out.filePath("sheet.png"));
+    ASSERT_FALSE(picture.isNull());
+
+    const auto page = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
+    const auto colourful = [](QRgb p) { return QColor(p).saturation() > 40; };
+    struct Shares {
+        double points = 0;   // of the sheet's pixels, those not the page's white
+        double colours = 0;  // of those, the colourful ones
+    };
+    const auto sharesOf = [&](const QImage& image, const QRect& area) {
+        const double all = double(area.width()) * area.height();
+        const double points = all - SurveyTopView::count(image, area, page);
+        const double colours = SurveyTopView::count(image, area, colourful);
+        return Shares{points / all, points > 0 ? colours / points : 0};
+    };
+    const Shares view = sharesOf(screen, onScreen), sheet = sharesOf(picture, picture.rect().adjusted(4, 4, -4, -4));
+    screen.copy(onScreen).save(out.filePath("view.png")); // beside sheet.png, for a look
+    ASSERT_GT(view.points, 0.05) << "view 1 shows the survey on its sheet";
+    EXPECT_GT(view.colours, 0.5) << "view 1 shows the points' colours";
+    // The screen's points are drawn at the view's own size, which the window's settings set,
+    // and a few of them blend with the page at their edges: the picture's share is near, and
+    // its points are no thinner on the page.
+    EXPECT_NEAR(sheet.colours, view.colours, 0.2) << "the picture's points in the view's colours";
+    EXPECT_GT(sheet.points, view.points / 2) << "the picture's points are as large on the page as the view's";
+}

@@ -8,6 +8,7 @@
 #include "SurveyTopView.h"
 
 #include "FunctionStack/FunctionStack.h"
+#include "Main/MainWindowForm.h"
 #include "Main/WindowMarkers.h"
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
 #include "Markers/MarkersList.h"
@@ -373,4 +374,55 @@ TEST(MarkersWindow, ThePointToolsHelperWindowClosesWhenTheToolEndsHoweverItEnds)
         EXPECT_FALSE(helper.isVisible()) << "the helper window outlived its tool";
     }
     EXPECT_EQ(w.getProjectMngr()->getLoadedClouds().second, 0) << "the new project is empty";
+}
+
+namespace {
+
+// The user who keeps what is not saved: every question answered No, and recorded.
+class AnswersNo : public UnattendedDialogs {
+public:
+    bool question(QWidget*, const QString& title, const QString& text, bool) override
+    {
+        asked << title + "|" + text;
+        return false;
+    }
+    QStringList asked;
+};
+
+} // namespace
+
+// A pin placed with a click in an opened project is kept by no file yet: New project and Open
+// project (of the project that is open) ask first, naming it, and No keeps the pin listed and
+// drawn, and the survey with it.
+TEST(MarkersWindow, APinPlacedWithAClickIsAskedAboutBeforeNewOrOpenProjectAndNoKeepsIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    AnswersNo answers;
+    SurveyTopView run(
+        40000,
+        [](const QString& file, double) { QSettings(file, QSettings::IniFormat).setValue("lowDiskSpaceGB", 0); },
+        &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    MarkersList& list = *w.getProjectMngr()->model()->marker->getMarkerList();
+    const SDoubleBBox& e = run.extent;
+    const CVector3d pin(e.m_XMin + 0.3 * (e.m_XMax - e.m_XMin), e.m_YMin + 0.3 * (e.m_YMax - e.m_YMin), run.centre.m_Z);
+    const int redBefore = redPixels(run.frame(), around(run.mouse->at(pin), 12));
+    list.ActionPlacePointMarker->trigger();
+    run.mouse->click(pin);
+    ASSERT_EQ(list.getCount(), 1u);
+    w.getViewWindow()->getFunctionStack().startIdleFunction();
+    ASSERT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+
+    w.form().actionClear_Project_Data->trigger();
+    EXPECT_FALSE(w.LoadConfigFile(run.project));
+    ASSERT_EQ(answers.asked.size(), 2) << answers.asked.join('\n').toStdString();
+    for (const QString& asked : answers.asked)
+        EXPECT_TRUE(asked.contains("Markers placed, renamed or deleted outside marker files are kept by no project yet"))
+            << asked.toStdString();
+    EXPECT_TRUE(answers.asked[0].endsWith("Do you want to remove all data from Project Manager tree without update?"));
+    EXPECT_TRUE(answers.asked[1].endsWith("Do you want to open the project without update?"));
+    EXPECT_EQ(list.getCount(), 1u);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+    EXPECT_GT(redPixels(run.frame(), around(run.mouse->at(pin), 12)), redBefore + 10) << "the pin is still drawn";
 }

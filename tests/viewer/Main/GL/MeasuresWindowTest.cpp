@@ -11,9 +11,16 @@
 #include "Main/WindowMeasures.h"
 #include "FunctionStack/Dialogs/Distance3dDialog.h"
 #include "FunctionStack/FunctionStack.h"
+#include "ClassificationDock/ClassOperationDialog.h"
+#include "Main/WindowEditor.h"
+#include "Settings/ViewerState.h"
 #include "las/LasReader.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -89,7 +96,78 @@ CVector3d shownPoint(const Distance3dDialog& dialog, const char* prefix)
             shown(dialog, (p + "Z").toLatin1().constData())};
 }
 
+// The window's dialogs unanswered, as the screenshot run answers them, with the texts of the
+// labels of every dialog the window runs.
+struct LabelsOfDialogs : UnattendedDialogs {
+    QStringList labels;
+    int exec(QDialog& dialog) override
+    {
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            labels << label->text();
+        return UnattendedDialogs::exec(dialog);
+    }
+};
+
+// The active system made `epsg` for as long as it lives, and given back after; where none was
+// active, a metre system (EPSG:2180) takes its place, as the window's other tests take one.
+struct ActiveSystem {
+    explicit ActiveSystem(int epsg) : before(appstate.coordInfo.GetActiveEPSGCode())
+    {
+        ok = appstate.coordInfo.SetActive(epsg);
+    }
+    ~ActiveSystem() { appstate.coordInfo.SetActive(before != 0 ? before : 2180); }
+    const int before;
+    bool ok = false;
+};
+
 } // namespace
+
+// A survey in Oregon Lambert (EPSG:2994, international feet): its coordinates are feet, and so
+// are the distances measured between them, the density map's cell side and density, and the
+// classification's lengths. Each is labelled so, in the window the user sees.
+TEST(MeasuresWindow, AFeetSystemsDistancesDensitiesAndClassificationLengthsAreLabelledInFeet)
+{
+    VX_SKIP_WITHOUT_GL();
+    LabelsOfDialogs dialogs;
+    SurveyTopView run(40000, {}, &dialogs);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ActiveSystem feet(2994);
+    ASSERT_TRUE(feet.ok);
+
+    w.form().actionDistance_3D->trigger();
+    Distance3dDialog& dialog = w.windowMeasures()->distanceDialog();
+    const CVector3d a = run.at(0.2, 0.4), b = run.at(0.8, 0.5);
+    run.mouse->click(a);
+    run.mouse->click(b);
+    for (const char* key : {"slopeDistance", "horizontalDistance", "verticalDistance"}) {
+        const QString text = dialog.field(key)->text();
+        EXPECT_TRUE(text.endsWith(" ft") && !text.endsWith(" m")) << key << ": " << text.toStdString();
+        EXPECT_GT(QString(text).chopped(3).remove(' ').toDouble(), key[0] == 'v' ? -1.0 : 1.0) << key;
+    }
+
+    // The shipped density schemes in the user's configuration folder, as start-up puts them.
+    QDir().mkpath(appstate.getUserHomeConfDirPath());
+    for (const char* scheme : {"High.cls", "Intermediate.cls", "Low.cls"})
+        QFile::copy(QCoreApplication::applicationDirPath() + "/" + scheme, appstate.getUserHomeConfDirPath() + scheme);
+    w.form().actionCreate_density_map->trigger();
+    EXPECT_TRUE(dialogs.labels.contains("Active range square side length [ft]:")) << dialogs.labels.join('|').toStdString();
+    EXPECT_TRUE(dialogs.labels.contains(QString::fromUtf8("Required density level [pts/ft²]:")))
+        << dialogs.labels.join('|').toStdString();
+
+    // The dock's automatic classification, whose lengths the library takes in the coordinates'.
+    auto* editor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
+    ASSERT_TRUE(editor);
+    ClassOperationDialog* dock = &editor->classificationSettings();
+    dock->show();
+    dock->methodCombo()->setCurrentIndex(1);
+    QStringList shown;
+    for (const QLabel* label : dock->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains("H-index Subdiv. [ft]:")) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.filter("[m]").isEmpty()) << shown.join('|').toStdString();
+    dock->hide();
+}
 
 TEST(MeasuresWindow, TheDistanceOfTwoClickedPointsIsShownAndDrawnInRed)
 {

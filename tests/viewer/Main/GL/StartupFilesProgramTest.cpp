@@ -6,7 +6,8 @@
 // pictured and closes within a bound, without reading the big files, every file read is
 // named in the log, and every pipe and device is as it was after the window closed. So is a
 // project of each kind named on the command line, which is refused by name, and the log file.
-// Skips without a display.
+// A full temporary folder makes no readable settings file or project unreadable. Skips
+// without a display.
 #include "NeedsDisplay.h"
 #include "ViewerRun.h"
 
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -258,4 +260,86 @@ TEST(StartupFilesProgram, AUsersSettingsFileAsLargeAsAWmsHistoryOf20000LayersIsR
     QString last;
     EXPECT_EQ(vxtest::wmsHistoryLayers(kept, &last), layers);
     EXPECT_EQ(last, vxtest::wmsHistoryLayerName(layers - 1));
+}
+
+namespace {
+
+// A file system of 64 KiB, filled to the last byte, for the runs started while it lives:
+// their TMPDIR. Mounting needs root: `why` says so when it cannot be made.
+class FullTemporaryFolder {
+public:
+    explicit FullTemporaryFolder(const QString& path) : m_path(path), m_before(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(path);
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", path});
+        if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0) {
+            why = "cannot mount a small file system here: "
+                + QString::fromLocal8Bit(mount.readAllStandardError()).trimmed() + mount.errorString();
+            return;
+        }
+        m_mounted = true;
+        QFile fill(path + "/fill");
+        if (fill.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        }
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~FullTemporaryFolder()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_before);
+        if (m_mounted)
+            QProcess::execute("umount", {"-l", m_path});
+    }
+    FullTemporaryFolder(const FullTemporaryFolder&) = delete;
+    FullTemporaryFolder& operator=(const FullTemporaryFolder&) = delete;
+
+    QString why;
+
+private:
+    QString m_path;
+    QByteArray m_before;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// With TMPDIR on a full file system, the settings and a project given on the command line are
+// read all the same (they are readable: only the program's scratch folder is not), the
+// project opens (a screenshot run fails on a file it could not open), the log named by -l is
+// kept for the next start, and the folder that could not be written is said as such.
+TEST(StartupFilesProgram, AFullTemporaryFolderReadsTheSettingsAndTheProjectAndSaysSo)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = dir.filePath("site.qvp");
+    {
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nlowDiskSpaceGB=0\nMaxConvertThreads=2\n");
+    }
+    const QString home = dir.filePath("home");
+    const QString log = dir.filePath("viewer.log");
+    const QString full = dir.filePath("full");
+    ViewerRun run;
+    {
+        FullTemporaryFolder tmp(full);
+        if (!tmp.why.isEmpty())
+            GTEST_SKIP() << tmp.why.toStdString();
+        run = runViewer(home, {"-l", log, "--screenshot", dir.filePath("window.png"), project}, 120000);
+    }
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 0) << "the project was not opened" << run.report();
+    const QString said = readLog(log);
+    EXPECT_FALSE(said.contains("Unable to read")) << said.right(8000).toStdString();
+    EXPECT_TRUE(said.contains("The scratch folder " + full + " cannot be written ("))
+        << said.right(8000).toStdString();
+    const QSettings settings(home + "/.local/share/Velkor Software/Vexal Viewer/viewer.cfg", QSettings::IniFormat);
+    EXPECT_EQ(settings.value("logFile").toString(), log) << "-l is kept for the next start";
 }

@@ -4,8 +4,9 @@
 // view 2 put the quadrant borders on the same pixels (within one); a source asking for the
 // map in EPSG:4326 lands on the same pixels; a server answering text/html puts that error on
 // the status line and draws nothing; the log holds no password of the source's URL; a server
-// 15 s slow draws its map of a survey opened with it; the map is drawn over surveys at
-// terrain heights (150 to 2000 m, sloping) and over the bundled sample; after File > Clear
+// 15 s slow draws its map of a survey opened with it; the map is drawn under classified
+// surveys at terrain heights (150 to 2000 m, sloping), their class colours over it, and with
+// the bundled sample, beside it; after File > Clear
 // project a survey 6 km away opened with the same source gets only maps of its own area; a
 // tick of the source in the project panel removes and draws its map without a camera move.
 // Skips without a display or without mapserv.
@@ -151,11 +152,31 @@ bool mapOfTheAreaDrawn(const WMSLayer& wms, const View& view)
            && shown.m_XMax == mapped.m_XMax && shown.m_YMax == mapped.m_YMax;
 }
 
+// A pixel of the ground's class colour (class 2 in the shipped class scheme) as the views
+// shade it: its hue and saturation, brighter or darker.
+bool groundColoured(QRgb p)
+{
+    static const QColor ground(166, 112, 60);
+    const QColor q(p);
+    return q.saturation() > 40 && std::abs(q.hue() - ground.hue()) <= 3
+        && std::abs(q.saturation() - ground.saturation()) <= 12;
+}
+
+int groundPixels(const QImage& part)
+{
+    int n = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            n += groundColoured(part.pixel(x, y));
+    return n;
+}
+
 // A survey opened in a new window, as a surveyor opens one (view 1 from the top, fitted to
-// it by the program, the eye where the program keeps it), with the served map as its
-// source: how many of view 1's sampled pixels show the map once the map of its area came.
+// it by the program, the eye where the program keeps it, coloured by class), with the
+// served map as its source: how many of view 1's sampled pixels show the map once the map
+// of its area came, and how many show the ground's class colour.
 void mapPixelsOverSurvey(const QString& survey, const QString& url, const QString& home, const QString& picture,
-                         int& pixels)
+                         int& pixels, int* ground = nullptr)
 {
     pixels = -1;
     RealWindow run(home);
@@ -173,6 +194,8 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
     ASSERT_TRUE(wms);
     const ViewPtr view = renderer.getView(1);
     ASSERT_TRUE(view);
+    view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
+    renderer.requestFullRender(1, false);
     bool drawn = false;
     for (int attempt = 0; attempt < 240 && !drawn; ++attempt) {
         renderer.forceRenderingEngineRepaint();
@@ -183,6 +206,8 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
     const QImage frame = run.gl->grabFramebuffer();
     frame.save(picture);
     pixels = quadrantPixels(viewPart(frame, view->viewport));
+    if (ground)
+        *ground = groundPixels(viewPart(frame, view->viewport));
     run.window->getProjectMngr()->clearTree();
 }
 
@@ -449,10 +474,11 @@ TEST_F(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     window.getProjectMngr()->clearTree();
 }
 
-// Surveys at terrain heights, flat and sloping: the map of each is drawn over it. From about
-// 1.1 half-diagonals of a survey's box up, the whole survey lies behind the eye of the top
-// view, its near and far planes both behind the eye.
-TEST_F(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
+// Surveys at terrain heights, flat and sloping, coloured by class: the map of each is drawn
+// under it, its points' class colour over the map and the map between them. From about 1.1
+// half-diagonals of a survey's box up, the whole survey lies behind the eye of the top view,
+// its near and far planes both behind the eye; the map's plane is then above every point.
+TEST_F(WmsWindow, TheMapLiesUnderClassifiedSurveysAtTerrainHeights)
 {
     ASSERT_NO_FATAL_FAILURE(serve());
     struct Case {
@@ -465,31 +491,35 @@ TEST_F(WmsWindow, TheMapIsDrawnOverSurveysAtTerrainHeights)
         SCOPED_TRACE(c.name);
         const QString survey = dir.filePath(QStringLiteral("survey %1.las").arg(c.name));
         writeGridSurvey(survey, c.zWest, c.zEast);
-        int pixels = -1;
+        int pixels = -1, ground = -1;
         mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath(QStringLiteral("%1.png").arg(c.name)),
-                            pixels);
+                            pixels, &ground);
         if (HasFatalFailure())
             return;
         EXPECT_GT(pixels, 1000) << "the map is drawn";
+        // 1,326 points of the ground class, each a few pixels wide, over the map.
+        EXPECT_GT(ground, 1000) << "the survey's class colour is shown over the map";
     }
 }
 
 // The sample survey the program comes with (written as scripts/run-sample.sh writes it, at
-// its own place and heights), with the quadrants served over its ground: the map is drawn.
-TEST_F(WmsWindow, TheMapIsDrawnOverTheBundledSample)
+// its own place and heights), with the quadrants served half over its northern edge and half
+// beyond it: the million points cover the map where they lie, and the map is drawn beside
+// them, in the view's room north of the square survey.
+TEST_F(WmsWindow, TheMapIsDrawnWithTheBundledSample)
 {
     SampleSurveyOptions options;
     options.seed = 1;
     options.pointCount = 1000000;
     const QString survey = dir.filePath("survey.las");
     writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
-    const double west = options.originX, south = options.originY;
+    const double west = options.originX, south = options.originY + SampleSurveyGenerator(options).extent() - 100;
     ASSERT_NO_FATAL_FAILURE(serve(west, south, west + 200, south + 200));
     int pixels = -1;
     mapPixelsOverSurvey(survey, front->url(), dir.filePath("user"), dir.filePath("sample.png"), pixels);
     if (HasFatalFailure())
         return;
-    EXPECT_GT(pixels, 1000) << "the map is drawn";
+    EXPECT_GT(pixels, 300) << "the map is drawn"; // sampled every 4th pixel each way
 }
 
 // File > Clear project while a source's map is drawn and, the server being slow, another is
@@ -585,4 +615,68 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         window.form().actionClear_Project_Data->trigger();
         ASSERT_TRUE(painted());
     }
+}
+
+// A source switched off in the project panel stays off across a save: the project opened
+// again lists both sources, counts the one shown, draws only its map and asks nothing of the
+// server for the other; ticked again, the other is drawn.
+TEST_F(WmsWindow, ASourceSwitchedOffStaysOffWhenTheSavedProjectIsOpenedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(serve());
+    RealWindow run(dir.filePath("user"));
+    appstate.lowDiskSpaceGB = 0;
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    Renderer& renderer = run.renderer();
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180));
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    for (const QString& name : {QStringLiteral("ortho shown"), QStringLiteral("ortho off")}) {
+        wmssourcedef def = orthoSource(name, front->url());
+        appstate.wmsHosts().accept(def.url); // the user's own sources
+        panel.addWMS(def);
+    }
+    const auto groupText = [&] { return panel.model()->WmsEntries->data(node::nameCol).toString(); };
+    EXPECT_EQ(groupText(), "WMS Sources(2/2)");
+    ASSERT_TRUE(panel.model()->setData(panel.model()->index(1, 0, panel.model()->WmsEntries), Qt::Unchecked,
+                                       Qt::CheckStateRole));
+    EXPECT_EQ(groupText(), "WMS Sources(1/2)");
+    const QString project = dir.filePath("site.qvp");
+    ASSERT_TRUE(appstate.SaveAs(project)) << appstate.lastSaveError().toStdString();
+
+    ASSERT_TRUE(run.window->LoadConfigFile(project));
+    ASSERT_EQ(appstate.WMSsources.count(), 2);
+    EXPECT_EQ(appstate.WMSsources.GetNameAt(1), "ortho off");
+    EXPECT_TRUE(appstate.WMSsources.isVisible(0));
+    EXPECT_FALSE(appstate.WMSsources.isVisible(1)) << "the unticked source is drawn again";
+    EXPECT_EQ(groupText(), "WMS Sources(1/2)");
+
+    const ViewPtr view = renderer.getView(1);
+    ASSERT_TRUE(view);
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    view->camera->setProjection(CAMERA_PROJECTION_ORTHO);
+    view->camera->setCamera(CVector3d(0, 0, 500), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
+    view->zoomBoundingBox(
+        SDoubleBBox{kWest - origin.m_X - 20, kSouth - origin.m_Y - 20, -1, kEast - origin.m_X + 20, kNorth - origin.m_Y + 20, 1});
+    auto* wms = dynamic_cast<WMSLayer*>(renderer.getNeighbours().wms);
+    ASSERT_TRUE(wms);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            renderer.forceRenderingEngineRepaint();
+            return mapOfTheAreaDrawn(*wms, *view);
+        },
+        60000))
+        << "the shown source's map is not drawn; requests: " << front->requests().join(QLatin1Char(10)).toStdString();
+    ASSERT_EQ(wms->sources().size(), 1);
+    EXPECT_EQ(wms->sources().first()->getSourceDef().name, "ortho shown");
+
+    ASSERT_TRUE(panel.model()->setData(panel.model()->index(1, 0, panel.model()->WmsEntries), Qt::Checked,
+                                       Qt::CheckStateRole));
+    EXPECT_EQ(groupText(), "WMS Sources(2/2)");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            renderer.forceRenderingEngineRepaint();
+            return wms->sources().size() == 2;
+        },
+        15000));
+    panel.clearTree();
 }

@@ -6,10 +6,10 @@
 
 using ListNodes = TreeFixture;
 
-TEST_F(ListNodes, FirstSourceIsShownButTheCountWaitsForAVisibilityChange)
+TEST_F(ListNodes, FirstSourceIsShownAndCountedAtOnce)
 {
     ASSERT_TRUE(model.WmsEntries->addChild(source("ortho")));
-    EXPECT_EQ(textOf(model.WmsEntries), "WMS Sources(0/0)");
+    EXPECT_EQ(textOf(model.WmsEntries), "WMS Sources(1/1)");
     velkorSrc* src = model.WmsEntries->child(0);
     EXPECT_EQ(textOf(src), "ortho");
     EXPECT_EQ(checkOf(src), Qt::Checked);
@@ -22,6 +22,10 @@ TEST_F(ListNodes, FirstSourceIsShownButTheCountWaitsForAVisibilityChange)
     model.setData(indexOf(src), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_FALSE(wms.at(0)->getVisible());
     EXPECT_EQ(textOf(model.WmsEntries), "WMS Sources(0/1)");
+
+    // Switched on by the list itself (not through the tree): counted too.
+    wms.setVisible("ortho");
+    EXPECT_EQ(textOf(model.WmsEntries), "WMS Sources(1/1)");
 }
 
 TEST_F(ListNodes, CheckingTheWmsGroupSetsEverySource)

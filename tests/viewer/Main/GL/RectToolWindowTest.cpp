@@ -1,0 +1,135 @@
+// The Rect tool after work in the floating Classification Settings dock, on the test command's
+// virtual display: presses and releases go through the window system as a user's do (QTest's
+// window events: the application's own routing, activation, implicit grab and double-click
+// detection), first in the floating dock (its combo's popup, a list, the dock moved by its
+// title), then in view 1. Each rectangle's two clicks make one edit; none is lost, whether
+// the clicks come quickly or slowly, or after a double click. Skips without a display.
+#include "CloudsAdded.h"
+#include "GeneratedSurvey.h"
+#include "NeedsDisplay.h"
+#include "RealWindow.h"
+#include "ViewMouse.h"
+#include "support/WaitFor.h"
+
+#include "ClassificationDock/ClassOperationDialog.h"
+#include "FunctionStack/FunctionStack.h"
+#include "Main/WindowEditor.h"
+#include "PointsEdition/Editor/Editor.h"
+#include "SelectionTools/RectSelectFunc.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A point of a window in the window's own coordinates, of a widget's point.
+QPoint inWindow(const QWidget& widget, const QPoint& p)
+{
+    return widget.mapTo(widget.window(), p);
+}
+
+} // namespace
+
+TEST(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+    appstate.app_cache_dir = dir.filePath("cache");
+    RealWindow run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    MainWindow& w = *run.window;
+    bool warn = true;
+    w.openCloud(survey, warn, 0, 1);
+    VX_ASSERT_WITHIN(180000, cloudsAdded(w, 1));
+    const SDoubleBBox box = run.lookFromAboveByClass();
+    run.settledFrame();
+    ViewMouse mouse(*run.gl, run.renderer());
+    // A point of the survey's box, as fractions of its width and height.
+    const auto inBox = [&](double fx, double fy) {
+        return CVector3d(box.m_XMin + fx * (box.m_XMax - box.m_XMin), box.m_YMin + fy * (box.m_YMax - box.m_YMin),
+                         box.m_ZMax);
+    };
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    ClassOperationDialog& dock = windowEditor->classificationSettings();
+    OperationController& edits = windowEditor->editor().controller();
+
+    // Work in the floating dock: the result class chosen from its combo's popup, a class of
+    // its list clicked, the dock dragged by its title.
+    dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
+    ASSERT_TRUE(dock.isFloating());
+    QWindow* dockWindow = dock.windowHandle();
+    ASSERT_TRUE(dockWindow);
+    dock.methodCombo()->setCurrentIndex(0);
+    QComboBox* result = dock.resultCombo();
+    QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*result, result->rect().center()));
+    QTest::qWait(100);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+    }
+    result->setCurrentIndex(6);
+    for (QListWidget* list : dock.findChildren<QListWidget*>())
+        if (list->isVisible() && list->count() > 0) {
+            const QRect item = list->visualItemRect(list->item(0));
+            QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*list->viewport(), item.center()));
+            break;
+        }
+    const QPoint title(dock.width() / 2, 8);
+    QTest::mousePress(dockWindow, Qt::LeftButton, {}, title);
+    QTest::mouseMove(dockWindow, title + QPoint(30, 20));
+    QTest::mouseMove(dockWindow, title + QPoint(60, 40));
+    QTest::mouseRelease(dockWindow, Qt::LeftButton, {}, title + QPoint(60, 40));
+    QTest::qWait(100);
+    w.operationTollBarClick("Rect");
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    const FunctionId rect = stack.getFunctionOnTop();
+    QWindow* main = w.windowHandle();
+    ASSERT_TRUE(main);
+    const auto at = [&](const CVector3d& p) { return inWindow(*run.gl, mouse.at(p)); };
+    const auto click = [&](const CVector3d& p, int pause) {
+        QTest::mouseMove(main, at(p));
+        QTest::mousePress(main, Qt::LeftButton, {}, at(p), pause);
+        QTest::mouseRelease(main, Qt::LeftButton, {}, at(p), pause);
+    };
+    QSignalSpy said(&stack, &FunctionStack::statusMessageSignal);
+    const auto lastSaid = [&] { return said.isEmpty() ? QString() : said.last().at(0).toString(); };
+    const auto rectTool = [&] { return dynamic_cast<RectSelectFunc*>(stack.functionAt(stack.size() - 1).data()); };
+    // A double click is two presses: a rectangle from a corner to the same corner, and nothing
+    // more (Qt gives its second press twice, once as a press and once as a double click).
+    QTest::mouseMove(main, at(inBox(0.1, 0.9)));
+    QTest::mouseDClick(main, Qt::LeftButton, {}, at(inBox(0.1, 0.9)));
+    ASSERT_TRUE(rectTool());
+    EXPECT_FALSE(rectTool()->isFirstPointDefined()) << "a double click left a corner behind";
+    EXPECT_EQ(lastSaid(), "Select start point");
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1;
+        int pause; // ms between a press and its release (QTest's default when 0)
+    };
+    const Case cases[] = {{"apart, quickly", 0.2, 0.7, 0.4, 0.5, 0},
+                          {"apart, slowly", 0.5, 0.7, 0.7, 0.5, 300},
+                          {"apart again", 0.6, 0.3, 0.8, 0.1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = edits.undoCount();
+        click(inBox(c.x0, c.y0), c.pause);
+        EXPECT_EQ(lastSaid(), "Select end point");
+        click(inBox(c.x1, c.y1), c.pause);
+        EXPECT_EQ(stack.getFunctionOnTop(), rect) << "the Rect tool stays on top";
+        EXPECT_EQ(lastSaid(), "Select start point");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edits.undoCount() == before + 1; }, 20000))
+            << "a rectangle of two clicks made " << edits.undoCount() - before << " edits";
+    }
+    w.getProjectMngr()->clearTree();
+}

@@ -1,0 +1,107 @@
+#include "Common/UnsavedWork.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+QString tr(const char* text, int n = -1)
+{
+    return QCoreApplication::translate("UnsavedWork", text, nullptr, n);
+}
+
+QString names(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(QStringLiteral(", "));
+}
+
+struct ActionTexts {
+    const char* title;
+    const char* plain;  // asked when nothing would be lost; null: nothing is asked then
+    bool plainDefaultYes;
+    const char* ask;    // asked after the work that would be lost
+};
+
+ActionTexts textsOf(DiscardingAction action)
+{
+    switch (action) {
+    case DiscardingAction::OpenProject:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to open the project without update?")};
+    case DiscardingAction::OpenDropped:
+        return {"Vexal Viewer",
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to open a new project?\nCurrent configuration will not be saved."),
+                false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to open the project without update?")};
+    case DiscardingAction::NewProject:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"),
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to remove all data from Project Manager tree ?"), false,
+                QT_TRANSLATE_NOOP("UnsavedWork",
+                                  "Do you want to remove all data from Project Manager tree without update?")};
+    case DiscardingAction::Exit:
+        return {"Vexal Viewer", QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to exit application?"), true,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to exit application without update?")};
+    case DiscardingAction::RemoveCloud:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Warning"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to remove it without update?")};
+    case DiscardingAction::RemoveAllClouds:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Warning"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all point clouds without update?")};
+    case DiscardingAction::DeleteAllMarkers:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all markers without update?")};
+    case DiscardingAction::ReplaceFile:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to replace it?")};
+    }
+    return {"", nullptr, false, ""};
+}
+
+} // namespace
+
+bool UnsavedWork::isEmpty() const
+{
+    return editedClouds.isEmpty() && changedMarkerFiles.isEmpty() && !ownMarkersChanged && renamedGroups.isEmpty()
+        && exportsRunning == 0 && replacedFile.isEmpty();
+}
+
+QStringList UnsavedWork::said() const
+{
+    QStringList lines;
+    if (!replacedFile.isEmpty())
+        lines << tr("%1 already exists: saving replaces it.").arg(QDir::toNativeSeparators(replacedFile));
+    if (QStringList named = editedClouds; named.removeAll(QString()), !named.isEmpty())
+        lines << tr("Point clouds has been modified: the class edits of %1 are not saved to the file.")
+                     .arg(names(named));
+    else if (!editedClouds.isEmpty())
+        lines << tr("Point clouds has been modified: their class edits are not saved to the files.");
+    if (!changedMarkerFiles.isEmpty())
+        lines << tr("Markers of %1 have been changed and the project does not keep the change yet (File > Save "
+                    "project keeps it).")
+                     .arg(names(changedMarkerFiles));
+    if (ownMarkersChanged)
+        lines << tr("Markers placed, renamed or deleted outside marker files are kept by no project yet (File > "
+                    "Save project keeps them).");
+    if (!renamedGroups.isEmpty())
+        lines << tr("Marker groups renamed (%1) are kept by no project yet (File > Save project keeps them).")
+                     .arg(renamedGroups.join(QStringLiteral(", ")));
+    if (exportsRunning > 0)
+        lines << tr("%n export(s) of point clouds are still running: closing stops them and their files are not "
+                    "written.",
+                    exportsRunning);
+    return lines;
+}
+
+std::optional<DiscardQuestion> UnsavedWork::question(DiscardingAction action, bool projectHasData) const
+{
+    const ActionTexts texts = textsOf(action);
+    const QString title = tr(texts.title);
+    if (!isEmpty())
+        return DiscardQuestion{title, (said() << tr(texts.ask)).join(QLatin1Char('\n')), false};
+    // An empty project is cleared without a question.
+    if (!texts.plain || (action == DiscardingAction::NewProject && !projectHasData))
+        return std::nullopt;
+    return DiscardQuestion{title, tr(texts.plain), texts.plainDefaultYes};
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The user's work that no file keeps yet and that an action would throw away, and the one
+// question asked before it goes: class edits not written back to their clouds, markers
+// changed since the project (or their marker file) last held them, renamed marker groups,
+// exports still running, or a file a save would replace. The project panel gathers it
+// (ProjectManagerWidget::unsavedWork), the main window asks (MainWindow::mayDiscardWork);
+// every action that discards work goes through both, and a save dialog below them asks its
+// replacement question in the same words. GUI thread only.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class DiscardingAction {
+    OpenProject,     // File > Open project: every cloud and marker of this project goes
+    OpenDropped,     // a project file dropped on the window: the same
+    NewProject,      // File > New project (the project data cleared)
+    Exit,            // the window closes: the project file keeps no marker placed since its save
+    RemoveCloud,     // one cloud leaves the project: its class edits go
+    RemoveAllClouds, // every cloud leaves the project
+    DeleteAllMarkers,
+    ReplaceFile,     // a save would replace an existing file the dialog did not ask about
+};
+
+struct DiscardQuestion {
+    QString title;
+    QString text;
+    bool defaultYes = false;
+};
+
+struct UnsavedWork {
+    QStringList editedClouds;       // class edits not written back, by source file (empty: one not listed)
+    QStringList changedMarkerFiles; // marker files whose markers changed; the project does not hold it yet
+    bool ownMarkersChanged = false; // markers of no file changed (placed, renamed, deleted) since the project held them
+    QStringList renamedGroups;      // "old → new", since the project held the markers
+    int exportsRunning = 0;         // stopped, their files not written, when the window closes
+    QString replacedFile;           // the existing file a save replaces
+
+    bool isEmpty() const;
+    // One sentence for each kind of work that would be lost, naming its items.
+    QStringList said() const;
+    // The question `action` asks: the work named, then what the action asks, No the default;
+    // without such work the action's plain question with its own default (Exit: Yes), or
+    // none at all. `projectHasData`: the project panel holds any item (New project asks
+    // nothing of an empty one).
+    std::optional<DiscardQuestion> question(DiscardingAction action, bool projectHasData) const;
+};
