@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     quietDebugLines();
 
     QCoreApplication app(argc, argv);
-    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
+    NumberText::holdCLocale(); // Qt set the user's locale just now (NumberText.h says why)
     cindrel::setAppDirectory(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     TempFilePool::raiseOpenFilesLimit();
 

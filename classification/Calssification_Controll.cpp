@@ -154,7 +154,7 @@ void Calssification_Controll::las_save(const std::string& path)
     process->point_data->save_las(path);
 }
 
-void Calssification_Controll::loadBufferData(const float* coordinates, const short* classes,
+void Calssification_Controll::loadBufferData(const float* coordinates, const ClassCode* classes,
                                              const bool* isLast, int count)
 {
     guarded(*process, "loadBufferData", [&] {
@@ -165,7 +165,7 @@ void Calssification_Controll::loadBufferData(const float* coordinates, const sho
     });
 }
 
-void Calssification_Controll::saveClassesToBuffer(short* classes, int count)
+void Calssification_Controll::saveClassesToBuffer(ClassCode* classes, int count)
 {
     guarded(*process, "saveClassesToBuffer", [&] {
         if (count > 0 && !classes)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The public interface of libquillant, the automatic classification library. This is the
-// one header a caller compiles against; it needs nothing but the C++ standard library.
+// one header a caller compiles against; it needs nothing but the C++ standard library and
+// the class type every layer shares (fileio/ClassCode.h, an unsigned 16-bit code).
 //
 // A caller creates one Calssification_Controll with its own new (or on its stack), hands it
 // plain arrays (coordinates, classes, last-return flags), runs it and reads the classes back.
@@ -16,6 +17,8 @@
 //
 // The names are spelled as the library has always exported them ("Calssification_Controll",
 // "set_ultra_aggresive_building_expansion"); callers depend on them letter for letter.
+
+#include "fileio/ClassCode.h"
 
 #include <cstdint>
 #include <functional>
@@ -110,10 +113,10 @@ public:
 
     // Plain arrays: 3 × count floats (x, y, z of each point), count classes, count flags
     // (a byte of 1 marks a last return).
-    void loadBufferData(const float* coordinates, const short* classes, const bool* isLast,
+    void loadBufferData(const float* coordinates, const ClassCode* classes, const bool* isLast,
                         int count);
     // Writes the classes only when count equals the number of points held.
-    void saveClassesToBuffer(short* classes, int count);
+    void saveClassesToBuffer(ClassCode* classes, int count);
 
     void run(Calculation_Mode mode);
     // Optional: called by run() on the calling thread before each step it runs, with a

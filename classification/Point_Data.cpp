@@ -23,7 +23,7 @@ void Point_Data::require_finite(double x, double y, double z, std::size_t index)
     throw std::invalid_argument(text.str());
 }
 
-void Point_Data::loadBufferData(const float* coordinates, const short* classes,
+void Point_Data::loadBufferData(const float* coordinates, const ClassCode* classes,
                                 const bool* isLast, int count)
 {
     forget_failed_load();
@@ -81,8 +81,7 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
             r.x = (static_cast<double>(coordinates[3 * i]) - bounds[0]) - hx;
             r.y = (static_cast<double>(coordinates[3 * i + 1]) - bounds[2]) - hy;
             r.z = (static_cast<double>(coordinates[3 * i + 2]) - bounds[4]) - hz;
-            // The caller's short holds the class's 16 bits: class 65535 is 65535, not -1.
-            r.class_idx = static_cast<std::uint16_t>(classes[i]);
+            r.class_idx = classes[i];
             // Only a flag byte of exactly 1 marks a last return (read as a byte: the caller's
             // array may hold other values).
             r.is_last = reinterpret_cast<const unsigned char*>(isLast)[i] == 1 ? 1 : 0;
@@ -91,7 +90,7 @@ void Point_Data::loadBufferData(const float* coordinates, const short* classes,
     });
 }
 
-void Point_Data::saveClassesToBuffer(short* classes, int count) const
+void Point_Data::saveClassesToBuffer(ClassCode* classes, int count) const
 {
     const auto points = m_context->get_points();
     if (count < 0 || static_cast<std::size_t>(count) != points.size()) {
@@ -101,7 +100,7 @@ void Point_Data::saveClassesToBuffer(short* classes, int count) const
     const std::int64_t n = count;
     m_context->on_host_cores(n, kParallelPoints, [&](int, std::int64_t begin, std::int64_t end) {
         for (std::int64_t i = begin; i < end; ++i)
-            classes[i] = static_cast<short>(static_cast<std::uint16_t>(points[static_cast<std::size_t>(i)].class_idx & 0xFFFF));
+            classes[i] = ClassCode(points[static_cast<std::size_t>(i)].class_idx & 0xFFFF);
     });
 }
 

@@ -5,6 +5,8 @@
 // computed classes back, keeps the LAS header and points of a file read for writing them
 // out again, and prints the library's progress messages. Not thread-safe.
 
+#include "fileio/ClassCode.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -28,11 +30,11 @@ public:
     // the context. coordinates: 3 x count floats; classes, isLast: count entries. A coordinate
     // that is not a finite number refuses the whole load (std::invalid_argument) and leaves
     // no points held.
-    void loadBufferData(const float* coordinates, const short* classes, const bool* isLast,
+    void loadBufferData(const float* coordinates, const ClassCode* classes, const bool* isLast,
                         int count);
     // Copies the class of every record into classes when count matches the number held;
     // otherwise prints the loss-of-data message and leaves the array unchanged.
-    void saveClassesToBuffer(short* classes, int count) const;
+    void saveClassesToBuffer(ClassCode* classes, int count) const;
 
     // The point-data half of the normal-vector step.
     void computeNormals(int orderClass, int chaosClass, int lineClass);

@@ -165,7 +165,7 @@ void Point_Data::save_las(const std::string& path)
     try {
         for (std::size_t i = 0; i < n && i < kept; ++i)
             setLasRecordClass(m_las->records.data() + i * m_las->recordLength, m_las->format,
-                              computed[i].class_idx);
+                              ClassCode(computed[i].class_idx & 0xFFFF));
     } catch (const std::out_of_range& e) {
         quillant::emitMessage(0, e.what());
     }

@@ -36,6 +36,42 @@ inline std::string general(double value, int precision = 6)
     return std::string(text, result.ptr);
 }
 
+// Whether the decimal number [begin, end) that no double holds is too large rather than too
+// close to 0: whether its first significant digit stands at a power of ten above 0 (such a
+// number is beyond 1e308 or below 1e-307, so the power tells them apart whatever the count
+// of digits before the exponent).
+inline bool beyondTheLargestDouble(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    long long power = 0;
+    bool significant = false;
+    bool fraction = false;
+    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.')
+            fraction = true;
+        else if (fraction && !significant)
+            --power;
+        else if (significant && !fraction)
+            ++power;
+        if (*p >= '1' && *p <= '9')
+            significant = true;
+    }
+    long long exponent = 0;
+    if (p != end) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        for (; p != end && exponent < 1000000; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return power + exponent > 0;
+}
+
 // The number [first, last) starts with, as the C library's atof reads it: leading blanks
 // skipped, an optional sign, the longest decimal number (digits, ".", exponent; "inf", "nan")
 // taken, +-HUGE_VAL beyond the double range and (almost) zero below it; 0 when the text does
@@ -45,18 +81,18 @@ inline double leadingReal(const char* first, const char* last)
 {
     while (first != last && std::strchr(" \t\n\r\v\f", *first) && *first != '\0')
         ++first;
-    if (first != last && *first == '+')
+    if (first != last && *first == '+') {
         ++first;
+        if (first != last && *first == '-')
+            return 0.0;   // one sign only: "+-5" is no number
+    }
     double value = 0.0;
     const auto result = std::from_chars(first, last, value);
     if (result.ec == std::errc::invalid_argument)
         return 0.0;
     if (result.ec == std::errc::result_out_of_range) {
         const bool negative = *first == '-';
-        const std::string_view token(first, std::size_t(result.ptr - first));
-        const auto e = token.find_first_of("eE");
-        const bool underflow = e != std::string_view::npos && e + 1 < token.size() && token[e + 1] == '-';
-        if (underflow)
+        if (!beyondTheLargestDouble(first, result.ptr))
             return negative ? -0.0 : 0.0;
         return negative ? -HUGE_VAL : HUGE_VAL;
     }
@@ -68,15 +104,22 @@ inline double leadingReal(std::string_view text)
     return leadingReal(text.data(), text.data() + text.size());
 }
 
-// The process's C library numbers back to the C locale, after Qt's application object has set
-// the user's locale at its start: a program's main calls it once, before any other thread, as a
-// net under the libraries it runs (GDAL's and PROJ's drivers, Mesa's shader compiler) should
-// one read or write a number with the C library. Qt's own locale (QLocale::system(), which the
-// window may show numbers in) is read from the environment, not from here, and is not changed.
-// Our own code never relies on it: its tests run under a decimal-comma locale.
-inline void keepCNumbers()
+// The C library's number and character rules held to C, after Qt's application object has
+// set the user's locale at its start (setlocale(LC_ALL, "")): every program's main calls it
+// once, right after that object (before it, where there is none) and before any other thread
+// or library runs, as a net under the libraries (GDAL's and PROJ's drivers, Mesa's shader
+// compiler). Numbers (LC_NUMERIC "C"): a Polish or German desktop's decimal comma would reach
+// every number the C library reads or writes. Characters (LC_CTYPE "C.UTF-8", plain "C" where
+// the machine lacks it): under a Turkish or Azerbaijani desktop tolower('I') is not 'i', and a
+// library's case-blind match of names fails (PROJ's datum names: a survey's WKT loses its
+// datum's code). Messages (LC_MESSAGES) and Qt's own display (QLocale::system(), read from the
+// environment, not from here) follow the desktop. Our own code never relies on this: its unit
+// tests run under a decimal-comma locale.
+inline void holdCLocale()
 {
     std::setlocale(LC_NUMERIC, "C");
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8") && !std::setlocale(LC_CTYPE, "C.utf8"))
+        std::setlocale(LC_CTYPE, "C");
 }
 
 } // namespace NumberText

@@ -368,15 +368,15 @@ void encodeLasRecords(const LasPoint* points, std::size_t n, int format, std::ui
     dispatch<Encode>(format, points, n, std::size_t(recordLength), scaling, out);
 }
 
-int lasRecordClass(const std::uint8_t* record, int format)
+ClassCode lasRecordClass(const std::uint8_t* record, int format)
 {
-    return format >= 6 ? record[16] : (record[15] & 0x1F);
+    return ClassCode(format >= 6 ? record[16] : (record[15] & 0x1F));
 }
 
-void setLasRecordClass(std::uint8_t* record, int format, int newClass)
+void setLasRecordClass(std::uint8_t* record, int format, ClassCode newClass)
 {
     const int limit = lasHighestClass(format);
-    if (newClass < 0 || newClass > limit)
+    if (newClass > limit)
         throw std::out_of_range("setLasRecordClass - class " + std::to_string(newClass) + " does not fit point format "
                                 + std::to_string(format) + " (0 to " + std::to_string(limit) + ")");
     if (format >= 6)

@@ -4,6 +4,7 @@
 #include "las/LasHeader.h"
 #include "las/LasPoint.h"
 #include "las/LasPointFormat.h"
+#include "fileio/ClassCode.h"
 
 #include <array>
 #include <cstddef>
@@ -44,11 +45,11 @@ void encodeLasRecords(const LasPoint* points, std::size_t n, int format, std::ui
 
 // The class of one record: bits 0-4 of the classification byte in formats 0-5, the whole
 // byte in formats 6-10.
-int lasRecordClass(const std::uint8_t* record, int format);
+ClassCode lasRecordClass(const std::uint8_t* record, int format);
 // Sets the class of one record and keeps everything else: in formats 0-5 the synthetic,
 // key-point and withheld flags (bits 5-7) stay. Throws std::out_of_range for a class the
-// format cannot hold (above 31 in formats 0-5, above 255 in 6-10, or negative).
-void setLasRecordClass(std::uint8_t* record, int format, int newClass);
+// format cannot hold (above 31 in formats 0-5, above 255 in 6-10).
+void setLasRecordClass(std::uint8_t* record, int format, ClassCode newClass);
 
 // What a run of raw records spans: raw coordinate bounds and counts by return number. The
 // reader's statistics and the writer's header both come from it, so they agree.

@@ -78,7 +78,7 @@ using namespace benchmeasures;
 // floats; the file's classes are the reference and never reach the library.
 struct Cloud {
     std::vector<float> xyz;
-    std::vector<short> reference;
+    std::vector<ClassCode> reference;
     std::vector<std::uint8_t> last;
 };
 
@@ -101,7 +101,7 @@ Cloud readLas(const std::string& path)
         c.xyz.push_back(static_cast<float>(q.y - lo[1]));
         c.xyz.push_back(static_cast<float>(q.z - lo[2]));
         c.last.push_back(q.isLastReturn() ? 1 : 0);   // no return information counts as a last return
-        c.reference.push_back(static_cast<short>(q.classification));
+        c.reference.push_back(ClassCode(q.classification));
     }
     return c;
 }
@@ -132,10 +132,10 @@ void quietly(F&& work)
 }
 
 // FNV-1a over the class array: equal hashes before and after a change mean equal results.
-std::uint64_t classHash(const std::vector<short>& classes)
+std::uint64_t classHash(const std::vector<ClassCode>& classes)
 {
     std::uint64_t h = 1469598103934665603ull;
-    for (short c : classes) {
+    for (ClassCode c : classes) {
         h ^= static_cast<std::uint16_t>(c);
         h *= 1099511628211ull;
     }
@@ -157,10 +157,10 @@ struct GroundTuning {
     double block = 60.0;
 };
 
-std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std::uint8_t>& last, int count,
+std::vector<ClassCode> classify(const std::vector<float>& xyz, const std::vector<std::uint8_t>& last, int count,
                             Calculation_Mode mode, double& time, const GroundTuning& tuning = {})
 {
-    std::vector<short> classes(count, 1);   // unclassified in: the reference never reaches the library
+    std::vector<ClassCode> classes(count, 1);   // unclassified in: the reference never reaches the library
     resetPeakMemory();
     quietly([&] {
         Calssification_Controll controller;
@@ -178,7 +178,7 @@ std::vector<short> classify(const std::vector<float>& xyz, const std::vector<std
 }
 
 // Recall: reference ground found as ground; precision: points called ground that are.
-std::string groundRecall(const std::vector<short>& reference, const std::vector<short>& result)
+std::string groundRecall(const std::vector<ClassCode>& reference, const std::vector<ClassCode>& result)
 {
     double found = 0, missed = 0, wrong = 0;
     for (std::size_t i = 0; i < reference.size(); ++i) {
@@ -204,7 +204,7 @@ void groundAccuracy(const std::string& label, const std::string& path, const Gro
     }
     const int n = static_cast<int>(c.reference.size());
     double time = 0.0;
-    const std::vector<short> result = classify(c.xyz, c.last, n, GROUND, time, tuning);
+    const std::vector<ClassCode> result = classify(c.xyz, c.last, n, GROUND, time, tuning);
     // a: ground as ground, b: ground rejected, cc: object accepted as ground, d: object as object.
     double a = 0, b = 0, cc = 0, d = 0;
     for (int i = 0; i < n; ++i) {
@@ -221,7 +221,7 @@ void groundAccuracy(const std::string& label, const std::string& path, const Gro
                 groundRecall(c.reference, result).c_str(), time, n / time / 1e6, peakMemoryMB(),
                 static_cast<unsigned long long>(classHash(result)));
     double allTime = 0.0;
-    const std::vector<short> all = classify(c.xyz, c.last, n, ALL_CLASSES, allTime, tuning);
+    const std::vector<ClassCode> all = classify(c.xyz, c.last, n, ALL_CLASSES, allTime, tuning);
     std::printf("%-16s all classes: %s  %.3f s  (peak %.0f MB)  classes %016llx\n", label.c_str(),
                 groundRecall(c.reference, all).c_str(), allTime, peakMemoryMB(),
                 static_cast<unsigned long long>(classHash(all)));
@@ -556,8 +556,8 @@ void lasShare(const Grid& grid, const TempFolder& temp, const Options& o)
     for (int r = 0; r < o.runs; ++r) {
         double library = 0.0;
         const LasClassifier inner = libraryClassifier();
-        LasClassifier timed = [&](const float* xyz, const short* classes, const bool* last, int count,
-                                  Calculation_Mode mode, short* result) {
+        LasClassifier timed = [&](const float* xyz, const ClassCode* classes, const bool* last, int count,
+                                  Calculation_Mode mode, ClassCode* result) {
             const auto start = std::chrono::steady_clock::now();
             quietly([&] { inner(xyz, classes, last, count, mode, result); });
             library = seconds(start);

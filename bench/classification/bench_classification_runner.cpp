@@ -60,6 +60,19 @@ double peakMemoryMB()
 
 } // namespace
 
+// This runner is built against the library of an earlier commit too, whose interface took
+// the classes as signed shorts where it now takes ClassCode: the survey's array converts to
+// whichever 16-bit type the interface names, the same two bytes either way.
+struct ClassArray {
+    short* data;
+    template <class T>
+    operator T*() const
+    {
+        static_assert(sizeof(T) == sizeof(short));
+        return reinterpret_cast<T*>(data);
+    }
+};
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -85,9 +98,9 @@ int main(int argc, char** argv)
         Calssification_Controll controller;
         controller.set_message_level(0);
         controller.clear_memory();
-        controller.loadBufferData(survey.xyz.data(), survey.classes.data(), last.get(), n);
+        controller.loadBufferData(survey.xyz.data(), ClassArray{survey.classes.data()}, last.get(), n);
         controller.run(ALL_CLASSES);
-        controller.saveClassesToBuffer(classes.data(), n);
+        controller.saveClassesToBuffer(ClassArray{classes.data()}, n);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = processorSeconds() - cpu0;

@@ -27,7 +27,7 @@ public:
     {
         return std::tan(m_o.slopeDegrees * kPi / 180.0) * x + 0.3 * std::sin(y * 0.05);
     }
-    void add(double x, double y, double z, bool last, short truth)
+    void add(double x, double y, double z, bool last, ClassCode truth)
     {
         m_s.coordinates.push_back(static_cast<float>(x));
         m_s.coordinates.push_back(static_cast<float>(y));
@@ -80,7 +80,7 @@ private:
         }
     }
 
-    static short vegetationClass(double height)
+    static ClassCode vegetationClass(double height)
     {
         return height < 0.4 ? 3 : (height > 2.0 ? 5 : 4);
     }

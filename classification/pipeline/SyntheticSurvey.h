@@ -5,6 +5,8 @@
 // a last return on the ground below, and isolated low outliers. Tests and benchmarks classify
 // it and compare with the classes it was made with. Deterministic for a given seed.
 
+#include "fileio/ClassCode.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -22,9 +24,9 @@ struct SyntheticSurveyOptions {
 
 struct SyntheticSurvey {
     std::vector<float> coordinates;       // x, y, z of each point
-    std::vector<short> classes;           // input classes: all 1 (unclassified)
+    std::vector<ClassCode> classes;       // input classes: all 1 (unclassified)
     std::vector<std::uint8_t> lastReturn; // 1 for the last return of its pulse
-    std::vector<short> truth;             // 2 ground, 6 building, 3/4/5 vegetation, 7 low point
+    std::vector<ClassCode> truth;         // 2 ground, 6 building, 3/4/5 vegetation, 7 low point
 
     int count() const { return static_cast<int>(truth.size()); }
     const bool* lastFlags() const { return reinterpret_cast<const bool*>(lastReturn.data()); }

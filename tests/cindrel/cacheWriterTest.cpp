@@ -3,7 +3,7 @@
 #include "CindrelFixtures.h"
 
 #include "cindrel/cacheWriter.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
 #include "support/KilledAtWriterStep.h"

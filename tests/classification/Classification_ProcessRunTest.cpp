@@ -49,7 +49,7 @@ class ProcessRun : public ::testing::TestWithParam<RunCase> {};
 void loadOnePoint(Classification_Process& p)
 {
     const float xyz[3] = {1, 2, 3};
-    const short cls[1] = {1};
+    const ClassCode cls[1] = {1};
     const bool last[1] = {true};
     p.point_data->loadBufferData(xyz, cls, last, 1);
 }
@@ -121,7 +121,7 @@ TEST(ProcessRunFailure, IsReportedAndDropsTheHalfClassifiedPoints)
     CoutCapture capture;
     EXPECT_NO_THROW(p.run(ALL_CLASSES));
     EXPECT_THAT(log, ElementsAreArray({1}));   // the steps after the failure do not run
-    short classes[1] = {42};
+    ClassCode classes[1] = {42};
     p.point_data->saveClassesToBuffer(classes, 1);
     EXPECT_EQ(classes[0], 42);
     EXPECT_THAT(capture.lines(),

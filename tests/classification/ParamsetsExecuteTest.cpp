@@ -24,7 +24,7 @@ protected:
         for (int i = 0; i < 6; ++i)
             for (int j = 0; j < 6; ++j)
                 xyz.insert(xyz.end(), {float(i), float(j), 0.0f});
-        std::vector<short> classes(36, 1);
+        std::vector<ClassCode> classes(36, 1);
         bool last[36];
         std::fill(std::begin(last), std::end(last), true);
         process.point_data->loadBufferData(xyz.data(), classes.data(), last, 36);
@@ -94,7 +94,7 @@ TEST_F(StepExecution, ResetWithoutDistanceGivesEveryAdmittedPointTheTarget)
     // always regroups.
     Paramset_reset everyOne(5, true, 2.0, true, {1}, {6, 6, 0.0, 1});
     execute(everyOne);
-    short classes[36];
+    ClassCode classes[36];
     process.point_data->saveClassesToBuffer(classes, 36);
     EXPECT_THAT(classes, ::testing::Each(6));
 }

@@ -158,7 +158,7 @@ TEST_F(LasFiles, DifferentPointCountIsWarnedAndTheFirstClassesWritten)
     CoutCapture capture;
     data.load_las(in);
     const float xyz[6] = {0, 0, 0, 1, 1, 1};
-    const short cls[2] = {7, 3};
+    const ClassCode cls[2] = {7, 3};
     const bool last[2] = {true, true};
     data.loadBufferData(xyz, cls, last, 2);
     data.save_las(file("out.las"));
@@ -288,7 +288,7 @@ TEST_F(LasFiles, SaveWithoutLoadWritesAnEmptyFile)
     Point_Data data;
     CoutCapture capture;
     const float xyz[3] = {0, 0, 0};
-    const short cls[1] = {2};
+    const ClassCode cls[1] = {2};
     const bool last[1] = {true};
     data.loadBufferData(xyz, cls, last, 1);
     data.save_las(file("empty.las"));

@@ -16,10 +16,10 @@ namespace {
 
 struct Cloud {
     std::vector<float> xyz;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     std::unique_ptr<bool[]> last;
 
-    Cloud(std::vector<float> coordinates, std::vector<short> cls, std::vector<unsigned char> flags)
+    Cloud(std::vector<float> coordinates, std::vector<ClassCode> cls, std::vector<unsigned char> flags)
         : xyz(std::move(coordinates)), classes(std::move(cls)), last(new bool[flags.size()])
     {
         // Flag bytes other than 0 and 1 come from callers that fill the array as bytes.
@@ -33,7 +33,7 @@ struct Cloud {
 TEST(PointDataLoad, CentresOnTheBoundingBoxAndKeepsClassesAndFlags)
 {
     Point_Data data;
-    Cloud cloud({0, 0, 0, 10, 20, 2, 4, 6, 1}, {2, -3, 300}, {1, 0, 2});
+    Cloud cloud({0, 0, 0, 10, 20, 2, 4, 6, 1}, {2, 65533, 300}, {1, 0, 2});
     data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), cloud.count());
 
     const auto points = data.context().get_points();
@@ -47,7 +47,7 @@ TEST(PointDataLoad, CentresOnTheBoundingBoxAndKeepsClassesAndFlags)
     EXPECT_EQ(points[2].x, -1);
     EXPECT_EQ(points[2].y, -4);
     EXPECT_EQ(points[2].z, 0);
-    EXPECT_EQ(points[1].class_idx, 65533); // the short's 16 bits: the caller's class 65533
+    EXPECT_EQ(points[1].class_idx, 65533); // all 16 bits: no sign taken from the top one
     EXPECT_EQ(points[2].class_idx, 300);
     EXPECT_EQ(points[0].is_last, 1);
     EXPECT_EQ(points[1].is_last, 0);
@@ -55,9 +55,9 @@ TEST(PointDataLoad, CentresOnTheBoundingBoxAndKeepsClassesAndFlags)
     EXPECT_EQ(points[0].nx, 0);
     EXPECT_THAT(data.bounds, ElementsAre(0, 10, 0, 20, 0, 2));
     EXPECT_TRUE(data.has_points());
-    std::vector<short> out(3);
+    std::vector<ClassCode> out(3);
     data.saveClassesToBuffer(out.data(), 3);
-    EXPECT_THAT(out, ElementsAre(2, -3, 300)) << "the same 16 bits back";
+    EXPECT_THAT(out, ElementsAre(2, 65533, 300)) << "the same 16 bits back";
 }
 
 TEST(PointDataLoad, EqualPointsAllLandOnTheOrigin)
@@ -143,7 +143,7 @@ TEST(PointDataLoad, NonFiniteCoordinatesAreRefusedAndLeaveNoPoints)
         Cloud before({0, 0, 0, 4, 4, 4}, {2, 2}, {1, 1});
         data.loadBufferData(before.xyz.data(), before.classes.data(), before.last.get(), before.count());
         const int n = static_cast<int>(c.xyz.size() / 3);
-        Cloud cloud(c.xyz, std::vector<short>(n, 1), std::vector<unsigned char>(n, 1));
+        Cloud cloud(c.xyz, std::vector<ClassCode>(n, 1), std::vector<unsigned char>(n, 1));
         EXPECT_THAT([&] { data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), n); },
                     ::testing::ThrowsMessage<std::invalid_argument>(::testing::AllOf(
                         ::testing::HasSubstr(c.point), ::testing::HasSubstr("not a finite number"))))
@@ -160,7 +160,7 @@ TEST(PointDataSave, ReturnsTheClassesOnlyForTheMatchingCount)
     Cloud cloud({0, 0, 0, 1, 1, 1, 2, 2, 2}, {1, 2, 7}, {1, 1, 1});
     data.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last.get(), 3);
 
-    std::vector<short> out{9, 9, 9, 9};
+    std::vector<ClassCode> out{9, 9, 9, 9};
     {
         CoutCapture capture;
         data.saveClassesToBuffer(out.data(), 4);

@@ -26,7 +26,7 @@ void check(bool ok, const char* what)
 
 struct Scene {
     std::vector<float> xyz;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     bool* last = nullptr;   // the viewer hands over a plain bool array
     int count = 0;
 };
@@ -101,19 +101,19 @@ int main(int argc, char** argv)
 
     runJob(controller, scene, ALL_CLASSES, 0.0);
     bool allKnown = true;
-    for (short c : scene.classes)
-        allKnown = allKnown && c >= 0 && c <= 255;
+    for (ClassCode c : scene.classes)
+        allKnown = allKnown && c <= 255;
     check(allKnown, "classes after a full run are LAS class codes");
 
     // A mode that runs nothing hands back the classes it was given.
-    std::vector<short> before = scene.classes;
+    std::vector<ClassCode> before = scene.classes;
     runJob(controller, scene, INVALID, 0.5);
     check(scene.classes == before, "INVALID leaves the classes as loaded");
 
     // A count that does not match leaves the array alone.
-    std::vector<short> wrong(scene.classes.size() + 1, 77);
+    std::vector<ClassCode> wrong(scene.classes.size() + 1, 77);
     controller->saveClassesToBuffer(wrong.data(), static_cast<int>(wrong.size()));
-    check(wrong == std::vector<short>(wrong.size(), 77), "wrong count writes nothing");
+    check(wrong == std::vector<ClassCode>(wrong.size(), 77), "wrong count writes nothing");
 
     // The other exported operations.
     Calssification_Controll copy(*controller);

@@ -51,7 +51,11 @@ TEST_P(NumberTextLeadingReal, ReadsAsAtofInTheCLocale)
     vxtest::DecimalCommaLocale comma;
     if (!comma.active())
         GTEST_SKIP() << comma.why();
-    const double v = NumberText::leadingReal(std::string(GetParam().text));
+    // "<400>" stands for four hundred zeros.
+    std::string text(GetParam().text);
+    if (const auto at = text.find("<400>"); at != std::string::npos)
+        text.replace(at, 5, std::string(400, '0'));
+    const double v = NumberText::leadingReal(text);
     EXPECT_EQ(v, GetParam().value);
     EXPECT_EQ(std::signbit(v), std::signbit(GetParam().value));
 }
@@ -69,6 +73,11 @@ const Leading kLeading[] = {
     {"Overflow", "1e400", HUGE_VAL},
     {"NegativeOverflow", "-1e400", -HUGE_VAL},
     {"Underflow", "-1e-400", -0.0},
+    // Out of range is told by where the first significant digit stands, not by the exponent's sign.
+    {"LongFractionUnderflows", "0.<400>1", 0.0},
+    {"ManyDigitsBeforeASmallExponentOverflow", "1<400>e-50", HUGE_VAL},
+    {"SmallFractionAfterALargeExponentUnderflows", "-0.<400>1e+50", -0.0},
+    {"TwoSigns", "+-5", 0.0},
 };
 INSTANTIATE_TEST_SUITE_P(All, NumberTextLeadingReal, ::testing::ValuesIn(kLeading),
                          [](const auto& i) { return std::string(i.param.name); });

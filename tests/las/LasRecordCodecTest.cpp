@@ -59,7 +59,7 @@ TEST(LasRecordClass, RefusesAClassTheFormatCannotHold)
                 ThrowsMessage<std::out_of_range>(HasSubstr("class 32 does not fit point format 3")));
     EXPECT_EQ(record[15], 0x80 | 3);
     EXPECT_THROW(setLasRecordClass(record.data(), 6, 256), std::out_of_range);
-    EXPECT_THROW(setLasRecordClass(record.data(), 6, -1), std::out_of_range);
+    EXPECT_THROW(setLasRecordClass(record.data(), 6, 65535), std::out_of_range);
 }
 
 TEST(LasRecordCodec, CoordinatesRoundToTheNearestStep)

@@ -7,6 +7,7 @@
 // standard error.
 
 #include "fileio/InterruptCleanup.h"
+#include "fileio/NumberText.h"
 #include "ClassifyLas/LasClassificationJob.h"
 #include "Common/ClassificationLog.h"
 #include "Common/Logging.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
     // (named in its error) instead of ending the program.
     InterruptCleanup::install();
+    NumberText::holdCLocale(); // as in every program, though nothing here sets the desktop's (NumberText.h)
     int mode = ALL_CLASSES;
     bool quiet = false;
     std::string paths[2];

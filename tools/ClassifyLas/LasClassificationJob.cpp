@@ -18,13 +18,15 @@
 
 namespace {
 
-constexpr short kNotReturned = -1;                 // no LAS class: marks an array the library left alone
+// Above any class a LAS file holds (255) and no class the run assigns: marks an array the
+// library left alone.
+constexpr ClassCode kNotReturned = 0xFFFF;
 constexpr std::uint64_t kProgressPoints = 1000000;  // points between progress lines
 
 // The plain arrays the library takes, read from the file.
 struct PointArrays {
     std::vector<float> xyz;
-    std::vector<short> classes;
+    std::vector<ClassCode> classes;
     std::unique_ptr<bool[]> last;
     int count = 0;
 };
@@ -73,8 +75,8 @@ bool sameFile(const std::string& a, const std::string& b)
 
 LasClassifier libraryClassifier()
 {
-    return [](const float* xyz, const short* classes, const bool* last, int count, Calculation_Mode mode,
-              short* result) {
+    return [](const float* xyz, const ClassCode* classes, const bool* last, int count, Calculation_Mode mode,
+              ClassCode* result) {
         // The worker's calls, in its order, with the dialog's default values.
         auto* controller = new Calssification_Controll();
         try {
@@ -164,7 +166,7 @@ LasClassificationResult LasClassificationJob::run()
             a.xyz.push_back(static_cast<float>(p.x - origin[0]));
             a.xyz.push_back(static_cast<float>(p.y - origin[1]));
             a.xyz.push_back(static_cast<float>(p.z - origin[2]));
-            a.classes.push_back(static_cast<short>(p.classification));
+            a.classes.push_back(p.classification);
             a.last[i] = p.isLastReturn();
             if (++i % kProgressPoints == 0)
                 report("read " + std::to_string(i) + " of " + std::to_string(total) + " points");
@@ -175,7 +177,7 @@ LasClassificationResult LasClassificationJob::run()
     if (a.count == 0)
         throw std::runtime_error("LasClassificationJob - " + m_input + ": the file holds no points to classify; "
                                  + m_output + " was not written");
-    const std::vector<short> input = a.classes;
+    const std::vector<ClassCode> input = a.classes;
 
     report("classifying " + std::to_string(a.count) + " points");
     const auto start = std::chrono::steady_clock::now();
@@ -192,7 +194,7 @@ LasClassificationResult LasClassificationJob::run()
         m_classify(a.xyz.data(), input.data(), a.last.get(), a.count, m_mode, a.classes.data());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (std::any_of(a.classes.begin(), a.classes.end(), [](short c) { return c == kNotReturned; }))
+    if (std::any_of(a.classes.begin(), a.classes.end(), [](ClassCode c) { return c == kNotReturned; }))
         throw std::runtime_error("LasClassificationJob - " + m_input
                                  + ": the classification did not complete (the library's messages above say why); "
                                  + m_output + " was not written");
@@ -210,7 +212,7 @@ LasClassificationResult LasClassificationJob::run()
     while (reader.readBlock(block) > 0) {
         for (std::size_t k = 0; k < block.size(); ++k, ++i) {
             std::uint8_t* record = block.rawRecord(k);
-            const int computed = a.classes[i];
+            const ClassCode computed = a.classes[i];
             if (computed != input[i]) {
                 try {
                     setLasRecordClass(record, result.pointFormat, computed);

@@ -27,8 +27,8 @@ struct LasClassificationResult {
 // The classification itself: from the coordinates, input classes and last-return flags of
 // `count` points, fills `result` (count entries), or leaves it as it is when it fails. The
 // default runs the library.
-using LasClassifier = std::function<void(const float* xyz, const short* classes, const bool* last, int count,
-                                         Calculation_Mode mode, short* result)>;
+using LasClassifier = std::function<void(const float* xyz, const ClassCode* classes, const bool* last, int count,
+                                         Calculation_Mode mode, ClassCode* result)>;
 LasClassifier libraryClassifier();
 
 // One line of progress ("reading ...", "classifying ...: 45 s", "writing ...").

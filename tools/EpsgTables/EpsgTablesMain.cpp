@@ -11,6 +11,7 @@
 //
 // Output is deterministic: codes in ascending numeric order, whatever the thread count.
 #include "fileio/InterruptCleanup.h"
+#include "fileio/NumberText.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <proj.h>
@@ -284,6 +285,7 @@ int main(int argc, char** argv)
     // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
     // (named in its error) instead of ending the program.
     InterruptCleanup::install();
+    NumberText::holdCLocale(); // as in every program, though nothing here sets the desktop's (NumberText.h)
     if (argc != 2) {
         std::cerr << "usage: EpsgTables <output directory>\n";
         return 1;

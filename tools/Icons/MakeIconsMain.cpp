@@ -583,7 +583,7 @@ int main(int argc, char** argv)
     InterruptCleanup::install();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
+    NumberText::holdCLocale(); // Qt set the user's locale just now (NumberText.h says why)
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: MakeIcons <output dir> <theme dir or -> <icon file name>...\n");

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     // (named in its error) instead of ending the program.
     InterruptCleanup::install();
     QCoreApplication app(argc, argv);
-    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
+    NumberText::holdCLocale(); // Qt set the user's locale just now (NumberText.h says why)
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() != 2) {

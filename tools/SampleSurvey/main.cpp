@@ -1,6 +1,7 @@
 // vx_sample_survey: writes the deterministic synthetic survey used as the bundled sample and
 // as benchmark data.
 #include "fileio/InterruptCleanup.h"
+#include "fileio/NumberText.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include <charconv>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     // Before any thread: temporaries go on Ctrl+C, and a file-size limit fails a write
     // (named in its error) instead of ending the program.
     InterruptCleanup::install();
+    NumberText::holdCLocale(); // as in every program, though nothing here sets the desktop's (NumberText.h)
     SampleSurveyOptions options;
     std::string output;
     try {

@@ -8,7 +8,7 @@
 // GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "AutoClass/IClassificationLibrary.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QObject>
 #include <QString>

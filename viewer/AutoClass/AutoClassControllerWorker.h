@@ -7,7 +7,7 @@
 // otherwise finished(). Exactly one of the three per job.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "AutoClass/IClassificationLibrary.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 // The calls of the classification library that one automatic classification makes, as a
 // thin seam: the real library behind QuillantLibrary, a recording double in the tests. One
 // object per job, used by one worker thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "classification/Calssification_Controll.h"
 
 #include <functional>

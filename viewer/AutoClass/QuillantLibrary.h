@@ -2,7 +2,7 @@
 // The classification library itself (libquillant) behind the seam: one Calssification_Controll,
 // made with the library's default sequence. Used by one thread at a time.
 #include "AutoClass/IClassificationLibrary.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 class QuillantLibrary : public IClassificationLibrary {
 public:
@@ -23,18 +23,12 @@ public:
     void set_min_building_height(double height) override { cc.set_min_building_height(height); }
     void set_low_vegetation_limit(double limit) override { cc.set_low_vegetation_limit(limit); }
     void set_med_vegetation_limit(double limit) override { cc.set_med_vegetation_limit(limit); }
-    // The library's interface takes the classes as signed shorts; each holds the same two
-    // bytes as the class code (the library reads them back as unsigned), and a signed view
-    // of unsigned shorts is a lawful alias, so the viewer's arrays cross as they are.
     void loadBufferData(const float* coords, const ClassCode* classes, const bool* isLast, int count) override
     {
-        cc.loadBufferData(coords, reinterpret_cast<const short*>(classes), isLast, count);
+        cc.loadBufferData(coords, classes, isLast, count);
     }
     void run(Calculation_Mode mode) override { cc.run(mode); }
-    void saveClassesToBuffer(ClassCode* classes, int count) override
-    {
-        cc.saveClassesToBuffer(reinterpret_cast<short*>(classes), count);
-    }
+    void saveClassesToBuffer(ClassCode* classes, int count) override { cc.saveClassesToBuffer(classes, count); }
     void set_progress_callback(std::function<void(const std::string&)> callback) override
     {
         cc.set_progress_callback(std::move(callback));

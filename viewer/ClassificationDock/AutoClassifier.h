@@ -5,7 +5,7 @@
 // the library's step, and offers Cancel. GUI thread only.
 #include "AutoClass/IClassificationLibrary.h"
 #include "AutoClass/IClassificationWait.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsEdition/IAutoClassifier.h"
 
 #include <functional>

@@ -6,7 +6,7 @@
 // file each in the layouts folder (ClassOperationLayouts.cpp). It changes no points: the
 // editor reads it through IClassificationRules. GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsEdition/IClassificationRules.h"
 
 #include <QDockWidget>

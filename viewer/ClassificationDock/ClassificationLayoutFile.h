@@ -3,7 +3,7 @@
 // file holds the manual settings of the classification dock in sections ("**Class",
 // "**Intensity", "**ActiveZ", "**ResultClass"), one setting a line, every line ended by
 // CR LF, in the system's local 8-bit encoding. Pure functions; any thread.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QByteArray>
 #include <QList>

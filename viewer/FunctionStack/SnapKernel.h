@@ -3,7 +3,7 @@
 // of sight that passes the view's class, clipping and profile filters and is strictly nearer
 // than the best so far. Coordinates relative to the global origin throughout. Plain values;
 // the snapper's thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "FunctionStack/IProfilerManager.h"
 #include "PointsInternal/PointsBuffer.h"
 #include "VelkorGeometry/CPlane.h"

@@ -37,6 +37,7 @@
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
+#include "Widgets/FloatingWindowPlace.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -174,7 +175,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
         QSettings settings = StartupFile::userSettings(&said);
         if (!said.isEmpty())
             statusInfo(said, mlWarning);
-        restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray());
+        FloatingWindowPlace::keepThrough(
+            [&] { restoreState(settings.value(QStringLiteral("MainWindow/state")).toByteArray()); });
         m_geometryRestored = restorePlace(settings.value(QStringLiteral("MainWindow/geometry")).toByteArray());
     }
 }
@@ -307,6 +309,7 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::saveWindowState()
 {
+    FloatingWindowPlace::keepAll();
     toggleDockWindowsIfHidden();
     const QByteArray state = saveState();
     const QByteArray geometry = saveGeometry();

@@ -13,6 +13,7 @@
 #include "Settings/HostApprovals.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
+#include "Widgets/FloatingWindowPlace.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -36,7 +37,8 @@ void MainWindow::restoreWindowGeometry(const QByteArray& geometry)
 
 void MainWindow::restoreWindowState(const QByteArray& state)
 {
-    restoreState(state, 0);
+    // A project's state holds its own places of the floating docks: they open where the user had them.
+    FloatingWindowPlace::keepThrough([&] { restoreState(state, 0); });
 }
 
 // --- IProjectLoadTarget ---

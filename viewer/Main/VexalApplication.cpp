@@ -1,5 +1,7 @@
 #include "Main/VexalApplication.h"
 
+#include "fileio/NumberText.h"
+
 #include <QDebug>
 
 #include <exception>
@@ -7,6 +9,9 @@
 VexalApplication::VexalApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // QApplication has just set the C library's locale from the desktop; nothing else of the
+    // program has run yet.
+    NumberText::holdCLocale();
 }
 
 bool VexalApplication::notify(QObject* receiver, QEvent* event)

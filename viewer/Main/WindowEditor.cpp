@@ -12,6 +12,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "Widgets/DockScrollArea.h"
+#include "Widgets/FloatingWindowPlace.h"
 
 #include <QDir>
 
@@ -47,6 +48,7 @@ void WindowEditor::installClassificationDock()
     m_window.addDockWidget(Qt::RightDockWidgetArea, m_dock);
     m_dock->setFloating(true);
     m_dock->hide();
+    FloatingWindowPlace::install(m_dock, &m_window, QStringLiteral("ClassificationSettings"));
     m_dock->setRangePick([this](bool rectangle) {
         m_editor.getAddInfoIntenAsCurrent();
         startSelectionTool(rectangle ? EditorTool::RectInfo : EditorTool::ShapeInfo);

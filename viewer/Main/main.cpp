@@ -20,7 +20,6 @@
 #include "Common/LogCategories.h"
 #include "fileio/InterruptCleanup.h"
 #include "fileio/SafeFileWriter.h"
-#include "fileio/NumberText.h"
 
 #include <QPointer>
 #include <QSplashScreen>
@@ -82,8 +81,7 @@ int main(int argc, char* argv[])
     QTranslator qtTranslator;
     // Without a display Qt would abort here: the program says what it needs instead.
     auto platformWatch = std::make_unique<Startup::PlatformStartWatch>();
-    VexalApplication app(argc, argv);
-    NumberText::keepCNumbers(); // Qt set the user's LC_NUMERIC just now (NumberText.h says why)
+    VexalApplication app(argc, argv); // holds the C library's rules to C (NumberText::holdCLocale)
     // What Qt left of the command line is the viewer's.
     const StartupOptions parsed = parseStartupOptions(QCoreApplication::arguments());
     if (parsed.help) {

@@ -13,12 +13,11 @@
 #include "Common/StringUtils.h"
 #include "Markers/IMarkerSink.h"
 #include "Tools/CoordsysInfo.h"
+#include "fileio/NumberText.h"
 
 #include <QFile>
 
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -42,62 +41,6 @@ void appendLine(QByteArray& out, const QByteArray& line)
 {
     out += line;
     out += "\r\n";
-}
-
-// Whether a decimal number that no double holds is too large, rather than too close to 0:
-// whether its first significant digit stands at a power of ten above 0 (such a number is
-// beyond 1e308 or below 1e-307, so the power tells them apart).
-bool overflows(const char* begin, const char* end)
-{
-    const char* p = begin;
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
-    long long power = 0;
-    bool significant = false;
-    bool fraction = false;
-    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
-        if (*p == '.')
-            fraction = true;
-        else if (fraction && !significant)
-            --power;
-        else if (significant && !fraction)
-            ++power;
-        if (*p >= '1' && *p <= '9')
-            significant = true;
-    }
-    long long exponent = 0;
-    if (p != end) {
-        ++p;
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+'))
-            ++p;
-        for (; p != end && exponent < 1000000; ++p)
-            exponent = exponent * 10 + (*p - '0');
-        if (negative)
-            exponent = -exponent;
-    }
-    return power + exponent > 0;
-}
-
-// A number as C's atof reads the start of a text: what follows the number is ignored, a
-// text that starts with no number reads as 0, and one too large for a double reads as an
-// infinity. Independent of the C locale.
-double leadingNumber(const QByteArray& part)
-{
-    const char* begin = part.constData();
-    const char* end = begin + part.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    double value = 0.0;
-    const std::from_chars_result read = std::from_chars(begin, end, value);
-    if (read.ec == std::errc::result_out_of_range) {
-        if (!overflows(begin, read.ptr))
-            return 0.0;
-        return *begin == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    }
-    if (read.ec != std::errc())
-        return 0.0;
-    return value;
 }
 
 // The parts of a vertex line, split at any of "= ;,\t\n" with empty parts dropped.
@@ -510,7 +453,10 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
                 return true;
             const QList<QByteArray> parts = isKeyLine(line) ? QList<QByteArray>() : vertexParts(line);
             if (parts.size() >= 3) {
-                const double3 v(leadingNumber(parts[0]), leadingNumber(parts[1]), leadingNumber(parts[2]));
+                // Each part as C's atof reads it (what follows the number is ignored).
+                const double3 v(NumberText::leadingReal(parts[0].toStdString()),
+                                NumberText::leadingReal(parts[1].toStdString()),
+                                NumberText::leadingReal(parts[2].toStdString()));
                 if (!std::isfinite(v.getX()) || !std::isfinite(v.getY()) || !std::isfinite(v.getZ())) {
                     ++nonFinite;
                 } else {

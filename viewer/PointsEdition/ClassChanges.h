@@ -7,7 +7,7 @@
 // changes into many costs a binary search each: what it changes lies in a second, short
 // array over the first (an id there replaces its entry in the first), which is folded into
 // a new first array when it has grown to an eighth of it. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QtGlobal>
 

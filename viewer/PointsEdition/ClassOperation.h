@@ -2,7 +2,7 @@
 // A class edit of one source file: point id -> (class before, class after), only points whose
 // classes differ, kept as flat arrays sorted by id. Keeps what undo needs and nothing of the
 // cloud. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsEdition/ClassChanges.h"
 #include "PointsEdition/PointsOperation.h"
 #include "PointsSelection/FileSelection.h"

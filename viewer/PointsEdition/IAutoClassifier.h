@@ -3,7 +3,7 @@
 // dock holds at the time of the call. The automatic-classification controller implements
 // it; until one is installed the editor answers "Invalid classification parameters".
 // GUI thread only: classifyPoints blocks until the work is done.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QString>
 

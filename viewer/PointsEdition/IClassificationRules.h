@@ -5,7 +5,7 @@
 // and the layouts. The dock implements it; its signals of changed layouts are connected to
 // the editor's slotUpdateTemplates and slotSetCurrentTemplate by whoever installs it. Until a
 // dock is installed the editor uses NoClassificationRules. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QList>
 #include <QSet>

@@ -2,7 +2,7 @@
 // An undoable edit of the points of one source file. Operations in the undo history never
 // change after they are built: reverting and merging make new ones. A file's pending edit is
 // a copy of its own, so that later edits merge into it in place. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsEditor.h"
 

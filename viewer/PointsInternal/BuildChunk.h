@@ -7,7 +7,7 @@
 // the builder's wait for its ticket has returned, and the feeding thread's otherwise. Reused
 // from step to step and never zeroed: every entry is written before it is read, and the arrays'
 // memory is first touched on the indexing threads.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/ParallelCubeBuilder.h"
 #include "PointsInternal/PointCacheBoxIndex.h"
 

@@ -9,7 +9,7 @@
 // proof says what that source may hold; without one, a cube with point ids is a LAS file's
 // (0 to 255) and any other holds a text cloud's 16-bit codes as well.
 // One thread at a time (the file comes from the calling thread's open-file pool).
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/CacheFile.h"
 
 #include <memory>

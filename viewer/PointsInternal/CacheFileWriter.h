@@ -3,7 +3,7 @@
 // Every write, seek, resize and flush is checked: a failure throws std::runtime_error naming
 // the file and what failed, so that a cache with a broken cube is never taken as complete.
 // One thread at a time (the file comes from the calling thread's open-file pool).
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/CacheFile.h"
 
 struct SCubeDigest;

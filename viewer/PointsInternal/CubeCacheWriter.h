@@ -14,7 +14,7 @@
 // prepares the next ones; with the cubes counted before the build (expectCubes) each is
 // shuffled as soon as it is built, as the converter does. The finishing steps run on one more
 // thread of its own. The shuffle takes every core, sharing one shuffle's memory.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/CubeCounter.h"

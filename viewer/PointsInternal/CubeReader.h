@@ -4,7 +4,7 @@
 // them, keeping the colours of costly modes in its display cache. Owned by one provider and
 // used by the thread reading that provider; displayParamsChanged() is thread-safe.
 #include "Common/BaseClass.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/DisplayCache.h"
 #include "PointsInternal/IDisplayCalc.h"

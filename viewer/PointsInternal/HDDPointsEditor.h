@@ -10,7 +10,7 @@
 // returns when all have ended. Cube files without point ids cannot be addressed and are left
 // alone. Failures throw std::runtime_error naming the file; the recorded changes then stay,
 // and a later flush writes them again (rewriting a class is idempotent). GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/PointsEditor.h"

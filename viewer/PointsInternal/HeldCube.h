@@ -9,7 +9,7 @@
 // built. A held cube that cannot stay held after all (it gets points with ids, or never gets
 // all its points) goes on as a file of its own: the builder hands its points to a file writer
 // in the order they came, which gives the same file.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointCacheBox.h"
 

@@ -5,7 +5,7 @@
 // for, so this layer colours points without depending on the layer above or reading settings
 // on the reading thread. One object per cube reader and pass, used by the reading thread.
 #include "Common/BaseClass.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 
 #include <functional>

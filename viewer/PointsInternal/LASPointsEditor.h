@@ -10,7 +10,7 @@
 // hold the same classes. On any failure the source is unchanged, the temporary is removed,
 // the recorded changes stay for a later flush, and std::runtime_error names the file and the
 // problem. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/PointsEditor.h"
 #include "PointsInternal/detail/PendingClassUpdates.h"
 

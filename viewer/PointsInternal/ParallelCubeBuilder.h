@@ -15,7 +15,7 @@
 // cubes, a cube file that cannot be written) is thrown by the next wait or close; the other
 // threads go on meanwhile. The destructor drops what the builders still hold and joins the
 // threads.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/CubeBuildThread.h"
 #include "PointsInternal/PointCacheBuilder.h"
 

@@ -6,7 +6,7 @@
 // from the builder's PortionSlabs when given.
 // Whether the file holds ids and last-return flags is fixed when its first portion is written,
 // from whether its first points came with them. One thread at a time.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/CacheFileWriter.h"
 
 #include <QSharedPointer>

@@ -3,7 +3,7 @@
 // the grid that holds it, and each occupied cube gets a buffered writer. Used by one thread
 // (the conversion's); only the stop flag may be set from another. Write errors of the cube
 // files leave writePoints and close as std::runtime_error.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/HeldCube.h"
 #include "PointsInternal/PointCacheBox.h"
 #include "PointsInternal/PointCacheDivider.h"

@@ -4,7 +4,7 @@
 // set pointsCount and the contains flags of every fill: a reused buffer keeps those of its
 // previous fill. A buffer is filled by one thread and read afterwards; several threads may
 // read one buffer (the in-memory cache) as long as nobody writes it.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QMetaType>
 #include <QSharedPointer>

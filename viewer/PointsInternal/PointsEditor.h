@@ -3,7 +3,7 @@
 // the point in its source file). One editor serves one operation: updatePointClass() for
 // each changed point, then flush() once. Failures of flush() are thrown as
 // std::runtime_error naming the editor and the file. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QSharedPointer>
 

@@ -6,7 +6,7 @@
 // feed threads read the buffers through providers while the in-memory editor writes classes
 // into them on the GUI thread: both go through `lock` (readers for each copy out of a buffer,
 // the editor for each write). The class set has its own guard.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsBuffer.h"
 

@@ -2,7 +2,7 @@
 // Applies class changes to a cloud held in memory: each update goes into the shared buffers
 // at once (under the cache's lock, so feeds reading them see either class, never a torn
 // value), and flush() adds the new classes to the cache's class set. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/PointsEditor.h"
 #include "PointsInternal/RAMPointsCache.h"
 

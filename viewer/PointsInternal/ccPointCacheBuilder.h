@@ -2,7 +2,7 @@
 // The cube builder of the download side and the console converter: the same grid and cube
 // files as PointCacheBuilder, for points without ids and last-return flags (header bytes
 // 1, 1, 1). One thread at a time; only the stop flag may be set from another.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/PointCacheBuilder.h"
 
 #include <QObject>

@@ -13,7 +13,7 @@
 // point by point against the ids kept. Ids and classes are always those of selection time.
 // Should the cloud have changed in between (another cache, other points), that first access
 // throws std::runtime_error naming the file. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/PointsProvider.h"
 

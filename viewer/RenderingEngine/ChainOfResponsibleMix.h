@@ -3,7 +3,7 @@
 // class) into the point's colour by its weight fraction and hands the point to the next
 // link, unless it ends the chain for the point (a class without a colour entry). MixColor
 // builds the chain. One thread (the one colouring the points).
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "RenderingEngine/DisplayParams.h"
 

@@ -5,7 +5,7 @@
 // is asked for and handed to the pass in its read context (coloring()), so a pass is coloured
 // consistently and the feed thread never reads settings while the GUI thread edits them. One
 // object per cube reader and display pass, used by one thread.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsInternal/IDisplayCalc.h"
 #include "PointsInternal/PointsReadContext.h"
 #include "RenderingEngine/DisplayParams.h"

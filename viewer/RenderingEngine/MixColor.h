@@ -2,7 +2,7 @@
 // Builds the chain of mix links from the four mix weights of the display parameters and runs
 // it over runs of points. One thread.
 #include "Common/BaseClass.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "RenderingEngine/ChainOfResponsibleMix.h"
 #include "RenderingEngine/DisplayParams.h"
 

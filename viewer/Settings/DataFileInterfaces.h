@@ -4,7 +4,7 @@
 // that makes them (ListEntry::setFileFactory), so the lists stay below it. GUI thread
 // only, like the lists.
 #include "Common/BaseClass.h"
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QColor>
 #include <QHash>

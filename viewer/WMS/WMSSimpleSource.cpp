@@ -251,6 +251,7 @@ void WMSSimpleSource::report(const QString& cause)
 void WMSSimpleSource::processServerResponse(QNetworkReply* reply)
 {
     reply->deleteLater();
+    WmsMapReplyReader::dropLateFailureReports(reply);
     auto it = pending.find(reply);
     if (it == pending.end())
         return; // replaced by a newer request of its view, or the source is going

@@ -3,7 +3,10 @@
 #include "WMS/WmsUrl.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImageReader>
+#include <QNetworkReply>
 #include <QRegularExpression>
 
 namespace WmsMapReplyReader {
@@ -52,6 +55,12 @@ WmsMapReply read(const QByteArray& body, const QString& contentType, int maxSide
         return refuse(QStringLiteral("image of %1 × %2 pixels refused").arg(image.width()).arg(image.height()));
     r.image = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
     return r;
+}
+
+void dropLateFailureReports(QNetworkReply* reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        QCoreApplication::removePostedEvents(reply, QEvent::MetaCall);
 }
 
 } // namespace WmsMapReplyReader

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+class QNetworkReply;
+
 struct WmsMapReply {
     QImage image;    // ARGB32; null when the answer is no usable map
     QString cause;   // for the status line; empty with an image
@@ -23,5 +25,11 @@ WmsMapReply read(const QByteArray& body, const QString& contentType, int maxSide
 
 // The text of the first ServiceException of an exception report; empty when none.
 QString serviceException(const QByteArray& body);
+
+// Called as a reply finishes. One that failed (a server that refused the connection) may still
+// have a second report of the failure queued from Qt's network thread; delivered to the
+// finished reply it only makes Qt complain on the terminal ("this method must only be called
+// once"). Nothing else it could receive matters then. The reply's thread.
+void dropLateFailureReports(QNetworkReply* reply);
 
 } // namespace WmsMapReplyReader

@@ -80,6 +80,7 @@ private:
     void finished(QNetworkReply* reply)
     {
         reply->deleteLater();
+        WmsMapReplyReader::dropLateFailureReports(reply);
         auto it = replies.find(reply);
         if (it == replies.end())
             return;

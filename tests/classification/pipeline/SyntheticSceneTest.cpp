@@ -33,7 +33,7 @@ TEST(SyntheticSurvey, IsDeterministicAndHoldsEveryGeneratedClass)
     ASSERT_EQ(a.coordinates, b.coordinates);
     ASSERT_EQ(a.count() * 3, static_cast<int>(a.coordinates.size()));
     std::map<int, int> counts;
-    for (short t : a.truth)
+    for (ClassCode t : a.truth)
         ++counts[t];
     for (int c : {2, 5, 6, 7})
         EXPECT_GT(counts[c], 0) << c;
@@ -43,7 +43,7 @@ TEST(SyntheticSurvey, IsDeterministicAndHoldsEveryGeneratedClass)
 
 Agreement classify(const SyntheticSurvey& s, Calculation_Mode mode)
 {
-    std::vector<short> classes = s.classes;
+    std::vector<ClassCode> classes = s.classes;
     pipelinetest::printed([&] {
         Calssification_Controll controller;
         controller.set_message_level(0);

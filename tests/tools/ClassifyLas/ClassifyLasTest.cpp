@@ -5,6 +5,7 @@
 
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
+#include "support/MadeLocale.h"
 #include "support/TestData.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 
@@ -126,9 +127,9 @@ protected:
 };
 
 // A classifier that gives every point `cls`, and point 0 `first`.
-LasClassifier giving(short first, short cls)
+LasClassifier giving(ClassCode first, ClassCode cls)
 {
-    return [=](const float*, const short*, const bool*, int count, Calculation_Mode, short* result) {
+    return [=](const float*, const ClassCode*, const bool*, int count, Calculation_Mode, ClassCode* result) {
         for (int i = 0; i < count; ++i)
             result[i] = i == 0 ? first : cls;
     };
@@ -289,7 +290,7 @@ TEST_F(ClassifyLas, AClassificationThatReturnsNothingWritesNothing)
 {
     const std::string in = writeScene("in.las");
     std::ofstream(file("out.las")) << "earlier output";
-    auto nothing = [](const float*, const short*, const bool*, int, Calculation_Mode, short*) {};
+    auto nothing = [](const float*, const ClassCode*, const bool*, int, Calculation_Mode, ClassCode*) {};
     LasClassificationJob job(in, file("out.las"), ALL_CLASSES, nothing);
     EXPECT_THAT([&] { job.run(); }, ::testing::ThrowsMessage<std::runtime_error>(
                                         AllOf(HasSubstr(in), HasSubstr("did not complete"),
@@ -334,7 +335,7 @@ TEST_F(ClassifyLas, ReportsProgressWhileTheLibraryClassifies)
     std::condition_variable seen;
     std::vector<std::string> lines;
     // Returns once a progress line has come while it ran.
-    auto slow = [&](const float*, const short*, const bool*, int count, Calculation_Mode, short* result) {
+    auto slow = [&](const float*, const ClassCode*, const bool*, int count, Calculation_Mode, ClassCode* result) {
         std::unique_lock<std::mutex> lock(mutex);
         const std::size_t before = lines.size();
         seen.wait_for(lock, std::chrono::seconds(30), [&] { return lines.size() > before; });
@@ -425,4 +426,41 @@ TEST(LasClassNames, ByTheFormatsTable)
     EXPECT_EQ(lasClassName(17, 0), "reserved");
     EXPECT_EQ(lasClassName(40, 6), "reserved");
     EXPECT_EQ(lasClassName(200, 7), "user defined");
+}
+
+// On a Turkish or Azerbaijani desktop the program writes the bytes it writes under C, and says
+// the same result.
+TEST_F(ClassifyLas, WritesUnderATurkishOrAzerbaijaniDesktopWhatItWritesUnderC)
+{
+    const std::string in = writeScene("in.las");
+    // One output name for every run: the result line names it.
+    const std::string out = file("out.las");
+    const ProgramRun inC = run({"--quiet", in, out}, {"LC_ALL=C"});
+    ASSERT_EQ(inC.exitCode, 0) << inC.err;
+    const std::string expected = readText(out);
+    ASSERT_FALSE(expected.empty());
+    struct Desktop {
+        const char* locale;
+        std::vector<std::string> env;   // an empty value unsets the variable
+    };
+    const Desktop desktops[] = {
+        {"tr_TR.UTF-8", {"LC_ALL=", "LC_CTYPE=", "LANG=tr_TR.UTF-8"}},
+        {"tr_TR.UTF-8", {"LC_ALL=tr_TR.UTF-8"}},
+        {"az_AZ.UTF-8", {"LC_ALL=", "LC_CTYPE=", "LANG=az_AZ.UTF-8"}},
+        {"az_AZ.UTF-8", {"LC_ALL=az_AZ.UTF-8"}},
+    };
+    int ran = 0;
+    std::string why;
+    for (const Desktop& d : desktops) {
+        if (!vxtest::madeLocale(d.locale, &why))
+            continue;
+        ++ran;
+        fs::remove(out);
+        const ProgramRun r = run({"--quiet", in, out}, d.env);
+        ASSERT_EQ(r.exitCode, 0) << d.env.back() << "\n" << r.err;
+        EXPECT_TRUE(readText(out) == expected) << d.env.back() << ": the output differs from the one written under C";
+        EXPECT_EQ(r.out, inC.out) << d.env.back();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << why;
 }

@@ -33,7 +33,9 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Every test leaves Qt's default output, the real clock and no observer behind.
+// Every test leaves Qt's default output, the real clock, no observer and every debug line
+// shown behind, also when it stopped at a failed assertion. The observer goes first: it may
+// hold the test's own locals, which are gone by now, and logOff() would report to it.
 class LogWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,9 +45,10 @@ protected:
     }
     void TearDown() override
     {
-        logOff();
-        setLogClock({});
         setLogStateObserver({});
+        logOff();
+        quietDebugLines(false);
+        setLogClock({});
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
@@ -230,6 +233,8 @@ TEST_F(LogWriterTest, MessagesKeptBeforeTheLogIsOpenedAreWrittenFirst)
 // on while a log file takes them.
 TEST_F(LogWriterTest, QuietProgramKeepsDebugLinesForTheLogFile)
 {
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES is set: its rules decide over the program's own";
     QLoggingCategory category("vexal.test");
     quietDebugLines();
     EXPECT_FALSE(category.isDebugEnabled());
@@ -242,7 +247,7 @@ TEST_F(LogWriterTest, QuietProgramKeepsDebugLinesForTheLogFile)
     logOff();
     EXPECT_FALSE(category.isDebugEnabled());
     EXPECT_EQ(readAll(path("q.log")), QByteArray("2014.03.05 07:08:09.012 : Debug:    to the log\r\n"));
-    quietDebugLines(false); // the other tests of this program see every line
+    quietDebugLines(false);
     EXPECT_TRUE(category.isDebugEnabled());
 }
 

@@ -3,6 +3,7 @@
 //     vx_convert_once <LAS source> <cache base>
 // Prints "converted" or "error: <text>" and exits 0 when the cache is there to use.
 #include "PointsConversion/CloudFileConverter.h"
+#include "fileio/NumberText.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    NumberText::holdCLocale(); // as the viewer holds it
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         QTextStream(stderr) << "usage: vx_convert_once <LAS source> <cache base>\n";

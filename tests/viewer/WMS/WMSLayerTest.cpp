@@ -8,6 +8,7 @@
 #include "Settings/ViewerState.h"
 #include "WMS/WMSLayer.h"
 #include "support/MapServerFront.h"
+#include "support/RefusedPort.h"
 #include "support/WaitFor.h"
 #include "support/WatchedPort.h"
 #include "support/WmsQuadrants.h"
@@ -461,6 +462,37 @@ TEST_F(WMSLayerTest, SecretsOfTheUrlNeverReachTheLog)
         EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
         EXPECT_FALSE(line.contains("K9key")) << line.toStdString();
     }
+}
+
+// A server that refuses the connection: said once by the source, and nothing by Qt (its reply
+// is finished with the error already; a second abort would make it complain).
+TEST_F(WMSLayerTest, ARefusedConnectionIsSaidOnceAndQtSaysNothing)
+{
+    const RefusedPort refused;
+    ASSERT_NE(refused.port(), 0);
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type != QtDebugMsg)
+            said << m;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    QSignalSpy failed(&layer, &WMSLayer::sourceFailed);
+    SrcEntry* entry = addSource("refused", QStringLiteral("http://127.0.0.1:%1/wms").arg(refused.port()));
+    renderer->renderFrame();
+    ASSERT_TRUE(failed.wait(20000));
+    // The view moves on and asks again, and the source goes: each reply is dropped once.
+    view->translateByVector(0, 0, 100, 0);
+    renderer->renderFrame();
+    view->translateByVector(0, 0, 100, 0);
+    renderer->renderFrame();
+    QTest::qWait(200); // nothing to wait for: what Qt might still say comes with the events
+    entry->setVisible(false);
+    renderer->renderFrame();
+    EXPECT_TRUE(layer.sources().isEmpty());
+    QTest::qWait(200);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(WMSLayerTest, ASourceAddedAsksForEveryViewThatShowsIt)

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -155,9 +156,11 @@ void CameraManagerImplementation::removeCurrentCamera()
         view->getCamera().restore();
     cameras.removeAt(currentCameraIndex);
     currentCameraIndex = -1;
-    isCameraCalculated = false;
+    const bool drawn = std::exchange(isCameraCalculated, false);
     emit cameraNamesChanged(names());
     emit selectCamera(QString());
+    if (drawn)
+        context->getRenderingEngine().repaint(); // its glyph goes from the other views now
 }
 
 void CameraManagerImplementation::setCameraName(int index, const QString& newName)

@@ -4,6 +4,7 @@
 
 #include "Common/RegularFile.h"
 #include "Missions/PhotoFiles.h"
+#include "Widgets/FloatingWindowPlace.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -155,7 +156,8 @@ void photowindow::viewPhoto(const QString& photoFile, int x, int y, int w, int h
         winw = w;
         winh = h;
     }
-    setGeometry(winx, winy, winw, winh);
+    // The cell's place, or the user's, never over the main window's menus.
+    setGeometry(FloatingWindowPlace::clearOfMenus(QRect(winx, winy, winw, winh), parentWidget()));
     setWindowTitle(photo_file);
     stayVisible = true;
     glWidget->setPhotoFile(photo_file);

@@ -7,7 +7,7 @@
 // compiler run-time and one set of Qt libraries, so that memory and implicitly shared Qt
 // values allocated on one side can be released on the other. Plain data: any thread may
 // hold a record it owns.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 
 #include <QList>

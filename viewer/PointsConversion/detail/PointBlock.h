@@ -3,7 +3,7 @@
 // coordinates (relative to the cache origin), colours, intensities, classes and, for LAS
 // sources, record ids and last-return flags. Allocated once per job and never zeroed (every
 // point is written before it is read). Used only inside this folder, by the conversion's thread.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsInternal/CubeCacheWriter.h"
 

@@ -3,6 +3,8 @@
 // Every multi-byte number of the cube, box and header files is little-endian. The planar
 // point arrays of a portion are copied whole between memory and file, which is only right
 // on a little-endian host: the static_assert keeps a big-endian build from compiling.
+#include "fileio/ClassCode.h"
+
 #include <QtEndian>
 #include <QtGlobal>
 
@@ -12,6 +14,7 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
               "cube portions are copied as raw little-endian arrays");
 
 static_assert(sizeof(bool) == 1, "last-return flags are copied as one byte each");
+static_assert(sizeof(ClassCode) == 2, "classes are copied as two bytes each");
 
 namespace CubeFileLayout {
 
@@ -20,7 +23,7 @@ inline constexpr int kPortionPoints = 32768;    // points of a full portion, as 
 inline constexpr int kCoordBytes = 12;          // three f32
 inline constexpr int kColorBytes = 4;           // r, g, b, a
 inline constexpr int kIntensityBytes = 4;       // f32
-inline constexpr int kClassBytes = 2;           // i16
+inline constexpr int kClassBytes = 2;           // u16, a ClassCode as it stands
 inline constexpr int kIdBytes = 4;              // i32
 inline constexpr int kLastBytes = 1;            // u8, 0 or 1
 

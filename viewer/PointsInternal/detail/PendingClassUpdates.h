@@ -2,7 +2,7 @@
 // Class changes recorded by point id until an editor flushes them: appended in constant time
 // and sorted once at the flush, so a million changes cost a sort of a flat array instead of a
 // million tree nodes. A later update of the same id replaces the earlier one. One thread.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <algorithm>
 #include <utility>

@@ -9,7 +9,7 @@
 // at once: densely kept, an id's class sits at the number of bits set before its own (counted
 // per 64 ids); sparsely kept, a small filter of hashed ids turns most ids away before a
 // binary search.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QtGlobal>
 

@@ -4,7 +4,7 @@
 // the loaded clouds, named by the class scheme, all ticked at first; OK is refused while
 // none is ticked), merging into one file, and the suffix added to each output name when not
 // merging. It converts and writes nothing. GUI thread only.
-#include "Common/ClassCode.h"
+#include "fileio/ClassCode.h"
 
 #include <QDialog>
 #include <QSet>

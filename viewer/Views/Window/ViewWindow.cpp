@@ -163,7 +163,11 @@ CVector3d ViewWindow::getGlobalOrigin() const
 
 void ViewWindow::setOutput(const QString& functionClassName, const FunctionOutputValues& values)
 {
+    // Looked up first: a tool without an output signal of its own (the define-camera tool)
+    // publishes nothing, and says nothing either (invokeMethod would warn of the missing method).
     const QByteArray signal = (functionClassName + QStringLiteral("Output")).toUtf8();
+    if (metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signal + "(FunctionOutputValues)")) < 0)
+        return;
     QMetaObject::invokeMethod(this, signal.constData(), Qt::AutoConnection, Q_ARG(FunctionOutputValues, values));
 }
 

@@ -132,10 +132,13 @@ TEST_F(CameraManagerTest, TheDestinationViewLooksThroughTheCameraAndGetsItsOwnBa
     expectNear(params.last().target, context.origin + CVector3d(100, 0, 0)); // reported in absolute coordinates
     expectNear(viewCamera.getZAxis() * -1.0, {1, 0, 0});
 
+    // The glyph leaves the other views at once, not with their next picture.
+    const int repaintsBefore = context.engine.repaints;
     manager.removeCurrentCamera();
     EXPECT_EQ(viewCamera.getProjection(), CAMERA_PROJECTION_ORTHO);
     expectNear(viewCamera.getOrigin(), eyeBefore);
     EXPECT_FALSE(manager.isGlyphCalculated());
+    EXPECT_GT(context.engine.repaints, repaintsBefore);
 }
 
 TEST_F(CameraManagerTest, ATargetOnThePositionLeavesGlyphAndViewAlone)

@@ -225,6 +225,10 @@ TEST(MissionWindow, TrackFootprintsNearestPhotoAndACarThatFollowsTheVideo)
     ASSERT_EQ(photos.windows().size(), 1u);
     EXPECT_TRUE(photos.windows()[0]->fileName().endsWith("p3.jpg")) << photos.windows()[0]->fileName().toStdString();
     EXPECT_TRUE(photos.windows()[0]->isVisible());
+    // It opens clear of the window's menus and tool bars.
+    const QRect photo = photos.windows()[0]->frameGeometry();
+    EXPECT_GE(photo.top(), w.centralWidget()->mapToGlobal(QPoint(0, 0)).y())
+        << photo.x() << "," << photo.y() << " over the menus";
     w.actionShow_data_on_trajectory_point_setActive(false);
 
     // "Open video": it plays, and the car's red ball moves along the track.

@@ -110,9 +110,16 @@ TEST_F(ViewWindowTest, ToolResultsLeaveByTheSignalNamedAfterTheTool)
     EXPECT_EQ(distance.at(0).at(0).value<FunctionOutputValues>(), values);
     EXPECT_EQ(scale.size(), 0);
 
-    context.setOutput("DefineCameraFunction", values); // no such signal: nothing
+    // No such signal: nothing published, and nothing said on the terminal either.
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { said << m; });
+    context.setOutput("DefineCameraFunction", values);
+    qInstallMessageHandler(previous);
     EXPECT_EQ(distance.size(), 1);
     EXPECT_EQ(scale.size(), 0);
+    EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ViewWindowTest, ToolsReachTheWindowsOwnParts)

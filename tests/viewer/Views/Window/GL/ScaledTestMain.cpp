@@ -1,5 +1,6 @@
 // The main of the tests at device pixel ratio 2: the scale factor must be set before the
 // application object exists.
+#include "fileio/NumberText.h"
 #include "support/PrivateHome.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     qputenv("QT_SCALE_FACTOR", "2");
     vxtest::PrivateHome home;
     QApplication app(argc, argv);
+    NumberText::holdCLocale(); // as the viewer holds it
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

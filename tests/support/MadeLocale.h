@@ -1,0 +1,54 @@
+#pragma once
+// A locale of the C library for a test that runs a program under another desktop language
+// (Turkish, Azerbaijani). Where the machine lacks it, it is made as the test command makes
+// its decimal-comma locale: into LOCPATH's folder when the run has one of its own, else into
+// the system's locales when the test runs as root. A test skips with `why` when it cannot be
+// had:
+//
+//     std::string why;
+//     if (!vxtest::madeLocale("tr_TR.UTF-8", &why))
+//         GTEST_SKIP() << why;
+//
+// No Qt: the plain tests use it too.
+#include <locale.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace vxtest {
+
+// Asked of a new process too: this one reads the system's locale archive once, and does not
+// see a locale made after that.
+inline bool localeExists(const std::string& name)
+{
+    const locale_t made = newlocale(LC_ALL_MASK, name.c_str(), locale_t(0));
+    if (made != locale_t(0)) {
+        freelocale(made);
+        return true;
+    }
+    const std::string ask = "test \"$(LC_ALL='" + name + "' locale charmap 2>/dev/null)\" = UTF-8";
+    return std::system(ask.c_str()) == 0;
+}
+
+// `name` is "language_TERRITORY.UTF-8".
+inline bool madeLocale(const std::string& name, std::string* why)
+{
+    if (localeExists(name))
+        return true;
+    const std::string source = name.substr(0, name.find('.'));
+    const char* folder = std::getenv("LOCPATH");
+    const std::string target = folder && *folder ? std::string(folder) + "/" + name : name;
+    const std::string command = "localedef -i " + source + " -f UTF-8 '" + target + "' >/dev/null 2>&1";
+    if ((folder && *folder) || geteuid() == 0) {
+        // localedef says warnings with a non-zero code although it made the locale.
+        [[maybe_unused]] const int code = std::system(command.c_str());
+        if (localeExists(name))
+            return true;
+    }
+    *why = "no " + name + " locale here and none could be made (as root: localedef -i " + source + " -f UTF-8 "
+           + name + ")";
+    return false;
+}
+
+} // namespace vxtest
