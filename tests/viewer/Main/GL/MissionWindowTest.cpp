@@ -16,6 +16,7 @@
 #include "Shortcuts/CmdShortcut.h"
 #include "Shortcuts/ShortcutMainMenu.h"
 
+#include "Common/StartupFile.h"
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
 #include "Missions/Mission.h"
@@ -41,6 +42,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QShortcut>
@@ -393,6 +397,75 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
     ASSERT_EQ(photos.windows().size(), 1u);
     EXPECT_TRUE(photos.windows()[0]->fileName().endsWith("images/cam2/p3.jpg"))
         << photos.windows()[0]->fileName().toStdString();
+    w.actionShow_data_on_trajectory_point_setActive(false);
+    w.close();
+}
+
+// A camera's photo window opens beside the window's contents, clear of its menus and tool
+// bars, on the screen; moved by the user and closed with its title-bar button, the next pick
+// shows it where it was moved, and so does a new window of that camera (the list closed).
+TEST(MissionWindow, APhotoWindowOpensClearOfTheMenusAndComesBackWhereItWasMoved)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const double x0 = 500000, y0 = 5500000;
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
+    for (int i = 0; i < 4; ++i)
+        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+    // What an earlier test of this process left of the places is not this test's.
+    ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) { s.remove(QStringLiteral("FloatingWindows")); }));
+
+    MissionAnswers answers;
+    answers.files = {mis};
+    const std::unique_ptr<MainWindow> window = showWindow(answers);
+    MainWindow& w = *window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
+    Renderer& r = *w.getRendererPtr();
+    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(gl);
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
+    lookAtDrive(r, x0, y0);
+    frame(r, *gl);
+    ViewMouse mouse(*gl, r);
+    w.actionShow_data_on_trajectory_point_setActive(true);
+    photowindows& photos = *panel.getPhotoWindows();
+    const auto shownPhoto = [&]() -> photowindow* {
+        mouse.click(local(x0 + 290, y0 + 2));
+        if (photos.windows().size() != 1u)
+            return nullptr;
+        photowindow* shown = photos.windows()[0];
+        return shown->isVisible() && shown->fileName().endsWith("p3.jpg") ? shown : nullptr;
+    };
+
+    photowindow* photo = shownPhoto();
+    ASSERT_TRUE(photo);
+    const QRect placed = photo->frameGeometry();
+    const QRect menus(w.menuBar()->mapToGlobal(QPoint(0, 0)), w.menuBar()->size());
+    EXPECT_FALSE(placed.intersects(menus)) << placed.x() << "," << placed.y() << " over the menus";
+    EXPECT_GE(placed.top(), w.centralWidget()->mapToGlobal(QPoint(0, 0)).y()) << "over the tool bars";
+    EXPECT_TRUE(w.screen()->availableGeometry().contains(placed));
+
+    // Moved by the user and closed: the next pick shows it there.
+    const QPoint moved = photo->pos() + QPoint(120, 70);
+    photo->move(moved);
+    VX_ASSERT_WITHIN(15000, photo->pos() == moved);
+    photo->close();
+    VX_ASSERT_WITHIN(15000, !photo->isVisible());
+    photo = shownPhoto();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pos(), moved);
+
+    // A new window of that camera.
+    photos.closeAllPhotos();
+    photo = shownPhoto();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pos(), moved);
     w.actionShow_data_on_trajectory_point_setActive(false);
     w.close();
 }
