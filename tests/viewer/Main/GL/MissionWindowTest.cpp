@@ -126,6 +126,24 @@ void lookAtDrive(Renderer& r, double x0, double y0)
         SDoubleBBox{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z});
 }
 
+// A 400 m drive east from (x0, y0), one SBET point a second, with `photoCount` photos of
+// camera 1 every 100 m looking north.
+vxtest::MissionSpec driveEast(double x0, double y0, int photoCount)
+{
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
+    for (int i = 0; i < photoCount; ++i)
+        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
+    return spec;
+}
+
+// A place of the drive in the views' coordinates, 100 m up.
+CVector3d onDrive(double x, double y)
+{
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z);
+}
+
 node* findNode(node* n, const QString& type)
 {
     if (n->getType() == type)
@@ -407,36 +425,27 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
 TEST(MissionWindow, APhotoWindowOpensClearOfTheMenusAndComesBackWhereItWasMoved)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const double x0 = 500000, y0 = 5500000;
-    vxtest::MissionSpec spec;
-    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
-    for (int i = 0; i < 4; ++i)
-        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
-    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
     // What an earlier test of this process left of the places is not this test's.
     ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) { s.remove(QStringLiteral("FloatingWindows")); }));
-
+    QTemporaryDir dir;
+    const double x0 = 500000, y0 = 5500000;
     MissionAnswers answers;
-    answers.files = {mis};
+    answers.files = {vxtest::writeMission(dir.filePath("drive"), driveEast(x0, y0, 4))};
     const std::unique_ptr<MainWindow> window = showWindow(answers);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     MainWindow& w = *window;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ProjectManagerWidget& panel = *w.getProjectMngr();
     panel.dispatchMenuEntry(panel.model()->missions, "&Add");
     VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
-    Renderer& r = *w.getRendererPtr();
     auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
     ASSERT_TRUE(gl);
-    const CVector3d o = appstate.coordInfo.GetOrigin();
-    auto local = [&](double x, double y) { return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z); };
-    lookAtDrive(r, x0, y0);
-    frame(r, *gl);
-    ViewMouse mouse(*gl, r);
+    lookAtDrive(*w.getRendererPtr(), x0, y0);
+    frame(*w.getRendererPtr(), *gl);
+    ViewMouse mouse(*gl, *w.getRendererPtr());
     w.actionShow_data_on_trajectory_point_setActive(true);
     photowindows& photos = *panel.getPhotoWindows();
     const auto shownPhoto = [&]() -> photowindow* {
-        mouse.click(local(x0 + 290, y0 + 2));
+        mouse.click(onDrive(x0 + 290, y0 + 2));
         if (photos.windows().size() != 1u)
             return nullptr;
         photowindow* shown = photos.windows()[0];
@@ -511,11 +520,7 @@ TEST(MissionWindow, ThePickAndSendCoordsAreReachedFromTheMenuTheHotKeysAndTheAct
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     const double x0 = 500000, y0 = 5500000;
-    vxtest::MissionSpec spec;
-    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
-    for (int i = 0; i < 5; ++i)
-        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
-    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), driveEast(x0, y0, 5));
 
     CommandLinkPeer peer;
     ASSERT_NE(peer.port(), 0);
