@@ -5,8 +5,8 @@
 // pictures in place. The grid lies beside the main window's frame, level with its contents.
 // A numbered window opens where the user last had it (kept by FloatingWindowPlace under
 // "PhotoWindow_%1", the window number), else in its cell, fitted to the screen and clear of
-// the main window's menus. Closing a window with its title-bar button
-// only hides it; its list deletes it. GUI thread only.
+// the main window's menus. Closing a window with its title-bar button only hides it; its list
+// deletes it. GUI thread only.
 #include "Missions/Mission.h"
 
 #include <QDialog>
@@ -65,7 +65,8 @@ public:
     ~photowindow() override;
 
     // Loads the picture and shows the window: where it shows already, else at its kept place
-    // when it has one, else at the one proposed. Throws BadPhotoError (the window then stays hidden).
+    // when it has one, else at the one proposed. Throws BadPhotoError (the window then stays
+    // hidden).
     void viewPhoto(const QString& photoFile, int x, int y, int w, int h);
     void closePhoto() { deleteLater(); }
     int getCameraNumber() const { return photo.Camera; }
