@@ -92,6 +92,13 @@ FloatingWindowPlace::FloatingWindowPlace(QWidget* window, QWidget* anchor, const
     m_last = m_kept = settings.value(kGroup + QLatin1Char('/') + key).toRect();
 }
 
+// A window deleted while it showed (a mission's photo windows closed with their list) keeps
+// the place it had.
+FloatingWindowPlace::~FloatingWindowPlace()
+{
+    keep();
+}
+
 void FloatingWindowPlace::keepAll()
 {
     for (const QPointer<FloatingWindowPlace>& place : std::as_const(live()))
@@ -151,12 +158,18 @@ QRect FloatingWindowPlace::clearOfMenus(const QRect& wanted, const QWidget* anch
     return fitted(belowMenus(fitted(wanted, *screen), anchor->frameGeometry(), contentsTopOf(anchor)), *screen);
 }
 
+QRect FloatingWindowPlace::besideFrame(const QSize& size, const QWidget* anchor)
+{
+    return placeFor(QRect(), size, anchor ? anchor->frameGeometry() : QRect(), contentsTopOf(anchor),
+                    availableScreens());
+}
+
 void FloatingWindowPlace::apply()
 {
     if (!m_window)
         return;
     const QRect frame = m_anchor ? m_anchor->frameGeometry() : QRect();
-    const QRect place = placeFor(m_last, m_window->size(), frame, contentsTopOf(m_anchor), availableScreens());
+    const QRect place = placeFor(m_last.isValid() ? m_last : m_first, m_window->size(), frame, contentsTopOf(m_anchor), availableScreens());
     m_placing = true;
     m_window->setGeometry(place);
     m_placing = false;

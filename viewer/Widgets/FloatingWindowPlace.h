@@ -4,8 +4,8 @@
 // window's frame, level with the top of its contents: never over its menus and tool bars. The
 // place is kept in the user's settings, group "FloatingWindows", under the window's key, when
 // the window is hidden and when keepAll() is called (the main window closing, a project's
-// window state about to be restored); a place kept on a larger screen is fitted to the
-// screen it opens on. A dock is placed only while it floats. GUI thread only.
+// window state about to be restored, the window deleted); a place kept on a larger screen is
+// fitted to the screen it opens on. A dock is placed only while it floats. GUI thread only.
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -22,6 +22,12 @@ public:
     // `anchor` (the main window) until the user has moved it; the object lives as a child of
     // `window`.
     static FloatingWindowPlace* install(QWidget* window, QWidget* anchor, const QString& key);
+    ~FloatingWindowPlace() override;
+
+    // Where the window opens while the user has not placed it, instead of beside the frame (a
+    // photo window's cell on its grid); fitted to the screen and clear of the menus like a
+    // kept place. A null rectangle opens it beside the frame again.
+    void setFirstPlace(const QRect& place) { m_first = place; }
 
     // Every live window's place into the settings (the main window closing).
     static void keepAll();
@@ -39,6 +45,8 @@ public:
     // menus and tool bars where it lies over them: for a tool window placed by its own rule
     // (a mission's photo windows in their cells).
     static QRect clearOfMenus(const QRect& wanted, const QWidget* anchor);
+    // The place a window of `size` opens at beside `anchor`'s frame when nothing is kept.
+    static QRect besideFrame(const QSize& size, const QWidget* anchor);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,5 +62,6 @@ private:
     QString m_key;
     QRect m_last;        // the window's last place while it floated and showed
     QRect m_kept;        // the place the settings hold
+    QRect m_first;       // where it opens while nothing is kept; null: beside the frame
     bool m_placing = false;
 };

@@ -1,6 +1,6 @@
 #include "Missions/Windows/PhotoWindow.h"
 
-#include "Missions/Windows/detail/WindowMemory.h"
+#include "Missions/Windows/detail/LiveWindows.h"
 
 #include "Common/RegularFile.h"
 #include "Missions/PhotoFiles.h"
@@ -8,10 +8,8 @@
 
 #include <QDebug>
 #include <QLabel>
-#include <QMoveEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,7 +20,7 @@ QString fitted(const QString& file)
     return found.isEmpty() ? file : found;
 }
 
-QString groupOf(int id)
+QString keyOf(int id)
 {
     return QStringLiteral("PhotoWindow_%1").arg(id);
 }
@@ -86,7 +84,7 @@ photowindow::photowindow(QWidget* parent) : QFrame(parent, Qt::Tool)
 photowindow::photowindow(QWidget* parent, const CameraImage& c, int ident) : QFrame(parent, Qt::Tool), photo(c), id(ident)
 {
     build();
-    readGeometry();
+    m_place = FloatingWindowPlace::install(this, parent, keyOf(id));
     photo_file = fitted(c.ImageFile);
     setWindowTitle(photo_file);
 }
@@ -94,7 +92,7 @@ photowindow::photowindow(QWidget* parent, const CameraImage& c, int ident) : QFr
 photowindow::photowindow(QWidget* parent, const QString& mf, int ident) : QFrame(parent, Qt::Tool), id(ident)
 {
     build();
-    readGeometry();
+    m_place = FloatingWindowPlace::install(this, parent, keyOf(id));
     photo_file = fitted(mf);
     setWindowTitle(photo_file);
 }
@@ -133,15 +131,6 @@ void photowindow::build()
     setSizePolicy(policy);
 }
 
-void photowindow::readGeometry()
-{
-    const QRect g = windowmemory::read(groupOf(id));
-    winx = g.x();
-    winy = g.y();
-    winw = g.width();
-    winh = g.height();
-}
-
 QSize photowindow::sizeHint() const
 {
     return QSize(width(), heightForWidth(width()));
@@ -150,14 +139,11 @@ QSize photowindow::sizeHint() const
 void photowindow::viewPhoto(const QString& photoFile, int x, int y, int w, int h)
 {
     photo_file = fitted(photoFile);
-    if (winx == 0 && winy == 0 && winw == 0 && winh == 0) {
-        winx = x;
-        winy = y;
-        winw = w;
-        winh = h;
-    }
-    // The cell's place, or the user's, never over the main window's menus.
-    setGeometry(FloatingWindowPlace::clearOfMenus(QRect(winx, winy, winw, winh), parentWidget()));
+    // A numbered window is placed as it shows: where the user had it, else in the cell.
+    if (m_place)
+        m_place->setFirstPlace(QRect(x, y, w, h));
+    else
+        setGeometry(FloatingWindowPlace::clearOfMenus(QRect(x, y, w, h), parentWidget()));
     setWindowTitle(photo_file);
     stayVisible = true;
     glWidget->setPhotoFile(photo_file);
@@ -167,18 +153,6 @@ void photowindow::viewPhoto(const QString& photoFile, int x, int y, int w, int h
     glWidget->update();
 }
 
-void photowindow::moveEvent(QMoveEvent* event)
-{
-    QFrame::moveEvent(event);
-    const QRect g = geometry();
-    winx = g.x();
-    winy = g.y();
-    winw = g.width();
-    winh = g.height();
-    emit setOrg(winx, winy, winw, winh);
-    windowmemory::write(groupOf(id), g);
-}
-
 // --- photowindows ---
 
 photowindows::~photowindows()
@@ -186,9 +160,18 @@ photowindows::~photowindows()
     closeAllPhotos();
 }
 
+QPoint photowindows::origin() const
+{
+    // A row of cells beside the frame, moved onto the screen where it has no room there.
+    if (m_parent)
+        return FloatingWindowPlace::besideFrame(QSize(pinarow * orgw, orgh), m_parent).topLeft();
+    return QPoint(20, 60);
+}
+
 QRect photowindows::cellFor(int c) const
 {
-    return QRect(orgx + (c % pinarow) * orgw, orgy + (c / pinarow) * orgh, orgw, orgh);
+    const QPoint o = origin();
+    return QRect(o.x() + (c % pinarow) * orgw, o.y() + (c / pinarow) * orgh, orgw, orgh);
 }
 
 void photowindows::showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_)
@@ -200,7 +183,6 @@ void photowindows::showPhotos(const std::vector<QString>& dir, const std::vector
         if (!w) {
             w = new photowindow(m_parent, image, image.Camera);
             photos.push_back(w);
-            connect(w, &photowindow::setOrg, this, &photowindows::setOrg);
         }
         const QRect cell = cellFor(image.Camera);
         w->viewPhoto(dir[i] + image.ImageFile, cell.x(), cell.y(), cell.width(), cell.height());
@@ -210,7 +192,7 @@ void photowindows::showPhotos(const std::vector<QString>& dir, const std::vector
 
 std::vector<photowindow*> photowindows::windows() const
 {
-    return windowmemory::alive(photos);
+    return livewindows::alive(photos);
 }
 
 photowindow* photowindows::getWindowForCamera(int camNum) const
@@ -241,14 +223,6 @@ void photowindows::closeAllPhotos()
     for (size_t i = photos.size(); i-- > 0;)
         delete photos[i].data();
     photos.clear();
-}
-
-void photowindows::setOrg(int x, int y, int w, int h)
-{
-    orgx = x;
-    orgy = y;
-    orgw = w;
-    orgh = h;
 }
 
 // --- TrajectoryPointDialog ---

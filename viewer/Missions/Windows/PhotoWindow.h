@@ -2,9 +2,11 @@
 // The mission's photos in small tool windows over the main window, one picture each. A
 // photowindows list lays its windows out on a grid (origin, cell size, cells per row) and
 // keeps one window per camera, so that picking another trajectory point replaces the
-// pictures in place. Each window remembers its last place and size in the user's settings
-// under its window number ("PhotoWindow_%1"). Closing a window with its title-bar button
-// only hides it; its list deletes it. GUI thread only.
+// pictures in place. The grid lies beside the main window's frame, level with its contents.
+// A numbered window opens where the user last had it (kept by FloatingWindowPlace under
+// "PhotoWindow_%1", the window number), else in its cell, fitted to the screen and clear of
+// the main window's menus. Closing a window with its title-bar button only hides it; its list
+// deletes it. GUI thread only.
 #include "Missions/Mission.h"
 
 #include <QDialog>
@@ -16,6 +18,8 @@
 
 #include <stdexcept>
 #include <vector>
+
+class FloatingWindowPlace;
 
 // A photo that cannot be read; what() is the text for the user.
 class BadPhotoError : public std::runtime_error {
@@ -52,7 +56,7 @@ private:
 class photowindow : public QFrame {
     Q_OBJECT
 public:
-    // Window number 0, no remembered geometry (the mission tree's windows).
+    // Window number 0, no kept place (the mission tree's windows, laid out on the grid).
     explicit photowindow(QWidget* parent);
     // A camera's window: the camera number is the window number.
     photowindow(QWidget* parent, const CameraImage& c, int ident);
@@ -60,8 +64,9 @@ public:
     photowindow(QWidget* parent, const QString& mf, int ident);
     ~photowindow() override;
 
-    // Loads the picture and shows the window: at its remembered place when it has one, else
-    // at the one proposed. Throws BadPhotoError (the window then stays hidden).
+    // Loads the picture and shows the window: where it shows already, else at its kept place
+    // when it has one, else at the one proposed. Throws BadPhotoError (the window then stays
+    // hidden).
     void viewPhoto(const QString& photoFile, int x, int y, int w, int h);
     void closePhoto() { deleteLater(); }
     int getCameraNumber() const { return photo.Camera; }
@@ -73,22 +78,15 @@ public:
     QSize sizeHint() const override;
     int heightForWidth(int) const override { return 5; }
 
-signals:
-    void setOrg(int x, int y, int w, int h);
-
-protected:
-    void moveEvent(QMoveEvent* event) override;
-
 private:
     void build();
-    void readGeometry();
 
     photowidget* glWidget = nullptr;
     bool stayVisible = false;
     QString photo_file;
     CameraImage photo;
     int id = 0;
-    int winx = 0, winy = 0, winw = 0, winh = 0;
+    FloatingWindowPlace* m_place = nullptr; // null for the tree's windows
 };
 
 class photowindows : public QObject {
@@ -98,8 +96,10 @@ public:
     explicit photowindows(QWidget* parent = nullptr) : m_parent(parent) {}
     ~photowindows() override;
 
-    int orgX() const { return orgx; }
-    int orgY() const { return orgy; }
+    // The grid's top-left corner: beside the main window's frame, (20, 60) without one.
+    QPoint origin() const;
+    int orgX() const { return origin().x(); }
+    int orgY() const { return origin().y(); }
     int orgW() const { return orgw; }
     int orgH() const { return orgh; }
     int pinrow() const { return pinarow; }
@@ -120,12 +120,9 @@ public:
     std::vector<photowindow*> windows() const;
     QWidget* parentWidget() const { return m_parent; }
 
-public slots:
-    void setOrg(int x, int y, int w, int h);
-
 private:
     QWidget* m_parent;
-    int orgx = 20, orgy = 60, orgw = 420, orgh = 330, pinarow = 4;
+    int orgw = 420, orgh = 330, pinarow = 4;
     // Guarded: the main window deletes its children (these windows) when it goes first.
     std::vector<QPointer<photowindow>> photos;
 };

@@ -1,9 +1,10 @@
 #include "Missions/Windows/VideoWindow.h"
 
-#include "Missions/Windows/detail/WindowMemory.h"
+#include "Missions/Windows/detail/LiveWindows.h"
 
 #include "Common/BaseClass.h"
 #include "Settings/ViewerState.h"
+#include "Widgets/FloatingWindowPlace.h"
 #include "Widgets/PlainMessageBox.h"
 
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kUpdateInterval = 500; // ms
 
-QString groupOf(int id)
+QString keyOf(int id)
 {
     return QStringLiteral("VideoWindow_%1").arg(id);
 }
@@ -85,15 +85,9 @@ VideoWindow::VideoWindow(QWidget* parent, const QString& mf, int ident, const st
     connect(m_slider, &QSlider::valueChanged, this, &VideoWindow::gotoPercent);
     connect(m_start, &QToolButton::pressed, this, &VideoWindow::gotoStart);
 
-    const QRect remembered = windowmemory::read(groupOf(id));
-    winx = remembered.x();
-    winy = remembered.y();
-    winw = remembered.width();
-    winh = remembered.height();
+    FloatingWindowPlace::install(this, parent, keyOf(id));
 
     drawMissionCar->getSbetTrajectoryDataVector(sbet);
-    if (winx != 0 && winy != 0 && winw != 0 && winh != 0)
-        setGeometry(winx, winy, winw, winh);
     connect(m_player, &IVideoPlayer::failed, this, &VideoWindow::onPlayerFailed);
     connect(m_player, &IVideoPlayer::durationChanged, this, [this](qint64) {
         if (startKnown)
@@ -246,28 +240,6 @@ bool VideoWindow::close()
     return true;
 }
 
-void VideoWindow::rememberGeometry()
-{
-    const QRect g = geometry();
-    winx = g.x();
-    winy = g.y();
-    winw = g.width();
-    winh = g.height();
-    windowmemory::write(groupOf(id), g);
-}
-
-void VideoWindow::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    rememberGeometry();
-}
-
-void VideoWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    rememberGeometry();
-}
-
 void VideoWindow::closeEvent(QCloseEvent* event)
 {
     emit carSignReleased();
@@ -282,7 +254,7 @@ void VideoWindow::closeEvent(QCloseEvent* event)
 
 std::vector<VideoWindow*> videowindows::windows() const
 {
-    return windowmemory::alive(videos);
+    return livewindows::alive(videos);
 }
 
 void videowindows::closeAllVideos()

@@ -4,7 +4,8 @@
 // video's name gives the time of its first frame, the playing position gives the car's
 // place along the SBET trajectory (written to the application state every 500 ms, then
 // updateView()), and a picked trajectory point seeks the video to a GPS time. The window
-// remembers its place and size under "VideoWindow_%1". GUI thread only.
+// opens where the user last had it (kept by FloatingWindowPlace under "VideoWindow_%1"),
+// else beside the main window's frame. GUI thread only.
 #include "Missions/DrawMissionSign.h"
 #include "Missions/Mission.h"
 #include "Missions/Windows/VideoPlayer.h"
@@ -68,12 +69,9 @@ public slots:
     void onHasVideoChanged(bool hasVideo);
 
 protected:
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void rememberGeometry();
     void setButton();
     void onPlayerFailed(const QString& reason);
 
@@ -90,7 +88,6 @@ private:
     QPushButton* m_play;
     QSlider* m_slider;
     QToolButton* m_start;
-    int winx = 0, winy = 0, winw = 0, winh = 0;
 };
 
 // The project panel's list of video windows, in order of opening.

@@ -16,6 +16,7 @@
 #include "Shortcuts/CmdShortcut.h"
 #include "Shortcuts/ShortcutMainMenu.h"
 
+#include "Common/StartupFile.h"
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
 #include "Missions/Mission.h"
@@ -41,6 +42,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QShortcut>
@@ -120,6 +124,24 @@ void lookAtDrive(Renderer& r, double x0, double y0)
     camera.setCamera(CVector3d(x0 + 200 - o.m_X, y0 - o.m_Y, 2000), CVector3d(0, 0, -1), CVector3d(0, 1, 0));
     r.getView(1)->zoomBoundingBox(
         SDoubleBBox{x0 - 20 - o.m_X, y0 - 60 - o.m_Y, 90 - o.m_Z, x0 + 420 - o.m_X, y0 + 60 - o.m_Y, 110 - o.m_Z});
+}
+
+// A 400 m drive east from (x0, y0), one SBET point a second, with `photoCount` photos of
+// camera 1 every 100 m looking north.
+vxtest::MissionSpec driveEast(double x0, double y0, int photoCount)
+{
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
+    for (int i = 0; i < photoCount; ++i)
+        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
+    return spec;
+}
+
+// A place of the drive in the views' coordinates, 100 m up.
+CVector3d onDrive(double x, double y)
+{
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    return CVector3d(x - o.m_X, y - o.m_Y, 100 - o.m_Z);
 }
 
 node* findNode(node* n, const QString& type)
@@ -397,6 +419,66 @@ TEST(MissionWindow, AKeyedImageListPutsEachPhotoOnItsCamera)
     w.close();
 }
 
+// A camera's photo window opens beside the window's contents, clear of its menus and tool
+// bars, on the screen; moved by the user and closed with its title-bar button, the next pick
+// shows it where it was moved, and so does a new window of that camera (the list closed).
+TEST(MissionWindow, APhotoWindowOpensClearOfTheMenusAndComesBackWhereItWasMoved)
+{
+    VX_SKIP_WITHOUT_GL();
+    // What an earlier test of this process left of the places is not this test's.
+    ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) { s.remove(QStringLiteral("FloatingWindows")); }));
+    QTemporaryDir dir;
+    const double x0 = 500000, y0 = 5500000;
+    MissionAnswers answers;
+    answers.files = {vxtest::writeMission(dir.filePath("drive"), driveEast(x0, y0, 4))};
+    const std::unique_ptr<MainWindow> window = showWindow(answers);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MainWindow& w = *window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    panel.dispatchMenuEntry(panel.model()->missions, "&Add");
+    VX_ASSERT_WITHIN(60000, panel.model()->missions->childCount() == 1);
+    auto* gl = qobject_cast<QOpenGLWidget*>(w.getViewWindow()->getRenderingEngineWidget());
+    ASSERT_TRUE(gl);
+    lookAtDrive(*w.getRendererPtr(), x0, y0);
+    frame(*w.getRendererPtr(), *gl);
+    ViewMouse mouse(*gl, *w.getRendererPtr());
+    w.actionShow_data_on_trajectory_point_setActive(true);
+    photowindows& photos = *panel.getPhotoWindows();
+    const auto shownPhoto = [&]() -> photowindow* {
+        mouse.click(onDrive(x0 + 290, y0 + 2));
+        if (photos.windows().size() != 1u)
+            return nullptr;
+        photowindow* shown = photos.windows()[0];
+        return shown->isVisible() && shown->fileName().endsWith("p3.jpg") ? shown : nullptr;
+    };
+
+    photowindow* photo = shownPhoto();
+    ASSERT_TRUE(photo);
+    const QRect placed = photo->frameGeometry();
+    const QRect menus(w.menuBar()->mapToGlobal(QPoint(0, 0)), w.menuBar()->size());
+    EXPECT_FALSE(placed.intersects(menus)) << placed.x() << "," << placed.y() << " over the menus";
+    EXPECT_GE(placed.top(), w.centralWidget()->mapToGlobal(QPoint(0, 0)).y()) << "over the tool bars";
+    EXPECT_TRUE(w.screen()->availableGeometry().contains(placed));
+
+    // Moved by the user and closed: the next pick shows it there.
+    const QPoint moved = photo->pos() + QPoint(120, 70);
+    photo->move(moved);
+    VX_ASSERT_WITHIN(15000, photo->pos() == moved);
+    photo->close();
+    VX_ASSERT_WITHIN(15000, !photo->isVisible());
+    photo = shownPhoto();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pos(), moved);
+
+    // A new window of that camera.
+    photos.closeAllPhotos();
+    photo = shownPhoto();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pos(), moved);
+    w.actionShow_data_on_trajectory_point_setActive(false);
+    w.close();
+}
+
 // A window closed while its mission loads, the image list being 2 GB of one line: the loader
 // stops at the line's bound or at the cancel of the close, the load ends without a mission,
 // and the window goes without waiting for a read of the whole file.
@@ -438,11 +520,7 @@ TEST(MissionWindow, ThePickAndSendCoordsAreReachedFromTheMenuTheHotKeysAndTheAct
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     const double x0 = 500000, y0 = 5500000;
-    vxtest::MissionSpec spec;
-    spec.sbet = vxtest::straightDrive(41, x0, y0, 10, 345600, 1);
-    for (int i = 0; i < 5; ++i)
-        spec.photos.push_back({QStringLiteral("p%1.jpg").arg(i), 345600.0 + 10 * i, x0 + 100 * i, y0, 100, 0, 0});
-    const QString mis = vxtest::writeMission(dir.filePath("drive"), spec);
+    const QString mis = vxtest::writeMission(dir.filePath("drive"), driveEast(x0, y0, 5));
 
     CommandLinkPeer peer;
     ASSERT_NE(peer.port(), 0);

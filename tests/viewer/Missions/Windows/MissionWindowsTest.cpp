@@ -116,11 +116,7 @@ TEST_F(PhotoWindows, RememberedPlacesWinAndTheFirstExtensionFound)
 {
     {
         QSettings s(PRODUCER_NAME, APP_NAME);
-        s.beginGroup("PhotoWindow_2");
-        s.setValue("X", 0);
-        s.setValue("Y", 300);
-        s.setValue("W", 200);
-        s.setValue("H", 150);
+        s.setValue("FloatingWindows/PhotoWindow_2", QRect(0, 300, 200, 150));
     }
     picture(dir, "p.tif");
     picture(dir, "p.jpg", QSize(32, 16));
