@@ -169,7 +169,8 @@ void FloatingWindowPlace::apply()
     if (!m_window)
         return;
     const QRect frame = m_anchor ? m_anchor->frameGeometry() : QRect();
-    const QRect place = placeFor(m_last.isValid() ? m_last : m_first, m_window->size(), frame, contentsTopOf(m_anchor), availableScreens());
+    const QRect wanted = m_last.isValid() ? m_last : m_first;
+    const QRect place = placeFor(wanted, m_window->size(), frame, contentsTopOf(m_anchor), availableScreens());
     m_placing = true;
     m_window->setGeometry(place);
     m_placing = false;
