@@ -79,7 +79,9 @@ struct FileChoice {
     }
 };
 
-// The application state's names as they were, restored when the test ends.
+// The application state's names as they were, restored when the test ends, and its lists of
+// clouds, rasters and downloads emptied: a row a test leaves (a dropped cloud whose file is
+// missing stays listed, as in a project) would be the next test's unsaved project.
 struct StateGuard {
     StateGuard() : lastDir(appstate.configurationLastDir), home(appstate.userHomeDirPath),
                    cache(appstate.app_cache_dir) {}
@@ -89,6 +91,8 @@ struct StateGuard {
         appstate.userHomeDirPath = home;
         appstate.app_cache_dir = cache;
         appstate.standaloneConfiguration = false;
+        clear(appstate.LASfiles);
+        clear(appstate.IMGfiles);
         clear(appstate.srvDownloads);
     }
     static void clear(ListEntries& list)
