@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -177,6 +178,18 @@ void FloatingWindowPlace::apply()
     m_last = m_window->geometry();
 }
 
+// The window manager keeps a window above the one it is transient for. A window made before
+// the main window had its own (a dock built floating in the main window's constructor) has
+// none, and the window system names the application instead, which a manager may leave under
+// the main window at the first click there. Set before the window is mapped.
+void FloatingWindowPlace::keepAboveAnchor()
+{
+    QWindow* handle = m_window->windowHandle();
+    QWindow* anchor = m_anchor ? m_anchor->window()->windowHandle() : nullptr;
+    if (handle && anchor && handle != anchor && handle->transientParent() != anchor)
+        handle->setTransientParent(anchor);
+}
+
 void FloatingWindowPlace::keep()
 {
     if (!m_last.isValid() || m_last == m_kept)
@@ -192,8 +205,10 @@ bool FloatingWindowPlace::eventFilter(QObject* watched, QEvent* event)
         return false;
     switch (event->type()) {
     case QEvent::Show:
-        if (floating())
+        if (floating()) {
+            keepAboveAnchor();
             apply();
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:

@@ -55,6 +55,7 @@ private:
     FloatingWindowPlace(QWidget* window, QWidget* anchor, const QString& key);
     bool floating() const;
     void apply();
+    void keepAboveAnchor();
     void keep();
 
     QPointer<QWidget> m_window;
