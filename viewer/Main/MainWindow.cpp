@@ -39,6 +39,7 @@
 #include "Views/Window/ViewWindow.h"
 #include "Widgets/FloatingWindowPlace.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
@@ -55,6 +56,24 @@
 #include <utility>
 
 namespace {
+
+// A key typed while a popup is open (a combo box's list in a floating dock, a menu) is the
+// popup's, and no shortcut of the window's. The window system reports the key to the window
+// under the popup; the list closes on Escape when it is asked whether a shortcut may have the
+// key, but leaves the question unanswered, and the window's Escape would end the tool in the
+// views as well. The question is answered for the popup: it still gets the key.
+class PopupKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget())
+            event->accept();
+        return false;
+    }
+};
 
 const QString kProgramTitle = QStringLiteral("Vexal Viewer");
 
@@ -132,6 +151,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     GdalInput::registerDrivers();
     synchComboDisplayMode();
 
+    // Escape ends the view's tool and Backspace takes back its last step, from anywhere in the
+    // main window and its floating docks, unless a popup is open (see PopupKeys).
+    qApp->installEventFilter(new PopupKeys(this));
     escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escapeShortcut, &QShortcut::activated, viewWindow, &ViewWindow::popFunction);
     connect(escapeShortcut, &QShortcut::activated, displayOptionsDock, &DisplayOptions::getEscapeSignal);

@@ -3,7 +3,8 @@
 // window events: the application's own routing, activation, implicit grab and double-click
 // detection), first in the floating dock (its combo's popup, a list, the dock moved by its
 // title), then in view 1. Each rectangle's two clicks make one edit; none is lost, whether
-// the clicks come quickly or slowly, or after a double click. Skips without a display.
+// the clicks come quickly or slowly, after a double click, or around Escape typed to close a
+// list of the dock. Skips without a display.
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
@@ -131,5 +132,22 @@ TEST(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
         EXPECT_TRUE(QTest::qWaitFor([&] { return edits.undoCount() == before + 1; }, 20000))
             << "a rectangle of two clicks made " << edits.undoCount() - before << " edits";
     }
+
+    // Between a rectangle's corners the dock's result classes are looked through and their list
+    // closed with Escape, which the window system reports to the dock's window, where the combo
+    // has the focus: the key closes the list, and the tool keeps its first corner.
+    const int before = edits.undoCount();
+    click(inBox(0.3, 0.4), 0);
+    ASSERT_TRUE(rectTool() && rectTool()->isFirstPointDefined());
+    QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*result, result->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000));
+    QTest::keyClick(dockWindow, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000))
+        << "the list stayed open";
+    ASSERT_EQ(stack.getFunctionOnTop(), rect) << "Escape in the dock's list ended the Rect tool";
+    ASSERT_TRUE(rectTool()->isFirstPointDefined()) << "Escape in the dock's list took the first corner";
+    click(inBox(0.5, 0.2), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edits.undoCount() == before + 1; }, 20000))
+        << "the rectangle made " << edits.undoCount() - before << " edits";
     w.getProjectMngr()->clearTree();
 }
