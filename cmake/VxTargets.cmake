@@ -6,7 +6,8 @@ set(VX_WARNINGS -Wall -Wextra)
 # Each test and benchmark program links most of the tree statically, so with full debug
 # information every one of them weighs 100-300 MB and a build needs over ten gigabytes of
 # disk. They keep their symbols (a crash still names its functions) but leave the debug
-# sections out at link time; the objects, and so ccache, are the same either way. The
+# sections out at link time; the libraries' objects, and so ccache, are the same either way
+# (the tests' and benchmarks' own sources are compiled without any: tests/ and bench/). The
 # programs we ship keep theirs.
 option(VX_TEST_DEBUG_INFO "Keep the debug sections in test and benchmark programs" OFF)
 function(vx_lean_debug_info name)
