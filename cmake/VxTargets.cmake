@@ -62,6 +62,13 @@ function(vx_add_test name)
   else()
     target_link_libraries(${name} PRIVATE vx_test_main Qt6::Test)
   endif()
+  # The shared headers compiled once (tests/support); a compiler that cannot take them says so.
+  if(NOT A_NO_QT AND TARGET vx_test_pch)
+    target_precompile_headers(${name} REUSE_FROM vx_test_pch)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_compile_options(${name} PRIVATE -Winvalid-pch)
+    endif()
+  endif()
   # Widget tests draw offscreen; tests that need a real GL context run on the virtual
   # display the test command provides. The shared data folder is compiled into the tests
   # (tests/support/TestData.h), so no other variable is needed here.
