@@ -31,12 +31,14 @@ bool RectSelectFunc::dataPointBegin(const FunctionParams& params)
         setLastPoint(params);
         firstPointDefined = false;
         doPaintRect = false;
+        // Said before the area is acted on: a question or a box of the edit waits for the user
+        // with the tool already back at its first corner.
+        statusMessage(tr("Select start point"));
         execute(params, [&](int viewId) {
             const RectArea area(firstPointInCameraSpace, lastPointInCameraSpace, params.view->getCamera(),
                                 context.getGlobalOrigin());
             context.getAreaEditor().executeCurrentFunction(viewId, area);
         });
-        statusMessage(tr("Select start point"));
     }
     doPaintRect = false;
     return true;

@@ -10,6 +10,7 @@
 #include "RenderingEngine/RenderingEngine.h"
 
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 SelectionFunction::SelectionFunction(FunctionContext& context, FunctionId functionId) : BaseFunction(context, functionId)
@@ -40,6 +41,8 @@ bool SelectionFunction::refuseClick(const FunctionParams& params, bool firstClic
     return false;
 }
 
+// Whatever keeps the area from being acted on is said in a box, never only in the log: the
+// tool's click is over either way, and the tool is back at its first step for the next area.
 void SelectionFunction::execute(const FunctionParams& params, const std::function<void(int)>& run)
 {
     try {
@@ -47,6 +50,14 @@ void SelectionFunction::execute(const FunctionParams& params, const std::functio
     } catch (const std::invalid_argument&) {
         // The view's projection changed while the outline was drawn.
         information(SelectionArea::notOrthographicMessage());
+    } catch (const std::bad_alloc&) {
+        context.getNotifier().showMessage(
+            MessageKind::Error, tr("Error message"),
+            tr("The area was not acted on: there is not enough memory for the points it holds. Draw a smaller "
+               "area, or show fewer clouds in the view."));
+    } catch (const std::exception& e) {
+        context.getNotifier().showMessage(MessageKind::Error, tr("Error message"),
+                                          tr("The area was not acted on: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

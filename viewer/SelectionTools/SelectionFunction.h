@@ -27,7 +27,8 @@ protected:
     // True, after telling the user, when a click of this view is to be ignored: the profile
     // view always, and with firstClick a view whose camera is not orthographic.
     bool refuseClick(const FunctionParams& params, bool firstClick);
-    // Builds the area (which may refuse the view's camera) and hands it to the editor.
+    // Builds the area (which may refuse the view's camera) and hands it to the editor; what
+    // keeps the area from being acted on (a read error, memory) is said in a box.
     void execute(const FunctionParams& params, const std::function<void(int viewId)>& run);
     // Pops the tool and tells the editor; the tool is gone afterwards.
     void endTool();

@@ -45,11 +45,11 @@ bool ShapeSelectFunc::breakPointEnd(const FunctionParams& params)
         points.removeLast();
         const QVector<CVector3d> vertices = points;
         points.clear();
+        statusMessage(tr("Select start point")); // before the edit's questions, as the Rect tool
         execute(params, [&](int viewId) {
             const ShapeArea area(vertices, params.view->getCamera(), context.getGlobalOrigin());
             context.getAreaEditor().executeCurrentFunction(viewId, area);
         });
-        statusMessage(tr("Select start point"));
     } else if (points.isEmpty()) {
         endTool();
     } else {

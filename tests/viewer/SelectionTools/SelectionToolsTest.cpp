@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -37,10 +40,13 @@ public:
             bits += area.containsPoint(xyz) ? '1' : '0';
         }
         calls << QStringLiteral("%1 %2 %3").arg(kind).arg(viewId).arg(bits);
+        if (onExecute)
+            onExecute();
     }
     void breakCurrentFunction(FunctionId id) override { calls << QStringLiteral("break %1").arg(int(id)); }
     QList<CVector3d> probes; // relative to the global origin
     QStringList calls;
+    std::function<void()> onExecute; // after the call is recorded: a box of the edit, or its failure
 };
 
 class Stage : public FakeContext {
@@ -124,6 +130,68 @@ TEST_F(SelectionTools, RectangleDrawsWhileDraggingAndExecutesOnTheSecondPress)
     EXPECT_EQ(ctx.editor.calls, QStringList{"rect 1 100"});
     EXPECT_EQ(prompts.last(), "Select start point");
     EXPECT_TRUE(lines().empty());
+}
+
+// An edit that fails (a cache read error, memory short for a large area) is said in a box, and
+// an edit that asks something asks it with the tool's status already back at its first step:
+// the status never reads "Select end point" for a tool waiting for its first corner, and the
+// next area is acted on.
+TEST_F(SelectionTools, AnAreaWhoseEditFailsIsSaidAndTheToolTakesTheNextOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"read error", [] { throw std::runtime_error("cube 7 of a.las: short read"); },
+         "The area was not acted on: cube 7 of a.las: short read"},
+        {"memory", [] { throw std::bad_alloc(); }, "there is not enough memory for the points it holds"},
+        {"asks", [] {}, nullptr},
+    };
+    const auto drawAndClose = [&](bool rectangle) {
+        if (rectangle) {
+            click(100, 100);
+            click(200, 200);
+        } else {
+            click(100, 100);
+            click(200, 100);
+            click(200, 200);
+            click(150, 250);
+            rpress(150, 250);
+            rrelease(150, 250);
+        }
+    };
+    for (const bool rectangle : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(rectangle ? "rect, " : "shape, ") + c.name);
+            ASSERT_TRUE(stack().startSelectionTool(rectangle ? classificationRectFunctionId
+                                                             : classificationShapeFunctionId));
+            ctx.editor.calls.clear();
+            ctx.notifier.clear();
+            QString statusDuringEdit;
+            ctx.editor.onExecute = [&] {
+                statusDuringEdit = prompts.last();
+                c.fail();
+            };
+            drawAndClose(rectangle);
+            EXPECT_EQ(ctx.editor.calls.size(), 1);
+            EXPECT_EQ(statusDuringEdit, "Select start point");
+            EXPECT_EQ(prompts.last(), "Select start point");
+            if (c.said) {
+                ASSERT_EQ(ctx.notifier.messages.size(), 1);
+                EXPECT_EQ(ctx.notifier.messages[0].kind, MessageKind::Error);
+                EXPECT_TRUE(ctx.notifier.messages[0].text.contains(QString::fromUtf8(c.said)))
+                    << ctx.notifier.messages[0].text.toStdString();
+            } else {
+                EXPECT_TRUE(ctx.notifier.messages.isEmpty());
+            }
+            ctx.editor.onExecute = nullptr;
+            drawAndClose(rectangle);
+            EXPECT_EQ(ctx.editor.calls.size(), 2) << "the next area after the failure";
+            stack().popFunction();
+        }
+    }
 }
 
 TEST_F(SelectionTools, RectangleOfNoHeightIsNotDrawnButStillExecuted)

@@ -4,7 +4,8 @@
 // detection), first in the floating dock (its combo's popup, a list, the dock moved by its
 // title), then in view 1. Each rectangle's two clicks make one edit; none is lost, whether
 // the clicks come quickly or slowly, after a double click, or around Escape typed to close a
-// list of the dock. Skips without a display.
+// list of the dock; and a box the edit raises waits with the tool back at its first corner.
+// Skips without a display.
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
@@ -19,11 +20,15 @@
 #include "SelectionTools/RectSelectFunc.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBox>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -149,5 +154,97 @@ TEST(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
     click(inBox(0.5, 0.2), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return edits.undoCount() == before + 1; }, 20000))
         << "the rectangle made " << edits.undoCount() - before << " edits";
+    w.getProjectMngr()->clearTree();
+}
+
+// A box the edit of a rectangle raises (here the dock's "Duplicate record", when an area picked
+// with "Add range from Rect selection" gives a range the dock holds) waits for the user while
+// the tool is back at its first corner: the status says "Select start point" meanwhile, not
+// "Select end point", and once the box is closed the next rectangle is taken whole.
+TEST(RectToolWindow, ABoxOfTheEditWaitsWithTheToolAtItsFirstCornerAndTheNextRectangleIsTaken)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+    appstate.app_cache_dir = dir.filePath("cache");
+    RealWindow run(dir.filePath("user"));
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    MainWindow& w = *run.window;
+    bool warn = true;
+    w.openCloud(survey, warn, 0, 1);
+    VX_ASSERT_WITHIN(180000, cloudsAdded(w, 1));
+    const SDoubleBBox box = run.lookFromAboveByClass();
+    run.settledFrame();
+    ViewMouse mouse(*run.gl, run.renderer());
+    const auto inBox = [&](double fx, double fy) {
+        return CVector3d(box.m_XMin + fx * (box.m_XMax - box.m_XMin), box.m_YMin + fy * (box.m_YMax - box.m_YMin),
+                         box.m_ZMax);
+    };
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    ClassOperationDialog& dock = windowEditor->classificationSettings();
+    dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
+    QWindow* dockWindow = dock.windowHandle();
+    QWindow* main = w.windowHandle();
+    ASSERT_TRUE(dockWindow && main);
+    FunctionStack& stack = w.getViewWindow()->getFunctionStack();
+    QSignalSpy said(&stack, &FunctionStack::statusMessageSignal);
+    const auto lastSaid = [&] { return said.isEmpty() ? QString() : said.last().at(0).toString(); };
+    const auto at = [&](const CVector3d& p) { return inWindow(*run.gl, mouse.at(p)); };
+    const auto click = [&](const CVector3d& p) {
+        QTest::mouseMove(main, at(p));
+        QTest::mouseClick(main, Qt::LeftButton, {}, at(p));
+    };
+    const auto pickRange = [&] {
+        QAbstractButton* pick = nullptr;
+        for (QAbstractButton* b : dock.findChildren<QAbstractButton*>())
+            if (b->toolTip() == "Add range from Rect selection")
+                pick = b;
+        ASSERT_TRUE(pick);
+        dock.findChild<QToolBox*>()->setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pick->isVisible(); }, 10000));
+        QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*pick, pick->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lastSaid() == "Select start point"; }, 10000));
+    };
+
+    said.clear();
+    pickRange();
+    click(inBox(0.2, 0.8));
+    click(inBox(0.6, 0.3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock.getIntensities().size() == 2; }, 20000)) << "no range added";
+
+    // The same area again: its range is in the dock already, and the box says so.
+    pickRange();
+    QStringList saidWhileBoxShown;
+    QTimer closer; // the user reads each box and closes it
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* boxWidget = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saidWhileBoxShown << lastSaid();
+            boxWidget->accept();
+        }
+    });
+    closer.start(20);
+    click(inBox(0.2, 0.8));
+    click(inBox(0.6, 0.3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saidWhileBoxShown.isEmpty(); }, 20000))
+        << "no box of the duplicate range";
+    EXPECT_EQ(saidWhileBoxShown.join(" | ").toStdString(), "Select start point");
+    EXPECT_EQ(dock.getIntensities().size(), 2);
+
+    // The box closed, the next rectangle is the tool's, both corners.
+    const auto rectTool = [&] { return dynamic_cast<RectSelectFunc*>(stack.functionAt(stack.size() - 1).data()); };
+    click(inBox(0.1, 0.1));
+    ASSERT_TRUE(rectTool());
+    EXPECT_TRUE(rectTool()->isFirstPointDefined());
+    EXPECT_EQ(lastSaid(), "Select end point");
+    click(inBox(0.9, 0.9));
+    EXPECT_EQ(lastSaid(), "Select start point");
+    // Its range is new, or said to be in the dock already: either way the edit had the area.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dock.getIntensities().size() == 4 || saidWhileBoxShown.size() == 2; }, 20000))
+        << "the rectangle after the box did not reach the edit";
+    closer.stop();
     w.getProjectMngr()->clearTree();
 }
