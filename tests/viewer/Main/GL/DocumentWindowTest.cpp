@@ -45,11 +45,14 @@
 #include "viewer/Rasters/TestRasters.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
 #include <QTimer>
+#include <QWindow>
 #include <QLineEdit>
 #include <QFont>
 #include <QImageReader>
@@ -246,7 +249,11 @@ TEST(DocumentWindow, SaveDocumentImageWritesASixHundredDpiTiffOfTheSheetWithItsG
     EXPECT_GT(white, int(width) * int(height) / 10);
 }
 
-// The save dialog as a user meets it: shown, a name typed into its file-name field, Return.
+// The save dialog as a user meets it: shown and active, a name typed into its file-name field,
+// Return. The test's display is shared with other test programs, whose windows may take the
+// activation from the dialog at any moment, and the keys of an inactive window are nobody's:
+// the dialog is activated again until it is active from the first key to its closing, or
+// keeps a Return it was given while active (the fault).
 class TypeNameAndReturn : public UnattendedDialogs {
 public:
     explicit TypeNameAndReturn(QString name) : m_name(std::move(name)) {}
@@ -257,28 +264,42 @@ public:
             return UnattendedDialogs::exec(dialog);
         files->setOption(QFileDialog::DontUseNativeDialog);
         QTimer::singleShot(0, files, [this, files] {
-            if (!QTest::qWaitForWindowActive(files)) {
-                files->reject();
-                return;
-            }
             auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!edit) {
                 files->reject();
                 return;
             }
-            QTest::keyClicks(edit, m_name);
-            QTest::keyClick(edit, Qt::Key_Return);
-            // A dialog still up a while later did nothing with the Return.
-            QTimer::singleShot(5000, files, [this, files] {
-                if (files->isVisible()) {
-                    returnIgnored = true;
-                    files->reject();
+            QDeadlineTimer patience(120000);
+            while (!patience.hasExpired()) {
+                files->raise();
+                files->activateWindow();
+                if (!QTest::qWaitForWindowActive(files, 1000))
+                    continue;
+                bool deactivated = false;
+                const QMetaObject::Connection watch = QObject::connect(
+                    qApp, &QApplication::focusWindowChanged, files,
+                    [&](QWindow*) { deactivated |= QApplication::activeWindow() != files; }); // its popups are its own
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+                QTest::keyClicks(edit, m_name);
+                QTest::keyClick(edit, Qt::Key_Return);
+                const bool closed = QTest::qWaitFor([&] { return !files->isVisible() || deactivated; }, 5000)
+                                    && !files->isVisible();
+                QObject::disconnect(watch);
+                if (closed)
+                    return;
+                if (!deactivated) {
+                    returnIgnored = true; // active all along, and still up
+                    break;
                 }
-            });
+            }
+            neverActive = !returnIgnored;
+            files->reject();
         });
         return dialog.exec();
     }
     bool returnIgnored = false;
+    bool neverActive = false;
 
 private:
     QString m_name;
@@ -297,6 +318,7 @@ TEST(DocumentWindow, ReturnInTheSaveDialogsFileNameSaves)
     w.windowDocument()->document().ActionRender->trigger();
     Renderer& r = *w.getRendererPtr();
     VX_ASSERT_WITHIN(180000, !r.isHiResRenderingInProgress());
+    ASSERT_FALSE(answers.neverActive) << "the save dialog never stayed active for its keys";
     EXPECT_FALSE(answers.returnIgnored) << "Return in the file-name field did not save";
     EXPECT_FALSE(QDir(dir.path()).entryList({"typed*"}, QDir::Files).isEmpty());
 }
