@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // A point of a window in the window's own coordinates, of a widget's point.
@@ -41,41 +43,66 @@ QPoint inWindow(const QWidget& widget, const QPoint& p)
     return widget.mapTo(widget.window(), p);
 }
 
-} // namespace
-
-TEST(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
-{
-    VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    appstate.app_cache_dir = dir.filePath("cache");
-    RealWindow run(dir.filePath("user"));
-    ASSERT_TRUE(run.exposed);
-    ASSERT_TRUE(run.gl);
-    MainWindow& w = *run.window;
-    bool warn = true;
-    w.openCloud(survey, warn, 0, 1);
-    VX_ASSERT_WITHIN(180000, cloudsAdded(w, 1));
-    const SDoubleBBox box = run.lookFromAboveByClass();
-    run.settledFrame();
-    ViewMouse mouse(*run.gl, run.renderer());
+// The real window on a survey of 40,000 points seen from above, and the Classification
+// Settings dock shown floating beside it.
+class RectToolWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VX_SKIP_WITHOUT_GL();
+        const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+        appstate.app_cache_dir = dir.filePath("cache");
+        run = std::make_unique<RealWindow>(dir.filePath("user"));
+        ASSERT_TRUE(run->exposed);
+        ASSERT_TRUE(run->gl);
+        bool warn = true;
+        window().openCloud(survey, warn, 0, 1);
+        VX_ASSERT_WITHIN(180000, cloudsAdded(window(), 1));
+        box = run->lookFromAboveByClass();
+        run->settledFrame();
+        mouse = std::make_unique<ViewMouse>(*run->gl, run->renderer());
+        windowEditor = dynamic_cast<WindowEditor*>(&window().getEditorPtr());
+        ASSERT_TRUE(windowEditor);
+        ClassOperationDialog& settings = dock();
+        settings.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+        ASSERT_TRUE(settings.isFloating());
+        ASSERT_TRUE(settings.windowHandle() && window().windowHandle());
+    }
+    void TearDown() override
+    {
+        if (run)
+            window().getProjectMngr()->clearTree();
+    }
+    MainWindow& window() const { return *run->window; }
+    ClassOperationDialog& dock() const { return windowEditor->classificationSettings(); }
     // A point of the survey's box, as fractions of its width and height.
-    const auto inBox = [&](double fx, double fy) {
+    CVector3d inBox(double fx, double fy) const
+    {
         return CVector3d(box.m_XMin + fx * (box.m_XMax - box.m_XMin), box.m_YMin + fy * (box.m_YMax - box.m_YMin),
                          box.m_ZMax);
-    };
-    auto* windowEditor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
-    ASSERT_TRUE(windowEditor);
-    ClassOperationDialog& dock = windowEditor->classificationSettings();
+    }
+    // Where a point of the survey lies in the main window.
+    QPoint at(const CVector3d& p) const { return inWindow(*run->gl, mouse->at(p)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<RealWindow> run;
+    SDoubleBBox box{};
+    std::unique_ptr<ViewMouse> mouse;
+    WindowEditor* windowEditor = nullptr;
+};
+
+} // namespace
+
+TEST_F(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
+{
+    MainWindow& w = window();
+    ClassOperationDialog& dock = this->dock();
     OperationController& edits = windowEditor->editor().controller();
 
     // Work in the floating dock: the result class chosen from its combo's popup, a class of
     // its list clicked, the dock dragged by its title.
-    dock.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
-    ASSERT_TRUE(dock.isFloating());
     QWindow* dockWindow = dock.windowHandle();
-    ASSERT_TRUE(dockWindow);
     dock.methodCombo()->setCurrentIndex(0);
     QComboBox* result = dock.resultCombo();
     QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*result, result->rect().center()));
@@ -101,8 +128,6 @@ TEST(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
     FunctionStack& stack = w.getViewWindow()->getFunctionStack();
     const FunctionId rect = stack.getFunctionOnTop();
     QWindow* main = w.windowHandle();
-    ASSERT_TRUE(main);
-    const auto at = [&](const CVector3d& p) { return inWindow(*run.gl, mouse.at(p)); };
     const auto click = [&](const CVector3d& p, int pause) {
         QTest::mouseMove(main, at(p));
         QTest::mousePress(main, Qt::LeftButton, {}, at(p), pause);
@@ -154,45 +179,21 @@ TEST(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
     click(inBox(0.5, 0.2), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return edits.undoCount() == before + 1; }, 20000))
         << "the rectangle made " << edits.undoCount() - before << " edits";
-    w.getProjectMngr()->clearTree();
 }
 
 // A box the edit of a rectangle raises (here the dock's "Duplicate record", when an area picked
 // with "Add range from Rect selection" gives a range the dock holds) waits for the user while
 // the tool is back at its first corner: the status says "Select start point" meanwhile, not
 // "Select end point", and once the box is closed the next rectangle is taken whole.
-TEST(RectToolWindow, ABoxOfTheEditWaitsWithTheToolAtItsFirstCornerAndTheNextRectangleIsTaken)
+TEST_F(RectToolWindow, ABoxOfTheEditWaitsWithTheToolAtItsFirstCornerAndTheNextRectangleIsTaken)
 {
-    VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    appstate.app_cache_dir = dir.filePath("cache");
-    RealWindow run(dir.filePath("user"));
-    ASSERT_TRUE(run.exposed);
-    ASSERT_TRUE(run.gl);
-    MainWindow& w = *run.window;
-    bool warn = true;
-    w.openCloud(survey, warn, 0, 1);
-    VX_ASSERT_WITHIN(180000, cloudsAdded(w, 1));
-    const SDoubleBBox box = run.lookFromAboveByClass();
-    run.settledFrame();
-    ViewMouse mouse(*run.gl, run.renderer());
-    const auto inBox = [&](double fx, double fy) {
-        return CVector3d(box.m_XMin + fx * (box.m_XMax - box.m_XMin), box.m_YMin + fy * (box.m_YMax - box.m_YMin),
-                         box.m_ZMax);
-    };
-    auto* windowEditor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
-    ASSERT_TRUE(windowEditor);
-    ClassOperationDialog& dock = windowEditor->classificationSettings();
-    dock.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
+    MainWindow& w = window();
+    ClassOperationDialog& dock = this->dock();
     QWindow* dockWindow = dock.windowHandle();
     QWindow* main = w.windowHandle();
-    ASSERT_TRUE(dockWindow && main);
     FunctionStack& stack = w.getViewWindow()->getFunctionStack();
     QSignalSpy said(&stack, &FunctionStack::statusMessageSignal);
     const auto lastSaid = [&] { return said.isEmpty() ? QString() : said.last().at(0).toString(); };
-    const auto at = [&](const CVector3d& p) { return inWindow(*run.gl, mouse.at(p)); };
     const auto click = [&](const CVector3d& p) {
         QTest::mouseMove(main, at(p));
         QTest::mouseClick(main, Qt::LeftButton, {}, at(p));
@@ -246,5 +247,4 @@ TEST(RectToolWindow, ABoxOfTheEditWaitsWithTheToolAtItsFirstCornerAndTheNextRect
         [&] { return dock.getIntensities().size() == 4 || saidWhileBoxShown.size() == 2; }, 20000))
         << "the rectangle after the box did not reach the edit";
     closer.stop();
-    w.getProjectMngr()->clearTree();
 }
