@@ -206,8 +206,17 @@ TEST_F(RectToolWindow, ABoxOfTheEditWaitsWithTheToolAtItsFirstCornerAndTheNextRe
         ASSERT_TRUE(pick);
         dock.findChild<QToolBox*>()->setCurrentIndex(1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pick->isVisible(); }, 10000));
+        // The button clicks a moment after its press (an animated click): its tool is the one
+        // on top once it has taken the place of the tool before it, and not before.
+        const BaseFunctionPtr before = stack.functionAt(stack.size() - 1);
         QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*pick, pick->rect().center()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lastSaid() == "Select start point"; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const BaseFunctionPtr top = stack.functionAt(stack.size() - 1);
+                return top != before && dynamic_cast<RectSelectFunc*>(top.data());
+            },
+            10000));
+        ASSERT_EQ(lastSaid(), "Select start point");
     };
 
     said.clear();
