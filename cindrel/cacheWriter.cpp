@@ -109,13 +109,15 @@ double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
 
 QStringList cacheWriter::replacedFiles() const
 {
-    const QString base = baseName(outFileName);
-    const QFileInfo info(base);
     QStringList files;
-    for (const char* companion : kCompanions)
-        files << base + QLatin1String(companion);
-    for (const QString& cube : cacheTools::listCubeFiles(info.absolutePath(), info.fileName()))
-        files << info.absolutePath() + QLatin1Char('/') + cube;
+    for (const QString& output : outputsPlanned()) {
+        const QString base = baseName(output);
+        const QFileInfo info(base);
+        for (const char* companion : kCompanions)
+            files << base + QLatin1String(companion);
+        for (const QString& cube : cacheTools::listCubeFiles(info.absolutePath(), info.fileName()))
+            files << info.absolutePath() + QLatin1Char('/') + cube;
+    }
     return files;
 }
 
@@ -269,8 +271,8 @@ void cacheWriter::warnIfFlat()
     const double dz = m_max[2] - m_min[2];
     if (m_count > 0 && (dx < 1e-9 || dy < 1e-9 || dz < 1e-9)) {
         // A flat cloud is still a cloud: said, and converted.
-        qWarning().noquote() << QStringLiteral("WARNING: %1: range is to small").arg(outFileName);
-        emit error(outFileName, QStringLiteral("range is to small"));
+        qWarning().noquote() << QStringLiteral("WARNING: %1: range is too small").arg(outFileName);
+        emit error(outFileName, QStringLiteral("range is too small"));
     }
 }
 
@@ -426,6 +428,26 @@ void cacheWriter::setUpShuffle(PointCacheRandomizer& randomizer, const QString& 
 void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classes)
 {
     prepare(fName, fileList, classes);
+    if (outFileName.contains(QLatin1Char('*'))) {
+        // One cache per input, each of the input's own name: the run goes on past one that is
+        // not written, and the account names each.
+        const QString pattern = outFileName;
+        const QStringList inputs = inFilesList;
+        for (const QString& input : inputs) {
+            outFileName = getOutFileName(input, pattern);
+            inFilesList = QStringList{input};
+            convertToOne();
+        }
+        outFileName = pattern;
+        inFilesList = inputs;
+    } else {
+        convertToOne();
+    }
+    emit conversionEnded(fName);
+}
+
+void cacheWriter::convertToOne()
+{
     const QString base = baseName(outFileName);
     m_classes.clear();
     m_highestClass = kLasHighestClass;
@@ -539,5 +561,4 @@ void cacheWriter::convert(QString fName, QStringList fileList, QList<int> classe
         return;
     }
     reportOutputDone(m_stored);
-    emit conversionEnded(fName);
 }

@@ -79,8 +79,11 @@ public:
 protected:
     // The cube files and companions: none of them is a point file a reader takes.
     QStringList plannedOutputs() const override { return {}; }
-    // The companions and the cubes of an earlier cache of the same base name.
+    // The companions and the cubes of an earlier cache of the same base name (of each output's,
+    // for a name with "*").
     QStringList replacedFiles() const override;
+    // A cache is its base name: site.a.cache and site.b.cache are one cache.
+    QString outputIdentity(const QString& output) const override { return fileIdentity(baseName(output)); }
     // As the set refuses its members: also a link, as it replaces the files in their folder.
     std::string outputRefusal(const std::string& path) const override;
     QStringList keptFields() const override
@@ -91,6 +94,9 @@ protected:
 
 private:
     enum class Stored { Done, NothingRead, HeadersWrong };
+
+    // One cache of the inputs in inFilesList, named outFileName.
+    void convertToOne();
 
     bool gatherExtremes();
     // The first pass's values from the inputs' headers, but for the colours; false when an

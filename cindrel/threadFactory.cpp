@@ -77,6 +77,7 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
     writer->prepare(outputName, inputNames, classes);
     if (!writer->checkOutputsAreNotInputs())
         return false;
+    writer->reportInputsNotTaken();
     // Earlier outputs stay until their new content is complete: each writer replaces its
     // output as its last step, and a failed one leaves the earlier file as it was.
     writer->convert(outputName, inputNames, classes);
@@ -86,20 +87,26 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
                                     .arg(outputName);
     // A run of one output per input names, when not every output was written, what became
     // of each input: the caller (the viewer's export) tells the user which files it has.
+    // "Written" is what the run put on disk: each output is one input's alone.
     const QStringList planned = writer->outputsPlanned();
     const QStringList& done = writer->outputsDone();
-    const bool allDone = std::all_of(planned.begin(), planned.end(), [&](const QString& o) { return done.contains(o); });
+    const QStringList& taken = writer->inputs();
+    const bool allDone = writer->inputsNotTaken().isEmpty()
+                         && std::all_of(planned.begin(), planned.end(), [&](const QString& o) { return done.contains(o); });
     if (outputName.contains(QLatin1Char('*')) && !allDone) {
         QStringList written, notWritten;
-        for (int i = 0; i < inputNames.size(); ++i) {
+        for (int i = 0; i < taken.size(); ++i) {
             const QString output = planned.value(i);
             (done.contains(output) ? written : notWritten)
-                << QStringLiteral("%1 (of %2)").arg(output, inputNames.at(i));
+                << QStringLiteral("%1 (of %2)").arg(output, taken.at(i));
         }
+        for (const QStringList& clash : writer->inputsNotTaken())
+            notWritten << QStringLiteral("%1 (of %2, whose output is that of %3)")
+                              .arg(writer->getOutFileName(clash.at(0), outputName), clash.at(0), clash.at(1));
         qWarning().noquote()
             << QStringLiteral("ERROR: %1 of %2 output(s) not written: %3; written: %4")
                    .arg(notWritten.size())
-                   .arg(inputNames.size())
+                   .arg(taken.size() + writer->inputsNotTaken().size())
                    .arg(notWritten.join(QStringLiteral(", ")),
                         written.isEmpty() ? QStringLiteral("none") : written.join(QStringLiteral(", ")));
     }

@@ -10,10 +10,12 @@
 #include "fileio/InputFile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -81,7 +83,33 @@ void writeWorker::prepare(const QString& fName, const QStringList& fileList,
                           const QList<int>& classes)
 {
     outFileName = fName;
-    inFilesList = fileList;
+    inFilesList.clear();
+    m_repeated.clear();
+    m_notTaken.clear();
+    QHash<QString, QString> named; // file -> the input that named it first
+    for (const QString& input : fileList) {
+        const QString file = fileIdentity(input);
+        if (const auto first = named.constFind(file); first != named.constEnd()) {
+            m_repeated << QStringList{input, *first};
+            continue;
+        }
+        named.insert(file, input);
+        inFilesList << input;
+    }
+    if (fName.contains(QLatin1Char('*'))) {
+        QHash<QString, QString> outputs; // output -> the input that writes it
+        QStringList taken;
+        for (const QString& input : std::as_const(inFilesList)) {
+            const QString output = outputIdentity(getOutFileName(input, fName));
+            if (const auto first = outputs.constFind(output); first != outputs.constEnd()) {
+                m_notTaken << QStringList{input, *first};
+                continue;
+            }
+            outputs.insert(output, input);
+            taken << input;
+        }
+        inFilesList = taken;
+    }
     classesToConvert = classes;
     const bool all = classes.isEmpty() || (classes.size() == 1 && classes.first() == -1);
     m_classPasses.assign(std::size_t(kClassCodes), all ? 1 : 0);
@@ -110,7 +138,36 @@ QString writeWorker::getOutFileName(const QString& inFile, const QString& regex)
     return result;
 }
 
-QStringList writeWorker::plannedOutputs() const
+QString writeWorker::fileIdentity(const QString& name)
+{
+    const QFileInfo info(name);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    if (const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath(); !folder.isEmpty())
+        return folder + QLatin1Char('/') + info.fileName();
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+QString writeWorker::outputIdentity(const QString& output) const
+{
+    return fileIdentity(output);
+}
+
+void writeWorker::reportInputsNotTaken()
+{
+    for (const QStringList& repeat : std::as_const(m_repeated))
+        qWarning().noquote() << QStringLiteral("WARNING: %1: the input is named twice%2: it is read once")
+                                    .arg(repeat.at(1), repeat.at(0) == repeat.at(1)
+                                                           ? QString()
+                                                           : QStringLiteral(" (%1 names the same file)").arg(repeat.at(0)));
+    for (const QStringList& clash : std::as_const(m_notTaken))
+        reportError(clash.at(0), QStringLiteral("not written: its output %1 is the output of %2 too, and a run "
+                                                "writes each output once (give the inputs other names, or convert "
+                                                "them in two runs)")
+                                     .arg(getOutFileName(clash.at(0), outFileName), clash.at(1)));
+}
+
+QStringList writeWorker::outputsPlanned() const
 {
     if (!outFileName.contains(QLatin1Char('*')))
         return {outFileName};

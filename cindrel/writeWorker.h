@@ -39,7 +39,18 @@ public:
     // coordinates).
     bool setCoordsTransformation(int inputCoordsEPSG, int outputEpsg);
     void setOutputFilesNameExt(const QString& extension) { outputFilesNameExt = extension; }
+    // Takes the output name, the inputs and the class filter. An input named again (the same
+    // file under any spelling) is taken once; with "*", an input whose output is that of an
+    // earlier input is not taken (inputsNotTaken): no output of a run replaces another.
     void prepare(const QString& fName, const QStringList& fileList, const QList<int>& classes);
+    // The inputs as named again (each: the repeat, then the name it repeats), and the inputs of
+    // a "*" pattern whose output an earlier input has (each: the input, then that one).
+    const QList<QStringList>& repeatedInputs() const { return m_repeated; }
+    const QList<QStringList>& inputsNotTaken() const { return m_notTaken; }
+    // Says both, the second as an error (the run fails); called once, before convert.
+    void reportInputsNotTaken();
+    // The inputs taken, in the order given.
+    const QStringList& inputs() const { return inFilesList; }
     // False, reported, when an output of this conversion is one of its inputs: replacing the
     // output would destroy that input.
     bool checkOutputsAreNotInputs();
@@ -58,8 +69,9 @@ public:
     int outputsWritten() const { return m_outputsWritten; }
     // The names of the outputs completed, in the order written.
     const QStringList& outputsDone() const { return m_outputsDone; }
-    // The outputs this conversion writes (one, or one per input for a name with "*").
-    QStringList outputsPlanned() const { return plannedOutputs(); }
+    // The outputs this conversion writes (one, or one per input taken for a name with "*"),
+    // by the names it was given.
+    QStringList outputsPlanned() const;
     qint64 pointsWritten() const { return m_pointsWritten; }
 
     // The output of one input for an output name holding "*": every "*" replaced by the
@@ -88,8 +100,15 @@ signals:
     void status(QString threadName, QString status);
 
 protected:
-    // The files this conversion writes under the names it was given.
-    virtual QStringList plannedOutputs() const;
+    // The point files this conversion writes under the names it was given (none for a cache,
+    // whose files no reader takes).
+    virtual QStringList plannedOutputs() const { return outputsPlanned(); }
+    // What one output name makes on disk, so that two names of one output compare equal: the
+    // file it names (canonical where its folder is there).
+    virtual QString outputIdentity(const QString& output) const;
+    // The file a name stands for: its canonical path where it is there, else the canonical
+    // path of its folder and its name, else its clean absolute path.
+    static QString fileIdentity(const QString& name);
     // The files that are there now and that this conversion replaces or removes.
     virtual QStringList replacedFiles() const { return plannedOutputs(); }
     // Why the writer would refuse to replace `path` (what stands there), in its own words;
@@ -163,6 +182,8 @@ private:
     QString leftOutCount() const;
     QString leftOutReasons() const;
 
+    QList<QStringList> m_repeated;
+    QList<QStringList> m_notTaken;
     ConsoleNotifier m_notifier;
     std::vector<std::uint8_t> m_classPasses; // per class code, 0 to 65535
     std::vector<double> m_xyzIn;

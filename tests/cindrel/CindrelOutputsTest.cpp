@@ -1,0 +1,177 @@
+// The built program writes each input once, to an output of its own: two inputs of one output
+// name are never written over each other (the second is refused, naming both), the account's
+// "written" is what is on disk, a cache pattern writes a cache per input, and an input named
+// twice is read once.
+#include "CindrelFixtures.h"
+
+#include "PointsInternal/CacheBoxFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace cindreltest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::vector<LasPoint> survey(int count, double x0, double y0)
+{
+    std::vector<LasPoint> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(lasPoint(x0 + (i % 20) * 0.5, y0 + (i / 20) * 0.5, 100 + (i % 9) * 0.25, 10, 2));
+    return points;
+}
+
+struct SameName {
+    const char* name;
+    const char* first;  // relative to the scratch folder
+    const char* second;
+};
+
+// Two folders' tiles of one name, and a LAS beside the LAZ of the same survey.
+const SameName kSameNames[] = {
+    {"TwoFolders", "y2023/tile1.las", "y2024/tile1.las"},
+    {"LasBesideLaz", "a.las", "a.laz"},
+};
+
+class CindrelSameOutputName : public ::testing::TestWithParam<SameName> {};
+
+TEST_P(CindrelSameOutputName, SecondInputIsRefusedNamingBothAndTheFirstIsWrittenAlone)
+{
+    const SameName& c = GetParam();
+    QTemporaryDir dir(scratchTemplate());
+    QDir(dir.path()).mkpath("y2023");
+    QDir(dir.path()).mkpath("y2024");
+    QDir(dir.path()).mkpath("out");
+    const QString first = dir.filePath(c.first);
+    const QString second = dir.filePath(c.second);
+    writeLas(first, survey(200, 500000, 5800000));
+    writeLas(second, survey(300, 500100, 5800100));
+
+    for (const char* suffix : {"las", "txt"}) {
+        SCOPED_TRACE(suffix);
+        const QString output = dir.filePath(QStringLiteral("out/*.%1").arg(suffix));
+        const QString written = QFileInfo(first).completeBaseName().prepend(dir.filePath("out/"))
+                                + QStringLiteral("_exported.%1").arg(suffix);
+        const ProgramRun run = runCindrel({"-i", first, second, "-o", output});
+        const std::string err = run.err.toStdString();
+
+        EXPECT_EQ(run.exitCode, 3) << err;
+        if (QByteArray(suffix) == "las")
+            EXPECT_EQ(readBack(written).size(), 200u) << err;
+        else
+            EXPECT_EQ(readFile(written).count('\n'), 200) << err;
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("ERROR: %1: not written: its output %2 is the output of %3 too")
+                                       .arg(second, written, first)
+                                       .toStdString()));
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("ERROR: 1 of 2 output(s) not written: %1 (of %2, whose output is "
+                                                  "that of %3); written: %1 (of %3)")
+                                       .arg(written, second, first)
+                                       .toStdString()));
+        EXPECT_THAT(err, Not(HasSubstr("an earlier file of this name is kept")));
+        EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+        QFile::remove(written);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CindrelSameOutputName, ::testing::ValuesIn(kSameNames),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A project file of the viewer's Export of several clouds to one folder takes the same way.
+TEST(CindrelSameOutputName, ProjectFileOfTheViewersExport)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QDir(dir.path()).mkpath("out");
+    writeLas(dir.filePath("a.las"), survey(20, 500000, 5800000));
+    writeLas(dir.filePath("a.laz"), survey(30, 500000, 5800000));
+    const QString extension = "_utm";
+    writeFile(dir.filePath("CCproject.xml"), projectXml({dir.filePath("a.las"), dir.filePath("a.laz")},
+                                                        dir.filePath("out/*.las"), 0, 0, {}, &extension));
+
+    const ProgramRun run = runCindrel({"-f ", dir.filePath("CCproject.xml")});
+
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_EQ(readBack(dir.filePath("out/a_utm.las")).size(), 20u);
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 of 2 output(s) not written"));
+}
+
+// An input named twice, under one spelling or another, is read once and said once.
+TEST(CindrelRepeatedInput, IsReadOnceAndSaid)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QString input = dir.filePath("a.las");
+    writeLas(input, survey(100, 500000, 5800000));
+    const QString again = dir.path() + "/./a.las";
+
+    const ProgramRun one = runCindrel({"-i", input, again, "-o", dir.filePath("dup.las")});
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(readBack(dir.filePath("dup.las")).size(), 100u);
+    EXPECT_EQ(one.err.count("is named twice"), 1) << one.err.toStdString();
+    EXPECT_THAT(one.err.toStdString(),
+                HasSubstr(QStringLiteral("WARNING: %1: the input is named twice (%2 names the same file): it is read once")
+                              .arg(input, again)
+                              .toStdString()));
+
+    const ProgramRun each = runCindrel({"-i", input, input, "-o", dir.filePath("*.txt")});
+    EXPECT_EQ(each.exitCode, 0) << each.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("a_exported.txt")).count('\n'), 100);
+    EXPECT_THAT(each.err.toStdString(), Not(HasSubstr("not written")));
+
+    const ProgramRun cache = runCindrel({"-i", input, input, "-o", dir.filePath("dup.cache")});
+    EXPECT_EQ(cache.exitCode, 0) << cache.err.toStdString();
+    const auto box = CacheBoxFile::read(dir.filePath("dup.box"));
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->pointsCount, 100u);
+}
+
+// A cache pattern writes one cache per input, each of the input's name; an input without points
+// is named as not written, the others are.
+TEST(CindrelCachePattern, WritesACachePerInputAndNamesTheOneNotWritten)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QDir(dir.path()).mkpath("out");
+    writeLas(dir.filePath("north.las"), survey(120, 500000, 5800000));
+    writeLas(dir.filePath("south.las"), survey(80, 500000, 5700000));
+    writeFile(dir.filePath("empty.txt"), "");
+
+    const ProgramRun run = runCindrel({"-i", dir.filePath("north.las"), dir.filePath("empty.txt"),
+                                       dir.filePath("south.las"), "-o", dir.filePath("out/*.cache")});
+
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    const auto north = CacheBoxFile::read(dir.filePath("out/north_exported.box"));
+    const auto south = CacheBoxFile::read(dir.filePath("out/south_exported.box"));
+    ASSERT_TRUE(north.has_value());
+    ASSERT_TRUE(south.has_value());
+    EXPECT_EQ(north->pointsCount, 120u);
+    EXPECT_EQ(south->pointsCount, 80u);
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/north_exported.hdr")));
+    for (const QString& file : QDir(dir.filePath("out")).entryList(QDir::Files))
+        EXPECT_TRUE(file.startsWith("north_exported") || file.startsWith("south_exported")) << file.toStdString();
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("ERROR: 1 of 3 output(s) not written: %1 (of %2); written: %3 (of %4), %5 (of %6)")
+                              .arg(dir.filePath("out/empty_exported.cache"), dir.filePath("empty.txt"),
+                                   dir.filePath("out/north_exported.cache"), dir.filePath("north.las"),
+                                   dir.filePath("out/south_exported.cache"), dir.filePath("south.las"))
+                              .toStdString()));
+
+    // Two inputs of one cache (a cache's name ends at its first "."): the second is refused.
+    writeLas(dir.filePath("x.a.las"), survey(10, 500000, 5800000));
+    writeLas(dir.filePath("x.b.las"), survey(10, 500000, 5800000));
+    const ProgramRun same =
+        runCindrel({"-i", dir.filePath("x.a.las"), dir.filePath("x.b.las"), "-o", dir.filePath("out/*.cache")});
+    EXPECT_EQ(same.exitCode, 3) << same.err.toStdString();
+    EXPECT_THAT(same.err.toStdString(), HasSubstr(QStringLiteral("ERROR: %1: not written: its output %2 is the output of %3 too")
+                                                      .arg(dir.filePath("x.b.las"), dir.filePath("out/x.b_exported.cache"),
+                                                           dir.filePath("x.a.las"))
+                                                      .toStdString()));
+}
+
+} // namespace
