@@ -176,6 +176,9 @@ struct lasWriteWorker::Output {
     bool coarser[3] = {false, false, false};
     double inputStep[3] = {0.0, 0.0, 0.0};
     double largestMove[3] = {0.0, 0.0, 0.0};
+    // Where no grid of the output's step holds every input's points where they lie (their
+    // offsets between its steps): measured the same way.
+    bool offGrid[3] = {false, false, false};
     // A survey of points in degrees and points in metres far from them: the output holds the
     // unit of most of them (`degrees`), the others are left out.
     bool mixedUnits = false;
@@ -205,6 +208,11 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
 
 void lasWriteWorker::InputScaling::takeStep(const double step[3])
 {
+    Grid& grid = grids.emplace_back();
+    for (int a = 0; a < 3; ++a) {
+        grid.step[a] = step[a];
+        grid.offset[a] = 0.0;
+    }
     for (int a = 0; a < 3; ++a)
         if (step[a] > 0.0)
             finest[a] = stepped == 0 || !(finest[a] > 0.0) ? step[a] : std::min(finest[a], step[a]);
@@ -214,6 +222,8 @@ void lasWriteWorker::InputScaling::takeStep(const double step[3])
 void lasWriteWorker::InputScaling::take(const double scale[3], const double offset[3])
 {
     takeStep(scale);
+    for (int a = 0; a < 3; ++a)
+        grids.back().offset[a] = offset[a];
     for (int a = 0; a < 3; ++a)
         if (files > 0 && (scale[a] != stored.scale[a] || offset[a] != stored.offset[a]))
             common = false;
@@ -225,11 +235,41 @@ void lasWriteWorker::InputScaling::take(const double scale[3], const double offs
     ++files;
 }
 
+bool lasWriteWorker::offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
+                                        double& offset)
+{
+    // A thousandth of a step is the arithmetic's (offsets of millions in doubles), no point's.
+    constexpr double kTolerance = 1e-3;
+    const auto whole = [](double v) { return std::fabs(v - std::nearbyint(v)) <= kTolerance * std::max(1.0, std::fabs(v) * 1e-9); };
+    bool first = true;
+    double place = 0.0; // where the grids lie within a step above `near`, in steps
+    for (const InputScaling::Grid& grid : inputs.grids) {
+        const double ratio = grid.step[axis] / step;
+        if (!(grid.step[axis] > 0.0) || ratio < 1.0 - kTolerance || !whole(ratio))
+            return false;
+        double q = (grid.offset[axis] - near) / step;
+        q -= std::floor(q);
+        if (q > 1.0 - kTolerance)
+            q = 0.0;
+        if (first) {
+            place = q;
+            first = false;
+        } else if (std::fabs(q - place) > kTolerance && std::fabs(std::fabs(q - place) - 1.0) > kTolerance) {
+            return false;
+        }
+    }
+    if (!first)
+        offset = place < kTolerance ? near : near + place * step;
+    return true;
+}
+
 LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], bool degrees,
-                                      const InputScaling& inputs)
+                                      const InputScaling& inputs, bool held[3])
 {
     LasScaling s;
     for (int a = 0; a < 3; ++a) {
+        if (held)
+            held[a] = true;
         const bool angular = degrees && a < 2;
         const double unit = angular ? 1.0 : 1000.0;
         double scale = angular ? 1e-7 : 0.01;
@@ -264,6 +304,30 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
                 const double middle = std::floor((min[a] / 2.0 + max[a] / 2.0) / unit) * unit;
                 if (fitsRaw(min[a], middle, scale) && fitsRaw(max[a], middle, scale))
                     offset = middle;
+            }
+            // The inputs' points stay where they lie: the offset goes on their grids, and where
+            // the step is no whole part of theirs (0.0125 beside 0.01) or their offsets lie
+            // between its steps, a finer one that holds them all is taken where the span fits.
+            if (sameUnits && !inputs.grids.empty()) {
+                // Parts that leave a step of few decimals (halves, quarters, fifths, tenths...).
+                constexpr int kParts[] = {1,  2,   4,   5,   8,   10,  16,  20,  25,  32,  40,  50,  64,  80,  100,
+                                          125, 128, 160, 200, 250, 256, 320, 400, 500, 512, 625, 640, 800, 1000};
+                bool found = false;
+                for (int parts : kParts) {
+                    if (found)
+                        break;
+                    const double step = scale / parts;
+                    double onGrids = offset;
+                    if (!fitsRaw(min[a] - scale, offset, step) || !fitsRaw(max[a] + scale, offset, step))
+                        break;
+                    if (offsetOnInputGrids(inputs, a, step, offset, onGrids)) {
+                        scale = step;
+                        offset = onGrids;
+                        found = true;
+                    }
+                }
+                if (held)
+                    held[a] = found;
             }
         }
         s.scale[a] = scale;
@@ -489,19 +553,28 @@ bool lasWriteWorker::openOutput(Output& out)
     // offsets come from what the points span.
     stored.transformed = isTransforming();
     stored.keepOffsets = !stored.transformed && stored.files == out.inputs.size();
-    out.scaling = haveExtremes ? scalingFor(lo, hi, degrees, stored) : LasScaling{};
+    bool held[3] = {true, true, true};
+    out.scaling = haveExtremes ? scalingFor(lo, hi, degrees, stored, held) : LasScaling{};
     if (haveExtremes) {
         bool wide[3];
         for (int a = 0; a < 3; ++a)
             wide[a] = !fitsRaw(lo[a], out.scaling.offset[a], out.scaling.scale[a])
                       || !fitsRaw(hi[a], out.scaling.offset[a], out.scaling.scale[a]);
-        if (wide[0] || wide[1] || wide[2])
+        if (wide[0] || wide[1] || wide[2]) {
             centreOnMostPoints(out, wide, degrees);
-        // A step coarser than an input's moves its points: measured while they are written.
+            // Where most points lie, on the inputs' grids.
+            for (int a = 0; a < 3; ++a)
+                if (wide[a] && held[a] && (a == 2 || !stored.transformed) && !stored.grids.empty())
+                    held[a] = offsetOnInputGrids(stored, a, out.scaling.scale[a], out.scaling.offset[a],
+                                                 out.scaling.offset[a]);
+        }
+        // A step coarser than an input's, or a grid between an input's points, moves its points:
+        // measured while they are written.
         for (int a = 0; a < 3; ++a) {
             const bool sameUnits = a == 2 || !stored.transformed;
             out.coarser[a] = sameUnits && stored.stepped > 0 && stored.finest[a] > 0.0
                              && stored.finest[a] < out.scaling.scale[a] * (1.0 - 1e-9);
+            out.offGrid[a] = sameUnits && !out.coarser[a] && !held[a];
             out.inputStep[a] = stored.finest[a];
             out.largestMove[a] = 0.0;
         }
@@ -678,7 +751,10 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     double firstLost[3] = {0.0, 0.0, 0.0};
     qint64 otherUnits = 0; // points of the unit the output does not hold (Output::mixedUnits)
     double firstOther[3] = {0.0, 0.0, 0.0};
-    const bool measureMoves = out.coarser[0] || out.coarser[1] || out.coarser[2];
+    bool measured[3];
+    for (int a = 0; a < 3; ++a)
+        measured[a] = out.coarser[a] || out.offGrid[a];
+    const bool measureMoves = measured[0] || measured[1] || measured[2];
     // Points of classes the output's point format cannot hold, by class as the input holds it.
     std::map<std::uint16_t, qint64> beyondFormat;
     bool more = true;
@@ -712,7 +788,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             if (measureMoves) {
                 const double v[3] = {p.X, p.Y, p.Z};
                 for (int a = 0; a < 3; ++a)
-                    if (out.coarser[a]) {
+                    if (measured[a]) {
                         const double s = out.scaling.scale[a], o = out.scaling.offset[a];
                         const double move = std::fabs(std::nearbyint((v[a] - o) / s) * s + o - v[a]);
                         out.largestMove[a] = std::max(out.largestMove[a], move);
@@ -820,6 +896,18 @@ bool lasWriteWorker::closeOutput(Output& out)
         noteChange(QStringLiteral("the LAS record's 32-bit coordinates cannot hold the span of the points at "
                                   "their own steps: they are stored %1")
                        .arg(moved.join(QStringLiteral(", "))));
+    QStringList offGrid;
+    for (int a = 0; a < 3; ++a)
+        if (out.offGrid[a] && out.largestMove[a] > out.scaling.scale[a] * 1e-3)
+            offGrid << QStringLiteral("%1 by up to %2 (on steps of %3 from %4)")
+                           .arg(QLatin1Char("xyz"[a]))
+                           .arg(QString::number(out.largestMove[a], 'g', 2), number(out.scaling.scale[a]),
+                                QString::number(out.scaling.offset[a], 'g', 15));
+    if (!offGrid.isEmpty())
+        noteChange(QStringLiteral("no grid of steps the LAS record holds over the span lies on every input's points "
+                                  "(their offsets lie between one another's steps): points are moved, %1, and points "
+                                  "nearer than that may fall on one")
+                       .arg(offGrid.join(QStringLiteral(", "))));
     reportOutputDone(out.count, out.name, out.inputs);
     return true;
 }

@@ -7,8 +7,10 @@
 // offsets just below the data's minima, unless the inputs hold a finer step (a LAS input's
 // scale, a text input's decimals), which is kept (with the LAS inputs' offset when they share
 // one); where the 32-bit record cannot hold the span at that step it is made coarser tenfold
-// at a time, down to the unit's, and said with the largest move of a point. Coordinates are
-// rounded to the nearest step. x and y are degrees after a change into a geographic system,
+// at a time, down to the unit's, and said with the largest move of a point. The offset lies on
+// the inputs' grids (a finer step where that takes one, as 0.0025 for inputs at 0.0125 and 0.01),
+// so that every point stays where it lies; where no grid holds them all, the largest move is
+// said per axis. Coordinates are rounded to the nearest step. x and y are degrees after a change into a geographic system,
 // and otherwise when most of the points lie within -180..180 and -90..90: a stray point never
 // makes degrees metres. Points in degrees beside points in metres far from them are two
 // surveys: the unit of most of them is written, the others are left out (and so the output
@@ -58,14 +60,28 @@ public:
         LasScaling stored;                 // the first one's
         bool transformed = false;          // x and y go into another system
         bool keepOffsets = false;          // every input told it, and no change of system
+        // Each input's grid: its steps, and the offset its points lie on (0 for a text's
+        // decimals).
+        struct Grid {
+            double step[3];
+            double offset[3];
+        };
+        std::vector<Grid> grids;
         void take(const double scale[3], const double offset[3]);
         void takeStep(const double step[3]);
     };
     // The same, keeping the inputs' finer steps (and their common offset when allowed and
     // the span fits): a merge is never coarser than its finest input where the record holds
-    // its span.
+    // its span. The grid (scale and offset) of each axis holds every input's point where it
+    // lies whenever one can: its step a whole part of each input's step, its offset on each
+    // input's grid (a finer step where no other holds them all and the span allows).
+    // `held` (when given) says per axis whether it does.
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees,
-                                 const InputScaling& inputs);
+                                 const InputScaling& inputs, bool held[3] = nullptr);
+    // The offset near `near` whose grid of `step` holds every input grid on `axis`, in
+    // `offset`; false (offset unchanged) where none does.
+    static bool offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
+                                   double& offset);
 
     // The GeoTIFF key records (a key directory only) naming EPSG `epsg` as a geographic or
     // projected system, with the vertical system `verticalEpsg` when it is not 0; none for a

@@ -103,6 +103,17 @@ void writeLas(const QString& path, const std::vector<LasPoint>& points, int form
     writer.close();
 }
 
+void writeLasOn(const QString& path, const std::vector<LasPoint>& points, const LasScaling& scaling,
+                std::vector<LasVlr> records)
+{
+    LasHeader header = LasWriter::newHeader(2, 3, scaling);
+    header.creationYear = 2026;
+    header.creationDayOfYear = 350;
+    LasWriter writer(QFile::encodeName(path).toStdString(), std::move(header), std::move(records));
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+}
+
 LasPoint lasPoint(double x, double y, double z, int intensity, int cls, int r, int g, int b)
 {
     LasPoint p;

@@ -2,6 +2,7 @@
 // Small inputs for the converter's tests, and a runner of the built program.
 #include "las/LasHeader.h"
 #include "las/LasPoint.h"
+#include "las/LasRecordCodec.h"
 #include "las/LasVlr.h"
 
 #include <QByteArray>
@@ -37,6 +38,9 @@ QByteArray readFile(const QString& path);
 // and offset 0, and `records`.
 void writeLas(const QString& path, const std::vector<LasPoint>& points, int format = 3,
               double scale = 0.01, std::vector<LasVlr> records = {});
+// The same on the grid of `scaling` (its scale and offset per axis), format 3.
+void writeLasOn(const QString& path, const std::vector<LasPoint>& points, const LasScaling& scaling,
+                std::vector<LasVlr> records = {});
 LasPoint lasPoint(double x, double y, double z, int intensity = 0, int cls = 0, int r = 0,
                   int g = 0, int b = 0);
 // Every point of a LAS file as our reader reads it back, and its header when asked.
