@@ -19,6 +19,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class LasReader;
@@ -75,6 +76,10 @@ public:
     // (prepareMinMax): a LAS file's scale; for text, a tenth to the power of the most decimals
     // its numbers need (1e-9 at the finest). False when the file tells none.
     virtual bool coordinateSteps(double step[3]) const;
+    // After openFile: whether the file's GPS times are adjusted standard GPS time (true) or
+    // seconds of the GPS week (false), as its header says; none for a file whose points carry
+    // no time (text, LAS point formats without one).
+    virtual std::optional<bool> standardGpsTime() const { return std::nullopt; }
     // The records by which the file declares its coordinate system (LAS: the GeoTIFF key and
     // WKT records, EVLRs among them), as stored, after openFile; none for files that declare
     // none (text).

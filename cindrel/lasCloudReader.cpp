@@ -269,6 +269,14 @@ bool lasCloudReader::storedScaling(double scale[3], double offset[3]) const
     return true;
 }
 
+std::optional<bool> lasCloudReader::standardGpsTime() const
+{
+    const LasPointFormatInfo* info = reader ? lasPointFormatInfo(reader->header().pointFormat()) : nullptr;
+    if (!info || !info->hasTime)
+        return std::nullopt;
+    return (reader->header().globalEncoding & 0x01) != 0;
+}
+
 bool lasCloudReader::headerSaysColour() const
 {
     const LasPointFormatInfo* info = reader ? lasPointFormatInfo(reader->header().pointFormat()) : nullptr;

@@ -38,6 +38,7 @@ public:
     bool headerSaysColour() const override;
     QStringList headerDisagreements(qint64 count, const double lo[3], const double hi[3]) const override;
     bool storedScaling(double scale[3], double offset[3]) const override;
+    std::optional<bool> standardGpsTime() const override;
     std::vector<LasVlr> coordinateSystemRecords() const override;
     QStringList pointFields() const override;
     void measureRoundedExtent() override;

@@ -453,6 +453,7 @@ bool lasWriteWorker::openOutput(Output& out)
     }
     InputScaling stored;
     std::vector<std::vector<LasVlr>> declared;
+    QStringList standardTime, weekTime; // the inputs whose points carry times, by their kind
     // The output of an input that cannot be read would not be kept: it is not begun, and
     // the input's own error is all that is said.
     bool allOpened = true;
@@ -473,6 +474,8 @@ bool lasWriteWorker::openOutput(Output& out)
         // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
         // records go into the output, for the next program to hand to PROJ.
         declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords()));
+        if (const std::optional<bool> standard = reader->standardGpsTime())
+            (*standard ? standardTime : weekTime) << input;
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();
@@ -581,9 +584,22 @@ bool lasWriteWorker::openOutput(Output& out)
     }
 
     std::vector<LasVlr> systemRecords = outputSystemRecords(out.name, out.inputs, declared, degrees);
+    // The times are copied as their inputs hold them, so the output counts them as they do.
+    // Inputs of both kinds: the kind of the first that holds times is declared, and said.
+    const bool standard = !standardTime.isEmpty()
+                          && (weekTime.isEmpty() || out.inputs.indexOf(standardTime.first()) < out.inputs.indexOf(weekTime.first()));
+    if (!standardTime.isEmpty() && !weekTime.isEmpty())
+        noteChange(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; seconds of "
+                                  "the GPS week: %2); the times are copied as they are and the output declares %3, "
+                                  "so the times of %4 are not what it declares")
+                       .arg(standardTime.join(QStringLiteral(", ")), weekTime.join(QStringLiteral(", ")),
+                            standard ? QStringLiteral("standard GPS time") : QStringLiteral("GPS week time"),
+                            (standard ? weekTime : standardTime).join(QStringLiteral(", "))));
     try {
         LasHeader header = LasWriter::newHeader(2, 3, out.scaling);
         header.setGeneratingSoftware("Cindrel");
+        if (standard)
+            header.globalEncoding |= 0x01;
         out.writer = std::make_unique<LasWriter>(QFile::encodeName(out.name).toStdString(),
                                                  std::move(header), std::move(systemRecords));
     } catch (const std::exception& e) {

@@ -1,0 +1,91 @@
+// The built program's LAS output says what its values are as its inputs say it: the GPS time
+// kind of the times it copies, and one coordinate system however its inputs write it.
+#include "CindrelFixtures.h"
+
+#include "las/LasWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace cindreltest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// `count` points of format 3 with times, their header's global encoding `encoding`.
+void writeTimedLas(const QString& path, int count, std::uint16_t encoding, double x0)
+{
+    std::vector<LasPoint> points;
+    for (int i = 0; i < count; ++i) {
+        LasPoint p = lasPoint(x0 + i * 0.5, 5800000 + (i % 10) * 0.5, 100 + i % 3, 10, 2);
+        p.gpsTime = (encoding & 1) ? 3.1e8 + i * 1e-3 : 345600.0 + i * 1e-3;
+        points.push_back(p);
+    }
+    LasScaling scaling;
+    LasHeader header = LasWriter::newHeader(2, 3, scaling);
+    header.globalEncoding = encoding;
+    LasWriter writer(QFile::encodeName(path).toStdString(), std::move(header), {});
+    writer.writePoints(points.data(), points.size());
+    writer.close();
+}
+
+// The times are copied: their kind with them, for one output and for one per input.
+TEST(CindrelGpsTime, KindIsWrittenAsTheInputsHaveIt)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeTimedLas(dir.filePath("standard.las"), 50, 1, 500000);
+    writeTimedLas(dir.filePath("week.las"), 50, 0, 500100);
+
+    for (const char* input : {"standard", "week"}) {
+        SCOPED_TRACE(input);
+        const ProgramRun run = runCindrel({"-i", dir.filePath(QStringLiteral("%1.las").arg(input)), "-o", dir.filePath("out.las")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        LasHeader header;
+        const std::vector<LasPoint> back = readBack(dir.filePath("out.las"), &header);
+        ASSERT_EQ(back.size(), 50u);
+        EXPECT_EQ(header.globalEncoding & 1, QByteArray(input) == "standard" ? 1 : 0);
+        EXPECT_DOUBLE_EQ(back[7].gpsTime, QByteArray(input) == "standard" ? 3.1e8 + 7e-3 : 345600.0 + 7e-3);
+        EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("GPS time")));
+    }
+
+    const ProgramRun each =
+        runCindrel({"-i", dir.filePath("standard.las"), dir.filePath("week.las"), "-o", dir.filePath("*.las")});
+    ASSERT_EQ(each.exitCode, 0) << each.err.toStdString();
+    LasHeader standard, week;
+    readBack(dir.filePath("standard_exported.las"), &standard);
+    readBack(dir.filePath("week_exported.las"), &week);
+    EXPECT_EQ(standard.globalEncoding & 1, 1);
+    EXPECT_EQ(week.globalEncoding & 1, 0);
+}
+
+// A merge of the two kinds declares the first input's, and says whose times it does not hold
+// as declared.
+TEST(CindrelGpsTime, MergeOfTwoKindsIsSaid)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeTimedLas(dir.filePath("week.las"), 40, 0, 500000);
+    writeTimedLas(dir.filePath("standard.las"), 40, 1, 500100);
+    writeFile(dir.filePath("notime.txt"), "500050 5800000 100\n500051 5800000 100\n");
+
+    const ProgramRun run = runCindrel({"-i", dir.filePath("notime.txt"), dir.filePath("week.las"),
+                                       dir.filePath("standard.las"), "-o", dir.filePath("merged.las")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    LasHeader header;
+    EXPECT_EQ(readBack(dir.filePath("merged.las"), &header).size(), 82u);
+    EXPECT_EQ(header.globalEncoding & 1, 0);
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; seconds "
+                                         "of the GPS week: %2); the times are copied as they are and the output "
+                                         "declares GPS week time, so the times of %1 are not what it declares")
+                              .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
+                              .toStdString()));
+}
+
+} // namespace
