@@ -94,6 +94,35 @@ CrsDefinition::Verdict geoKeysVerdict(const std::vector<LasVlr>& records, CrsDef
     return judge.geoKeys(shorts, reinterpret_cast<const char*>(texts->data.data()), texts->data.size());
 }
 
+// The system the records declare, as PROJ reads it: their WKT (built by our context when the
+// records were judged), else the EPSG codes of their GeoTIFF keys; empty when neither.
+QString systemDefinition(const std::vector<LasVlr>& records)
+{
+    std::vector<std::string> ignored;
+    const LasCrs crs = LasCrs::fromRecords(records, {}, std::string(), ignored);
+    if (!crs.wkt.empty())
+        return QString::fromStdString(crs.wkt);
+    const std::optional<int> code = crs.epsgCode();
+    if (!code)
+        return {};
+    constexpr std::uint16_t kVerticalType = 4096;
+    const LasGeoKey* vertical = crs.findKey(kVerticalType);
+    if (vertical && vertical->tiffTagLocation == 0 && vertical->valueOffset >= 1 && vertical->valueOffset <= 32766)
+        return QStringLiteral("EPSG:%1+%2").arg(*code).arg(vertical->valueOffset);
+    return QStringLiteral("EPSG:%1").arg(*code);
+}
+
+// Whether two inputs' records declare one system: the same records, or two forms of one system
+// (GeoTIFF keys and a WKT) as PROJ judges them.
+bool sameSystem(const std::vector<LasVlr>& a, const std::vector<LasVlr>& b)
+{
+    if (sameRecords(a, b))
+        return true;
+    const QString first = systemDefinition(a);
+    const QString second = systemDefinition(b);
+    return !first.isEmpty() && !second.isEmpty() && sameCoordinateSystem(first, second, cindrel::appDirectory());
+}
+
 bool isWktRecord(const LasVlr& v)
 {
     return v.is(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt) || v.is("liblas", LasRecordIds::kOgcWkt);
@@ -387,7 +416,7 @@ std::vector<LasVlr> lasWriteWorker::outputSystemRecords(const QString& output, c
         declaring << inputs.value(int(i));
         if (!first)
             first = &declared[i];
-        else if (!sameRecords(*first, declared[i]))
+        else if (!sameSystem(*first, declared[i]))
             differ = true;
     }
     if (differ) {

@@ -2,6 +2,9 @@
 // kind of the times it copies, and one coordinate system however its inputs write it.
 #include "CindrelFixtures.h"
 
+#include "cindrel/lasWriteWorker.h"
+#include "las/LasCrs.h"
+#include "las/LasReader.h"
 #include "las/LasWriter.h"
 
 #include <QFile>
@@ -86,6 +89,60 @@ TEST(CindrelGpsTime, MergeOfTwoKindsIsSaid)
                                          "declares GPS week time, so the times of %1 are not what it declares")
                               .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
                               .toStdString()));
+}
+
+std::vector<LasVlr> wktRecord(const QByteArray& wkt)
+{
+    std::vector<std::uint8_t> text(wkt.begin(), wkt.end());
+    text.push_back(0);
+    return {LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "OGC WKT", std::move(text))};
+}
+
+// The CS92 system (EPSG 2180) as a WKT of other names and no identifiers.
+const QByteArray kCs92Wkt =
+    R"(PROJCS["Poland CS92",GEOGCS["ETRF2000 Poland",DATUM["ETRF2000 PL",SPHEROID["GRS80",6378137,)"
+    R"(298.257222101]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],)"
+    R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",19],)"
+    R"(PARAMETER["scale_factor",0.9993],PARAMETER["false_easting",500000],PARAMETER["false_northing",-5300000],)"
+    R"(UNIT["metre",1]])";
+
+std::vector<LasVlr> systemOf(const QString& path)
+{
+    LasReader reader(QFile::encodeName(path).toStdString());
+    return reader.vlrs();
+}
+
+// GeoTIFF keys of EPSG 2180 beside the same system in keys and a WKT of its own words: one
+// system, kept; beside another system's WKT (EPSG 2177's zone), two, and said.
+TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    std::vector<LasVlr> both = keys;
+    for (LasVlr& v : wktRecord(kCs92Wkt))
+        both.push_back(std::move(v));
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 30; ++i)
+        points.push_back(lasPoint(500000 + i, 300000 + i, 100, 10, 2));
+    writeLas(dir.filePath("keys.las"), points, 3, 0.01, keys);
+    writeLas(dir.filePath("both.las"), points, 3, 0.01, both);
+
+    const ProgramRun run = runCindrel({"-i", dir.filePath("keys.las"), dir.filePath("both.las"), "-o", dir.filePath("one.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("different coordinate systems")));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LasCrs::fromRecords(systemOf(dir.filePath("one.las")), {}, "", warnings).epsgCode(), 2180);
+
+    QByteArray zone = kCs92Wkt;
+    zone.replace("PARAMETER[\"central_meridian\",19]", "PARAMETER[\"central_meridian\",18]");
+    std::vector<LasVlr> other = keys;
+    other.clear();
+    for (LasVlr& v : wktRecord(zone))
+        other.push_back(std::move(v));
+    writeLas(dir.filePath("other.las"), points, 3, 0.01, other);
+    const ProgramRun two = runCindrel({"-i", dir.filePath("keys.las"), dir.filePath("other.las"), "-o", dir.filePath("two.las")});
+    ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
+    EXPECT_THAT(two.err.toStdString(), HasSubstr("the inputs declare different coordinate systems"));
 }
 
 } // namespace

@@ -302,6 +302,7 @@ ProjLibrary loadLibrary()
     resolve(lib.list_get, "proj_list_get");
     resolve(lib.list_destroy, "proj_list_destroy");
     resolve(lib.int_list_destroy, "proj_int_list_destroy");
+    resolve(lib.is_equivalent_to_with_ctx, "proj_is_equivalent_to_with_ctx");
     if (!lib.usable())
         return lib;
     for (const QString& own : QString::fromLocal8Bit(lib.info().searchpath).split(QLatin1Char(':'), Qt::SkipEmptyParts))

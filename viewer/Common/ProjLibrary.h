@@ -44,6 +44,7 @@ struct ProjLibrary {
     decltype(&::proj_list_get) list_get = nullptr;
     decltype(&::proj_list_destroy) list_destroy = nullptr;
     decltype(&::proj_int_list_destroy) int_list_destroy = nullptr;
+    decltype(&::proj_is_equivalent_to_with_ctx) is_equivalent_to_with_ctx = nullptr;
     QString failure;  // why the library cannot be used; empty when it can
 
     bool usable() const { return failure.isEmpty(); }

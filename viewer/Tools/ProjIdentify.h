@@ -17,3 +17,10 @@ struct EpsgIdentity {
 
 // `searchDirectory`: where PROJ looks for its data first (null: its own places only).
 EpsgIdentity identifyEpsg(const QString& definition, const QString& searchDirectory = QString());
+
+// Whether two definitions (each a WKT, or anything else PROJ reads, as "EPSG:2180") are one
+// coordinate system as PROJ judges it: equivalent but for names and identifiers, and for the
+// order of their axes, which a map's x and y do not follow. False when either cannot be read,
+// with why in `error` (when given). Each call makes and releases a PROJ context of its own.
+bool sameCoordinateSystem(const QString& a, const QString& b, const QString& searchDirectory = QString(),
+                          QString* error = nullptr);

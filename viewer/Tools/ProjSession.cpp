@@ -195,6 +195,49 @@ EpsgIdentity identifyEpsg(const QString& definition, const QString& searchDirect
     return identity;
 }
 
+bool sameCoordinateSystem(const QString& a, const QString& b, const QString& searchDirectory, QString* error)
+{
+    QString why;
+    const auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const ProjLibrary& proj = projLibrary();
+    if (!proj.usable())
+        return fail(proj.failure);
+    const ProjContextPtr context = makeProjContext(&why);
+    pj_ctx* ctx = context.get();
+    if (!ctx)
+        return fail(why);
+    if (!searchDirectory.isNull())
+        setProjDataDirectory(ctx, searchDirectory);
+    // Released before the context, which the declaration order ensures.
+    const auto own = [&](PJ* object) {
+        return std::shared_ptr<PJ>(object, [destroy = proj.destroy](PJ* p) {
+            if (p)
+                destroy(p);
+        });
+    };
+    const auto system = [&](const QString& definition) -> std::shared_ptr<PJ> {
+        std::shared_ptr<PJ> crs = own(proj.create(ctx, definition.toUtf8().constData()));
+        if (!crs || !proj.is_crs(crs.get()))
+            return {};
+        // In the order of a map (easting, northing), as coordinates of a cloud are.
+        std::shared_ptr<PJ> mapOrder = own(proj.normalize_for_visualization(ctx, crs.get()));
+        return mapOrder ? mapOrder : crs;
+    };
+    const std::shared_ptr<PJ> first = system(a);
+    const std::shared_ptr<PJ> second = first ? system(b) : nullptr;
+    if (!first || !second) {
+        const int code = proj.context_errno(ctx);
+        const char* text = code ? proj.context_errno_string(ctx, code) : nullptr;
+        return fail(text ? QString::fromUtf8(text) : QStringLiteral("not a coordinate system"));
+    }
+    return proj.is_equivalent_to_with_ctx(ctx, first.get(), second.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)
+           != 0;
+}
+
 std::shared_ptr<PJconsts> ProjSession::transformation(const projPJ& from, const projPJ& to)
 {
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
