@@ -236,6 +236,50 @@ TEST(CindrelTextValues, ACountLineIsPassedOverAndSaid)
     EXPECT_FALSE(QFile::exists(dir.filePath("flat.las")));
 }
 
+// Lines among the points that hold none (a comment after every 9,000th line, a trailing word)
+// cost no point: the output is written whole, and they are said with how many and the first.
+TEST(CindrelTextValues, LinesHoldingNoPointAmongThePointsArePassedOverAndSaid)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QByteArray strips;
+    strips.reserve(3 << 20);
+    for (int i = 0; i < 100000; ++i) {
+        strips += QByteArray::number(500000 + (i % 1000) * 0.25, 'f', 2) + ' '
+                  + QByteArray::number(5800000 + (i / 1000) * 0.25, 'f', 2) + " 100.5\n";
+        if ((i + 1) % 9000 == 0)
+            strips += "# strip break\n";
+    }
+    QByteArray ended;
+    for (int i = 0; i < 20; ++i)
+        ended += QByteArray::number(1000 + i) + " 2000 50\n";
+    ended += "end\n";
+    struct Case {
+        const char* name;
+        const QByteArray* text;
+        std::size_t points;
+        int passedOver;
+        const char* first;
+    };
+    for (const Case& c : {Case{"strips.txt", &strips, 100000, 11, "line 9001: \"# strip break\""},
+                          Case{"ended.xyz", &ended, 20, 1, "line 21: \"end\""}}) {
+        SCOPED_TRACE(c.name);
+        const QString input = dir.filePath(c.name);
+        writeFile(input, *c.text);
+        const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("out.las")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(readBack(dir.filePath("out.las")).size(), c.points);
+        EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("left out")));
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(QStringLiteral("%1: %2 line(s) among the points passed over as no point (a comment, a "
+                                             "title, a word): fewer than 3 values, or no number where x is read (the "
+                                             "first, %3)")
+                                  .arg(input)
+                                  .arg(c.passedOver)
+                                  .arg(QString::fromLatin1(c.first))
+                                  .toStdString()));
+    }
+}
+
 // The .pts files it writes hold one point a line, no count: read back, every point is there.
 TEST(CindrelPts, WhatItWritesItReadsBackWhole)
 {

@@ -37,6 +37,14 @@ void ReadChanges::passOver(qint64 line, std::string_view text)
     }
 }
 
+void ReadChanges::passOverAmongPoints(qint64 line, std::string_view text)
+{
+    if (m_among.count++ == 0) {
+        m_among.line = line;
+        m_among.token = quoted(text);
+    }
+}
+
 void ReadChanges::clamp(Field field, qint64 line, std::string_view token, double held)
 {
     SFirst& f = m_clamped[std::size_t(field)];
@@ -60,6 +68,10 @@ void ReadChanges::add(const ReadChanges& other)
         m_firstPassedOverText = other.m_firstPassedOverText;
     }
     m_passedOver += other.m_passedOver;
+    if (m_among.count == 0)
+        m_among = other.m_among;
+    else
+        m_among.count += other.m_among.count;
     for (int f = 0; f < kFields; ++f) {
         SFirst& mine = m_clamped[std::size_t(f)];
         const SFirst& theirs = other.m_clamped[std::size_t(f)];
@@ -82,6 +94,12 @@ QStringList ReadChanges::texts() const
                     .arg(m_passedOver)
                     .arg(m_firstPassedOver)
                     .arg(m_firstPassedOverText);
+    if (m_among.count > 0)
+        said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 "
+                   "values, or no number where x is read (the first, line %2: %3)")
+                    .arg(m_among.count)
+                    .arg(m_among.line)
+                    .arg(m_among.token);
     for (int f = 0; f < kFields; ++f) {
         const SFirst& c = m_clamped[std::size_t(f)];
         if (c.count == 0)

@@ -19,16 +19,20 @@ public:
 
     // Line `line` (1-based), before the first point line, holds too few values to be a point.
     void passOver(qint64 line, std::string_view text);
+    // Line `line`, among the points, holds no point: fewer than 3 values, or no number where x
+    // is read (a comment, a title, a trailing word). No point is lost for it.
+    void passOverAmongPoints(qint64 line, std::string_view text);
     // A value of `field` read from `token` on `line` became `held`, the nearest its field holds.
     void clamp(Field field, qint64 line, std::string_view token, double held);
     // One more intensity moved by `shift` (a scanner's -2048..2047 into 0..4095).
     void shiftIntensity(int shift) { ++m_shifted; m_shift = shift; }
 
     qint64 passedOver() const { return m_passedOver; }
+    qint64 passedOverAmongPoints() const { return m_among.count; }
     qint64 clamped(Field field) const { return m_clamped[std::size_t(field)].count; }
     qint64 clampedValues() const;
     qint64 shiftedIntensities() const { return m_shifted; }
-    bool isEmpty() const { return m_passedOver == 0 && clampedValues() == 0 && m_shifted == 0; }
+    bool isEmpty() const { return m_passedOver == 0 && m_among.count == 0 && clampedValues() == 0 && m_shifted == 0; }
     void clear() { *this = ReadChanges(); }
     // Adds what `other` counted (its first lines kept where this has none).
     void add(const ReadChanges& other);
@@ -48,6 +52,7 @@ private:
     qint64 m_passedOver = 0;
     qint64 m_firstPassedOver = 0;
     QString m_firstPassedOverText;
+    SFirst m_among; // lines passed over among the points
     std::array<SFirst, kFields> m_clamped{};
     qint64 m_shifted = 0;
     int m_shift = 0;

@@ -343,14 +343,22 @@ bool TextPointFile::next(TextPointLine::SValues& values)
         if (line.count == 0)
             continue;
         const SByCount& how = byCount(line.count);
+        // A line that holds no point (a comment, a title, a count, a trailing word) costs none.
+        const int xColumn = (how.layout ? *how.layout : m_layout).columns[TextPointLine::FieldX];
         if (!how.layout) {
-            m_rejected.add(m_lineNumber, {Rejection::Columns});
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, xColumn))
+                m_changes.passOverAmongPoints(m_lineNumber, textOf(line));
+            else
+                m_rejected.add(m_lineNumber, {Rejection::Columns});
             continue;
         }
         TextPointLine::SValues v;
         const TextPointLine::SRejected rejected = TextPointLine::read(line.tokens, line.count, *how.layout, v);
         if (rejected.why != Rejection::None) {
-            m_rejected.add(m_lineNumber, rejected);
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, xColumn))
+                m_changes.passOverAmongPoints(m_lineNumber, textOf(line));
+            else
+                m_rejected.add(m_lineNumber, rejected);
             continue;
         }
         if (rejected.clamped != 0) {

@@ -278,6 +278,32 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
     return rejected;
 }
 
+namespace {
+
+bool startsLikeNumber(std::string_view token)
+{
+    std::size_t i = 0;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        ++i;
+    if (i < token.size() && token[i] == '.')
+        ++i;
+    return i < token.size() && token[i] >= '0' && token[i] <= '9';
+}
+
+} // namespace
+
+bool holdsNoPoint(const Tokens& tokens, int count, int xColumn)
+{
+    if (count < 3) {
+        double value = 0.0;
+        for (int c = 0; c < std::min(count, kMaxColumns); ++c)
+            if (startsLikeNumber(tokens[std::size_t(c)]) && !toNumber(tokens[std::size_t(c)], value))
+                return false;
+        return true;
+    }
+    return xColumn < 0 || xColumn >= kMaxColumns || !startsLikeNumber(tokens[std::size_t(xColumn)]);
+}
+
 bool isCountLine(const Tokens& tokens, int count)
 {
     double value = 0.0;

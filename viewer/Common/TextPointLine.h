@@ -104,6 +104,13 @@ struct SRejected {
 // their values. A rejected line leaves `values` as it was and says why.
 SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& values);
 
+// Whether a line of `count` fields that gives no point holds none at all (a comment, a title,
+// a count, a trailing word), rather than a point whose values are damaged: of fewer than 3
+// fields, none of which starts like a number without being one ("1;2;3" is a point); of more,
+// its x (in column `xColumn`) does not start like a number (a sign, a digit or a "." before a
+// digit: "#", "x", "end").
+bool holdsNoPoint(const Tokens& tokens, int count, int xColumn);
+
 // Whether the fields are one number and nothing else: the point count a .pts file's first
 // line holds. Any other first line is a line of points (or of names) like the others.
 bool isCountLine(const Tokens& tokens, int count);

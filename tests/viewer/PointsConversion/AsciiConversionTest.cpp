@@ -551,7 +551,12 @@ const TextForm kTextForms[] = {
      "\"Survey\")"},
     {"EachLineByItsOwnCount", "counts.txt", "1 2 3 7 10 20 30\n4 5 6 40 50 60\n7 8\n",
      {{1, 2, 3, 7, 10, 20, 30, 0}, {4, 5, 6, -1, 40, 50, 60, 0}},
-     "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
+     "1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or no "
+     "number where x is read (the first, line 3: \"7 8\")"},
+    {"CommentAndTrailingWord", "strips.xyz", "1 2 3\n# strip break\n4 5 6\nend\n",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
+     "2 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or no "
+     "number where x is read (the first, line 2: \"# strip break\")"},
     {"LayoutFileForEveryLine", "named.txt", "1 2 3 7 5\n4 5 6 8 2 9\n7 8 9\n", {{1, 2, 3, 7, 0, 0, 0, 5}, {4, 5, 6, 8, 0, 0, 0, 2}},
      "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
 };
