@@ -226,9 +226,15 @@ qint64 asciiCloudReader::getPointNumber()
 
 bool asciiCloudReader::coordinateSteps(double step[3]) const
 {
-    if (!minMaxReady || pointCount == 0)
+    if (minMaxReady && pointCount > 0) {
+        for (int a = 0; a < 3; ++a)
+            step[a] = 1.0 / kPow10[m_decimals[a]];
+        return true;
+    }
+    // After a point pass: the decimals its lines were written to, each axis its own.
+    if (!m_file)
         return false;
     for (int a = 0; a < 3; ++a)
-        step[a] = 1.0 / kPow10[m_decimals[a]];
+        step[a] = 1.0 / kPow10[std::clamp(m_file->finestDecimals(a), 0, kMostDecimals)];
     return true;
 }

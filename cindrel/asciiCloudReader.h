@@ -29,14 +29,14 @@ public:
     // Reads the rest of the file for the extremes and the number of points.
     bool prepareMinMax() override;
     qint64 getPointNumber() override;
-    // The decimals the extremes pass found its numbers to need, per axis.
+    // The decimals the extremes pass found its numbers to need, per axis; before that pass, after
+    // a point pass, the decimals its lines were written to, per axis.
     bool coordinateSteps(double step[3]) const override;
     // A line's class is a 16-bit field.
     std::uint16_t highestClass() const override { return 65535; }
     qint64 skippedLines() const override;
     QString skippedLinesText() const override;
     const ReadChanges* readChanges() const override;
-    int writtenDecimals() const override { return m_file ? m_file->finestDecimals() : 0; }
     // Shift for a scanner's signed intensities (-2048..2047 into 0..4095).
     static constexpr int kScannerIntensityShift = 2048;
 

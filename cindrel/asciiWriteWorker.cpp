@@ -157,6 +157,10 @@ bool asciiWriteWorker::writeInput(cloudReader* reader, const QString& input, Saf
         throw;
     }
     const bool readOk = reader->errorText().isEmpty();
+    double step[3];
+    if (reader->coordinateSteps(step))
+        for (int a = 0; a < 3; ++a)
+            m_inputStep[a] = m_inputStep[a] > 0.0 ? std::min(m_inputStep[a], step[a]) : step[a];
     finishReader(reader, input);
     return readOk;
 }
@@ -174,6 +178,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
     m_used = 0;
     beginOutput();
     std::fill(std::begin(m_largestMove), std::end(m_largestMove), 0.0);
+    std::fill(std::begin(m_inputStep), std::end(m_inputStep), 0.0);
     qint64 points = 0;
     bool allRead = true;
     try {
@@ -192,7 +197,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
     }
     QStringList moved;
     for (int a = 0; a < 3; ++a)
-        if (m_largestMove[a] > 0.0)
+        if (moveIsSaid(m_largestMove[a], m_inputStep[a]))
             moved << QStringLiteral("%1 by up to %2").arg(QLatin1Char("xyz"[a])).arg(m_largestMove[a], 0, 'g', 2);
     if (!moved.isEmpty())
         noteChange(QStringLiteral("the inputs hold coordinates of more digits than the twelve significant digits "

@@ -39,4 +39,5 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     double m_largestMove[3] = {0.0, 0.0, 0.0}; // of the output being written
+    double m_inputStep[3] = {0.0, 0.0, 0.0};   // the finest step of its inputs, per axis (0: none told)
 };

@@ -347,16 +347,11 @@ std::unique_ptr<SCountedCubes> cacheWriter::countCubes(const QString& base, std:
 
 void cacheWriter::takeStep(const cloudReader& reader)
 {
-    double scale[3], offset[3];
-    if (reader.storedScaling(scale, offset)) {
+    // Each axis at its own step (a LAS file's scale, a text's decimals of that axis).
+    double step[3];
+    if (reader.coordinateSteps(step))
         for (int a = 0; a < 3; ++a)
-            m_step[a] = std::min(m_step[a], std::fabs(scale[a]));
-        return;
-    }
-    // Beyond a nanometre no survey is written: more decimals are digits of a conversion.
-    const double step = std::pow(10.0, -std::clamp(reader.writtenDecimals(), 0, 9));
-    for (double& s : m_step)
-        s = std::min(s, step);
+            m_step[a] = std::min(m_step[a], std::fabs(step[a]));
 }
 
 cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCountedCubes* counted,

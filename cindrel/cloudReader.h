@@ -113,9 +113,6 @@ public:
     // over before the first point, values beyond their field, scanner intensities shifted),
     // counted; null for readers that change nothing.
     virtual const ReadChanges* readChanges() const { return nullptr; }
-    // After the point pass of a file that stores no scale (text): the most decimal places its
-    // coordinates were written to; -1 for files that store one (storedScaling).
-    virtual int writtenDecimals() const { return -1; }
 
     // A file name's last suffix in lower case: formats are known by it in any case.
     static QString suffixOf(const QString& fileName);

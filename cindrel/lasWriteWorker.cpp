@@ -267,8 +267,8 @@ void lasWriteWorker::InputScaling::take(const double scale[3], const double offs
 bool lasWriteWorker::offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
                                         double& offset)
 {
-    // A thousandth of a step is the arithmetic's (offsets of millions in doubles), no point's.
-    constexpr double kTolerance = 1e-3;
+    // What lies within this of a step of the grid lies on it: no writer says such a move.
+    constexpr double kTolerance = kMovePerStepSaid;
     const auto whole = [](double v) { return std::fabs(v - std::nearbyint(v)) <= kTolerance * std::max(1.0, std::fabs(v) * 1e-9); };
     bool first = true;
     double place = 0.0; // where the grids lie within a step above `near`, in steps
@@ -930,9 +930,8 @@ bool lasWriteWorker::closeOutput(Output& out)
     printOut(extremes);
     QStringList moved;
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
-    // A move below a thousandth of the inputs' step is the arithmetic's, no point's.
     for (int a = 0; a < 3; ++a)
-        if (out.coarser[a] && out.largestMove[a] > out.inputStep[a] * 1e-3)
+        if (out.coarser[a] && moveIsSaid(out.largestMove[a], out.inputStep[a]))
             moved << QStringLiteral("%1 at steps of %2 where the inputs hold steps of %3 (a point moves by up to %4)")
                          .arg(QLatin1Char("xyz"[a]))
                          .arg(number(out.scaling.scale[a]), number(out.inputStep[a]),
@@ -943,7 +942,7 @@ bool lasWriteWorker::closeOutput(Output& out)
                        .arg(moved.join(QStringLiteral(", "))));
     QStringList offGrid;
     for (int a = 0; a < 3; ++a)
-        if (out.offGrid[a] && out.largestMove[a] > out.scaling.scale[a] * 1e-3)
+        if (out.offGrid[a] && moveIsSaid(out.largestMove[a], out.scaling.scale[a]))
             offGrid << QStringLiteral("%1 by up to %2 (on steps of %3 from %4)")
                            .arg(QLatin1Char("xyz"[a]))
                            .arg(QString::number(out.largestMove[a], 'g', 2), number(out.scaling.scale[a]),

@@ -92,6 +92,14 @@ public:
         return leftOut <= kMostLeftOut && leftOut * kTakenPerLeftOut <= taken;
     }
 
+    // A coordinate moved by less than this part of its inputs' step moved by the arithmetic
+    // (offsets of millions in doubles), not for the output: every writer says a move only beyond.
+    static constexpr double kMovePerStepSaid = 1e-3;
+    static bool moveIsSaid(double move, double inputStep)
+    {
+        return inputStep > 0.0 ? move > inputStep * kMovePerStepSaid : move > 0.0;
+    }
+
 signals:
     void conversionEnded(QString fName);
     void error(QString threadName, QString error);

@@ -111,4 +111,24 @@ TEST(CindrelOutputGrid, WhereNoGridHoldsEveryInputTheMoveIsSaidPerAxis)
     EXPECT_EQ(readBack(dir.filePath("out.las")).size(), 400u);
 }
 
+// Every writer says a move beyond a thousandth of its inputs' step, and none below: a LAS at
+// steps of a third of a metre written as text at twelve digits moves by a millionth of a step,
+// and nothing is said; at a nanometre's step the same digits move it by many steps, and it is.
+TEST(CindrelOutputGrid, TextSaysMovesBeyondAThousandthOfTheInputsStep)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const GridInput thirds{{1.0 / 3.0, 1.0 / 3.0, 0.01}, {500000.0, 5800000.0, 0.0}};
+    writeLasOn(dir.filePath("thirds.las"), onGrid(thirds, 300, 0),
+               LasScaling{{1.0 / 3.0, 1.0 / 3.0, 0.01}, {500000.0, 5800000.0, 0.0}});
+    const ProgramRun run = runCindrel({"-i", dir.filePath("thirds.las"), "-o", dir.filePath("thirds.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("moved")));
+
+    const GridInput fine{{1e-9, 1e-9, 0.01}, {500000.0, 5800000.0, 0.0}};
+    writeLasOn(dir.filePath("fine.las"), onGrid(fine, 300, 0), LasScaling{{1e-9, 1e-9, 0.01}, {500000.0, 5800000.0, 0.0}});
+    const ProgramRun said = runCindrel({"-i", dir.filePath("fine.las"), "-o", dir.filePath("fine.txt")});
+    ASSERT_EQ(said.exitCode, 0) << said.err.toStdString();
+    EXPECT_THAT(said.err.toStdString(), HasSubstr("they are written moved, x by up to"));
+}
+
 } // namespace

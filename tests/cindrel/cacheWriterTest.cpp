@@ -27,6 +27,7 @@
 
 using namespace cindreltest;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -655,9 +656,9 @@ TEST(CacheWriter, AStrayFirstRecordLeavesTheSurveyInPlaceAndASpreadTooWideIsSaid
         const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(),
-                    HasSubstr(QStringLiteral("WARNING: %1.cache: its points lie up to 5e+06 from where the survey "
-                                             "lies, farther than the cache's floats hold to its step of 0.01: they "
-                                             "are drawn moved by up to 0.25")
+                    HasSubstr(QStringLiteral("WARNING: %1.cache: the cache's floats, relative to its origin, are coarser "
+                                             "than the survey's step where its points lie: points are drawn moved, x by "
+                                             "up to 0.25 (step 0.01, up to 5e+06 from the origin)")
                                   .arg(dir.filePath(name))
                                   .toStdString()));
         const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
@@ -677,10 +678,38 @@ TEST(CacheWriter, AStrayFirstRecordLeavesTheSurveyInPlaceAndASpreadTooWideIsSaid
     // 4.3e9 m from end to end: no origin holds that to a centimetre.
     writeFile(dir.filePath("wide.txt"), "0.00 0.00 1.00\n4300000000.00 0.00 1.00\n1.00 1.00 1.00\n");
     const ProgramRun run = runCindrel({"-i", dir.filePath("wide.txt"), "-o", dir.filePath("wide.cache")});
-    EXPECT_THAT(run.err.toStdString(), HasSubstr(QStringLiteral("WARNING: %1: its points lie up to 4.3e+09 from where "
-                                                                "the survey lies")
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(QStringLiteral("WARNING: %1: the cache's floats, relative to its "
+                                                                "origin, are coarser than the survey's step where its "
+                                                                "points lie: points are drawn moved, x by up to")
                                                      .arg(dir.filePath("wide.cache"))
                                                      .toStdString()));
+}
+
+// Each axis is judged at its own step: degrees at 7 decimals beside heights at 2 spanning 30 m
+// are held by the cache's floats (a height's float spacing there is far below a centimetre),
+// and nothing is said; heights at 7 decimals over the same span are not, and only z is said.
+TEST(CacheWriter, EachAxisIsJudgedAtItsOwnStep)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QByteArray held, fine;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray xy = QByteArray::number(21.0 + (i % 40) * 1e-7 * 37, 'f', 7) + ' '
+                              + QByteArray::number(52.2 + (i / 40) * 1e-7 * 41, 'f', 7) + ' ';
+        held += xy + QByteArray::number(100.0 + (i % 31) * 0.97, 'f', 2) + '\n';
+        fine += xy + QByteArray::number(100.0 + (i % 31) * 0.97 + 1e-7, 'f', 7) + '\n';
+    }
+    writeFile(dir.filePath("held.txt"), held);
+    writeFile(dir.filePath("fine.txt"), fine);
+
+    const ProgramRun run = runCindrel({"-i", dir.filePath("held.txt"), "-o", dir.filePath("held.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("drawn moved")));
+
+    const ProgramRun moved = runCindrel({"-i", dir.filePath("fine.txt"), "-o", dir.filePath("fine.cache")});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err.toStdString();
+    EXPECT_THAT(moved.err.toStdString(), HasSubstr("points are drawn moved, z by up to 9.53674e-07 (step 1e-07, up to "
+                                                   "29.1 from the origin)"));
+    EXPECT_THAT(moved.err.toStdString(), Not(HasSubstr("x by up to")));
 }
 
 } // namespace

@@ -78,6 +78,8 @@ public:
     // The most decimal places the coordinates of this pass's points are written to: the step
     // they are written to is 10^-finestDecimals().
     int finestDecimals() const { return m_finestDecimals; }
+    // The same of one axis (0 x, 1 y, 2 z): each axis is written to its own step.
+    int finestDecimals(int axis) const { return m_finestAxisDecimals[std::size_t(axis)]; }
     // The line of the point next() gave last (1-based).
     qint64 lineNumber() const { return m_lineNumber; }
     const TextPointLine::RejectedLines& rejected() const { return m_rejected; }
@@ -166,5 +168,6 @@ private:
     ReadChanges m_headChanges; // the lines passed over before the first point line
     quint16 m_unread = 0;      // the columns point lines of this pass held and did not read
     int m_finestDecimals = 0;
+    std::array<int, 3> m_finestAxisDecimals{};
     qint64 m_unreadLine = 0;   // the first line holding such columns
 };

@@ -76,6 +76,7 @@ struct SValues {
     double intensity = 0.0; // as the file holds it: its readers bring it into their own field
     quint16 cls = 0;
     int decimals = 0; // the most decimal places x, y and z are written to (their step 10^-decimals)
+    int axisDecimals[3] = {0, 0, 0}; // the same of x, y and z each
 };
 
 // Why a line gives no point.

@@ -1,6 +1,7 @@
 #include "PointsInternal/CacheOrigin.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -50,27 +51,24 @@ double largestMove(double distance)
 QString spreadText(const SVector3d& origin, const double lo[3], const double hi[3], const double step[3])
 {
     const double o[3] = {origin.x, origin.y, origin.z};
-    double reach = 0.0, move = 0.0, coarsest = 0.0;
-    bool held = true;
+    const auto text = [](double v) { return QString::number(v, 'g', 6); };
+    QStringList moved;
     for (int a = 0; a < 3; ++a) {
         const double distance = std::max(std::fabs(lo[a] - o[a]), std::fabs(hi[a] - o[a]));
-        const double moved = largestMove(distance);
-        // A float spacing no coarser than the step keeps every step apart, each point within
-        // half a step.
-        if (!(2.0 * moved <= step[a])) {
-            held = false;
-            coarsest = std::max(coarsest, step[a]);
-        }
-        reach = std::max(reach, distance);
-        move = std::max(move, moved);
+        const double move = largestMove(distance);
+        // A float spacing no coarser than the axis's step keeps every step apart, each point
+        // within half a step.
+        if (!(2.0 * move <= step[a]))
+            moved << QCoreApplication::translate("CacheOrigin", "%1 by up to %2 (step %3, up to %4 from the origin)")
+                         .arg(QLatin1Char("xyz"[a]))
+                         .arg(text(move), text(step[a]), text(distance));
     }
-    if (held)
+    if (moved.isEmpty())
         return {};
-    const auto text = [](double v) { return QString::number(v, 'g', 6); };
     return QCoreApplication::translate("CacheOrigin",
-                                       "its points lie up to %1 from where the survey lies, farther than the cache's "
-                                       "floats hold to its step of %2: they are drawn moved by up to %3")
-        .arg(text(reach), text(coarsest), text(move));
+                                       "the cache's floats, relative to its origin, are coarser than the survey's step "
+                                       "where its points lie: points are drawn moved, %1")
+        .arg(moved.join(QStringLiteral(", ")));
 }
 
 } // namespace CacheOrigin

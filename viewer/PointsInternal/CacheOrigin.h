@@ -29,7 +29,8 @@ double largestMove(double distance);
 
 // What to say of a cache whose points span lo..hi (absolute, per axis x, y, z) from `origin`
 // when its floats cannot hold them to `step` (per axis; the spacing there coarser than the
-// step): how far they reach and how far a point moves at most. Empty when they hold them.
+// step): per axis that moves, how far a point moves at most, at what step and how far from
+// the origin. Empty when they hold them.
 QString spreadText(const SVector3d& origin, const double lo[3], const double hi[3], const double step[3]);
 
 } // namespace CacheOrigin

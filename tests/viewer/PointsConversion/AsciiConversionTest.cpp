@@ -96,6 +96,28 @@ TEST_F(AsciiConversion, FourColumnsAreIntensityUnlessTheFormatFileSaysClass)
 
 // A .pts file's first line is its count, and no point, only when it is one whole number; a
 // first line of points (as the converter writes .pts files) is a point like the others.
+// Each axis at its own step: degrees at 7 decimals beside heights at 2 spanning 30 m are held
+// by the cache's floats, and no move is said; heights at 7 decimals over that span are not.
+TEST_F(AsciiConversion, EachAxisIsJudgedAtItsOwnStep)
+{
+    QByteArray held, fine;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray xy = QByteArray::number(21.0 + (i % 40) * 37e-7, 'f', 7) + ' '
+                              + QByteArray::number(52.2 + (i / 40) * 41e-7, 'f', 7) + ' ';
+        held += xy + QByteArray::number(100.0 + (i % 31) * 0.97, 'f', 2) + '\n';
+        fine += xy + QByteArray::number(100.0 + (i % 31) * 0.97 + 1e-7, 'f', 7) + '\n';
+    }
+    writeText(dir.filePath("held.txt"), held);
+    Result r = convert(dir.filePath("held.txt"));
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    EXPECT_TRUE(r.notices.filter("drawn moved").isEmpty()) << r.notices.join(";").toStdString();
+
+    writeText(dir.filePath("fine.txt"), fine);
+    r = convert(dir.filePath("fine.txt"));
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    EXPECT_THAT(r.notices.join(";").toStdString(), ::testing::HasSubstr("points are drawn moved, z by up to 9.53674e-07 (step 1e-07"));
+}
+
 TEST_F(AsciiConversion, PtsFirstLineIsTheCountOnlyWhenItIsOneWholeNumber)
 {
     const struct {

@@ -1158,8 +1158,9 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
     for (const auto& args : run.countWarning)
         notices << args.first().toString();
     EXPECT_THAT(notices.join("\n").toStdString(),
-                ::testing::HasSubstr("stray.las: its points lie up to 5e+06 from where the survey lies, farther than "
-                                     "the cache's floats hold to its step of 0.01: they are drawn moved by up to 0.25"));
+                ::testing::HasSubstr("stray.las: the cache's floats, relative to its origin, are coarser than the "
+                                     "survey's step where its points lie: points are drawn moved, x by up to 0.25 "
+                                     "(step 0.01, up to 5e+06 from the origin)"));
 
     // As a view reads it, against the global origin the opening chose.
     const SVector3d global{500000.0, 5400000.0, 0.0};

@@ -78,8 +78,11 @@ std::array<double, 3> AsciiPointSource::coordinateStep() const
 {
     // Beyond a nanometre no survey is written: more decimals are digits of a conversion.
     constexpr int kFinestDecimals = 9;
-    const double step = std::pow(10.0, -std::min(m_file->finestDecimals(), kFinestDecimals));
-    return {step, step, step};
+    // Each axis at its own step: degrees at 7 decimals beside heights at 2.
+    std::array<double, 3> step;
+    for (int a = 0; a < 3; ++a)
+        step[std::size_t(a)] = std::pow(10.0, -std::min(m_file->finestDecimals(a), kFinestDecimals));
+    return step;
 }
 
 void AsciiPointSource::start()

@@ -119,8 +119,9 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
     SurveyRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
     const QString history = openedAndSaid(run, cloud);
-    EXPECT_EQ(run.said("stray.las: its points lie up to 5e+06 from where the survey lies, farther than the cache's "
-                       "floats hold to its step of 0.01: they are drawn moved by up to 0.25"),
+    EXPECT_EQ(run.said("stray.las: the cache's floats, relative to its origin, are coarser than the survey's step "
+                       "where its points lie: points are drawn moved, x by up to 0.25 (step 0.01, up to 5e+06 from the "
+                       "origin)"),
               1)
         << history.toStdString();
     const SVector3d global = appstate.coordInfo.GetOrigin();
