@@ -11,6 +11,10 @@ struct CCPoint {
     double Y = 0.0;
     double Z = 0.0;
     std::uint16_t intens = 1;
+    // The intensity as both programs read it, for outputs that hold a real (the cache): a
+    // text's as its line holds it (0 without one; fractions, signs and values beyond 16 bits
+    // kept), a LAS record's as `intens`.
+    float intensityRead = 1.0f;
     std::uint16_t classification = 0;
     std::uint16_t R = 0;
     std::uint16_t G = 0;
@@ -43,9 +47,9 @@ struct CCPoint {
     CCPoint() = default;
     CCPoint(double x, double y, double z, std::uint16_t intensity, std::uint16_t cls,
             std::uint16_t r, std::uint16_t g, std::uint16_t b)
-        : X(x), Y(y), Z(z), intens(intensity), classification(cls), R(r), G(g), B(b) {}
+        : X(x), Y(y), Z(z), intens(intensity), intensityRead(float(intensity)), classification(cls), R(r), G(g), B(b) {}
 
-    // A text number as a 16-bit field: its fraction dropped, and beyond the field the nearest
-    // value it holds (70000 gives 65535, -1 gives 0), `clamped` then set.
-    static std::uint16_t toField16(double v, bool& clamped);
+    // A text number as a 16-bit field: the nearest value it holds (12.7 gives 13, 70000 gives
+    // 65535, -1 gives 0); `clamped` set beyond the field, `fraction` for a fraction within it.
+    static std::uint16_t toField16(double v, bool& clamped, bool& fraction);
 };

@@ -115,15 +115,20 @@ bool asciiCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         p.X = v.x;
         p.Y = v.y;
         p.Z = v.z;
-        if (m_file->pointLayout().has(TextPointLine::FieldIntensity)) {
+        p.intensityRead = float(v.intensity);
+        if (m_file->pointLayout().has(TextPointLine::FieldIntensity) && !m_intensitiesKept) {
             bool clamped = false;
-            p.intens = CCPoint::toField16(v.intensity + m_intensityShift, clamped);
+            bool fraction = false;
+            p.intens = CCPoint::toField16(v.intensity + m_intensityShift, clamped, fraction);
             if (m_intensityShift != 0)
                 m_file->changes().shiftIntensity(m_intensityShift);
-            if (clamped) {
+            if (clamped || fraction) [[unlikely]] {
                 const QByteArray read = QByteArray::number(v.intensity, 'g', 12);
-                m_file->changes().clamp(ReadChanges::Intensity, m_file->lineNumber(),
-                                        std::string_view(read.constData(), std::size_t(read.size())), p.intens);
+                const std::string_view token(read.constData(), std::size_t(read.size()));
+                if (clamped)
+                    m_file->changes().clamp(ReadChanges::Intensity, m_file->lineNumber(), token, p.intens);
+                else
+                    m_file->changes().roundFraction(ReadChanges::Intensity, m_file->lineNumber(), token, p.intens);
             }
         }
         p.R = v.red;

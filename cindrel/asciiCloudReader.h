@@ -37,6 +37,7 @@ public:
     qint64 skippedLines() const override;
     QString skippedLinesText() const override;
     const ReadChanges* readChanges() const override;
+    void keepIntensities() override { m_intensitiesKept = true; }
     // Shift for a scanner's signed intensities (-2048..2047 into 0..4095).
     static constexpr int kScannerIntensityShift = 2048;
 
@@ -53,4 +54,5 @@ private:
     std::unique_ptr<TextPointFile> m_file;
     QString m_headerNotice;
     int m_intensityShift = 0;
+    bool m_intensitiesKept = false; // intensityRead is what the output takes: intens is not made
 };

@@ -28,16 +28,17 @@ class LasReader;
 // What the cache takes of a point, from either kind a reader hands out.
 struct CacheFields {
     double x, y, z;
-    std::uint16_t intensity, r, g, b;
+    float intensity; // as both programs read it (CCPoint::intensityRead)
+    std::uint16_t r, g, b;
     std::uint16_t cls; // as the input holds it: a LAS class byte, a text line's 16-bit class
 };
 inline CacheFields fieldsOf(const CCPoint& p)
 {
-    return {p.X, p.Y, p.Z, p.intens, p.R, p.G, p.B, p.classification};
+    return {p.X, p.Y, p.Z, p.intensityRead, p.R, p.G, p.B, p.classification};
 }
 inline CacheFields fieldsOf(const LasPoint& p)
 {
-    return {p.x, p.y, p.z, p.intensity, p.red, p.green, p.blue, p.classification};
+    return {p.x, p.y, p.z, float(p.intensity), p.red, p.green, p.blue, p.classification};
 }
 
 struct cacheWriter::InputExtremes {
@@ -49,7 +50,7 @@ struct cacheWriter::InputExtremes {
     double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
                     std::numeric_limits<double>::lowest()};
     std::uint16_t colourMax[3] = {0, 0, 0};
-    std::uint16_t intensityMax = 0;
+    float intensityMax = 0.0f;
     QStringList disagreements;
 
     template <typename Point>

@@ -368,6 +368,8 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
             m_allInputsRead = false;
             continue;
         }
+        // Intensities are reals in a cache: kept as read, as the viewer's cache keeps them.
+        reader->keepIntensities();
         m_highestClass = std::max(m_highestClass, reader->highestClass());
         store.storeInput(i, *reader);
         takeStep(*reader);

@@ -114,6 +114,10 @@ public:
     // counted; null for readers that change nothing.
     virtual const ReadChanges* readChanges() const { return nullptr; }
 
+    // For an output that holds intensities as reals (the cache): it takes CCPoint::intensityRead,
+    // so the reader neither makes nor accounts the 16-bit intensities. Before the point pass.
+    virtual void keepIntensities() {}
+
     // A file name's last suffix in lower case: formats are known by it in any case.
     static QString suffixOf(const QString& fileName);
 

@@ -9,6 +9,7 @@
 #include "cindrel/AppDirectory.h"
 #include "las/LasCrs.h"
 #include "las/LasWriter.h"
+#include "PointsInternal/PointColours.h"
 #include "Tools/ProjIdentify.h"
 
 #include <QDebug>
@@ -208,6 +209,8 @@ struct lasWriteWorker::Output {
     // Where no grid of the output's step holds every input's points where they lie (their
     // offsets between its steps): measured the same way.
     bool offGrid[3] = {false, false, false};
+    // Per input, what its colours are multiplied by (257 for 8-bit ones beside 16-bit ones).
+    std::vector<int> colourScale;
     // A survey of points in degrees and points in metres far from them: the output holds the
     // unit of most of them (`degrees`), the others are left out.
     bool mixedUnits = false;
@@ -483,6 +486,7 @@ bool lasWriteWorker::openOutput(Output& out)
     InputScaling stored;
     std::vector<std::vector<LasVlr>> declared;
     QStringList standardTime, weekTime; // the inputs whose points carry times, by their kind
+    std::vector<PointColours::Depth> depths; // of a merge's inputs, in order
     // The output of an input that cannot be read would not be kept: it is not begun, and
     // the input's own error is all that is said.
     bool allOpened = true;
@@ -505,6 +509,20 @@ bool lasWriteWorker::openOutput(Output& out)
         declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords()));
         if (const std::optional<bool> standard = reader->standardGpsTime())
             (*standard ? standardTime : weekTime) << input;
+        // One colour depth an output: of a merge, each input's is found from its colours.
+        if (out.inputs.size() > 1 && values.size() >= 9) {
+            std::uint16_t most[3];
+            for (int c = 0; c < 3; ++c)
+                most[c] = std::uint16_t(std::clamp(values[6 + c], 0.0, 65535.0));
+            if (reader->headerSaysColour() && !reader->scanColourMaxima(most)) {
+                QVector<double> measured;
+                reader->calclulateRgbMinMax();
+                reader->getMinMax(measured);
+                for (int c = 0; c < 3 && measured.size() >= 9; ++c)
+                    most[c] = std::uint16_t(std::clamp(measured[6 + c], 0.0, 65535.0));
+            }
+            depths.push_back(PointColours::depthOf(most[0], most[1], most[2]));
+        }
         reader->closeFile();
         delete reader;
         qCDebug(lcConversion) << values.size();
@@ -613,6 +631,23 @@ bool lasWriteWorker::openOutput(Output& out)
     }
 
     std::vector<LasVlr> systemRecords = outputSystemRecords(out.name, out.inputs, declared, degrees);
+    // 8-bit colours beside 16-bit ones are written as 16-bit ones (255 as 65535): one depth.
+    out.colourScale.assign(std::size_t(out.inputs.size()), 1);
+    if (std::find(depths.begin(), depths.end(), PointColours::Depth::Bits16) != depths.end()) {
+        QStringList scaled, sixteen;
+        for (std::size_t i = 0; i < depths.size(); ++i) {
+            if (depths[i] == PointColours::Depth::Bits8) {
+                out.colourScale[i] = 257;
+                scaled << out.inputs.at(qsizetype(i));
+            } else if (depths[i] == PointColours::Depth::Bits16) {
+                sixteen << out.inputs.at(qsizetype(i));
+            }
+        }
+        if (!scaled.isEmpty())
+            noteChange(QStringLiteral("the 8-bit colours of %1 are written as 16-bit ones (times 257), as the output "
+                                      "holds the 16-bit colours of %2")
+                           .arg(scaled.join(QStringLiteral(", ")), sixteen.join(QStringLiteral(", "))));
+    }
     // The times are copied as their inputs hold them, so the output counts them as they do.
     // Inputs of both kinds: the kind of the first that holds times is declared, and said.
     const bool standard = !standardTime.isEmpty()
@@ -800,6 +835,10 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     for (int a = 0; a < 3; ++a)
         measured[a] = out.coarser[a] || out.offGrid[a];
     const bool measureMoves = measured[0] || measured[1] || measured[2];
+    const qsizetype inputIndex = out.inputs.indexOf(input);
+    const int colourScale = inputIndex >= 0 && std::size_t(inputIndex) < out.colourScale.size()
+                                ? out.colourScale[std::size_t(inputIndex)]
+                                : 1;
     // Points of classes the output's point format cannot hold, by class as the input holds it.
     std::map<std::uint16_t, qint64> beyondFormat;
     bool more = true;
@@ -845,9 +884,9 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             q.z = p.Z;
             q.intensity = p.intens;
             q.classification = p.classification;
-            q.red = p.R;
-            q.green = p.G;
-            q.blue = p.B;
+            q.red = std::uint16_t(p.R * colourScale);
+            q.green = std::uint16_t(p.G * colourScale);
+            q.blue = std::uint16_t(p.B * colourScale);
             q.gpsTime = p.gpsTime;
             q.pointSourceId = p.pointSourceId;
             q.scanAngle = p.scanAngle;

@@ -145,4 +145,40 @@ TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
     EXPECT_THAT(two.err.toStdString(), HasSubstr("the inputs declare different coordinate systems"));
 }
 
+// One colour depth an output: a LAS of 16-bit colours merged with a text of 8-bit ones holds
+// the text's as 16-bit ones (255 as 65535), said; a merge of 8-bit ones alone stays 8-bit.
+TEST(CindrelColourDepth, EightBitColoursBesideSixteenBitOnesAreScaled)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> wide;
+    for (int i = 0; i < 20; ++i)
+        wide.push_back(lasPoint(500000 + i, 5800000, 100, 10, 2, 40000, 20000 + i, 1000));
+    writeLas(dir.filePath("wide.las"), wide);
+    writeFile(dir.filePath("narrow.txt"), "500100 5800000 100 7 255 128 0\n500101 5800000 100 7 10 20 30\n");
+    writeFile(dir.filePath("narrow2.txt"), "500200 5800000 100 7 200 100 50\n");
+
+    const ProgramRun run = runCindrel({"-i", dir.filePath("wide.las"), dir.filePath("narrow.txt"), "-o", dir.filePath("merged.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::vector<LasPoint> back = readBack(dir.filePath("merged.las"));
+    ASSERT_EQ(back.size(), 22u);
+    EXPECT_EQ(back[0].red, 40000);
+    EXPECT_EQ(back[20].red, 65535);
+    EXPECT_EQ(back[20].green, 128 * 257);
+    EXPECT_EQ(back[21].blue, 30 * 257);
+    EXPECT_THAT(run.err.toStdString(),
+                HasSubstr(QStringLiteral("the 8-bit colours of %1 are written as 16-bit ones (times 257), as the output "
+                                         "holds the 16-bit colours of %2")
+                              .arg(dir.filePath("narrow.txt"), dir.filePath("wide.las"))
+                              .toStdString()));
+
+    const ProgramRun narrow =
+        runCindrel({"-i", dir.filePath("narrow.txt"), dir.filePath("narrow2.txt"), "-o", dir.filePath("narrow.las")});
+    ASSERT_EQ(narrow.exitCode, 0) << narrow.err.toStdString();
+    const std::vector<LasPoint> kept = readBack(dir.filePath("narrow.las"));
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].red, 255);
+    EXPECT_EQ(kept[2].red, 200);
+    EXPECT_THAT(narrow.err.toStdString(), Not(HasSubstr("8-bit colours")));
+}
+
 } // namespace

@@ -55,6 +55,17 @@ void ReadChanges::clamp(Field field, qint64 line, std::string_view token, double
     }
 }
 
+void ReadChanges::roundFraction(Field field, qint64 line, std::string_view token, double held)
+{
+    m_roundedAny = true;
+    SFirst& f = m_rounded[std::size_t(field)];
+    if (f.count++ == 0) {
+        f.line = line;
+        f.token = quoted(token);
+        f.held = held;
+    }
+}
+
 qint64 ReadChanges::clampedValues() const
 {
     return std::accumulate(m_clamped.begin(), m_clamped.end(), qint64(0),
@@ -79,7 +90,14 @@ void ReadChanges::add(const ReadChanges& other)
             mine = theirs;
         else
             mine.count += theirs.count;
+        SFirst& round = m_rounded[std::size_t(f)];
+        const SFirst& theirRound = other.m_rounded[std::size_t(f)];
+        if (round.count == 0)
+            round = theirRound;
+        else
+            round.count += theirRound.count;
     }
+    m_roundedAny = m_roundedAny || other.m_roundedAny;
     m_shifted += other.m_shifted;
     if (other.m_shifted > 0)
         m_shift = other.m_shift;
@@ -106,6 +124,18 @@ QStringList ReadChanges::texts() const
             continue;
         said << tr("%1 %2 value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the first, "
                    "line %3: %4 as %5)")
+                    .arg(c.count)
+                    .arg(QString::fromLatin1(fieldName(Field(f))))
+                    .arg(c.line)
+                    .arg(c.token)
+                    .arg(QString::number(c.held, 'g', 10));
+    }
+    for (int f = 0; f < kFields; ++f) {
+        const SFirst& c = m_rounded[std::size_t(f)];
+        if (c.count == 0)
+            continue;
+        said << tr("%1 %2 value(s) with a fraction written as the nearest whole number, as its 16-bit field holds "
+                   "them (the first, line %3: %4 as %5)")
                     .arg(c.count)
                     .arg(QString::fromLatin1(fieldName(Field(f))))
                     .arg(c.line)

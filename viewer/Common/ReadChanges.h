@@ -24,6 +24,8 @@ public:
     void passOverAmongPoints(qint64 line, std::string_view text);
     // A value of `field` read from `token` on `line` became `held`, the nearest its field holds.
     void clamp(Field field, qint64 line, std::string_view token, double held);
+    // A value of `field` read from `token` on `line` held a fraction: its whole field holds `held`.
+    void roundFraction(Field field, qint64 line, std::string_view token, double held);
     // One more intensity moved by `shift` (a scanner's -2048..2047 into 0..4095).
     void shiftIntensity(int shift) { ++m_shifted; m_shift = shift; }
 
@@ -32,7 +34,10 @@ public:
     qint64 clamped(Field field) const { return m_clamped[std::size_t(field)].count; }
     qint64 clampedValues() const;
     qint64 shiftedIntensities() const { return m_shifted; }
-    bool isEmpty() const { return m_passedOver == 0 && m_among.count == 0 && clampedValues() == 0 && m_shifted == 0; }
+    bool isEmpty() const
+    {
+        return m_passedOver == 0 && m_among.count == 0 && clampedValues() == 0 && m_shifted == 0 && !m_roundedAny;
+    }
     void clear() { *this = ReadChanges(); }
     // Adds what `other` counted (its first lines kept where this has none).
     void add(const ReadChanges& other);
@@ -54,6 +59,8 @@ private:
     QString m_firstPassedOverText;
     SFirst m_among; // lines passed over among the points
     std::array<SFirst, kFields> m_clamped{};
+    std::array<SFirst, kFields> m_rounded{};
+    bool m_roundedAny = false;
     qint64 m_shifted = 0;
     int m_shift = 0;
 };

@@ -476,6 +476,7 @@ using ::testing::Not;
 struct SKept {
     double x, y, z;
     int intensity, red, green, blue, cls;
+    double realIntensity = 0.0; // as a cache holds it
 };
 
 std::vector<SKept> sorted(std::vector<SKept> points)
@@ -508,7 +509,7 @@ std::vector<SKept> cachePoints(const QString& cacheBase)
             for (uint i = 0; i < n; ++i)
                 points.push_back({box->origin.x + xyz[3 * i], box->origin.y + xyz[3 * i + 1],
                                   box->origin.z + xyz[3 * i + 2], int(inten[i]), rgba[i].r, rgba[i].g, rgba[i].b,
-                                  int(cls[i])});
+                                  int(cls[i]), double(inten[i])});
         reader.finish();
     }
     return sorted(points);
@@ -697,6 +698,45 @@ TEST_F(AsciiConversion, ScannerIntensitiesKeepEveryPointInBothPrograms)
             ASSERT_EQ(written[std::size_t(i)].intensity, c.writtenIntensity(i)) << i;
         }
     }
+}
+
+// One reading of a text's intensities: both programs' caches hold them as the file does
+// (fractions, values beyond 16 bits); the converter's LAS holds the nearest whole number its
+// field holds, and says so.
+TEST_F(AsciiConversion, IntensitiesAreOneReadingInBothCaches)
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += QByteArray::number(500000 + i * 0.25, 'f', 2) + " 5400000.00 100.00 "
+                + QByteArray::number((i * 37 % 10000) * 1e-4, 'f', 4) + "\n";
+    text += "500100.00 5400000.00 100.00 70000\n500101.00 5400000.00 100.00 12.7\n";
+    const QString source = dir.filePath("fractions.txt");
+    writeText(source, text);
+    const Result r = convert(source);
+    ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+    const std::vector<SKept> viewer = cachePoints(cacheBase);
+
+    QString said;
+    ASSERT_TRUE(convertWithCindrel(source, dir.filePath("converted.cache"), said)) << said.toStdString();
+    EXPECT_THAT(said.toStdString(), Not(HasSubstr("intensity")));
+    const std::vector<SKept> converter = cachePoints(dir.filePath("converted"));
+    ASSERT_EQ(viewer.size(), 202u);
+    ASSERT_EQ(converter.size(), viewer.size());
+    for (std::size_t i = 0; i < viewer.size(); ++i) {
+        EXPECT_EQ(converter[i].realIntensity, viewer[i].realIntensity) << i;
+        EXPECT_NEAR(converter[i].x, viewer[i].x, 1e-6) << i;
+    }
+    EXPECT_EQ(viewer[200].realIntensity, 70000.0);
+    EXPECT_FLOAT_EQ(float(viewer[201].realIntensity), 12.7f);
+    EXPECT_FLOAT_EQ(float(viewer[1].realIntensity), 0.0037f);
+
+    ASSERT_TRUE(convertWithCindrel(source, dir.filePath("converted.las"), said)) << said.toStdString();
+    EXPECT_THAT(said.toStdString(), HasSubstr("intensity value(s) with a fraction written as the nearest whole number, "
+                                              "as its 16-bit field holds them (the first, line 2: \"0.0037\" as 0)"));
+    const std::vector<SKept> written = lasPoints(dir.filePath("converted.las"));
+    ASSERT_EQ(written.size(), 202u);
+    EXPECT_EQ(written[201].intensity, 13);
+    EXPECT_EQ(written[200].intensity, 65535);
 }
 
 } // namespace
