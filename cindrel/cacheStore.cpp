@@ -80,6 +80,7 @@ struct BuilderChunk : SBuildChunk {
     // `input` while the headers' guess is checked. Gathered by the reading thread once the
     // step is done.
     ClassCounts classCounts;
+    qint64 channelsDropped = 0; // points whose scanner channel the cache does not hold
     qint64 counted = 0; // points whose classes are in classCounts
     cacheWriter::InputExtremes seen;
     qsizetype input = -1;
@@ -130,6 +131,11 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
                                                      PointColours::kGreyWithoutColour); });
     for (int c = 0; c < 256; ++c)
         chunk.classCounts.narrow[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
+    // A LAS 1.4 record's scanner channel, which no cache holds: counted for the account.
+    qint64 channels = 0;
+    for (std::size_t j = 0; j < n; ++j)
+        channels += dropsScannerChannel(points[j]) ? 1 : 0;
+    chunk.channelsDropped += channels;
 }
 
 // Reads and decodes the records [first, first + n) of `records` into the chunk, and prepares their
@@ -224,6 +230,7 @@ void cacheWriter::Store::gather(BuilderChunk& chunk)
     chunk.written = 0;
     if (chunk.counted > 0)
         m_classCounts.takeFrom(chunk.classCounts);
+    m_channelsDropped += std::exchange(chunk.channelsDropped, 0);
     chunk.counted = 0;
     if (chunk.input >= 0 && m_writer.m_guessing)
         m_extremes[std::size_t(chunk.input)].merge(std::exchange(chunk.seen, InputExtremes{}));
@@ -384,6 +391,7 @@ cacheWriter::Stored cacheWriter::Store::finish()
             m_writer.m_classes[c] += m_classCounts.narrow[std::size_t(c)];
     for (const auto& [code, n] : m_classCounts.wide)
         m_writer.m_classes[int(code)] += n;
+    m_writer.countChanged(CCPoint::kScannerChannelDropped, m_channelsDropped);
     if (!m_begun)
         return Stored::NothingRead;
     // A run that failed to read an input is dropped whatever its extremes.

@@ -41,6 +41,15 @@ inline CacheFields fieldsOf(const LasPoint& p)
     return {p.x, p.y, p.z, float(p.intensity), p.red, p.green, p.blue, p.classification};
 }
 
+inline bool dropsScannerChannel(const CCPoint& p)
+{
+    return (p.changed & CCPoint::kScannerChannelDropped) != 0;
+}
+inline bool dropsScannerChannel(const LasPoint& p)
+{
+    return p.scannerChannel != 0;
+}
+
 struct cacheWriter::InputExtremes {
     bool read = false;
     qint64 count = 0;
@@ -171,6 +180,7 @@ private:
     bool m_closed = false;
     std::vector<InputExtremes> m_extremes;
     ClassCounts m_classCounts;
+    qint64 m_channelsDropped = 0;
     // Why the records of the input being read could not be read, when they could not.
     QString m_recordsNotRead;
 };

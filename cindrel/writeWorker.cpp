@@ -384,6 +384,13 @@ void writeWorker::countChanges(const std::vector<CCPoint>& points)
     }
 }
 
+void writeWorker::countChanged(CCPoint::Changed kind, qint64 points)
+{
+    for (int k = 0; k < CCPoint::kChangeKinds; ++k)
+        if (kind == (1u << k))
+            m_changed[std::size_t(k)] += points;
+}
+
 void writeWorker::leaveOut(qint64 points, const QString& why)
 {
     m_leftOutPoints += points;

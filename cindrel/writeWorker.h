@@ -152,6 +152,9 @@ protected:
     // `points` of the output's points were taken without the class filter (a writer that
     // applies none counts its points here, filterAndConvert's being uncalled).
     void takePoints(qint64 points) { m_taken += points; }
+    // `points` of the output's points changed by `kind` (one CCPoint::Changed bit) on their way
+    // in, for a writer that counts them itself.
+    void countChanged(CCPoint::Changed kind, qint64 points);
     // A change of the output's values that is not one point's (a coarser step than its
     // inputs'), said with the output's other changes.
     void noteChange(const QString& what) { m_changeNotes << what; }

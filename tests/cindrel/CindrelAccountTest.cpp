@@ -262,6 +262,24 @@ TEST(CindrelAccount, Las14ValuesChangedForFormat3AreSaid)
     EXPECT_THAT(run.err.toStdString(), HasSubstr("scan angle")); // as a field the text leaves out
 }
 
+// A LAS 1.4 record's scanner channel, which neither point format 3, text nor a cache holds, is
+// said dropped of every output, with how many.
+TEST(CindrelAccount, ScannerChannelDroppedIsSaidOfEveryOutput)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points = grid(500, 500000, 1800000, 100);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        points[i].scannerChannel = i < 120 ? 1 : 0;
+    writeLas(dir.filePath("v14.las"), points, 6, 0.001);
+    for (const char* output : {"out.las", "out.txt", "out.cache"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = runCindrel({"-i", dir.filePath("v14.las"), "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), HasSubstr("the scanner channel of 120 of 500 point(s) dropped (only LAS 1.4 "
+                                                     "point formats hold one)"));
+    }
+}
+
 // Text lines that give no point are points the output leaves out: at most 10, and at most 1
 // in 100, of all it was given, lines and points alike.
 struct FewLeftOut {
