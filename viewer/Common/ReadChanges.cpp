@@ -118,30 +118,20 @@ QStringList ReadChanges::texts() const
                     .arg(m_among.count)
                     .arg(m_among.line)
                     .arg(m_among.token);
-    for (int f = 0; f < kFields; ++f) {
-        const SFirst& c = m_clamped[std::size_t(f)];
-        if (c.count == 0)
-            continue;
-        said << tr("%1 %2 value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the first, "
-                   "line %3: %4 as %5)")
-                    .arg(c.count)
-                    .arg(QString::fromLatin1(fieldName(Field(f))))
-                    .arg(c.line)
-                    .arg(c.token)
-                    .arg(QString::number(c.held, 'g', 10));
-    }
-    for (int f = 0; f < kFields; ++f) {
-        const SFirst& c = m_rounded[std::size_t(f)];
-        if (c.count == 0)
-            continue;
-        said << tr("%1 %2 value(s) with a fraction written as the nearest whole number, as its 16-bit field holds "
-                   "them (the first, line %3: %4 as %5)")
-                    .arg(c.count)
-                    .arg(QString::fromLatin1(fieldName(Field(f))))
-                    .arg(c.line)
-                    .arg(c.token)
-                    .arg(QString::number(c.held, 'g', 10));
-    }
+    // Each field's values taken otherwise than written, with how many and the first.
+    const auto sayValues = [&](const std::array<SFirst, kFields>& firsts, const QString& text) {
+        for (int f = 0; f < kFields; ++f)
+            if (const SFirst& c = firsts[std::size_t(f)]; c.count > 0)
+                said << text.arg(c.count)
+                            .arg(QString::fromLatin1(fieldName(Field(f))))
+                            .arg(c.line)
+                            .arg(c.token)
+                            .arg(QString::number(c.held, 'g', 10));
+    };
+    sayValues(m_clamped, tr("%1 %2 value(s) its field cannot hold taken as the nearest it holds, 0 to 65535 (the "
+                            "first, line %3: %4 as %5)"));
+    sayValues(m_rounded, tr("%1 %2 value(s) with a fraction written as the nearest whole number, as its 16-bit field "
+                            "holds them (the first, line %3: %4 as %5)"));
     if (m_shifted > 0)
         said << tr("%1 intensity value(s) of a scanner's signed range (-2048 to 2047) shifted by %2 into 0 to 4095")
                     .arg(m_shifted)

@@ -109,6 +109,25 @@ bool ProjSession::isGeographic(const projPJ& system)
 
 namespace {
 
+// A PROJ context for one call, made as every context is, PROJ looking in `searchDirectory`
+// (when not null) first; null, with `why`, when none can be made.
+ProjContextPtr callContext(const QString& searchDirectory, QString* why)
+{
+    ProjContextPtr context = makeProjContext(why);
+    if (context && !searchDirectory.isNull())
+        setProjDataDirectory(context.get(), searchDirectory);
+    return context;
+}
+
+// An object of a call's context, released before the context (declared after it).
+std::shared_ptr<PJ> owned(PJ* object)
+{
+    return std::shared_ptr<PJ>(object, [destroy = projLibrary().destroy](PJ* p) {
+        if (p)
+            destroy(p);
+    });
+}
+
 // The EPSG code of a system, in `ctx`; 0 when it has none.
 int epsgCodeOf(pj_ctx* ctx, PJ* system)
 {
@@ -150,20 +169,11 @@ EpsgIdentity identifyEpsg(const QString& definition, const QString& searchDirect
         return identity;
     }
     // A context of its own: no session's systems are touched, and any thread may ask.
-    const ProjContextPtr context = makeProjContext(&identity.error);
+    const ProjContextPtr context = callContext(searchDirectory, &identity.error);
     pj_ctx* ctx = context.get();
     if (!ctx)
         return identity;
-    if (!searchDirectory.isNull())
-        setProjDataDirectory(ctx, searchDirectory);
-    // Released before the context, which the declaration order ensures.
-    const auto own = [&](PJ* object) {
-        return std::shared_ptr<PJ>(object, [destroy = proj.destroy](PJ* p) {
-            if (p)
-                destroy(p);
-        });
-    };
-    const std::shared_ptr<PJ> system = own(proj.create(ctx, definition.toUtf8().constData()));
+    const std::shared_ptr<PJ> system = owned(proj.create(ctx, definition.toUtf8().constData()));
     if (!system || !proj.is_crs(system.get())) {
         const int code = proj.context_errno(ctx);
         const char* text = code ? proj.context_errno_string(ctx, code) : nullptr;
@@ -173,14 +183,14 @@ EpsgIdentity identifyEpsg(const QString& definition, const QString& searchDirect
     // Shift parameters to WGS 84 (a WKT's TOWGS84) wrap the system itself.
     const auto unwrap = [&](std::shared_ptr<PJ> part) {
         if (part && proj.get_type(part.get()) == PJ_TYPE_BOUND_CRS)
-            return own(proj.get_source_crs(ctx, part.get()));
+            return owned(proj.get_source_crs(ctx, part.get()));
         return part;
     };
     std::shared_ptr<PJ> horizontal = unwrap(system);
     std::shared_ptr<PJ> vertical;
     if (horizontal && proj.get_type(horizontal.get()) == PJ_TYPE_COMPOUND_CRS) {
-        vertical = unwrap(own(proj.crs_get_sub_crs(ctx, horizontal.get(), 1)));
-        horizontal = unwrap(own(proj.crs_get_sub_crs(ctx, horizontal.get(), 0)));
+        vertical = unwrap(owned(proj.crs_get_sub_crs(ctx, horizontal.get(), 1)));
+        horizontal = unwrap(owned(proj.crs_get_sub_crs(ctx, horizontal.get(), 0)));
     }
     if (horizontal) {
         const PJ_TYPE type = proj.get_type(horizontal.get());
@@ -206,25 +216,16 @@ bool sameCoordinateSystem(const QString& a, const QString& b, const QString& sea
     const ProjLibrary& proj = projLibrary();
     if (!proj.usable())
         return fail(proj.failure);
-    const ProjContextPtr context = makeProjContext(&why);
+    const ProjContextPtr context = callContext(searchDirectory, &why);
     pj_ctx* ctx = context.get();
     if (!ctx)
         return fail(why);
-    if (!searchDirectory.isNull())
-        setProjDataDirectory(ctx, searchDirectory);
-    // Released before the context, which the declaration order ensures.
-    const auto own = [&](PJ* object) {
-        return std::shared_ptr<PJ>(object, [destroy = proj.destroy](PJ* p) {
-            if (p)
-                destroy(p);
-        });
-    };
     const auto system = [&](const QString& definition) -> std::shared_ptr<PJ> {
-        std::shared_ptr<PJ> crs = own(proj.create(ctx, definition.toUtf8().constData()));
+        std::shared_ptr<PJ> crs = owned(proj.create(ctx, definition.toUtf8().constData()));
         if (!crs || !proj.is_crs(crs.get()))
             return {};
         // In the order of a map (easting, northing), as coordinates of a cloud are.
-        std::shared_ptr<PJ> mapOrder = own(proj.normalize_for_visualization(ctx, crs.get()));
+        std::shared_ptr<PJ> mapOrder = owned(proj.normalize_for_visualization(ctx, crs.get()));
         return mapOrder ? mapOrder : crs;
     };
     const std::shared_ptr<PJ> first = system(a);
