@@ -327,6 +327,11 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
         if (!las) {
             more = reader.blockRead(kBlockSize, chunk.copied);
             n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), m_limit - stored));
+            // A text's intensities are reals beyond a record's range: the summary spans them.
+            for (std::size_t i = 0; i < n; ++i) {
+                m_realIntensityLo = std::min(m_realIntensityLo, chunk.copied[i].intensityRead);
+                m_realIntensityHi = std::max(m_realIntensityHi, chunk.copied[i].intensityRead);
+            }
         }
         if (n == 0)
             continue;
@@ -392,6 +397,10 @@ cacheWriter::Stored cacheWriter::Store::finish()
     for (const auto& [code, n] : m_classCounts.wide)
         m_writer.m_classes[int(code)] += n;
     m_writer.countChanged(CCPoint::kScannerChannelDropped, m_channelsDropped);
+    if (m_realIntensityLo <= m_realIntensityHi) {
+        m_writer.m_iMin = std::min(m_writer.m_iMin, double(m_realIntensityLo));
+        m_writer.m_iMax = std::max(m_writer.m_iMax, double(m_realIntensityHi));
+    }
     if (!m_begun)
         return Stored::NothingRead;
     // A run that failed to read an input is dropped whatever its extremes.

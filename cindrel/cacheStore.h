@@ -181,6 +181,9 @@ private:
     std::vector<InputExtremes> m_extremes;
     ClassCounts m_classCounts;
     qint64 m_channelsDropped = 0;
+    // The intensities of the points read as reals (text), to widen the summary's range.
+    float m_realIntensityLo = std::numeric_limits<float>::max();
+    float m_realIntensityHi = std::numeric_limits<float>::lowest();
     // Why the records of the input being read could not be read, when they could not.
     QString m_recordsNotRead;
 };

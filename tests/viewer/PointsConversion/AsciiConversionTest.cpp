@@ -727,6 +727,11 @@ TEST_F(AsciiConversion, IntensitiesAreOneReadingInBothCaches)
         EXPECT_NEAR(converter[i].x, viewer[i].x, 1e-6) << i;
     }
     EXPECT_EQ(viewer[200].realIntensity, 70000.0);
+    const std::optional<SCacheBox> viewerBox = CacheBoxFile::read(cacheBase + ".box");
+    const std::optional<SCacheBox> converterBox = CacheBoxFile::read(dir.filePath("converted.box"));
+    ASSERT_TRUE(viewerBox && converterBox);
+    EXPECT_EQ(converterBox->maxIntensity, viewerBox->maxIntensity);
+    EXPECT_EQ(converterBox->maxIntensity, 70000.0f);
     EXPECT_FLOAT_EQ(float(viewer[201].realIntensity), 12.7f);
     EXPECT_FLOAT_EQ(float(viewer[1].realIntensity), 0.0037f);
 
