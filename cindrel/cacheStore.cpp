@@ -81,6 +81,8 @@ struct BuilderChunk : SBuildChunk {
     // step is done.
     ClassCounts classCounts;
     qint64 channelsDropped = 0; // points whose scanner channel the cache does not hold
+    float intensityLo = std::numeric_limits<float>::max(); // of the points prepared
+    float intensityHi = std::numeric_limits<float>::lowest();
     qint64 counted = 0; // points whose classes are in classCounts
     cacheWriter::InputExtremes seen;
     qsizetype input = -1;
@@ -102,14 +104,20 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     // Classes come in long runs of one: four counts taken in turn, so that no count waits for
     // the one before it. Codes beyond a byte (text clouds only) are counted one by one.
     std::array<std::array<std::uint32_t, 256>, 4> counts{};
+    std::size_t channels = 0; // scanner channels dropped, for the account
+    // A text's intensities are reals beyond a record's range: the summary spans them.
+    float intensityLo = chunk.intensityLo, intensityHi = chunk.intensityHi;
     const auto store = [&](auto colourOf) {
         for (std::size_t j = 0; j < n; ++j) {
             const CacheFields p = fieldsOf(points[j]);
             xyz[3 * j] = float(p.x - x0);
             xyz[3 * j + 1] = float(p.y - y0);
             xyz[3 * j + 2] = float(p.z - z0);
-            intensity[j] = float(p.intensity);
+            intensity[j] = p.intensity;
+            intensityLo = std::min(intensityLo, p.intensity);
+            intensityHi = std::max(intensityHi, p.intensity);
             cls[j] = p.cls;
+            channels += p.channelDropped;
             if (p.cls < 256) [[likely]]
                 ++counts[j & 3][p.cls];
             else
@@ -131,11 +139,9 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
                                                      PointColours::kGreyWithoutColour); });
     for (int c = 0; c < 256; ++c)
         chunk.classCounts.narrow[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
-    // A LAS 1.4 record's scanner channel, which no cache holds: counted for the account.
-    qint64 channels = 0;
-    for (std::size_t j = 0; j < n; ++j)
-        channels += dropsScannerChannel(points[j]) ? 1 : 0;
-    chunk.channelsDropped += channels;
+    chunk.channelsDropped += qint64(channels);
+    chunk.intensityLo = intensityLo;
+    chunk.intensityHi = intensityHi;
 }
 
 // Reads and decodes the records [first, first + n) of `records` into the chunk, and prepares their
@@ -231,6 +237,8 @@ void cacheWriter::Store::gather(BuilderChunk& chunk)
     if (chunk.counted > 0)
         m_classCounts.takeFrom(chunk.classCounts);
     m_channelsDropped += std::exchange(chunk.channelsDropped, 0);
+    m_realIntensityLo = std::min(m_realIntensityLo, std::exchange(chunk.intensityLo, std::numeric_limits<float>::max()));
+    m_realIntensityHi = std::max(m_realIntensityHi, std::exchange(chunk.intensityHi, std::numeric_limits<float>::lowest()));
     chunk.counted = 0;
     if (chunk.input >= 0 && m_writer.m_guessing)
         m_extremes[std::size_t(chunk.input)].merge(std::exchange(chunk.seen, InputExtremes{}));
@@ -327,11 +335,6 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
         if (!las) {
             more = reader.blockRead(kBlockSize, chunk.copied);
             n = std::size_t(std::min<qint64>(qint64(chunk.copied.size()), m_limit - stored));
-            // A text's intensities are reals beyond a record's range: the summary spans them.
-            for (std::size_t i = 0; i < n; ++i) {
-                m_realIntensityLo = std::min(m_realIntensityLo, chunk.copied[i].intensityRead);
-                m_realIntensityHi = std::max(m_realIntensityHi, chunk.copied[i].intensityRead);
-            }
         }
         if (n == 0)
             continue;

@@ -31,23 +31,16 @@ struct CacheFields {
     float intensity; // as both programs read it (CCPoint::intensityRead)
     std::uint16_t r, g, b;
     std::uint16_t cls; // as the input holds it: a LAS class byte, a text line's 16-bit class
+    bool channelDropped; // a LAS 1.4 record's scanner channel, which no cache holds
 };
 inline CacheFields fieldsOf(const CCPoint& p)
 {
-    return {p.X, p.Y, p.Z, p.intensityRead, p.R, p.G, p.B, p.classification};
+    return {p.X, p.Y, p.Z, p.intensityRead, p.R, p.G, p.B, p.classification,
+            (p.changed & CCPoint::kScannerChannelDropped) != 0};
 }
 inline CacheFields fieldsOf(const LasPoint& p)
 {
-    return {p.x, p.y, p.z, float(p.intensity), p.red, p.green, p.blue, p.classification};
-}
-
-inline bool dropsScannerChannel(const CCPoint& p)
-{
-    return (p.changed & CCPoint::kScannerChannelDropped) != 0;
-}
-inline bool dropsScannerChannel(const LasPoint& p)
-{
-    return p.scannerChannel != 0;
+    return {p.x, p.y, p.z, float(p.intensity), p.red, p.green, p.blue, p.classification, p.scannerChannel != 0};
 }
 
 struct cacheWriter::InputExtremes {
@@ -181,7 +174,8 @@ private:
     std::vector<InputExtremes> m_extremes;
     ClassCounts m_classCounts;
     qint64 m_channelsDropped = 0;
-    // The intensities of the points read as reals (text), to widen the summary's range.
+    // The intensities of the points stored, as reals (a text's beyond a record's range), to widen
+    // the summary's range.
     float m_realIntensityLo = std::numeric_limits<float>::max();
     float m_realIntensityHi = std::numeric_limits<float>::lowest();
     // Why the records of the input being read could not be read, when they could not.

@@ -201,8 +201,7 @@ bool TextPointFile::rewind()
     m_readError.clear();
     m_unread = 0;
     m_unreadLine = 0;
-    m_finestDecimals = 0;
-    m_finestAxisDecimals.fill(0);
+    m_finestDecimals.fill(0);
     m_lineNumber = m_startLine;
     return seekToStart();
 }
@@ -379,9 +378,8 @@ bool TextPointFile::next(TextPointLine::SValues& values)
                 m_unreadLine = m_lineNumber;
         }
         values = v;
-        m_finestDecimals = std::max(m_finestDecimals, v.decimals);
         for (int a = 0; a < 3; ++a)
-            m_finestAxisDecimals[std::size_t(a)] = std::max(m_finestAxisDecimals[std::size_t(a)], v.axisDecimals[a]);
+            m_finestDecimals[std::size_t(a)] = std::max(m_finestDecimals[std::size_t(a)], v.decimals[a]);
         m_pointLayout = how.layout;
         return true;
     }

@@ -77,9 +77,9 @@ public:
     bool next(TextPointLine::SValues& values);
     // The most decimal places the coordinates of this pass's points are written to: the step
     // they are written to is 10^-finestDecimals().
-    int finestDecimals() const { return m_finestDecimals; }
+    int finestDecimals() const { return *std::max_element(m_finestDecimals.begin(), m_finestDecimals.end()); }
     // The same of one axis (0 x, 1 y, 2 z): each axis is written to its own step.
-    int finestDecimals(int axis) const { return m_finestAxisDecimals[std::size_t(axis)]; }
+    int finestDecimals(int axis) const { return m_finestDecimals[std::size_t(axis)]; }
     // The line of the point next() gave last (1-based).
     qint64 lineNumber() const { return m_lineNumber; }
     const TextPointLine::RejectedLines& rejected() const { return m_rejected; }
@@ -167,7 +167,6 @@ private:
     ReadChanges m_changes;
     ReadChanges m_headChanges; // the lines passed over before the first point line
     quint16 m_unread = 0;      // the columns point lines of this pass held and did not read
-    int m_finestDecimals = 0;
-    std::array<int, 3> m_finestAxisDecimals{};
+    std::array<int, 3> m_finestDecimals{}; // x, y, z
     qint64 m_unreadLine = 0;   // the first line holding such columns
 };

@@ -219,8 +219,6 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
     // Field by field, without a loop over a switch: this runs for every line of a file.
     const Columns& columns = layout.columns;
     SValues v = values;
-    v.decimals = 0;
-    v.axisDecimals[0] = v.axisDecimals[1] = v.axisDecimals[2] = 0;
     SRejected rejected;
     // The number of `field`'s column into `number`; false (rejected set) when it is none.
     const auto numberOf = [&](Field field, int column, double& number, int* decimals) __attribute__((always_inline)) {
@@ -242,8 +240,7 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         int decimals = 0;
         if (!numberOf(field, column, number, &decimals))
             return false;
-        v.decimals = std::max(v.decimals, decimals);
-        v.axisDecimals[field] = decimals; // x, y and z are fields 0, 1 and 2
+        v.decimals[field] = decimals; // x, y and z are fields 0, 1 and 2, which every layout reads
         if (!(std::fabs(number) <= kMaxCoordinate)) {
             rejected = {Rejection::Coordinate, field, tokens[std::size_t(column)]};
             return false;

@@ -75,8 +75,7 @@ struct SValues {
     quint16 red = 0, green = 0, blue = 0;
     double intensity = 0.0; // as the file holds it: its readers bring it into their own field
     quint16 cls = 0;
-    int decimals = 0; // the most decimal places x, y and z are written to (their step 10^-decimals)
-    int axisDecimals[3] = {0, 0, 0}; // the same of x, y and z each
+    int decimals[3] = {0, 0, 0}; // the decimal places x, y and z are written to (their steps 10^-decimals)
 };
 
 // Why a line gives no point.
