@@ -37,33 +37,37 @@ void ReadChanges::passOver(qint64 line, std::string_view text)
     }
 }
 
+void ReadChanges::SFirst::note(qint64 atLine, std::string_view text, double as)
+{
+    if (count++ == 0) {
+        line = atLine;
+        token = quoted(text);
+        held = as;
+    }
+}
+
+void ReadChanges::SFirst::add(const SFirst& other)
+{
+    if (count == 0)
+        *this = other;
+    else
+        count += other.count;
+}
+
 void ReadChanges::passOverAmongPoints(qint64 line, std::string_view text)
 {
-    if (m_among.count++ == 0) {
-        m_among.line = line;
-        m_among.token = quoted(text);
-    }
+    m_among.note(line, text);
 }
 
 void ReadChanges::clamp(Field field, qint64 line, std::string_view token, double held)
 {
-    SFirst& f = m_clamped[std::size_t(field)];
-    if (f.count++ == 0) {
-        f.line = line;
-        f.token = quoted(token);
-        f.held = held;
-    }
+    m_clamped[std::size_t(field)].note(line, token, held);
 }
 
 void ReadChanges::roundFraction(Field field, qint64 line, std::string_view token, double held)
 {
     m_roundedAny = true;
-    SFirst& f = m_rounded[std::size_t(field)];
-    if (f.count++ == 0) {
-        f.line = line;
-        f.token = quoted(token);
-        f.held = held;
-    }
+    m_rounded[std::size_t(field)].note(line, token, held);
 }
 
 qint64 ReadChanges::clampedValues() const
@@ -79,23 +83,10 @@ void ReadChanges::add(const ReadChanges& other)
         m_firstPassedOverText = other.m_firstPassedOverText;
     }
     m_passedOver += other.m_passedOver;
-    if (m_among.count == 0)
-        m_among = other.m_among;
-    else
-        m_among.count += other.m_among.count;
+    m_among.add(other.m_among);
     for (int f = 0; f < kFields; ++f) {
-        SFirst& mine = m_clamped[std::size_t(f)];
-        const SFirst& theirs = other.m_clamped[std::size_t(f)];
-        if (mine.count == 0)
-            mine = theirs;
-        else
-            mine.count += theirs.count;
-        SFirst& round = m_rounded[std::size_t(f)];
-        const SFirst& theirRound = other.m_rounded[std::size_t(f)];
-        if (round.count == 0)
-            round = theirRound;
-        else
-            round.count += theirRound.count;
+        m_clamped[std::size_t(f)].add(other.m_clamped[std::size_t(f)]);
+        m_rounded[std::size_t(f)].add(other.m_rounded[std::size_t(f)]);
     }
     m_roundedAny = m_roundedAny || other.m_roundedAny;
     m_shifted += other.m_shifted;

@@ -48,11 +48,15 @@ public:
     QStringList texts() const;
 
 private:
+    // A kind of change: how many, and the first (its line, the text read, what it became).
     struct SFirst {
         qint64 count = 0;
         qint64 line = 0;
         QString token;
         double held = 0.0;
+        void note(qint64 atLine, std::string_view text, double as = 0.0);
+        // Adds `other`'s count, its first kept where this has none.
+        void add(const SFirst& other);
     };
     qint64 m_passedOver = 0;
     qint64 m_firstPassedOver = 0;
