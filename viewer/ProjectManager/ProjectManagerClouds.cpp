@@ -314,14 +314,24 @@ void ProjectManagerWidget::showConvertedCloud(const QString& filename)
     frameClouds(*entry, m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
     statusInfo(tr("Added point cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
-    SDoubleBBox box;
-    if (appstate.LASfiles.GetBBox(box, filename)
-        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
-            || std::abs(box.m_YMax) > 100000))
-        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    sayIfFarAway(appstate.LASfiles, filename);
     sayUnshownClasses(filename);
     onCheckMemory();
     propertiesLAS(false);
+}
+
+void ProjectManagerWidget::sayIfFarAway(const ListEntries& list, const QString& filename)
+{
+    // Its own records far from where the survey lies (a scanner's junk before its position fix)
+    // are no other data.
+    const int shown = appstate.LASfiles.count() + appstate.srvDownloads.count() + appstate.IMGfiles.count();
+    if (shown <= 1)
+        return;
+    SDoubleBBox box;
+    if (list.GetBBox(box, filename)
+        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
+            || std::abs(box.m_YMax) > 100000))
+        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
 }
 
 void ProjectManagerWidget::sayUnshownClasses(const QString& filename)

@@ -3,7 +3,8 @@
 // holds. Every other line is converted and drawn, none of these is a point at 0, and the
 // status line says once how many lines were skipped and why the first was; a class its field
 // cannot hold costs no point, it is the nearest the field holds, said. A LAS survey whose first
-// record is a stray far away is drawn in place, and the stray is said by name.
+// record is a stray far away is drawn in place, and the stray is said by name; so is one whose
+// first records are a scanner's junk at (0, 0, 0).
 #include "NeedsDisplay.h"
 #include "SurveyCacheRun.h"
 
@@ -143,6 +144,84 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
     EXPECT_EQ(read, 1 + 60 * 60);
     EXPECT_EQ(inPlace, 60 * 60);
     run.window->getProjectMngr()->clearTree();
+}
+
+// A scanner's records at (0, 0, 0) before its position fix, a thousand of them, then a survey of
+// 20,000 points, opened alone in the real window as a LAS file and as a text: the global origin
+// and the cache's lie where the survey lies, every survey point is drawn on its own centimetre,
+// and the only cloud is not said to lie far from the data shown before it.
+TEST(JunkFirstRecordsWindow, TheSurveyIsDrawnInPlaceAndTheOnlyCloudIsNotFarAway)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    constexpr int kJunk = 1000, kSurvey = 20000;
+    LasScaling scaling;
+    scaling.offset[0] = 512000.0;
+    scaling.offset[1] = 5403000.0;
+    std::vector<LasPoint> points(kJunk + kSurvey);
+    QByteArray text = QByteArray("0.00 0.00 0.00\n").repeated(kJunk);
+    const auto place = [&](LasPoint& p, double x, double y, double z) {
+        p.x = x;
+        p.y = y;
+        p.z = z;
+        p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
+        p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
+        p.rawZ = std::int32_t(std::llround(z / 0.01));
+        p.classification = 2;
+        p.returnNumber = p.numberOfReturns = 1;
+    };
+    for (int i = 0; i < kJunk; ++i)
+        place(points[std::size_t(i)], 0.0, 0.0, 0.0);
+    for (int i = 0; i < kSurvey; ++i) {
+        const double x = 512000.0 + (i % 200) * 0.25, y = 5403000.0 + (i / 200) * 0.25, z = 300.0 + (i % 13) * 0.01;
+        place(points[std::size_t(kJunk + i)], x, y, z);
+        text += QByteArray::number(x, 'f', 2) + " " + QByteArray::number(y, 'f', 2) + " " + QByteArray::number(z, 'f', 2)
+                + "\n";
+    }
+    {
+        LasWriter writer(QFile::encodeName(dir.filePath("junk.las")).toStdString(), LasWriter::newHeader(2, 3, scaling));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+        QFile txt(dir.filePath("junk.txt"));
+        ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+        ASSERT_EQ(txt.write(text), text.size());
+        QFile layout(dir.filePath("junk.txt.fmt"));
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        ASSERT_EQ(layout.write("XYZ\n"), 4);
+    }
+    useCacheIn(dir);
+    for (const char* file : {"junk.las", "junk.txt"}) {
+        SCOPED_TRACE(file);
+        const QString cloud = dir.filePath(file);
+        SurveyRun run(dir.filePath(QStringLiteral("user-%1").arg(QString(file).remove('.'))));
+        ASSERT_TRUE(run.exposed);
+        const QString history = openedAndSaid(run, cloud);
+        EXPECT_EQ(run.said("Data from"), 0) << "the only cloud set the origin: " << history.toStdString();
+        const SVector3d global = appstate.coordInfo.GetOrigin();
+        EXPECT_EQ(global.x, 512000.0);
+        EXPECT_EQ(global.y, 5403000.0);
+        const auto box = CacheBoxFile::read(run.cacheBase(cloud) + ".box");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->origin.x, 512000.0);
+        EXPECT_EQ(box->origin.y, 5403000.0);
+
+        HDDPointsProvider provider(HDDPointsCachePtr(new HDDPointsCache(cloud)));
+        provider.reset(DT_COORDS, Planes(), PointsReadContext{global, {}});
+        int read = 0, inPlace = 0;
+        for (PointsBufferPtr b = provider.readPoints(4096); b && b->pointsCount > 0; b = provider.readPoints(4096))
+            for (int i = 0; i < b->pointsCount; ++i, ++read) {
+                const double v[3] = {global.x + b->coords[3 * i], global.y + b->coords[3 * i + 1],
+                                     global.z + b->coords[3 * i + 2]};
+                bool onCentimetre = v[0] > 500000.0;
+                for (const double c : v)
+                    onCentimetre = onCentimetre && std::fabs(c * 100.0 - std::round(c * 100.0)) < 0.05;
+                inPlace += onCentimetre ? 1 : 0;
+            }
+        EXPECT_EQ(read, kJunk + kSurvey);
+        EXPECT_EQ(inPlace, kSurvey);
+        run.window->getProjectMngr()->clearTree();
+    }
 }
 
 } // namespace
