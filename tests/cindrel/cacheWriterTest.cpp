@@ -6,6 +6,7 @@
 #include "fileio/ClassCode.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
+#include "support/JunkFirstRecords.h"
 #include "support/KilledAtWriterStep.h"
 #include "support/TestData.h"
 
@@ -689,19 +690,14 @@ TEST(CacheWriter, AStrayFirstRecordLeavesTheSurveyInPlaceAndASpreadTooWideIsSaid
 // that every survey point keeps its centimetre.
 TEST(CacheWriter, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
 {
+    using namespace junkfirst;
     QTemporaryDir dir(scratchTemplate());
-    constexpr int kJunk = 1000, kSurvey = 20000;
-    std::vector<LasPoint> survey(kJunk, lasPoint(0, 0, 0));
-    QByteArray text = QByteArray("0.00 0.00 0.00\n").repeated(kJunk);
-    for (int i = 0; i < kSurvey; ++i) {
-        const double x = 512000 + (i % 200) * 0.25, y = 5403000 + (i / 200) * 0.25, z = 300 + (i % 13) * 0.01;
-        survey.push_back(lasPoint(x, y, z));
-        text += QByteArray::number(x, 'f', 2) + " " + QByteArray::number(y, 'f', 2) + " " + QByteArray::number(z, 'f', 2)
-                + "\n";
-    }
+    std::vector<LasPoint> survey;
+    for (const auto& p : places())
+        survey.push_back(lasPoint(p[0], p[1], p[2]));
     writeLas(dir.filePath("junk.las"), survey);
     writeLas(dir.filePath("junk.laz"), survey);
-    writeFile(dir.filePath("junk.txt"), text);
+    writeFile(dir.filePath("junk.txt"), text());
     for (const char* input : {"junk.las", "junk.laz", "junk.txt"}) {
         SCOPED_TRACE(input);
         const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
@@ -709,17 +705,14 @@ TEST(CacheWriter, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
         ASSERT_TRUE(box);
-        EXPECT_DOUBLE_EQ(box->origin.x, 512000.0) << "the survey's first point, not the junk before it";
-        EXPECT_DOUBLE_EQ(box->origin.y, 5403000.0);
+        EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+        EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
         int cubes = 0;
-        int inPlace = 0;
         const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
         ASSERT_EQ(points.size(), std::size_t(kJunk + kSurvey));
-        for (const CubePoint& p : points) {
-            const auto onCentimetre = [](double v) { return std::fabs(v * 100.0 - std::round(v * 100.0)) < 0.05; };
-            inPlace += p.x > 500000 && onCentimetre(p.x) && onCentimetre(p.y) && onCentimetre(p.z) ? 1 : 0;
-        }
-        EXPECT_EQ(inPlace, kSurvey);
+        EXPECT_EQ(std::count_if(points.begin(), points.end(),
+                                [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
+                  kSurvey);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
+#include "support/CloudPointsRead.h"
 #include "support/FileSizeLimit.h"
+#include "support/JunkFirstRecords.h"
 #include "support/KilledAtWriterStep.h"
 #include "support/SystemErrorText.h"
 
@@ -26,6 +28,7 @@
 #include <map>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -1187,21 +1190,16 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
 // survey point is drawn on its own centimetre.
 TEST_F(ConversionTest, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
 {
+    using namespace junkfirst;
     const QString root = dir.filePath("root");
     cacheTools::setCacheRoot(root);
     const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
-    constexpr int kJunk = 1000, kSurvey = 20000;
-    std::vector<LasPoint> points(kJunk, point(0.0, 0.0, 0.0));
-    QByteArray text = QByteArray("0.00 0.00 0.00\n").repeated(kJunk);
-    for (int i = 0; i < kSurvey; ++i) {
-        const double x = 512000.0 + (i % 200) * 0.25, y = 5403000.0 + (i / 200) * 0.25, z = 300.0 + (i % 13) * 0.01;
-        points.push_back(point(x, y, z));
-        text += QByteArray::number(x, 'f', 2) + " " + QByteArray::number(y, 'f', 2) + " " + QByteArray::number(z, 'f', 2)
-                + "\n";
-    }
+    std::vector<LasPoint> points;
+    for (const auto& p : places())
+        points.push_back(point(p[0], p[1], p[2]));
     writeLas(dir.filePath("junk.las"), points);
     writeLas(dir.filePath("junk.laz"), points);
-    writeText(dir.filePath("junk.txt"), text);
+    writeText(dir.filePath("junk.txt"), text());
     for (const auto& [file, type] : {std::pair{"junk.las", etLAS}, std::pair{"junk.laz", etLAS}, std::pair{"junk.txt", etTXT}}) {
         SCOPED_TRACE(file);
         const QString source = dir.filePath(file);
@@ -1215,24 +1213,13 @@ TEST_F(ConversionTest, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
         ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
         const std::optional<SCacheBox> summary = box();
         ASSERT_TRUE(summary);
-        EXPECT_DOUBLE_EQ(summary->origin.x, 512000.0) << "the survey's first point, not the junk before it";
-        EXPECT_DOUBLE_EQ(summary->origin.y, 5403000.0);
-
-        const SVector3d global{512000.0, 5403000.0, 0.0};
-        HDDPointsProvider provider(HDDPointsCachePtr(new HDDPointsCache(source)));
-        provider.reset(DT_COORDS, Planes(), PointsReadContext{global, {}});
-        int inPlace = 0, read = 0;
-        for (PointsBufferPtr b = provider.readPoints(4096); b && b->pointsCount > 0; b = provider.readPoints(4096))
-            for (int i = 0; i < b->pointsCount; ++i, ++read) {
-                const double v[3] = {global.x + b->coords[3 * i], global.y + b->coords[3 * i + 1],
-                                     global.z + b->coords[3 * i + 2]};
-                bool onCentimetre = v[0] > 500000.0;
-                for (const double c : v)
-                    onCentimetre = onCentimetre && std::fabs(c * 100.0 - std::round(c * 100.0)) < 0.05;
-                inPlace += onCentimetre ? 1 : 0;
-            }
-        EXPECT_EQ(read, kJunk + kSurvey);
-        EXPECT_EQ(inPlace, kSurvey) << "every survey point drawn on its own centimetre";
+        EXPECT_DOUBLE_EQ(summary->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+        EXPECT_DOUBLE_EQ(summary->origin.y, kSurveyY);
+        const auto drawn = cloudread::pointsAsDrawn(source, {kSurveyX, kSurveyY, 0.0});
+        EXPECT_EQ(drawn.size(), std::size_t(kJunk + kSurvey));
+        EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
+                  kSurvey)
+            << "every survey point drawn on its own centimetre";
     }
 }
 

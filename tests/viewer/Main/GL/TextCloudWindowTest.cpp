@@ -13,12 +13,15 @@
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/HDDPointsProvider.h"
 #include "las/LasWriter.h"
+#include "support/CloudPointsRead.h"
+#include "support/JunkFirstRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +34,21 @@ void useCacheIn(const QTemporaryDir& dir)
 {
     appstate.app_cache_dir = dir.filePath("cache");
     Startup::clearCacheFolders(appstate.app_cache_dir);
+}
+
+// A LAS record at (x, y, z) on the 0.01 grid of `scaling`, class 2, a single return.
+LasPoint placed(const LasScaling& scaling, double x, double y, double z)
+{
+    LasPoint p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
+    p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
+    p.rawZ = std::int32_t(std::llround(z / 0.01));
+    p.classification = 2;
+    p.returnNumber = p.numberOfReturns = 1;
+    return p;
 }
 
 // Opens the cloud in the window and waits for it: what the status line said until then.
@@ -99,20 +117,9 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
         scaling.offset[0] = 500000.0;
         scaling.offset[1] = 6000000.0;
         LasWriter writer(QFile::encodeName(cloud).toStdString(), LasWriter::newHeader(2, 3, scaling));
-        std::vector<LasPoint> points(1 + 60 * 60);
-        const auto place = [&](LasPoint& p, double x, double y, double z) {
-            p.x = x;
-            p.y = y;
-            p.z = z;
-            p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
-            p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
-            p.rawZ = std::int32_t(std::llround(z / 0.01));
-            p.classification = 2;
-            p.returnNumber = p.numberOfReturns = 1;
-        };
-        place(points[0], 5500000.0, 6000000.0, 350.0);
+        std::vector<LasPoint> points{placed(scaling, 5500000.0, 6000000.0, 350.0)};
         for (int i = 0; i < 60 * 60; ++i)
-            place(points[std::size_t(i + 1)], 500000.0 + (i % 60) * 0.25, 6000000.0 + (i / 60) * 0.25, 350.0 + (i % 17) * 0.1);
+            points.push_back(placed(scaling, 500000.0 + (i % 60) * 0.25, 6000000.0 + (i / 60) * 0.25, 350.0 + (i % 17) * 0.1));
         writer.writePoints(points.data(), points.size());
         writer.close();
     }
@@ -153,39 +160,23 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
 TEST(JunkFirstRecordsWindow, TheSurveyIsDrawnInPlaceAndTheOnlyCloudIsNotFarAway)
 {
     VX_SKIP_WITHOUT_GL();
+    using namespace junkfirst;
 
     QTemporaryDir dir;
-    constexpr int kJunk = 1000, kSurvey = 20000;
     LasScaling scaling;
-    scaling.offset[0] = 512000.0;
-    scaling.offset[1] = 5403000.0;
-    std::vector<LasPoint> points(kJunk + kSurvey);
-    QByteArray text = QByteArray("0.00 0.00 0.00\n").repeated(kJunk);
-    const auto place = [&](LasPoint& p, double x, double y, double z) {
-        p.x = x;
-        p.y = y;
-        p.z = z;
-        p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
-        p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
-        p.rawZ = std::int32_t(std::llround(z / 0.01));
-        p.classification = 2;
-        p.returnNumber = p.numberOfReturns = 1;
-    };
-    for (int i = 0; i < kJunk; ++i)
-        place(points[std::size_t(i)], 0.0, 0.0, 0.0);
-    for (int i = 0; i < kSurvey; ++i) {
-        const double x = 512000.0 + (i % 200) * 0.25, y = 5403000.0 + (i / 200) * 0.25, z = 300.0 + (i % 13) * 0.01;
-        place(points[std::size_t(kJunk + i)], x, y, z);
-        text += QByteArray::number(x, 'f', 2) + " " + QByteArray::number(y, 'f', 2) + " " + QByteArray::number(z, 'f', 2)
-                + "\n";
-    }
+    scaling.offset[0] = kSurveyX;
+    scaling.offset[1] = kSurveyY;
+    std::vector<LasPoint> points;
+    for (const auto& p : places())
+        points.push_back(placed(scaling, p[0], p[1], p[2]));
     {
         LasWriter writer(QFile::encodeName(dir.filePath("junk.las")).toStdString(), LasWriter::newHeader(2, 3, scaling));
         writer.writePoints(points.data(), points.size());
         writer.close();
+        const QByteArray lines = text();
         QFile txt(dir.filePath("junk.txt"));
         ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
-        ASSERT_EQ(txt.write(text), text.size());
+        ASSERT_EQ(txt.write(lines), lines.size());
         QFile layout(dir.filePath("junk.txt.fmt"));
         ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
         ASSERT_EQ(layout.write("XYZ\n"), 4);
@@ -199,27 +190,16 @@ TEST(JunkFirstRecordsWindow, TheSurveyIsDrawnInPlaceAndTheOnlyCloudIsNotFarAway)
         const QString history = openedAndSaid(run, cloud);
         EXPECT_EQ(run.said("Data from"), 0) << "the only cloud set the origin: " << history.toStdString();
         const SVector3d global = appstate.coordInfo.GetOrigin();
-        EXPECT_EQ(global.x, 512000.0);
-        EXPECT_EQ(global.y, 5403000.0);
+        EXPECT_EQ(global.x, kSurveyX);
+        EXPECT_EQ(global.y, kSurveyY);
         const auto box = CacheBoxFile::read(run.cacheBase(cloud) + ".box");
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->origin.x, 512000.0);
-        EXPECT_EQ(box->origin.y, 5403000.0);
-
-        HDDPointsProvider provider(HDDPointsCachePtr(new HDDPointsCache(cloud)));
-        provider.reset(DT_COORDS, Planes(), PointsReadContext{global, {}});
-        int read = 0, inPlace = 0;
-        for (PointsBufferPtr b = provider.readPoints(4096); b && b->pointsCount > 0; b = provider.readPoints(4096))
-            for (int i = 0; i < b->pointsCount; ++i, ++read) {
-                const double v[3] = {global.x + b->coords[3 * i], global.y + b->coords[3 * i + 1],
-                                     global.z + b->coords[3 * i + 2]};
-                bool onCentimetre = v[0] > 500000.0;
-                for (const double c : v)
-                    onCentimetre = onCentimetre && std::fabs(c * 100.0 - std::round(c * 100.0)) < 0.05;
-                inPlace += onCentimetre ? 1 : 0;
-            }
-        EXPECT_EQ(read, kJunk + kSurvey);
-        EXPECT_EQ(inPlace, kSurvey);
+        EXPECT_EQ(box->origin.x, kSurveyX);
+        EXPECT_EQ(box->origin.y, kSurveyY);
+        const auto drawn = cloudread::pointsAsDrawn(cloud, global);
+        EXPECT_EQ(drawn.size(), std::size_t(kJunk + kSurvey));
+        EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
+                  kSurvey);
         run.window->getProjectMngr()->clearTree();
     }
 }
