@@ -78,6 +78,7 @@ public:
     SClassRoom classRoom() const override;
     void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
     void whenPlaced(std::function<void()> placed) override;
+    bool isPlaced() const override { return !m_originClaim.isOpen() || m_originClaim.isPlaced(); }
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }

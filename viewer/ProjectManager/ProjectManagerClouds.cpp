@@ -119,11 +119,27 @@ void ProjectManagerWidget::openListedCloud(const QString& fileName)
 
 QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
 {
-    if (const ListEntry* listed = appstate.LASfiles.getListEntry(fileName); listed && listed->cloudFile)
-        if (QString failure = listed->cloudFile->cacheFailure(); !failure.isEmpty())
+    const ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
+    const ICloudFile* cloud = listed ? listed->cloudFile.get() : nullptr;
+    if (cloud)
+        if (QString failure = cloud->cacheFailure(); !failure.isEmpty())
             return failure;
     const int row = rowOfPath(m_model->lasEntries, fileName);
-    return row >= 0 ? m_model->lasEntries->child(row)->failure() : QString();
+    const velkorEntry* entry = row >= 0 ? m_model->lasEntries->child(row) : nullptr;
+    if (entry && !entry->failure().isEmpty())
+        return entry->failure();
+    // No failure was said: what it still waits for is the reason.
+    if (!entry)
+        return tr("it is not listed among the point clouds");
+    if (!cloud)
+        return tr("it was not read");
+    if (!cloud->isPlaced())
+        return tr("it waits for the global origin, which the items opened before it have not decided");
+    if (!entry->ready())
+        return tr("its cache was not read");
+    if (!entry->loaded())
+        return tr("it was read but not shown");
+    return QString();
 }
 
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)

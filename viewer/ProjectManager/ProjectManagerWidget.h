@@ -139,7 +139,7 @@ public:
     QStringList askedClouds() const;
     QStringList askedCloudsNotLoaded() const;
     // Why a cloud asked for is not loaded, as its conversion, its cache or its missing file
-    // said; empty when that is not known (or it is loaded).
+    // said, else what it still waits for; empty only when it is loaded and drawn.
     QString whyNotLoaded(const QString& fileName) const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
