@@ -59,15 +59,6 @@ SVector3d Sample::origin() const
     return firstInside(m_places);
 }
 
-SVector3d of(const std::vector<SVector3d>& first)
-{
-    Sample sample;
-    for (const SVector3d& p : first)
-        if (!sample.add(p))
-            break;
-    return sample.origin();
-}
-
 double largestMove(double distance)
 {
     const float f = float(std::fabs(distance));

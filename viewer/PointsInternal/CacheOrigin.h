@@ -32,7 +32,10 @@ public:
     bool add(const SVector3d& p);
     bool wants() const { return m_places.size() < kSamplePoints && m_looked < kSampleRecords; }
     bool empty() const { return m_places.empty(); }
-    // The first place that is no stray (of); (0, 0, 0) for none.
+    // The cache's origin: the first place that is no stray. A stray lies, on some axis, farther
+    // beyond the middle half of the places than 8 times that half's width (so a survey's own
+    // first point, wherever it starts, is its origin, and two places are no strays). A point
+    // that is not finite is no place. (0, 0, 0) for none.
     SVector3d origin() const;
 
 private:
@@ -40,13 +43,6 @@ private:
     std::set<std::array<double, 3>> m_seen;
     std::size_t m_looked = 0;
 };
-
-// The origin of a cache whose source's first points (absolute, in source order) are `first`,
-// each place counted once as Sample gathers them: the first of them that is no stray. A stray
-// lies, on some axis, farther beyond the middle half of the places than 8 times that half's
-// width (so a survey's own first point, wherever it starts, is its origin, and two places are
-// no strays). (0, 0, 0) for none.
-SVector3d of(const std::vector<SVector3d>& first);
 
 // The largest move a coordinate up to `distance` from the origin makes when it is stored as a
 // float relative to it: half the float spacing there.
