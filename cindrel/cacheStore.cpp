@@ -341,18 +341,18 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
         chunk.reserve(int(n));
         if (!m_begun) {
             // Where the first points of the chunk lie (CacheOrigin), in the order read.
-            std::vector<SVector3d> first;
+            CacheOrigin::Sample first;
             if (las) {
-                for (int b = 0; b < chunk.blocks && first.size() < CacheOrigin::kSamplePoints; ++b)
-                    for (std::size_t i = 0; i < chunk.taken[b] && first.size() < CacheOrigin::kSamplePoints; ++i) {
+                for (int b = 0; b < chunk.blocks && first.wants(); ++b)
+                    for (std::size_t i = 0; i < chunk.taken[b] && first.wants(); ++i) {
                         const CacheFields f = fieldsOf(chunk.las[b][i]);
-                        first.push_back({f.x, f.y, f.z});
+                        first.add({f.x, f.y, f.z});
                     }
             } else {
-                for (std::size_t i = 0; i < n && first.size() < CacheOrigin::kSamplePoints; ++i)
-                    first.push_back({chunk.copied[i].X, chunk.copied[i].Y, chunk.copied[i].Z});
+                for (std::size_t i = 0; i < n && first.wants(); ++i)
+                    first.add({chunk.copied[i].X, chunk.copied[i].Y, chunk.copied[i].Z});
             }
-            begin(CacheOrigin::of(std::move(first)));
+            begin(first.origin());
         }
         queue(chunk, n, input, [&chunk, las, n, r = rules(colourShift), guessing = m_writer.m_guessing] {
             prepareDecoded(chunk, las, n, r, guessing);

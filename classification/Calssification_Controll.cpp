@@ -8,12 +8,14 @@
 #include "classification/Classification_Process.h"
 #include "classification/Modifier.h"
 #include "classification/Point_Data.h"
+#include "fileio/ClassCode.h"
 #include "pipeline/Classification_GPU_Data.h"
 #include "pipeline/MessageSink.h"
 
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 extern "C" {
 QUILLANT_EXPORT std::uint32_t NvOptimusEnablementCuda = 1;
@@ -154,23 +156,29 @@ void Calssification_Controll::las_save(const std::string& path)
     process->point_data->save_las(path);
 }
 
-void Calssification_Controll::loadBufferData(const float* coordinates, const ClassCode* classes,
+// The caller's shorts hold the classes' 16 bits; inside they are the unsigned codes every
+// layer carries (a signed view of the same objects is a lawful alias), so class 40000 is
+// 40000 here and leaves as the short it came in as.
+static_assert(std::is_same_v<std::make_unsigned_t<short>, ClassCode>, "a class code is the unsigned form of short");
+
+void Calssification_Controll::loadBufferData(const float* coordinates, const short* classes,
                                              const bool* isLast, int count)
 {
     guarded(*process, "loadBufferData", [&] {
         if (count < 0 || (count > 0 && (!coordinates || !classes || !isLast)))
             throw std::invalid_argument("no point arrays for " + std::to_string(count)
                                         + " points; nothing loaded");
-        process->point_data->loadBufferData(coordinates, classes, isLast, count);
+        process->point_data->loadBufferData(coordinates, reinterpret_cast<const ClassCode*>(classes), isLast,
+                                            count);
     });
 }
 
-void Calssification_Controll::saveClassesToBuffer(ClassCode* classes, int count)
+void Calssification_Controll::saveClassesToBuffer(short* classes, int count)
 {
     guarded(*process, "saveClassesToBuffer", [&] {
         if (count > 0 && !classes)
             throw std::invalid_argument("no class array; nothing saved");
-        process->point_data->saveClassesToBuffer(classes, count);
+        process->point_data->saveClassesToBuffer(reinterpret_cast<ClassCode*>(classes), count);
     });
 }
 

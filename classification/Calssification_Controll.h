@@ -1,8 +1,7 @@
 #pragma once
 
 // The public interface of libquillant, the automatic classification library. This is the
-// one header a caller compiles against; it needs nothing but the C++ standard library and
-// the class type every layer shares (fileio/ClassCode.h, an unsigned 16-bit code).
+// one header a caller compiles against; it needs nothing but the C++ standard library.
 //
 // A caller creates one Calssification_Controll with its own new (or on its stack), hands it
 // plain arrays (coordinates, classes, last-return flags), runs it and reads the classes back.
@@ -17,8 +16,6 @@
 //
 // The names are spelled as the library has always exported them ("Calssification_Controll",
 // "set_ultra_aggresive_building_expansion"); callers depend on them letter for letter.
-
-#include "fileio/ClassCode.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,11 +109,13 @@ public:
     void las_save(const std::string& path);
 
     // Plain arrays: 3 × count floats (x, y, z of each point), count classes, count flags
-    // (a byte of 1 marks a last return).
-    void loadBufferData(const float* coordinates, const ClassCode* classes, const bool* isLast,
+    // (a byte of 1 marks a last return). A class is the 16 bits of its short taken as an
+    // unsigned code, 0 to 65535: a caller holding unsigned 16-bit codes passes their bytes as
+    // they are (class 40000 goes in as the short -25536 and comes back as it went in).
+    void loadBufferData(const float* coordinates, const short* classes, const bool* isLast,
                         int count);
     // Writes the classes only when count equals the number of points held.
-    void saveClassesToBuffer(ClassCode* classes, int count);
+    void saveClassesToBuffer(short* classes, int count);
 
     void run(Calculation_Mode mode);
     // Optional: called by run() on the calling thread before each step it runs, with a

@@ -169,9 +169,10 @@ std::vector<ClassCode> classify(const std::vector<float>& xyz, const std::vector
         controller.clear_memory();
         controller.modify_grndgrw(tuning.growth);
         controller.set_max_building_size(tuning.block);
-        controller.loadBufferData(xyz.data(), classes.data(), reinterpret_cast<const bool*>(last.data()), count);
+        controller.loadBufferData(xyz.data(), reinterpret_cast<const short*>(classes.data()),
+                                  reinterpret_cast<const bool*>(last.data()), count);
         controller.run(mode);
-        controller.saveClassesToBuffer(classes.data(), count);
+        controller.saveClassesToBuffer(reinterpret_cast<short*>(classes.data()), count);
         time = seconds(start);
     });
     return classes;

@@ -60,8 +60,8 @@ double peakMemoryMB()
 
 } // namespace
 
-// This runner is built against the library of an earlier commit too, whose interface took
-// the classes as signed shorts where it now takes ClassCode: the survey's array converts to
+// This runner is built against the library of earlier commits too, a few of whose interfaces
+// took the classes as ClassCode in place of signed shorts: the survey's array converts to
 // whichever 16-bit type the interface names, the same two bytes either way.
 struct ClassArray {
     short* data;

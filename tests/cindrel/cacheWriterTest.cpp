@@ -6,6 +6,7 @@
 #include "fileio/ClassCode.h"
 #include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/ClassesFile.h"
+#include "support/JunkFirstRecords.h"
 #include "support/KilledAtWriterStep.h"
 #include "support/TestData.h"
 
@@ -710,6 +711,38 @@ TEST(CacheWriter, EachAxisIsJudgedAtItsOwnStep)
     EXPECT_THAT(moved.err.toStdString(), HasSubstr("points are drawn moved, z by up to 9.53674e-07 (step 1e-07, up to "
                                                    "29.1 from the origin)"));
     EXPECT_THAT(moved.err.toStdString(), Not(HasSubstr("x by up to")));
+}
+
+// A scanner writes records at (0, 0, 0) until its position is fixed: a thousand of them before a
+// survey of 20,000 points, most of the first records. The cache's origin is where the survey lies
+// all the same, in a LAS input (counted before the build), the same compressed, and a text, so
+// that every survey point keeps its centimetre.
+TEST(CacheWriter, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
+{
+    using namespace junkfirst;
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> survey;
+    for (const auto& p : places())
+        survey.push_back(lasPoint(p[0], p[1], p[2]));
+    writeLas(dir.filePath("junk.las"), survey);
+    writeLas(dir.filePath("junk.laz"), survey);
+    writeFile(dir.filePath("junk.txt"), text());
+    for (const char* input : {"junk.las", "junk.laz", "junk.txt"}) {
+        SCOPED_TRACE(input);
+        const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
+        const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
+        ASSERT_TRUE(box);
+        EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+        EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
+        int cubes = 0;
+        const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
+        ASSERT_EQ(points.size(), std::size_t(kJunk + kSurvey));
+        EXPECT_EQ(std::count_if(points.begin(), points.end(),
+                                [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
+                  kSurvey);
+    }
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 struct Survey {
     std::vector<float> xyz;
-    std::vector<ClassCode> classes;
+    std::vector<short> classes;
     std::vector<std::uint8_t> last;
     void add(double x, double y, double z, bool isLast = true)
     {
@@ -102,11 +102,11 @@ int main(int argc, char** argv)
     controller->loadBufferData(s.xyz.data(), s.classes.data(), reinterpret_cast<const bool*>(s.last.data()),
                                s.count());
     controller->run(ALL_CLASSES);
-    std::vector<ClassCode> result(s.classes.size(), 0xFFFF);   // no class of the survey: shows whether they came back
+    std::vector<short> result(s.classes.size(), -1);   // no class of the survey (65535): shows whether they came back
     controller->saveClassesToBuffer(result.data(), s.count());
     delete controller;
-    for (ClassCode c : result) {
-        if (c == 0xFFFF) {
+    for (short c : result) {
+        if (c == -1) {
             std::printf("classes did not come back\n");
             return 1;
         }

@@ -52,7 +52,7 @@ protected:
 
 struct SmallCloud {
     std::vector<float> xyz{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.1f};
-    std::vector<ClassCode> classes{1, 2, 5, 12};
+    std::vector<short> classes{1, 2, 5, 12};
     bool last[4] = {true, false, true, true};
 };
 
@@ -208,7 +208,7 @@ TEST(ControllerBuffers, InvalidModeLeavesTheLoadedClasses)
     c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
     c.run(INVALID);
     c.run(static_cast<Calculation_Mode>(-3));
-    std::vector<ClassCode> out(4, 0xFFFF);
+    std::vector<short> out(4, -1);
     c.saveClassesToBuffer(out.data(), 4);
     EXPECT_EQ(out, cloud.classes);
 }
@@ -250,9 +250,9 @@ TEST(ControllerBuffers, StopCheckEndsTheRunBetweenOrWithinStepsAndKeepsTheCaller
         c.run(ALL_CLASSES);
         EXPECT_EQ(asks, stopAtAsk) << "nothing runs after the first true";
         EXPECT_LT(steps, stopAtAsk) << "some asks came from within the steps";
-        std::vector<ClassCode> out(4, 42);
+        std::vector<short> out(4, 42);
         c.saveClassesToBuffer(out.data(), 4);
-        EXPECT_EQ(out, std::vector<ClassCode>(4, 42)) << "a stopped run hands out no half-classified points";
+        EXPECT_EQ(out, std::vector<short>(4, 42)) << "a stopped run hands out no half-classified points";
         EXPECT_THAT(capture.lines(), ElementsAreArray({"Classification stopped on request (the points were dropped) ",
                                                        "Unexpected loss of data, point classes can't be saved "}))
             << "a stop asked for is no error";
@@ -262,7 +262,7 @@ TEST(ControllerBuffers, StopCheckEndsTheRunBetweenOrWithinStepsAndKeepsTheCaller
         c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
         c.run(ALL_CLASSES);
         c.saveClassesToBuffer(out.data(), 4);
-        EXPECT_NE(out, std::vector<ClassCode>(4, 42));
+        EXPECT_NE(out, std::vector<short>(4, 42));
     }
 }
 
@@ -271,11 +271,11 @@ TEST(ControllerBuffers, WrongCountLeavesTheArrayAndSaysSo)
     Calssification_Controll c;
     SmallCloud cloud;
     c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
-    std::vector<ClassCode> out(5, 42);
+    std::vector<short> out(5, 42);
     CoutCapture capture;
     c.saveClassesToBuffer(out.data(), 5);
     c.saveClassesToBuffer(out.data(), 3);
-    EXPECT_EQ(out, std::vector<ClassCode>(5, 42));
+    EXPECT_EQ(out, std::vector<short>(5, 42));
     EXPECT_THAT(capture.lines(),
                 ElementsAreArray({"Unexpected loss of data, point classes can't be saved ",
                                   "Unexpected loss of data, point classes can't be saved "}));
@@ -289,9 +289,9 @@ TEST(ControllerBuffers, ClearedControllerRunsNothingAndSaysSo)
     c.clear_memory();
     CoutCapture capture;
     c.run(ALL_CLASSES);
-    std::vector<ClassCode> out(4, 42);
+    std::vector<short> out(4, 42);
     c.saveClassesToBuffer(out.data(), 4);
-    EXPECT_EQ(out, std::vector<ClassCode>(4, 42));
+    EXPECT_EQ(out, std::vector<short>(4, 42));
     EXPECT_THAT(capture.lines(),
                 ElementsAreArray({"ERROR! Data not loaded! ",
                                   "Unexpected loss of data, point classes can't be saved "}));
@@ -315,9 +315,9 @@ TEST(ControllerBuffers, NonFiniteCoordinatesAreRefusedWithAMessage)
     CoutCapture capture;
     c.loadBufferData(cloud.xyz.data(), cloud.classes.data(), cloud.last, 4);
     c.run(ALL_CLASSES);
-    std::vector<ClassCode> out(4, 42);
+    std::vector<short> out(4, 42);
     c.saveClassesToBuffer(out.data(), 4);
-    EXPECT_EQ(out, std::vector<ClassCode>(4, 42));
+    EXPECT_EQ(out, std::vector<short>(4, 42));
     EXPECT_THAT(capture.text(), HasSubstr("ERROR! Calssification_Controll::loadBufferData - point 1 has a coordinate "
                                           "that is not a finite number"));
     EXPECT_THAT(capture.text(), HasSubstr("ERROR! Data not loaded!"));

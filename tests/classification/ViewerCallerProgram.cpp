@@ -1,5 +1,6 @@
 // Uses libquillant exactly as the viewer's classification worker does: only the public
-// header, its own new and delete of the controller, plain arrays in and out. It runs two
+// header (compiled against the installed header alone, so that it needs nothing else of the
+// project), its own new and delete of the controller, plain arrays in and out. It runs two
 // jobs on a small synthetic scene (flat ground, a box with a flat roof, a few bushes) and
 // calls every other exported operation once. Exit code 0 when every check holds.
 
@@ -26,7 +27,7 @@ void check(bool ok, const char* what)
 
 struct Scene {
     std::vector<float> xyz;
-    std::vector<ClassCode> classes;
+    std::vector<short> classes;   // the 16 bits of each class code
     bool* last = nullptr;   // the viewer hands over a plain bool array
     int count = 0;
 };
@@ -101,19 +102,21 @@ int main(int argc, char** argv)
 
     runJob(controller, scene, ALL_CLASSES, 0.0);
     bool allKnown = true;
-    for (ClassCode c : scene.classes)
-        allKnown = allKnown && c <= 255;
+    for (short c : scene.classes)
+        allKnown = allKnown && c >= 0 && c <= 255;
     check(allKnown, "classes after a full run are LAS class codes");
 
-    // A mode that runs nothing hands back the classes it was given.
-    std::vector<ClassCode> before = scene.classes;
+    // A mode that runs nothing hands back the classes it was given, a class above 32767 too.
+    scene.classes[0] = static_cast<short>(40000);
+    std::vector<short> before = scene.classes;
     runJob(controller, scene, INVALID, 0.5);
-    check(scene.classes == before, "INVALID leaves the classes as loaded");
+    check(scene.classes == before && static_cast<unsigned short>(scene.classes[0]) == 40000,
+          "INVALID leaves the classes as loaded");
 
     // A count that does not match leaves the array alone.
-    std::vector<ClassCode> wrong(scene.classes.size() + 1, 77);
+    std::vector<short> wrong(scene.classes.size() + 1, 77);
     controller->saveClassesToBuffer(wrong.data(), static_cast<int>(wrong.size()));
-    check(wrong == std::vector<ClassCode>(wrong.size(), 77), "wrong count writes nothing");
+    check(wrong == std::vector<short>(wrong.size(), 77), "wrong count writes nothing");
 
     // The other exported operations.
     Calssification_Controll copy(*controller);

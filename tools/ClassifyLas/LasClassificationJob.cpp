@@ -95,9 +95,10 @@ LasClassifier libraryClassifier()
             controller->set_min_building_height(2);
             controller->set_low_vegetation_limit(0.4);
             controller->set_med_vegetation_limit(2);
-            controller->loadBufferData(xyz, classes, last, count);
+            // The library's shorts hold the codes' 16 bits; the arrays cross as they are.
+            controller->loadBufferData(xyz, reinterpret_cast<const short*>(classes), last, count);
             controller->run(mode);
-            controller->saveClassesToBuffer(result, count);
+            controller->saveClassesToBuffer(reinterpret_cast<short*>(result), count);
         } catch (...) {
             delete controller;
             throw;

@@ -8,6 +8,7 @@
 // a watcher thread while the library classifies).
 
 #include "classification/Calssification_Controll.h"
+#include "fileio/ClassCode.h"
 
 #include <array>
 #include <chrono>

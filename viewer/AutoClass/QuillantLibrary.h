@@ -23,12 +23,18 @@ public:
     void set_min_building_height(double height) override { cc.set_min_building_height(height); }
     void set_low_vegetation_limit(double limit) override { cc.set_low_vegetation_limit(limit); }
     void set_med_vegetation_limit(double limit) override { cc.set_med_vegetation_limit(limit); }
+    // The library takes the classes as shorts holding their 16 bits (it reads them back as
+    // unsigned codes), and a signed view of unsigned shorts is a lawful alias: the viewer's
+    // arrays cross as they are.
     void loadBufferData(const float* coords, const ClassCode* classes, const bool* isLast, int count) override
     {
-        cc.loadBufferData(coords, classes, isLast, count);
+        cc.loadBufferData(coords, reinterpret_cast<const short*>(classes), isLast, count);
     }
     void run(Calculation_Mode mode) override { cc.run(mode); }
-    void saveClassesToBuffer(ClassCode* classes, int count) override { cc.saveClassesToBuffer(classes, count); }
+    void saveClassesToBuffer(ClassCode* classes, int count) override
+    {
+        cc.saveClassesToBuffer(reinterpret_cast<short*>(classes), count);
+    }
     void set_progress_callback(std::function<void(const std::string&)> callback) override
     {
         cc.set_progress_callback(std::move(callback));

@@ -174,6 +174,7 @@ SClassRoom CloudFile::classRoom() const
 
 std::optional<SVector3d> CloudFile::firstPosition() const
 {
+    static_assert(kOriginSearchLines >= 2 * int(CacheOrigin::kSampleRecords));
     // A cloud read from its cache alone, or a server download: where the cache says.
     if (isPureCatcheFile || type == etLoaded) {
         const std::optional<SCacheBox> box = CacheBoxFile::read(internalNameBBox);
@@ -186,12 +187,12 @@ std::optional<SVector3d> CloudFile::firstPosition() const
             // Where its first points lie, as its cache's origin is found: never one stray first
             // record far from the survey.
             LasReader reader(QFile::encodeName(fileName).toStdString());
-            std::vector<SVector3d> first;
+            CacheOrigin::Sample first;
             LasPoint p;
-            while (first.size() < CacheOrigin::kSamplePoints && reader.readNextPoint(p))
-                first.push_back({p.x, p.y, p.z});
+            while (first.wants() && reader.readNextPoint(p))
+                first.add({p.x, p.y, p.z});
             if (!first.empty())
-                return CacheOrigin::of(std::move(first));
+                return first.origin();
         } catch (const std::exception&) {
             // Said by its conversion, which fails the same way.
         }
@@ -204,13 +205,13 @@ std::optional<SVector3d> CloudFile::firstPosition() const
         text.setReadLimit(kOriginSearchBytes);
         if (text.open() != TextPointFile::Opened::Points)
             return std::nullopt;
-        std::vector<SVector3d> first;
+        CacheOrigin::Sample first;
         TextPointFile::SLook line;
-        for (int n = 0; n < kOriginSearchLines && first.size() < CacheOrigin::kSamplePoints && text.look(line); ++n)
+        for (int n = 0; n < kOriginSearchLines && first.wants() && text.look(line); ++n)
             if (line.layout)
-                first.push_back({line.values.x, line.values.y, line.values.z});
+                first.add({line.values.x, line.values.y, line.values.z});
         if (!first.empty())
-            return CacheOrigin::of(std::move(first));
+            return first.origin();
     }
     return std::nullopt;
 }

@@ -78,6 +78,7 @@ public:
     SClassRoom classRoom() const override;
     void countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done) override;
     void whenPlaced(std::function<void()> placed) override;
+    bool isPlaced() const override { return !m_originClaim.isOpen() || m_originClaim.isPlaced(); }
 
     const QString& getFileName() const { return fileName; }
     const QString& getCacheName() const { return cacheName; }
@@ -109,7 +110,9 @@ private:
     // none so soon (its conversion says
     // why, or sets the origin once it is ready).
     std::optional<SVector3d> firstPosition() const;
-    static constexpr int kOriginSearchLines = 1000;
+    // The lines of a text file's head looked at: as many as the records an origin's sample looks
+    // at (CacheOrigin::kSampleRecords), and as many again that hold no point.
+    static constexpr int kOriginSearchLines = 16384;
     static constexpr qint64 kOriginSearchBytes = 1 << 20;
     // A reader found the cache damaged: said in the status line (with the class edits it held
     // that are lost), and nothing more is drawn from it; a cloud with a source has its cache

@@ -594,6 +594,28 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
     bool haveOrigin = false;
     bool stoppedInPass = false;
     int lastPercent = -1;
+    // Where the first points kept lie is the cache's origin: the blocks read while the sample is
+    // gathered (a text's first blocks may hold a few lines each) are held, and taken once it is
+    // decided; at most the sample's records and one block more.
+    CacheOrigin::Sample firstPoints;
+    std::vector<SSourceBlock> held;
+    std::size_t heldPoints = 0;
+    const auto take = [&](const SSourceBlock& block) {
+        for (size_t at = 0; at < block.points.size();) {
+            at = takePoints(block, at, rules, origin, stats, *blocks[current]);
+            if (blocks[current]->full())
+                handOver();
+        }
+    };
+    const auto decideOrigin = [&] {
+        origin = firstPoints.origin();
+        haveOrigin = true;
+        asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
+        countCubes(source, writer);
+        for (const SSourceBlock& block : held)
+            take(block);
+        held.clear();
+    };
     source.start();
     for (;;) {
         const SSourceBlock* block = source.next();
@@ -610,24 +632,33 @@ bool CloudFileConverter::firstPass(PointSource& source, CubeCacheWriter& writer,
         if (!block)
             break;
         if (!haveOrigin) {
-            // Where the first points kept lie is the cache's origin.
-            std::vector<SVector3d> firstPoints;
-            for (size_t at = firstKeptPoint(*block, 0, rules);
-                 at < block->points.size() && firstPoints.size() < CacheOrigin::kSamplePoints;
+            for (size_t at = firstKeptPoint(*block, 0, rules); at < block->points.size() && firstPoints.wants();
                  at = firstKeptPoint(*block, at + 1, rules))
-                firstPoints.push_back({block->points[at].x, block->points[at].y, block->points[at].z});
+                firstPoints.add({block->points[at].x, block->points[at].y, block->points[at].z});
+            heldPoints += block->points.size();
+            if (firstPoints.wants() && heldPoints < CacheOrigin::kSampleRecords) {
+                held.push_back(*block);
+                continue;
+            }
             if (!firstPoints.empty()) {
-                origin = CacheOrigin::of(std::move(firstPoints));
-                haveOrigin = true;
-                asCacheWrite([&] { writer.begin(source.cubeEdge(), origin); });
-                countCubes(source, writer);
+                decideOrigin();
+            } else {
+                // No point kept yet (all noise): counted as they are, and the sample goes on.
+                for (const SSourceBlock& early : held)
+                    take(early);
+                held.clear();
+                heldPoints = 0;
             }
         }
-        for (size_t at = 0; at < block->points.size();) {
-            at = takePoints(*block, at, rules, origin, stats, *blocks[current]);
-            if (blocks[current]->full())
-                handOver();
-        }
+        take(*block);
+        m_ptsNum.store(stats.kept);
+    }
+    // A source that ends while its sample is gathered: the origin is decided from what it gave.
+    if (!haveOrigin && !stoppedInPass) {
+        if (!firstPoints.empty())
+            decideOrigin();
+        for (const SSourceBlock& early : held)
+            take(early); // noise alone: counted, nothing cached
         m_ptsNum.store(stats.kept);
     }
     source.finish(); // the reading thread and its blocks are not needed past the first pass

@@ -9,34 +9,55 @@
 
 namespace CacheOrigin {
 
-SVector3d of(std::vector<SVector3d> first)
+namespace {
+
+// The first of `places` (distinct, in source order) that lies inside the fences of every axis.
+SVector3d firstInside(const std::vector<SVector3d>& places)
 {
-    if (first.empty())
+    if (places.empty())
         return {};
-    if (first.size() > kSamplePoints)
-        first.resize(kSamplePoints);
     const auto coordinate = [](const SVector3d& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; };
     constexpr double kFence = 8.0; // widths of the middle half beyond it a point is a stray
     double low[3], high[3];
-    const std::size_t n = first.size();
+    const std::size_t n = places.size();
     for (int a = 0; a < 3; ++a) {
         std::vector<double> values(n);
         for (std::size_t i = 0; i < n; ++i)
-            values[i] = coordinate(first[i], a);
+            values[i] = coordinate(places[i], a);
         std::sort(values.begin(), values.end());
         const double q1 = values[(n - 1) / 4];
         const double q3 = values[(3 * (n - 1) + 3) / 4];
         low[a] = q1 - kFence * (q3 - q1);
         high[a] = q3 + kFence * (q3 - q1);
     }
-    for (const SVector3d& p : first) {
+    for (const SVector3d& p : places) {
         bool inside = true;
         for (int a = 0; a < 3; ++a)
             inside = inside && coordinate(p, a) >= low[a] && coordinate(p, a) <= high[a];
         if (inside)
             return p;
     }
-    return first.front(); // every point beyond the fences on some axis: no better place
+    return places.front(); // every point beyond the fences on some axis: no better place
+}
+
+} // namespace
+
+bool Sample::add(const SVector3d& p)
+{
+    if (!wants())
+        return false;
+    ++m_looked;
+    // A place no float holds is none (and would break the order of the places seen).
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return wants();
+    if (m_seen.insert({p.x, p.y, p.z}).second)
+        m_places.push_back(p);
+    return wants();
+}
+
+SVector3d Sample::origin() const
+{
+    return firstInside(m_places);
 }
 
 double largestMove(double distance)

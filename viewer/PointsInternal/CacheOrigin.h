@@ -3,25 +3,46 @@
 // one rule of the viewer's conversion, the cube count before a build and the converter's cache.
 // A cache stores each point as three floats relative to its origin, so the origin must lie
 // where the survey lies: its first point, unless that is a stray far from the rest of its first
-// points (one record kilometres from the survey), never drawn from. Plain functions, any thread.
+// points (one record kilometres from the survey, or the run of records a scanner writes at one
+// place before its position fix), never drawn from. Plain functions and a small value type, any
+// thread.
 #include "Common/GeometryStructs.h"
 
 #include <QString>
 
+#include <array>
 #include <cstddef>
+#include <set>
 #include <vector>
 
 namespace CacheOrigin {
 
-// The first points of a source an origin is taken from (fewer when it holds fewer).
+// The distinct places among a source's first records an origin is taken from (fewer when it
+// holds fewer), and how many of its first records are looked at for them at most.
 constexpr std::size_t kSamplePoints = 1024;
+constexpr std::size_t kSampleRecords = 8192;
 
-// The origin of a cache whose source's first points (absolute, in source order, at most
-// kSamplePoints are looked at) are `first`: the first of them that is no stray. A stray lies, on
-// some axis, farther beyond the middle half of the points than 8 times that half's width (so a
-// survey's own first point, wherever it starts, is its origin, and two points are no strays).
-// (0, 0, 0) for none.
-SVector3d of(std::vector<SVector3d> first);
+// The first points of a source, in source order, as the origin is decided from them: each place
+// once, however many records lie there (a thousand records at (0, 0, 0) before a position fix
+// are one place, not the survey's middle), up to kSamplePoints places among the first
+// kSampleRecords points given. Every reader that decides an origin gathers its sample here.
+class Sample {
+public:
+    // Takes one more point (absolute); false once the sample wants no more.
+    bool add(const SVector3d& p);
+    bool wants() const { return m_places.size() < kSamplePoints && m_looked < kSampleRecords; }
+    bool empty() const { return m_places.empty(); }
+    // The cache's origin: the first place that is no stray. A stray lies, on some axis, farther
+    // beyond the middle half of the places than 8 times that half's width (so a survey's own
+    // first point, wherever it starts, is its origin, and two places are no strays). A point
+    // that is not finite is no place. (0, 0, 0) for none.
+    SVector3d origin() const;
+
+private:
+    std::vector<SVector3d> m_places;
+    std::set<std::array<double, 3>> m_seen;
+    std::size_t m_looked = 0;
+};
 
 // The largest move a coordinate up to `distance` from the origin makes when it is stored as a
 // float relative to it: half the float spacing there.

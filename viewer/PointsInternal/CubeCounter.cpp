@@ -74,13 +74,12 @@ void countBlock(const LasPointBlock& block, std::size_t m, const PointCacheDivid
 SVector3d CubeCounter::originOf(const LasReader& records)
 {
     LasPointBlock first;
-    const std::size_t n = std::size_t(std::min<std::uint64_t>(records.pointCount(), CacheOrigin::kSamplePoints));
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(records.pointCount(), CacheOrigin::kSampleRecords));
     readRecords(records, 0, n, first);
-    std::vector<SVector3d> sample;
-    sample.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        sample.push_back({first.points[i].x, first.points[i].y, first.points[i].z});
-    return CacheOrigin::of(std::move(sample));
+    CacheOrigin::Sample sample;
+    for (std::size_t i = 0; i < n && sample.add({first.points[i].x, first.points[i].y, first.points[i].z}); ++i) {
+    }
+    return sample.origin();
 }
 
 void CubeCounter::readRecords(const LasReader& records, std::uint64_t first, std::size_t m, LasPointBlock& block)

@@ -43,7 +43,7 @@ public:
                                                 const QString& base, int threads);
 
     // The cache origin of a build that starts with these records: where their first points lie
-    // (CacheOrigin::of). Throws what the reader throws for records it cannot read.
+    // (CacheOrigin::Sample). Throws what the reader throws for records it cannot read.
     static SVector3d originOf(const LasReader& records);
 
     // The m records of `records` from `first` on, read where they lie and decoded into the

@@ -119,11 +119,27 @@ void ProjectManagerWidget::openListedCloud(const QString& fileName)
 
 QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
 {
-    if (const ListEntry* listed = appstate.LASfiles.getListEntry(fileName); listed && listed->cloudFile)
-        if (QString failure = listed->cloudFile->cacheFailure(); !failure.isEmpty())
+    const ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
+    const ICloudFile* cloud = listed ? listed->cloudFile.get() : nullptr;
+    if (cloud)
+        if (QString failure = cloud->cacheFailure(); !failure.isEmpty())
             return failure;
     const int row = rowOfPath(m_model->lasEntries, fileName);
-    return row >= 0 ? m_model->lasEntries->child(row)->failure() : QString();
+    const velkorEntry* entry = row >= 0 ? m_model->lasEntries->child(row) : nullptr;
+    if (entry && !entry->failure().isEmpty())
+        return entry->failure();
+    // No failure was said: what it still waits for is the reason.
+    if (!entry)
+        return tr("it is not listed among the point clouds");
+    if (!cloud)
+        return tr("it was not read");
+    if (!cloud->isPlaced())
+        return tr("it waits for the global origin, which the items opened before it have not decided");
+    if (!entry->ready())
+        return tr("its cache was not read");
+    if (!entry->loaded())
+        return tr("it was read but not shown");
+    return QString();
 }
 
 void ProjectManagerWidget::addLAS(const QString& fileName, bool rememberLastDir)
@@ -314,14 +330,24 @@ void ProjectManagerWidget::showConvertedCloud(const QString& filename)
     frameClouds(*entry, m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
     statusInfo(tr("Added point cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
-    SDoubleBBox box;
-    if (appstate.LASfiles.GetBBox(box, filename)
-        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
-            || std::abs(box.m_YMax) > 100000))
-        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    sayIfFarAway(appstate.LASfiles, filename);
     sayUnshownClasses(filename);
     onCheckMemory();
     propertiesLAS(false);
+}
+
+void ProjectManagerWidget::sayIfFarAway(const ListEntries& list, const QString& filename)
+{
+    // Its own records far from where the survey lies (a scanner's junk before its position fix)
+    // are no other data.
+    const int shown = appstate.LASfiles.count() + appstate.srvDownloads.count() + appstate.IMGfiles.count();
+    if (shown <= 1)
+        return;
+    SDoubleBBox box;
+    if (list.GetBBox(box, filename)
+        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
+            || std::abs(box.m_YMax) > 100000))
+        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
 }
 
 void ProjectManagerWidget::sayUnshownClasses(const QString& filename)

@@ -309,11 +309,7 @@ void ProjectManagerWidget::showConvertedDownload(const QString& filename)
     frameClouds(*group->child(rows.first()), group->childCount() == 1 && appstate.LASfiles.count() == 0);
     statusInfo(tr("Added server cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.srvDownloads.GetPointsNumber()));
-    SDoubleBBox box;
-    if (appstate.srvDownloads.GetBBox(box, filename)
-        && (std::abs(box.m_XMin) > 100000 || std::abs(box.m_YMin) > 100000 || std::abs(box.m_XMax) > 100000
-            || std::abs(box.m_YMax) > 100000))
-        statusInfo(tr("Data from %1 is far away from already displayed data.").arg(filename), mlWarning);
+    sayIfFarAway(appstate.srvDownloads, filename);
     onCheckMemory();
 }
 

@@ -139,7 +139,7 @@ public:
     QStringList askedClouds() const;
     QStringList askedCloudsNotLoaded() const;
     // Why a cloud asked for is not loaded, as its conversion, its cache or its missing file
-    // said; empty when that is not known (or it is loaded).
+    // said, else what it still waits for; empty only when it is loaded and drawn.
     QString whyNotLoaded(const QString& fileName) const;
     void calculateSelectedPointClouds();
     void cloudsLocationChanged();
@@ -417,6 +417,9 @@ private:
     // A converted cloud or download whose origin is decided: shown, framed and said.
     void showConvertedCloud(const QString& filename);
     void showConvertedDownload(const QString& filename);
+    // A cloud or download whose box lies more than 100 km from the origin in x or y is said to
+    // be far from the data shown before it; the only data shown set the origin, so nothing is.
+    void sayIfFarAway(const ListEntries& list, const QString& filename);
     // Runs `show` for the list's converted cloud once the origin is decided for it.
     void whenPlaced(ListEntries& list, const QString& filename, void (ProjectManagerWidget::*show)(const QString&));
     // A cloud listed while its file was missing is read, now that it is opened again.

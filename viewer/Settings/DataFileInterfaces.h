@@ -102,6 +102,8 @@ public:
     // when it is), never once the cloud goes. A cloud whose first point was not known as it
     // was opened gives the origin its cache was built against.
     virtual void whenPlaced(std::function<void()> placed) { placed(); }
+    // The global origin is decided for the cloud (whenPlaced's waiters have run or run now).
+    virtual bool isPlaced() const { return true; }
 };
 
 // A raster image read through GDAL.

@@ -4,6 +4,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace origin_detail {
 
 struct ClaimState {
@@ -13,6 +16,7 @@ struct ClaimState {
     enum class Stage { Waiting, Given, Passed, Placed, Withdrawn };
     Stage stage = Stage::Waiting;
     bool gave = false;
+    bool beyondViews = false; // passed with a place of its own that no view can show
     double x = 0, y = 0, z = 0;
     std::vector<std::function<void()>> waiters;
 };
@@ -41,9 +45,17 @@ void Line::decide()
             if (coords.SetOrigin(claim->x, claim->y, claim->z))
                 break;
             claim->stage = ClaimState::Stage::Passed;
+            claim->beyondViews = std::isfinite(claim->x) && std::isfinite(claim->y) && std::isfinite(claim->z);
         }
-        if (!coords.isGOSet())
-            return; // every claim passed or went: the next one given decides
+        // Every claim passed or went. One that lies where no view can show it (a survey a
+        // million kilometres across) would wait for an item that may never come: its place is
+        // then the world's own origin, as it is drawn with no origin set. Claims that gave no
+        // place at all wait for the next one given.
+        const bool beyondViews = std::any_of(claims.begin(), claims.end(), [](const auto& claim) {
+            return claim->stage == ClaimState::Stage::Passed && claim->beyondViews;
+        });
+        if (!coords.isGOSet() && !(beyondViews && coords.SetOrigin(0.0, 0.0, 0.0)))
+            return;
     }
     std::deque<std::shared_ptr<ClaimState>> placed;
     placed.swap(claims);

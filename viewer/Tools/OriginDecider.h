@@ -5,7 +5,9 @@
 // knows it (at once, or when its conversion or load ends). The first claim in opening order
 // that gives a usable position decides; a claim that cannot give one yet holds its place, and
 // the claims after it wait. A claim withdrawn (its item failed or left) gives its place to the
-// next. Once the origin is decided every claim is placed: what an item keeps relative to the
+// next. When every claim has given or gone and one gave a place beyond what any view can show,
+// the origin is the world's own (0, 0, 0): such an item is drawn rather than waiting for one
+// that may never be opened. Once the origin is decided every claim is placed: what an item keeps relative to the
 // origin is made then, in the waiter it handed to whenPlaced().
 //
 // Owned by the coordinate-system service, whose origin it sets; the claims are owned by their

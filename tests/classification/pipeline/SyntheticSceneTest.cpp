@@ -43,7 +43,7 @@ TEST(SyntheticSurvey, IsDeterministicAndHoldsEveryGeneratedClass)
 
 Agreement classify(const SyntheticSurvey& s, Calculation_Mode mode)
 {
-    std::vector<ClassCode> classes = s.classes;
+    std::vector<short> classes(s.classes.begin(), s.classes.end());   // the caller's shorts
     pipelinetest::printed([&] {
         Calssification_Controll controller;
         controller.set_message_level(0);
@@ -54,7 +54,7 @@ Agreement classify(const SyntheticSurvey& s, Calculation_Mode mode)
     });
     Agreement a;
     for (int i = 0; i < s.count(); ++i) {
-        const int t = s.truth[i], c = classes[i];
+        const int t = s.truth[i], c = static_cast<ClassCode>(classes[i]);
         ++a.total[t];
         a.right[t] += mode == GROUND ? (t == 2) == (c == 2) && (t != 7 || c == 7) : t == c;
     }

@@ -8,7 +8,9 @@
 
 #include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
+#include "support/CloudPointsRead.h"
 #include "support/FileSizeLimit.h"
+#include "support/JunkFirstRecords.h"
 #include "support/KilledAtWriterStep.h"
 #include "support/SystemErrorText.h"
 
@@ -26,6 +28,7 @@
 #include <map>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -1179,6 +1182,46 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
     }
     EXPECT_EQ(read, 2001);
     EXPECT_EQ(inPlace, 2000) << "every survey point drawn on its own centimetre";
+}
+
+// A scanner writes records at (0, 0, 0) until its position is fixed: a thousand of them before a
+// survey of 20,000 points, most of the first records. The cache's origin is where the survey
+// lies all the same, in a LAS file (its records counted first), the same compressed (read in
+// blocks) and a text (whose first blocks hold a few hundred lines each, all junk), so that every
+// survey point is drawn on its own centimetre.
+TEST_F(ConversionTest, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
+{
+    using namespace junkfirst;
+    const QString root = dir.filePath("root");
+    cacheTools::setCacheRoot(root);
+    const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
+    std::vector<LasPoint> points;
+    for (const auto& p : places())
+        points.push_back(point(p[0], p[1], p[2]));
+    writeLas(dir.filePath("junk.las"), points);
+    writeLas(dir.filePath("junk.laz"), points);
+    writeText(dir.filePath("junk.txt"), text());
+    for (const auto& [file, type] : {std::pair{"junk.las", etLAS}, std::pair{"junk.laz", etLAS}, std::pair{"junk.txt", etTXT}}) {
+        SCOPED_TRACE(file);
+        const QString source = dir.filePath(file);
+        const QString name = cacheTools::getEncryptedFileName(source);
+        const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        cacheBase = folder + "/" + name;
+        CloudFileConverter job;
+        prepare(job, source, type);
+        JobRun run(job);
+        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+        const std::optional<SCacheBox> summary = box();
+        ASSERT_TRUE(summary);
+        EXPECT_DOUBLE_EQ(summary->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+        EXPECT_DOUBLE_EQ(summary->origin.y, kSurveyY);
+        const auto drawn = cloudread::pointsAsDrawn(source, {kSurveyX, kSurveyY, 0.0});
+        EXPECT_EQ(drawn.size(), std::size_t(kJunk + kSurvey));
+        EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
+                  kSurvey)
+            << "every survey point drawn on its own centimetre";
+    }
 }
 
 } // namespace

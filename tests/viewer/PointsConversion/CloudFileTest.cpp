@@ -192,8 +192,9 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(100));
+    // More lines than the head looked at (twice the records an origin's sample looks at).
     QByteArray manyBad;
-    for (int i = 0; i < 1100; ++i)
+    for (int i = 0; i < 16500; ++i)
         manyBad += "x y z\n";
     const struct {
         const char* name;

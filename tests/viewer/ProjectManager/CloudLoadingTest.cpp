@@ -165,6 +165,22 @@ TEST_F(PanelFixture, FarAwayDataIsReportedOnlyPastOneHundredKilometres)
     EXPECT_TRUE(notifier.hasStatus("Data from " + scratch.filePath("far.las") + " is far away from already displayed data.", mlWarning));
 }
 
+// A cloud that is not loaded is said to be so with a reason, whatever the reason: when nothing
+// failed, what it still waits for.
+TEST_F(PanelFixture, ACloudNotLoadedWithoutAFailureSaysWhatItWaitsFor)
+{
+    FakeCloudData waiting = cloud(10);
+    waiting.placed = false;
+    const QString path = pathOf(addCloud("waiting.las", waiting));
+    EXPECT_FALSE(clouds()->child(0)->loaded());
+    EXPECT_EQ(panel->whyNotLoaded(path).toStdString(),
+              "it waits for the global origin, which the items opened before it have not decided");
+    const QString unconverted = pathOf(addCloud("unconverted.las", cloud(10), false));
+    EXPECT_EQ(panel->whyNotLoaded(unconverted).toStdString(), "its cache was not read");
+    EXPECT_EQ(panel->whyNotLoaded(scratch.filePath("never.las")).toStdString(),
+              "it is not listed among the point clouds");
+}
+
 TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)
 {
     addCloud("a.las");

@@ -5,6 +5,9 @@
 
 #include <QHash>
 
+#include <functional>
+#include <vector>
+
 struct FakeCloudData {
     SDoubleBBox box;
     double zmin = 0.0, zmax = 0.0;
@@ -12,6 +15,7 @@ struct FakeCloudData {
     float imin = 0.0f, imax = 0.0f;
     QVector<int> classes;
     quint64 points = 0;
+    bool placed = true; // false: whenPlaced holds its waiters, as for an origin not decided
 };
 
 class FakeCloudFile : public ICloudFile {
@@ -74,6 +78,15 @@ public:
         return true;
     }
     QString cacheFailure() const override { return failure; }
+    void whenPlaced(std::function<void()> placed) override
+    {
+        if (d.placed)
+            placed();
+        else
+            waiters.push_back(std::move(placed));
+    }
+    bool isPlaced() const override { return d.placed; }
+    std::vector<std::function<void()>> waiters;
 };
 
 class FakeImageFile : public IImageFile {

@@ -20,7 +20,7 @@ void runEvents()
 
 struct Step {
     int claim;       // index into the claims opened
-    double x;        // NaN: withdraw; else give (x, 5500, 0); an infinite x gives an unusable point
+    double x;        // NaN: withdraw; else give (x, 5500, 0); an infinite x gives no place at all
 };
 
 struct OrderCase {
@@ -67,6 +67,7 @@ TEST_P(OriginOrder, TheFirstOpenedThatGivesAPositionDecides)
 
 const double kWithdraw = std::nan("");
 const double kUnusable = INFINITY;
+const double kFar = 2e9; // a place of its own, beyond what a view can show
 
 INSTANTIATE_TEST_SUITE_P(
     All, OriginOrder,
@@ -77,6 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"TheFirstGoneTheNextDecides", 3, {{2, 7700.0}, {1, 9900.0}, {0, kWithdraw}}, 9000.0},
         OrderCase{"TheFirstGoneTheNextStillWaitingHolds", 3, {{2, 7700.0}, {0, kWithdraw}}, kWithdraw},
         OrderCase{"AnUnusablePositionPassesToTheNext", 2, {{0, kUnusable}, {1, 9900.0}}, 9000.0},
+        OrderCase{"AFarPositionWaitsForTheNextStillWithout", 2, {{0, kFar}}, kWithdraw},
+        OrderCase{"OnlyFarPositionsTakeTheWorldsOrigin", 2, {{1, kFar}, {0, kFar}}, 0.0},
+        OrderCase{"AFarPositionLeftAloneTakesTheWorldsOrigin", 2, {{0, kFar}, {1, kWithdraw}}, 0.0},
+        OrderCase{"NoPlaceAtAllLeavesItUndecided", 1, {{0, kUnusable}}, kWithdraw},
         OrderCase{"EveryOneGoneLeavesItUndecided", 2, {{0, kWithdraw}, {1, kWithdraw}}, kWithdraw}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 

@@ -43,14 +43,12 @@
 
 namespace {
 
-// A text cloud of a 60 m square of points 1 m apart at that corner, after 1,100 lines that
-// give no point: its head (the first 1,000 lines) gives none, so its origin is known only
+// A text cloud of a 60 m square of points 1 m apart at that corner, after 16,500 lines that
+// give no point: its head (the first 16,384 lines) gives none, so its origin is known only
 // once it is converted.
 void writeHeadlessTextCloud(const QString& path, double left, double bottom)
 {
-    QByteArray text;
-    for (int i = 0; i < 1100; ++i)
-        text += "x y z\n";
+    QByteArray text = QByteArray("x y z\n").repeated(16500);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x)
             text += QStringLiteral("%1 %2 %3\n")

@@ -3,7 +3,8 @@
 // holds. Every other line is converted and drawn, none of these is a point at 0, and the
 // status line says once how many lines were skipped and why the first was; a class its field
 // cannot hold costs no point, it is the nearest the field holds, said. A LAS survey whose first
-// record is a stray far away is drawn in place, and the stray is said by name.
+// record is a stray far away is drawn in place, and the stray is said by name; so is one whose
+// first records are a scanner's junk at (0, 0, 0).
 #include "NeedsDisplay.h"
 #include "SurveyCacheRun.h"
 
@@ -12,12 +13,15 @@
 #include "PointsInternal/HDDPointsCache.h"
 #include "PointsInternal/HDDPointsProvider.h"
 #include "las/LasWriter.h"
+#include "support/CloudPointsRead.h"
+#include "support/JunkFirstRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +34,21 @@ void useCacheIn(const QTemporaryDir& dir)
 {
     appstate.app_cache_dir = dir.filePath("cache");
     Startup::clearCacheFolders(appstate.app_cache_dir);
+}
+
+// A LAS record at (x, y, z) on the 0.01 grid of `scaling`, class 2, a single return.
+LasPoint placed(const LasScaling& scaling, double x, double y, double z)
+{
+    LasPoint p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
+    p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
+    p.rawZ = std::int32_t(std::llround(z / 0.01));
+    p.classification = 2;
+    p.returnNumber = p.numberOfReturns = 1;
+    return p;
 }
 
 // Opens the cloud in the window and waits for it: what the status line said until then.
@@ -98,20 +117,9 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
         scaling.offset[0] = 500000.0;
         scaling.offset[1] = 6000000.0;
         LasWriter writer(QFile::encodeName(cloud).toStdString(), LasWriter::newHeader(2, 3, scaling));
-        std::vector<LasPoint> points(1 + 60 * 60);
-        const auto place = [&](LasPoint& p, double x, double y, double z) {
-            p.x = x;
-            p.y = y;
-            p.z = z;
-            p.rawX = std::int32_t(std::llround((x - scaling.offset[0]) / 0.01));
-            p.rawY = std::int32_t(std::llround((y - scaling.offset[1]) / 0.01));
-            p.rawZ = std::int32_t(std::llround(z / 0.01));
-            p.classification = 2;
-            p.returnNumber = p.numberOfReturns = 1;
-        };
-        place(points[0], 5500000.0, 6000000.0, 350.0);
+        std::vector<LasPoint> points{placed(scaling, 5500000.0, 6000000.0, 350.0)};
         for (int i = 0; i < 60 * 60; ++i)
-            place(points[std::size_t(i + 1)], 500000.0 + (i % 60) * 0.25, 6000000.0 + (i / 60) * 0.25, 350.0 + (i % 17) * 0.1);
+            points.push_back(placed(scaling, 500000.0 + (i % 60) * 0.25, 6000000.0 + (i / 60) * 0.25, 350.0 + (i % 17) * 0.1));
         writer.writePoints(points.data(), points.size());
         writer.close();
     }
@@ -144,6 +152,57 @@ TEST(StrayRecordWindow, TheSurveyIsDrawnInPlaceAndTheStrayIsSaid)
     EXPECT_EQ(read, 1 + 60 * 60);
     EXPECT_EQ(inPlace, 60 * 60);
     run.window->getProjectMngr()->clearTree();
+}
+
+// A scanner's records at (0, 0, 0) before its position fix, a thousand of them, then a survey of
+// 20,000 points, opened alone in the real window as a LAS file and as a text: the global origin
+// and the cache's lie where the survey lies, every survey point is drawn on its own centimetre,
+// and the only cloud is not said to lie far from the data shown before it.
+TEST(JunkFirstRecordsWindow, TheSurveyIsDrawnInPlaceAndTheOnlyCloudIsNotFarAway)
+{
+    VX_SKIP_WITHOUT_GL();
+    using namespace junkfirst;
+
+    QTemporaryDir dir;
+    LasScaling scaling;
+    scaling.offset[0] = kSurveyX;
+    scaling.offset[1] = kSurveyY;
+    std::vector<LasPoint> points;
+    for (const auto& p : places())
+        points.push_back(placed(scaling, p[0], p[1], p[2]));
+    {
+        LasWriter writer(QFile::encodeName(dir.filePath("junk.las")).toStdString(), LasWriter::newHeader(2, 3, scaling));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+        const QByteArray lines = text();
+        QFile txt(dir.filePath("junk.txt"));
+        ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+        ASSERT_EQ(txt.write(lines), lines.size());
+        QFile layout(dir.filePath("junk.txt.fmt"));
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        ASSERT_EQ(layout.write("XYZ\n"), 4);
+    }
+    useCacheIn(dir);
+    for (const char* file : {"junk.las", "junk.txt"}) {
+        SCOPED_TRACE(file);
+        const QString cloud = dir.filePath(file);
+        SurveyRun run(dir.filePath(QStringLiteral("user-%1").arg(QString(file).remove('.'))));
+        ASSERT_TRUE(run.exposed);
+        const QString history = openedAndSaid(run, cloud);
+        EXPECT_EQ(run.said("Data from"), 0) << "the only cloud set the origin: " << history.toStdString();
+        const SVector3d global = appstate.coordInfo.GetOrigin();
+        EXPECT_EQ(global.x, kSurveyX);
+        EXPECT_EQ(global.y, kSurveyY);
+        const auto box = CacheBoxFile::read(run.cacheBase(cloud) + ".box");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->origin.x, kSurveyX);
+        EXPECT_EQ(box->origin.y, kSurveyY);
+        const auto drawn = cloudread::pointsAsDrawn(cloud, global);
+        EXPECT_EQ(drawn.size(), std::size_t(kJunk + kSurvey));
+        EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
+                  kSurvey);
+        run.window->getProjectMngr()->clearTree();
+    }
 }
 
 } // namespace

@@ -211,6 +211,53 @@ TEST(ViewerProgram, ASurveyOfOnePointIsDrawn)
     EXPECT_GT(surveyPixels(window, view), 0) << "the point is drawn\n" << run.report();
 }
 
+// A survey wider than any view can hold to a metre, whose first point lies beyond what the global
+// origin may be (2e9 m out, a span of 4.3e9 m in the text): drawn, as a LAS file and as a text,
+// with no other item opened to decide the origin.
+TEST(ViewerProgram, ASurveyWhoseFirstPointNoOriginHoldsIsDrawn)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        LasScaling scaling;
+        scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = 1.0;
+        std::vector<LasPoint> points(2);
+        const double at[2][3] = {{2e9, 0, 0}, {0, 10, 10}};
+        for (int i = 0; i < 2; ++i) {
+            LasPoint& p = points[std::size_t(i)];
+            p.x = p.rawX = std::int32_t(at[i][0]);
+            p.y = p.rawY = std::int32_t(at[i][1]);
+            p.z = p.rawZ = std::int32_t(at[i][2]);
+            p.red = 65535; // red on the views' black
+            p.classification = 2;
+            p.returnNumber = p.numberOfReturns = 1;
+        }
+        LasWriter writer(QFile::encodeName(dir.filePath("wide.las")).toStdString(), LasWriter::newHeader(2, 3, scaling));
+        writer.writePoints(points.data(), points.size());
+        writer.close();
+        QFile text(dir.filePath("wide.txt"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("2000000000.00 0.00 0.00 255 0 0\n0.00 10.00 10.00 255 0 0\n-2300000000.00 5.00 5.00 255 0 0\n");
+    }
+    int index = 0;
+    for (const char* name : {"wide.las", "wide.txt"}) {
+        SCOPED_TRACE(name);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(index));
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)),
+                                        {"--screenshot", picture, dir.filePath(name)}, 180000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_FALSE(run.err.contains("point cloud not loaded")) << run.report();
+        const QImage window(picture);
+        ASSERT_FALSE(window.isNull()) << run.report();
+        const QRect view = viewInPicture(run, 1);
+        ASSERT_FALSE(view.isEmpty()) << run.report();
+        EXPECT_GT(surveyPixels(window, view), 0) << "its points are drawn\n" << run.report();
+    }
+}
+
 // A pure red survey (green and blue 0 on every point) is drawn red in the colours of its
 // points, as the converter caches it, not grey as a survey without colours.
 TEST(ViewerProgram, APureRedSurveyIsDrawnRed)
