@@ -4,6 +4,7 @@
 #include "Documents/DocItems/DocText.h"
 #include "Documents/DocItems/Length.h"
 #include "Documents/DocItems/Line.h"
+#include "Settings/ViewerState.h"
 
 #include <QAction>
 #include <QDir>
@@ -132,14 +133,42 @@ TEST(Document, TextsAreHitFirstAndSelectionHighlights)
     s.document.removeItem(text);      // not listed: nothing
 }
 
+namespace {
+
+// The project's answer to its one question: recorded, answered with `yes`.
+class ProjectAnswer : public IDiscardAsker {
+public:
+    bool yes = false;
+    QStringList asked;
+    bool askDiscard(DiscardingAction, const QString&, const DiscardQuestion& q) override
+    {
+        asked << q.text;
+        return yes;
+    }
+};
+
+} // namespace
+
+// Items the project holds ask the sheet's own question; items drawn since go only after the
+// project's question, which names them.
 TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
 {
     DocStage s;
+    ProjectAnswer project;
+    appstate.project.setAsker(&project);
     s.document.addItem(QSharedPointer<Line>::create(1));
     EXPECT_FALSE(s.document.clearDocumentElements());
     EXPECT_EQ(s.context.notifier.messageTexts(),
               QStringList{"Vexal Viewer|Function requires displayed document."});
     s.show();
+    EXPECT_FALSE(s.document.clearDocumentElements());
+    EXPECT_EQ(s.document.getItems().size(), 1) << "No keeps the line";
+    ASSERT_EQ(project.asked.size(), 1);
+    EXPECT_TRUE(project.asked[0].contains("Items of the sheet")) << project.asked[0].toStdString();
+    EXPECT_TRUE(s.dialogs.questions.isEmpty());
+
+    // Held by the project (saved): the sheet asks its own question.
+    s.document.workKept();
     s.dialogs.ok = false;
     EXPECT_FALSE(s.document.clearDocumentElements());
     EXPECT_EQ(s.document.getItems().size(), 1);
@@ -149,6 +178,12 @@ TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
     EXPECT_TRUE(s.document.getItems().isEmpty());
     EXPECT_TRUE(s.document.clearDocumentElements()); // nothing to ask
     EXPECT_EQ(s.dialogs.questions.size(), 2);
+    EXPECT_EQ(project.asked.size(), 1);
+    // The deletion is a change no project holds yet.
+    UnsavedWork work;
+    s.document.addUnsavedWork(work);
+    EXPECT_TRUE(work.sheetItemsChanged);
+    appstate.project.setAsker(nullptr);
 }
 
 TEST(Document, ItemsGetTenPointTextsOrTheirOwnPointSize)
