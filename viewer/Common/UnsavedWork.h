@@ -21,6 +21,7 @@ enum class DiscardingAction {
     DeleteAllMarkers,
     RemoveMarkers,    // a marker file's node or a group leaves with its markers (name: the file, empty for none)
     DeleteSheetItems, // the sheet's items are deleted
+    LoadClassTable,   // a class table file (.cls) replaces the one being edited
     ReplaceFile,     // a save would replace an existing file the dialog did not ask about
 };
 
@@ -36,6 +37,7 @@ struct UnsavedWork {
     bool ownMarkersChanged = false; // markers of no file changed (placed, renamed, deleted) since the project held them
     QStringList renamedGroups;      // "old → new", since the project held the markers
     bool sheetItemsChanged = false; // items drawn on the sheet, moved or deleted since the project held them
+    bool classTableEdited = false;  // the class table's names and colours edited, neither applied nor saved
     int exportsRunning = 0;         // stopped, their files not written, when the window closes
     QString replacedFile;           // the existing file a save replaces
 

@@ -346,8 +346,17 @@ void ProjectManagerWidget::removeSelectedMarkers(const QModelIndexList& list)
 {
     if (!mayRemoveMarkerRows(list, false))
         return;
+    // A marker file the project keeps without having read it has no markers: its node goes.
+    QList<QPersistentModelIndex> unread;
+    for (const QModelIndex& index : list)
+        if (const node* n = m_model->getItem(index);
+            m_model->marker->isFileNode(n) && static_cast<const velkorMarkersFile*>(n)->isUnread())
+            unread << QPersistentModelIndex(index);
     for (Marker* marker : markersOfRows(list, false, true))
         m_model->marker->removeMarker(marker);
+    for (const QPersistentModelIndex& p : std::as_const(unread))
+        if (QModelIndex index = p; index.isValid())
+            m_model->removeChild(index);
     checkGo();
 }
 

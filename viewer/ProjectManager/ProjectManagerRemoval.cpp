@@ -163,6 +163,13 @@ void ProjectManagerWidget::removeSelectedItems()
             statusInfo(tr("Point cloud removed"), mlInfo);
         }
         if (parent == Group::Downloads) {
+            // A download's class edits go only when the user says so, as a cloud's.
+            const QString fileName = item->data(velkorEntry::pureNameCol).toString();
+            if (m_services.shell->hasUncommittedEdits(fileName)) {
+                if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, fileName))
+                    return;
+                m_services.shell->discardEdits(fileName);
+            }
             emit abortServerDownload();
             setDownloadInProgress(false);   // the abort ends the download; "Download" is free again
             m_model->removeChild(index);
@@ -359,6 +366,16 @@ void ProjectManagerWidget::removeServerDownloads_All()
     if (m_model->dwnEntries->childCount() == 0
         || !m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?")))
         return;
+    // Each download's class edits are asked about by name before any of them goes.
+    QStringList edited;
+    for (int i = 0; i < appstate.srvDownloads.count(); ++i)
+        if (const QString name = appstate.srvDownloads.GetNameAt(i); m_services.shell->hasUncommittedEdits(name))
+            edited << name;
+    for (const QString& name : std::as_const(edited))
+        if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, name))
+            return;
+    for (const QString& name : std::as_const(edited))
+        m_services.shell->discardEdits(name);
     removeAllChildren(Group::Downloads);
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
     emit abortServerDownload();

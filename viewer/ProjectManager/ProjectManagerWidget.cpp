@@ -49,7 +49,9 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
 {
     if (!services.shell || !services.notifier || !services.views || !services.inspectorHost || !services.dialogs)
         throw std::logic_error("ProjectManagerWidget::ProjectManagerWidget - a required service is not set");
-    // The project asks the panel what its clouds and markers hold that no file keeps yet.
+    // A new panel shows a new project; the project asks the panel what its clouds and markers
+    // hold that no file keeps yet.
+    appstate.project.clear();
     appstate.project.addWorkSource(this);
     m_cloudInspector = std::make_unique<CloudInspector>();
     m_rasterInspector = std::make_unique<RasterInspector>();

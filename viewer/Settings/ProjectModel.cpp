@@ -93,7 +93,7 @@ QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& re
 void ProjectModel::clear()
 {
     m_rows.clear();
-    m_camerasHeld = false;
+    m_camerasHeld = true;
 }
 
 void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes)
@@ -188,6 +188,9 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
         return work;
     case DiscardingAction::DeleteSheetItems:
         work.sheetItemsChanged = held.sheetItemsChanged;
+        return work;
+    case DiscardingAction::LoadClassTable:
+        work.classTableEdited = held.classTableEdited;
         return work;
     case DiscardingAction::Exit:
         return held;

@@ -82,14 +82,14 @@ public:
     // What the project file holds of a kind: the rows read (in the order their list holds
     // them), then those listed and not read, which stay until the user removes them.
     QStringList rowsToWrite(ProjectRowKind kind, const QStringList& read) const;
-    // A new project: every row and every wait goes, and its cameras (the sources and the
-    // asker stay).
+    // A new project: every row and every wait goes (the sources and the asker stay).
     void clear();
 
     // ---- the views' cameras ----
-    // The views' cameras are the project's once the project was read with cameras of its own,
-    // or a view was framed on what it shows; before that the project file gets none, so that
-    // the default camera is never stored for data no view has shown.
+    // The views' cameras are the project's, unless it was read without cameras of its own and
+    // no view has been framed on its data since: then the project file gets none, so that the
+    // window's default camera is never stored for data no view has shown. A new project's
+    // cameras are the ones the user sets.
     void setCamerasHeld(bool held) { m_camerasHeld = held; }
     bool camerasHeld() const { return m_camerasHeld; }
 
@@ -132,5 +132,5 @@ private:
     QVector<Row> m_rows;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
-    bool m_camerasHeld = false;
+    bool m_camerasHeld = true;
 };

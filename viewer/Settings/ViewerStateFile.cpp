@@ -565,8 +565,8 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     for (ProjectEntity* entity : projectEntities)
         entity->writeToSettings(qs);
-    // The views' cameras are the project's only once it was read with them or a view was
-    // framed on its data: the default camera is never stored for data no view has shown.
+    // A project read without cameras whose data no view has shown gets none: the window's
+    // default camera is never stored for it.
     if (!project.camerasHeld())
         qs.remove("Cameras");
     return true;

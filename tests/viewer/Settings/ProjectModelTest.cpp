@@ -21,6 +21,7 @@ public:
         work.ownMarkersChanged = work.ownMarkersChanged || held.ownMarkersChanged;
         work.renamedGroups << held.renamedGroups;
         work.sheetItemsChanged = work.sheetItemsChanged || held.sheetItemsChanged;
+        work.classTableEdited = work.classTableEdited || held.classTableEdited;
         work.exportsRunning += held.exportsRunning;
     }
     void workKept() override
@@ -83,10 +84,10 @@ TEST(ProjectModel, RowsKeepTheirPlaceAndStateUntilTheUserRemovesThem)
     m.removeRows(ProjectRowKind::Raster);
     EXPECT_TRUE(m.keys(ProjectRowKind::Raster).isEmpty());
     m.listRow(ProjectRowKind::Mission, "/mnt/gone/run.mis", ProjectRowState::Missing);
-    m.setCamerasHeld(true);
+    m.setCamerasHeld(false); // read without cameras, nothing shown yet
     m.clear();
     EXPECT_TRUE(m.keys(ProjectRowKind::Mission).isEmpty());
-    EXPECT_FALSE(m.camerasHeld()) << "a new project holds no camera";
+    EXPECT_TRUE(m.camerasHeld()) << "a new project's cameras are the user's";
 }
 
 TEST(ProjectModel, ProjectDownloadsWaitOnTheirConnectionsRowsAndLeaveWithThem)
@@ -155,6 +156,10 @@ TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
         EXPECT_EQ(w.sheetItemsChanged, c.sheetItems);
         EXPECT_EQ(w.exportsRunning, c.exports);
     }
+    sheet.held.classTableEdited = true;
+    EXPECT_TRUE(m.unsavedWork(DiscardingAction::LoadClassTable).classTableEdited);
+    EXPECT_FALSE(m.unsavedWork(DiscardingAction::LoadClassTable).sheetItemsChanged);
+    EXPECT_FALSE(m.unsavedWork(DiscardingAction::DeleteSheetItems).classTableEdited);
     EXPECT_EQ(m.unsavedWork(DiscardingAction::ReplaceFile, "/d/p.qvp").replacedFile, "/d/p.qvp");
     EXPECT_TRUE(m.unsavedWork(DiscardingAction::ReplaceFile, "/d/p.qvp").editedClouds.isEmpty());
 
