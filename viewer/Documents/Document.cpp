@@ -536,13 +536,8 @@ void Document::copyToClipboard()
     // file, which is not replaced unasked.
     const QString chosen = name;
     name = exportFileName(name, filter);
-    if (name != chosen && QFileInfo::exists(name)) {
-        UnsavedWork replaced;
-        replaced.replacedFile = name;
-        const std::optional<DiscardQuestion> asked = replaced.question(DiscardingAction::ReplaceFile, false);
-        if (asked && !dialogs->askOkCancel(tr("Save document image / data"), asked->text))
-            return;
-    }
+    if (name != chosen && QFileInfo::exists(name) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, name))
+        return;
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;
     SDoubleRect rect{};

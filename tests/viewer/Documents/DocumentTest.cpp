@@ -5,6 +5,7 @@
 #include "Documents/DocItems/Length.h"
 #include "Documents/DocItems/Line.h"
 #include "Settings/ViewerState.h"
+#include "support/RecordingDiscardAsker.h"
 
 #include <QAction>
 #include <QDir>
@@ -133,28 +134,12 @@ TEST(Document, TextsAreHitFirstAndSelectionHighlights)
     s.document.removeItem(text);      // not listed: nothing
 }
 
-namespace {
-
-// The project's answer to its one question: recorded, answered with `yes`.
-class ProjectAnswer : public IDiscardAsker {
-public:
-    bool yes = false;
-    QStringList asked;
-    bool askDiscard(DiscardingAction, const QString&, const DiscardQuestion& q) override
-    {
-        asked << q.text;
-        return yes;
-    }
-};
-
-} // namespace
-
 // Items the project holds ask the sheet's own question; items drawn since go only after the
 // project's question, which names them.
 TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
 {
     DocStage s;
-    ProjectAnswer project;
+    RecordingDiscardAsker project;
     appstate.project.setAsker(&project);
     s.document.addItem(QSharedPointer<Line>::create(1));
     EXPECT_FALSE(s.document.clearDocumentElements());
@@ -386,6 +371,9 @@ TEST(Document, ExportAsksBeforeTheAddedSuffixReplacesAFile)
     DocStage s;
     s.show();
     s.dialogs.filter = "PNG (*.png)";
+    // The project's one question, as every replacing save asks it.
+    RecordingDiscardAsker project;
+    appstate.project.setAsker(&project);
     struct Case {
         const char* typed;
         bool ok;
@@ -396,16 +384,20 @@ TEST(Document, ExportAsksBeforeTheAddedSuffixReplacesAFile)
                           Case{"sheet.png", false, false, true}, Case{"other", false, false, true}}) {
         SCOPED_TRACE(std::string(c.typed) + (c.ok ? " ok" : " cancel"));
         s.dialogs.fileName = dir.filePath(c.typed);
-        s.dialogs.ok = c.ok;
-        s.dialogs.questions.clear();
+        project.yes = c.ok;
+        project.asked.clear();
         const qsizetype before = s.manager.exports.size();
         s.document.copyToClipboard();
-        EXPECT_EQ(s.dialogs.questions,
-                  c.asked ? QStringList{"Save document image / data|" + QDir::toNativeSeparators(dir.filePath("sheet.png"))
+        const QString sheet = dir.filePath("sheet.png");
+        EXPECT_EQ(project.asked,
+                  c.asked ? QStringList{QString::number(int(DiscardingAction::ReplaceFile)) + "|" + sheet + "|"
+                                        + QDir::toNativeSeparators(sheet)
                                         + " already exists: saving replaces it.\nDo you want to replace it?"}
                           : QStringList{});
+        EXPECT_TRUE(s.dialogs.questions.isEmpty());
         EXPECT_EQ(s.manager.exports.size(), before + (c.exported ? 1 : 0));
     }
+    appstate.project.setAsker(nullptr);
 }
 
 TEST(Document, TakingThePageOffUnlocksUnlessASectionHoldsTheView)

@@ -3,6 +3,7 @@
 // their connections' rows, and the one door every discard goes through, with what each action
 // takes of the work its parts hold.
 #include "Settings/ProjectModel.h"
+#include "support/RecordingDiscardAsker.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,6 @@ public:
         held = UnsavedWork();
     }
     bool holdsData() const override { return data; }
-};
-
-// Answers with `yes`; records "action|name|text".
-class RecordingAsker : public IDiscardAsker {
-public:
-    bool yes = false;
-    QStringList asked;
-    bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion& q) override
-    {
-        asked << QString("%1|%2|%3").arg(int(action)).arg(name, q.text);
-        return yes;
-    }
 };
 
 SDoubleBBox box(double x)
@@ -165,7 +154,7 @@ TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
 
     // The one question names the work; without an asker nothing is thrown away unasked.
     EXPECT_FALSE(m.mayDiscard(DiscardingAction::DeleteSheetItems));
-    RecordingAsker asker;
+    RecordingDiscardAsker asker;
     m.setAsker(&asker);
     EXPECT_FALSE(m.mayDiscard(DiscardingAction::RemoveMarkers, "/d/marks.txt"));
     ASSERT_EQ(asker.asked.size(), 1);

@@ -12,6 +12,7 @@
 
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
+#include "support/RecordingDiscardAsker.h"
 #include "support/RecordingNotifier.h"
 #include "support/TestPaths.h"
 
@@ -57,6 +58,12 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A configuration folder with the shipped schemes, the display settings the dialog fills,
@@ -502,11 +509,7 @@ TEST(ViewOptionsDialog, ClassSchemesAreLoadedAndSavedThroughTheFileDialogs)
 {
     DialogStage s;
     const QString other = s.dir.filePath("two.cls");
-    {
-        QFile f(other);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Ground 2 10 20 30 X 0\nWater 9 0 0 255 V 0\n");
-    }
+    ASSERT_TRUE(writeBytes(other, "Ground 2 10 20 30 X 0\nWater 9 0 0 255 V 0\n"));
     auto dialog = s.make();
     QTableWidget* t = dialog->form().tableClassColors;
     dialog->form().loadClassColorScheme->click(); // cancelled: nothing changes
@@ -539,36 +542,16 @@ TEST(ViewOptionsDialog, ClassSchemesAreLoadedAndSavedThroughTheFileDialogs)
     EXPECT_EQ(appstate.config.colorSchemeFile, saved);
 }
 
-namespace {
-
-// The project's answer to its one question: recorded, answered with `yes`.
-class ProjectAnswer : public IDiscardAsker {
-public:
-    bool yes = false;
-    QStringList asked;
-    bool askDiscard(DiscardingAction, const QString&, const DiscardQuestion& q) override
-    {
-        asked << q.text;
-        return yes;
-    }
-};
-
-} // namespace
-
 // A class table file loaded over edits of the table neither applied nor saved asks the
 // project's question first, naming them: No keeps the edits, Yes loads. A table as it was
 // shown, applied or saved loads unasked.
 TEST(ViewOptionsDialog, AClassTableLoadedOverEditsAsksFirstAndNoKeepsThem)
 {
     DialogStage s;
-    ProjectAnswer project;
+    RecordingDiscardAsker project;
     appstate.project.setAsker(&project);
     const QString other = s.dir.filePath("two.cls");
-    {
-        QFile f(other);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Ground 2 10 20 30 V 0\nWater 9 0 0 255 V 0\n");
-    }
+    ASSERT_TRUE(writeBytes(other, "Ground 2 10 20 30 V 0\nWater 9 0 0 255 V 0\n"));
     auto dialog = s.make();
     QTableWidget* t = dialog->form().tableClassColors;
     t->item(1, 0)->setText("Low vegetation (mine)");

@@ -51,6 +51,17 @@ bool writeMarkerFile(const QString& path, const QStringList& names, const QStrin
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
+// The project file lists `paths` in its array, each under `key`, as a save writes them.
+void listRows(QSettings& qs, const QString& array, const QString& key, const QStringList& paths)
+{
+    qs.beginWriteArray(array, int(paths.size()));
+    for (int i = 0; i < paths.size(); ++i) {
+        qs.setArrayIndex(i);
+        qs.setValue(key, paths[i]);
+    }
+    qs.endArray();
+}
+
 QString shown(treeModel& tree, node* n, int role = Qt::DisplayRole)
 {
     return tree.data(tree.indexOf(n), role).toString();
@@ -92,14 +103,8 @@ TEST(ProjectRowsWindow, RowsOfEveryKindNotThereTodayAreSavedAsTheyWereAndReadWhe
         [&](const QString& file, double) {
             QSettings qs(file, QSettings::IniFormat);
             qs.setValue("lowDiskSpaceGB", 0);
-            qs.beginWriteArray("Marker files", 1);
-            qs.setArrayIndex(0);
-            qs.setValue("markers", marks);
-            qs.endArray();
-            qs.beginWriteArray("Images", 1);
-            qs.setArrayIndex(0);
-            qs.setValue("image", ortho);
-            qs.endArray();
+            listRows(qs, "Marker files", "markers", {marks});
+            listRows(qs, "Images", "image", {ortho});
             qs.setValue("Mission/MissionFile", mission);
         },
         &answers);
@@ -166,10 +171,7 @@ TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNaming
             ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
             QSettings qs(file, QSettings::IniFormat);
             qs.setValue("lowDiskSpaceGB", 0);
-            qs.beginWriteArray("Marker files", 1);
-            qs.setArrayIndex(0);
-            qs.setValue("markers", marks);
-            qs.endArray();
+            listRows(qs, "Marker files", "markers", {marks});
         },
         &answers);
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
@@ -243,10 +245,7 @@ TEST(ProjectRowsWindow, ACloudNoViewShowedSavesNoCameraAndTheProjectsWaitsLeaveW
     {
         QSettings qs(project, QSettings::IniFormat);
         qs.setValue("lowDiskSpaceGB", 0);
-        qs.beginWriteArray("Clouds", 1);
-        qs.setArrayIndex(0);
-        qs.setValue("cloud", survey);
-        qs.endArray();
+        listRows(qs, "Clouds", "cloud", {survey});
     }
     ProjectAnswers answers;
     const std::unique_ptr<MainWindow> window = programWindow(answers, {project});
