@@ -455,8 +455,8 @@ private:
     // keepUnread: asked for by name (a project, the command line), a raster that cannot be read
     // keeps its row (keepUnreadRaster); one chosen in the dialog leaves the tree.
     RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles, bool frame, bool keepUnread);
-    // Places the read raster and shows it; false, with its row removed and the reason said,
-    // when it cannot be placed.
+    // Places the read raster and shows it; false, with its row kept saying why, when it cannot
+    // be placed.
     bool showPlacedRaster(const QString& path, const QString& withoutSystem);
     // A raster listed and not read (missing, unreadable, not placeable) keeps its row, which
     // says why; the project file keeps it.
