@@ -97,6 +97,8 @@ bool MainWindow::readMarkersFile(const QString& path)
     // A project's marker file that gave nothing stays in the project, said on its node.
     if (result == tvError)
         projectMngr->keepUnreadMarkerFile(path, errInfo);
+    else
+        appstate.project.setRowState(ProjectRowKind::MarkerFile, path, ProjectRowState::Read);
     return result != tvError;
 }
 

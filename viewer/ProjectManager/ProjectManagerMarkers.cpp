@@ -182,6 +182,9 @@ bool ProjectManagerWidget::readMarkersFile(const QString& fileName)
     appstate.markerLoadLastDir = QFileInfo(fileName).canonicalPath();
     if (status != tvSuccess && !errInfo.isEmpty())
         statusInfo(errInfo, status == tvError ? mlError : mlWarning);
+    // One the project kept unread is read now.
+    if (status != tvError)
+        appstate.project.setRowState(ProjectRowKind::MarkerFile, fileName, ProjectRowState::Read);
     return status != tvSuccess;
 }
 

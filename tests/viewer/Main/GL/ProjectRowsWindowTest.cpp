@@ -62,6 +62,26 @@ void listRows(QSettings& qs, const QString& array, const QString& key, const QSt
     qs.endArray();
 }
 
+// The generated survey opened in the real window from a project that also lists what `write`
+// puts in it; the window's boxes answered by `dialogs`.
+struct ProjectOfRows {
+    ProjectOfRows(UnattendedDialogs& dialogs, const std::function<void(QSettings&)>& write)
+        : run(
+              40000,
+              [&](const QString& file, double) {
+                  QSettings qs(file, QSettings::IniFormat);
+                  qs.setValue("lowDiskSpaceGB", 0);
+                  write(qs);
+              },
+              &dialogs)
+    {
+    }
+    MainWindow& window() { return *run.window; }
+    ProjectManagerWidget& panel() { return *run.window->getProjectMngr(); }
+    treeModel& tree() { return *panel().model(); }
+    SurveyTopView run;
+};
+
 QString shown(treeModel& tree, node* n, int role = Qt::DisplayRole)
 {
     return tree.data(tree.indexOf(n), role).toString();
@@ -98,20 +118,15 @@ TEST(ProjectRowsWindow, RowsOfEveryKindNotThereTodayAreSavedAsTheyWereAndReadWhe
     const QString ortho = mounted + "/ortho.tif";
     const QString mission = mounted + "/mission/run.mis";
     ProjectAnswers answers;
-    SurveyTopView run(
-        40000,
-        [&](const QString& file, double) {
-            QSettings qs(file, QSettings::IniFormat);
-            qs.setValue("lowDiskSpaceGB", 0);
-            listRows(qs, "Marker files", "markers", {marks});
-            listRows(qs, "Images", "image", {ortho});
-            qs.setValue("Mission/MissionFile", mission);
-        },
-        &answers);
+    ProjectOfRows p(answers, [&](QSettings& qs) {
+        listRows(qs, "Marker files", "markers", {marks});
+        listRows(qs, "Images", "image", {ortho});
+        qs.setValue("Mission/MissionFile", mission);
+    });
+    const SurveyTopView& run = p.run;
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
-    MainWindow& w = *run.window;
-    ProjectManagerWidget& panel = *w.getProjectMngr();
-    treeModel& tree = *panel.model();
+    MainWindow& w = p.window();
+    treeModel& tree = p.tree();
 
     // Each shown as missing, its path in its tool tip.
     velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
@@ -165,19 +180,13 @@ TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNaming
     ASSERT_TRUE(data.isValid());
     const QString marks = data.filePath("marks.txt");
     AnswersNo answers;
-    SurveyTopView run(
-        40000,
-        [&](const QString& file, double) {
-            ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
-            QSettings qs(file, QSettings::IniFormat);
-            qs.setValue("lowDiskSpaceGB", 0);
-            listRows(qs, "Marker files", "markers", {marks});
-        },
-        &answers);
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+    const SurveyTopView& run = p.run;
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
-    MainWindow& w = *run.window;
-    ProjectManagerWidget& panel = *w.getProjectMngr();
-    treeModel& tree = *panel.model();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
     velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
     ASSERT_TRUE(file);
     ASSERT_EQ(file->getMarkers().size(), 3);
