@@ -52,6 +52,15 @@ ActionTexts textsOf(DiscardingAction action)
     case DiscardingAction::DeleteAllMarkers:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all markers without update?")};
+    case DiscardingAction::RemoveMarkers:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete them without update?")};
+    case DiscardingAction::DeleteSheetItems:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all items of the sheet without update?")};
+    case DiscardingAction::LoadClassTable:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to load the class table without update?")};
     case DiscardingAction::ReplaceFile:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to replace it?")};
@@ -64,7 +73,7 @@ ActionTexts textsOf(DiscardingAction action)
 bool UnsavedWork::isEmpty() const
 {
     return editedClouds.isEmpty() && changedMarkerFiles.isEmpty() && !ownMarkersChanged && renamedGroups.isEmpty()
-        && exportsRunning == 0 && replacedFile.isEmpty();
+        && !sheetItemsChanged && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
 }
 
 QStringList UnsavedWork::said() const
@@ -87,6 +96,12 @@ QStringList UnsavedWork::said() const
     if (!renamedGroups.isEmpty())
         lines << tr("Marker groups renamed (%1) are kept by no project yet (File > Save project keeps them).")
                      .arg(renamedGroups.join(QStringLiteral(", ")));
+    if (sheetItemsChanged)
+        lines << tr("Items of the sheet (lengths, lines, texts) drawn, moved or deleted are kept by no project yet "
+                    "(File > Save project keeps them).");
+    if (classTableEdited)
+        lines << tr("The class table has been edited and its names and colours are neither applied nor saved to a "
+                    "class table file.");
     if (exportsRunning > 0)
         lines << tr("%n export(s) of point clouds are still running: closing stops them and their files are not "
                     "written.",

@@ -31,9 +31,16 @@ Document::Document(ViewManager& vm, FunctionContext* ctx, QObject* parent)
     auto* painter = new DocumentGridManagerImplementation(this, ctx);
     grid = QSharedPointer<DocumentGridManager>(painter);
     connect(painter, &DocumentGridManager::gridSettingsChanged, this, &Document::gridSettingsChanged);
+    // The sheet's items are the project's: the project asks before they go unsaved.
+    appstate.project.addWorkSource(this);
 }
 
-Document::~Document() = default;
+Document::~Document() { appstate.project.removeWorkSource(this); }
+
+void Document::addUnsavedWork(UnsavedWork& work) const
+{
+    work.sheetItemsChanged = work.sheetItemsChanged || m_itemsChangeNotKept;
+}
 
 void Document::setCoords(const IDocCoords* c)
 {
@@ -198,6 +205,7 @@ void Document::clearProject()
         disablePage(pageSettings.viewId);
     clearSelection();
     items.clear();
+    m_itemsChangeNotKept = false; // the project they belonged to is gone
     clearDocument();
     repaint();
 }
@@ -245,13 +253,15 @@ void Document::addItem(DocItemPtr item)
         items.prepend(item);
     else
         items.append(item);
+    m_itemsChangeNotKept = true;
 }
 
 void Document::removeItem(DocItemPtr item)
 {
     if (item == selectedItem)
         selectedItem.clear();
-    items.removeOne(item);
+    if (items.removeOne(item))
+        m_itemsChangeNotKept = true;
 }
 
 bool Document::selectItem(const CVector3d& pointerCoords, IToolView& view)
@@ -297,9 +307,15 @@ bool Document::clearDocumentElements()
     }
     if (items.isEmpty())
         return true;
-    if (dialogs && !dialogs->askOkCancel(tr("Vexal Viewer"), tr("Do you want to delete all items ?")))
+    // Items the project does not hold yet go only when the user says so, as every discard.
+    if (!appstate.project.unsavedWork(DiscardingAction::DeleteSheetItems).isEmpty()) {
+        if (!appstate.project.mayDiscard(DiscardingAction::DeleteSheetItems))
+            return false;
+    } else if (dialogs && !dialogs->askOkCancel(tr("Vexal Viewer"), tr("Do you want to delete all items ?"))) {
         return false;
+    }
     items.clear();
+    m_itemsChangeNotKept = true;
     repaint();
     return true;
 }
@@ -520,13 +536,8 @@ void Document::copyToClipboard()
     // file, which is not replaced unasked.
     const QString chosen = name;
     name = exportFileName(name, filter);
-    if (name != chosen && QFileInfo::exists(name)) {
-        UnsavedWork replaced;
-        replaced.replacedFile = name;
-        const std::optional<DiscardQuestion> asked = replaced.question(DiscardingAction::ReplaceFile, false);
-        if (asked && !dialogs->askOkCancel(tr("Save document image / data"), asked->text))
-            return;
-    }
+    if (name != chosen && QFileInfo::exists(name) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, name))
+        return;
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;
     SDoubleRect rect{};
@@ -620,6 +631,7 @@ void Document::readFromSettings(QSettings& qs)
     // A project's items replace those of the one before, whatever the file holds.
     clearSelection();
     items.clear();
+    m_itemsChangeNotKept = false; // what the project holds
     if (!qs.contains("Document/currentViewId"))
         return;
     currentViewId = qs.value("Document/currentViewId").toInt();

@@ -15,6 +15,7 @@
 #include "Documents/DocumentSettings.h"
 #include "FunctionStack/IDocumentSheet.h"
 #include "Renderer/RendererNeighbours.h"
+#include "Settings/ProjectModel.h"
 
 #include <QIcon>
 #include <QList>
@@ -27,7 +28,7 @@ class IDocumentDialogs;
 class QAction;
 class ViewManager;
 
-class Document : public QObject, public IRendererDocument, public IDocumentSheet {
+class Document : public QObject, public IRendererDocument, public IDocumentSheet, public IUnsavedWorkSource {
     Q_OBJECT
 public:
     // Items get 10-point texts (in page millimetres) before every drawing.
@@ -69,6 +70,11 @@ public:
     double pageScale(int viewId) const override { return getPageScale(viewId); }
     void writeToSettings(QSettings& qs) override;
     void readFromSettings(QSettings& qs) override;
+
+    // --- IUnsavedWorkSource: items added or deleted since the project last held them ---
+    void addUnsavedWork(UnsavedWork& work) const override;
+    void workKept() override { m_itemsChangeNotKept = false; }
+    bool holdsData() const override { return !items.isEmpty(); }
 
     // Turns the sheet on or off in a view and sets its geometry: sizes in centimetres, the
     // scale denominator (500 for 1:500), the grid spacings in world units, the grid shown,
@@ -149,6 +155,8 @@ signals:
     void documentShownInProject();
 
 private:
+    bool m_itemsChangeNotKept = false;
+
     void placeOrigin(int viewId, const Camera& camera);
     void rebuildPageMatrix(int viewId, const Camera& camera);
     void renderPageFrame(RenderingEngine& engine, const DocView& view);

@@ -100,6 +100,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
     ui->setupUi(this);
     appstate.mw = this;
+    appstate.project.setAsker(this);
     // The colour schemes the configuration names, read before any view colours a point.
     ViewOptionsStartup::run(appstate.config, *displaySettings, appstate.getUserHomeConfDirPath(), *this);
     createMediaWindows();
@@ -256,6 +257,7 @@ MainWindow::~MainWindow()
     editor.reset();
     if (appstate.mw == this)
         appstate.mw = nullptr;
+    appstate.project.setAsker(nullptr);
     delete ui;
     // GDAL stays as it is: the program closes it after the window (GdalInput::shutDown).
 }

@@ -26,6 +26,7 @@
 #include "RenderingEngine/ScanScene.h"
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
+#include "Settings/ProjectModel.h"
 #include "Tools/ICoordsysShell.h"
 #include "Views/Window/IViewWindowShell.h"
 #include "Views/Window/RenderingEngineWidget.h"
@@ -117,7 +118,8 @@ class MainWindow : public QMainWindow,
                    public IPropertyInspectorHost,
                    public IProjectPanelShell,
                    public IViewWindowShell,
-                   public IStartupFileTarget {
+                   public IStartupFileTarget,
+                   public IDiscardAsker {
     Q_OBJECT
 public:
     // The docks handled as a group, in the order of their toggle actions.
@@ -529,9 +531,12 @@ private:
     void moveSection(char key, const char* fast, const char* slow, const char* normal);
     // A file chosen in a file dialog of the window; `lastDir` becomes its folder.
     QString chooseMediaFile(const QString& filter, QString& lastDir);
-    // The one question before `action` throws away work no file keeps (UnsavedWork names
-    // what); true when nothing would be lost, the action asks nothing, or the user said Yes.
-    bool mayDiscardWork(DiscardingAction action, const QString& name) override;
+    // The project's one question before `action` throws away work no file keeps (the project
+    // model names what); true when nothing would be lost, the action asks nothing, or the
+    // user said Yes.
+    bool mayDiscardWork(DiscardingAction action, const QString& name);
+    // IDiscardAsker: the project's question in the window's box.
+    bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion& question) override;
     // The same for an action that replaces the whole project; on Yes the class edits of
     // every cloud are discarded with their undo history.
     bool mayDiscardProject(DiscardingAction action);

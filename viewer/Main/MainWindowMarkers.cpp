@@ -94,6 +94,11 @@ bool MainWindow::readMarkersFile(const QString& path)
             text += QLatin1Char(' ') + errInfo;
         statusError(text);
     }
+    // A project's marker file that gave nothing stays in the project, said on its node.
+    if (result == tvError)
+        projectMngr->keepUnreadMarkerFile(path, errInfo);
+    else
+        appstate.project.setRowState(ProjectRowKind::MarkerFile, path, ProjectRowState::Read);
     return result != tvError;
 }
 

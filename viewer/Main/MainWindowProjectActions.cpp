@@ -77,9 +77,12 @@ QString MainWindow::chooseProjectToWrite(QFileDialog& dialog)
 
 bool MainWindow::mayDiscardWork(DiscardingAction action, const QString& name)
 {
-    const UnsavedWork work = projectMngr ? projectMngr->unsavedWork(action, name) : UnsavedWork();
-    const std::optional<DiscardQuestion> asked = work.question(action, projectMngr && projectMngr->hasAnyData());
-    return !asked || dialogs().question(this, asked->title, asked->text, asked->defaultYes);
+    return appstate.project.mayDiscard(action, name);
+}
+
+bool MainWindow::askDiscard(DiscardingAction, const QString&, const DiscardQuestion& question)
+{
+    return dialogs().question(this, question.title, question.text, question.defaultYes);
 }
 
 bool MainWindow::mayDiscardProject(DiscardingAction action)

@@ -42,7 +42,7 @@ WindowMissions::~WindowMissions()
 
 bool WindowMissions::readMissionFile(const QString& path)
 {
-    return m_panel.doReadMISFile(path);
+    return m_panel.readListedMission(path);
 }
 
 void WindowMissions::closeWindows()

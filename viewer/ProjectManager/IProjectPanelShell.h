@@ -3,7 +3,6 @@
 // stack, editor, mission windows). The main window implements it and hands it to the panel
 // with the panel's other services; tests hand a recorder. GUI thread only.
 #include "Common/GeometryStructs.h"
-#include "Common/UnsavedWork.h"
 
 #include <QColor>
 #include <QString>
@@ -35,11 +34,6 @@ public:
     virtual bool hasUncommittedEdits(const QString& fileName) = 0;
     virtual void discardEdits(const QString& fileName) = 0;
     virtual void saveEdits(const QString& fileName) = 0;
-    // Asks before `action` throws away work that no file keeps (the panel's unsavedWork names
-    // it; `name` as there); true when nothing would be lost or the user said Yes. Nothing is
-    // discarded here: the caller drops what it removes.
-    virtual bool mayDiscardWork(DiscardingAction action, const QString& name) = 0;
-
     // The views as the raster and WMS inspectors see them: how many there are (ids 1 to
     // that count), each view's raster display, and a zoom of every view to a box (local
     // coordinates). Without views: none, and nothing changes.

@@ -250,6 +250,8 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
 
 void ProjectManagerWidget::frameClouds(velkorEntry& completed, bool theOnlyCloud)
 {
+    // A cloud is shown: the views' cameras are the project's from now on.
+    appstate.project.setCamerasHeld(true);
     const bool first = isFirstLas;
     const bool waitedFor = std::exchange(completed.waits().framesAgain, false);
     if (first || waitedFor || theOnlyCloud) {

@@ -134,34 +134,41 @@ void ProjectManagerWidget::markerEditsKept() { m_model->marker->editsKept(); }
 
 UnsavedWork ProjectManagerWidget::unsavedWork(DiscardingAction action, const QString& name) const
 {
-    UnsavedWork work;
-    if (action == DiscardingAction::ReplaceFile) {
-        work.replacedFile = name;
-        return work;
-    }
-    if (action == DiscardingAction::RemoveCloud) {
-        if (m_services.shell->hasUncommittedEdits(name))
-            work.editedClouds << name;
-        return work;
-    }
-    if (action != DiscardingAction::DeleteAllMarkers)
-        for (const ListEntries* list : {&appstate.LASfiles, &appstate.srvDownloads})
-            for (int i = 0; i < list->count(); ++i)
-                if (const QString cloud = list->GetNameAt(i); m_services.shell->hasUncommittedEdits(cloud))
-                    work.editedClouds << cloud;
+    return appstate.project.unsavedWork(action, name);
+}
+
+void ProjectManagerWidget::addUnsavedWork(UnsavedWork& work) const
+{
+    for (const ListEntries* list : {&appstate.LASfiles, &appstate.srvDownloads})
+        for (int i = 0; i < list->count(); ++i)
+            if (const QString cloud = list->GetNameAt(i); m_services.shell->hasUncommittedEdits(cloud))
+                work.editedClouds << cloud;
     // Edits of a file the project no longer lists are still edits: said without a name.
-    if (action != DiscardingAction::DeleteAllMarkers && work.editedClouds.isEmpty()
-        && m_services.shell->hasUncommittedEdits(QString()))
+    if (work.editedClouds.isEmpty() && m_services.shell->hasUncommittedEdits(QString()))
         work.editedClouds << QString();
-    if (action == DiscardingAction::RemoveAllClouds)
-        return work;
     const velkorMarkers* markers = m_model->marker;
-    work.changedMarkerFiles = markers->filesWithEditsNotKept();
-    work.ownMarkersChanged = markers->ownMarkersChangedNotKept();
-    work.renamedGroups = markers->groupsRenamedNotKept();
-    if (action == DiscardingAction::Exit)
-        work.exportsRunning = exportsRunning();
-    return work;
+    work.changedMarkerFiles << markers->filesWithEditsNotKept();
+    work.ownMarkersChanged = work.ownMarkersChanged || markers->ownMarkersChangedNotKept();
+    work.renamedGroups << markers->groupsRenamedNotKept();
+    work.exportsRunning += exportsRunning();
+}
+
+void ProjectManagerWidget::keepUnreadMarkerFile(const QString& fileName, const QString& reason)
+{
+    velkorMarkers* markers = m_model->marker;
+    velkorMarkersFile* file = markers->getMarkersFileByName(fileName);
+    if (file && !file->getMarkers().isEmpty())
+        return; // some were read: the file is listed with them
+    const bool missing = !QFileInfo::exists(fileName);
+    if (!file)
+        file = markers->createFileWithName(fileName);
+    const QString why = missing
+        ? tr("%1 is missing: it stays in the project and is read when the project is opened again").arg(fileName)
+        : tr("%1 could not be read: it stays in the project. %2").arg(fileName, reason);
+    file->setUnread(missing ? tr("missing") : tr("not read"), why);
+    appstate.project.listRow(ProjectRowKind::MarkerFile, fileName,
+                             missing ? ProjectRowState::Missing : ProjectRowState::Failed, why);
+    m_model->reportRowChanged(file);
 }
 
 // ---- files ----
@@ -175,6 +182,9 @@ bool ProjectManagerWidget::readMarkersFile(const QString& fileName)
     appstate.markerLoadLastDir = QFileInfo(fileName).canonicalPath();
     if (status != tvSuccess && !errInfo.isEmpty())
         statusInfo(errInfo, status == tvError ? mlError : mlWarning);
+    // One the project kept unread is read now.
+    if (status != tvError)
+        appstate.project.setRowState(ProjectRowKind::MarkerFile, fileName, ProjectRowState::Read);
     return status != tvSuccess;
 }
 
@@ -216,7 +226,7 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
     if (QFileInfo(fn).suffix().isEmpty()) {
         fn += QLatin1Char('.') + tmpFilter;
         // The dialog asked about the name typed, not about this one.
-        if (QFileInfo::exists(fn) && !m_services.shell->mayDiscardWork(DiscardingAction::ReplaceFile, fn))
+        if (QFileInfo::exists(fn) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, fn))
             return;
     }
     if (!kMarkerSuffixes.contains(QFileInfo(fn).suffix().toLower())) {
@@ -303,7 +313,7 @@ void ProjectManagerWidget::removeMarkers_All()
     if (markers->childCount() == 0)
         return;
     const bool yes = !unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
-        ? m_services.shell->mayDiscardWork(DiscardingAction::DeleteAllMarkers, QString())
+        ? appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers)
         : m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all Markers?"));
     if (!yes)
         return;
@@ -311,16 +321,53 @@ void ProjectManagerWidget::removeMarkers_All()
     checkGo();
 }
 
+bool ProjectManagerWidget::mayRemoveMarkerRows(const QModelIndexList& rows, bool groups)
+{
+    // A single marker's row is the user's own deletion; a file's or a group's takes what the
+    // file holds, changes not kept included.
+    const velkorMarkers* markers = m_model->marker;
+    QStringList files;
+    for (const QModelIndex& index : rows) {
+        const node* n = m_model->getItem(index);
+        if (n == markers)
+            return appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers);
+        const node* file = markers->isFileNode(n) ? n : (groups && markers->isGroupNode(n)) ? n->parent() : nullptr;
+        if (!file)
+            continue;
+        const QString name = static_cast<const velkorMarkersFile*>(file)->getGroupName();
+        const QString key = name == QLatin1String("Cache") ? QString() : name; // the markers of no file
+        if (!files.contains(key))
+            files << key;
+    }
+    for (const QString& file : std::as_const(files))
+        if (!appstate.project.mayDiscard(DiscardingAction::RemoveMarkers, file))
+            return false;
+    return true;
+}
+
 void ProjectManagerWidget::removeSelectedMarkers(const QModelIndexList& list)
 {
+    if (!mayRemoveMarkerRows(list, false))
+        return;
+    // A marker file the project keeps without having read it has no markers: its node goes.
+    QList<QPersistentModelIndex> unread;
+    for (const QModelIndex& index : list)
+        if (const node* n = m_model->getItem(index);
+            m_model->marker->isFileNode(n) && static_cast<const velkorMarkersFile*>(n)->isUnread())
+            unread << QPersistentModelIndex(index);
     for (Marker* marker : markersOfRows(list, false, true))
         m_model->marker->removeMarker(marker);
+    for (const QPersistentModelIndex& p : std::as_const(unread))
+        if (QModelIndex index = p; index.isValid())
+            m_model->removeChild(index);
     checkGo();
 }
 
 void ProjectManagerWidget::removeSelectedMarkers()
 {
     const QModelIndexList rows = getSelectedRows();
+    if (!mayRemoveMarkerRows(rows, true))
+        return;
     QList<QPersistentModelIndex> persistent;
     for (const QModelIndex& index : rows)
         persistent << QPersistentModelIndex(index);
@@ -349,6 +396,12 @@ velkorMarkersFile* ProjectManagerWidget::markerGroupOf(const node* n) const
 
 void ProjectManagerWidget::removeSelectedGroups(const QModelIndexList& list)
 {
+    QModelIndexList groupRows;
+    for (const QModelIndex& index : list)
+        if (markerGroupOf(m_model->getItem(index)))
+            groupRows << index;
+    if (!mayRemoveMarkerRows(groupRows, true))
+        return;
     velkorMarkers* markers = m_model->marker;
     QList<QPointer<velkorMarkersFile>> groups;
     for (const QModelIndex& index : list)

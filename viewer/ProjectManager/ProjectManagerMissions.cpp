@@ -83,6 +83,40 @@ bool ProjectManagerWidget::doReadMISFile(const QString& fileName)
     return startMissionLoad(fileName) == MissionStart::Started;
 }
 
+bool ProjectManagerWidget::readListedMission(const QString& fileName)
+{
+    if (!m_mission)
+        return false;
+    // Another mission is there: this one is said and not listed.
+    const bool another = !m_mission->isEmpty() || isMissionLoading() || m_model->missions->childCount() > 0;
+    const MissionStart started = startMissionLoad(fileName);
+    if (started == MissionStart::Started) {
+        appstate.project.removeRows(ProjectRowKind::Mission);
+        appstate.project.listRow(ProjectRowKind::Mission, fileName, ProjectRowState::Waiting);
+        m_model->missions->setTrouble({});
+        return true;
+    }
+    if (!another)
+        keepUnreadMission(fileName, started == MissionStart::Unsaid);
+    return false;
+}
+
+void ProjectManagerWidget::keepUnreadMission(const QString& fileName, bool say)
+{
+    const bool missing = !QFileInfo::exists(fileName);
+    const QString why = missing
+        ? tr("The mission file %1 is missing: it stays in the project and is read when the project is opened again")
+              .arg(fileName)
+        : tr("The mission file %1 could not be read: it stays in the project").arg(fileName);
+    appstate.project.removeRows(ProjectRowKind::Mission);
+    appstate.project.listRow(ProjectRowKind::Mission, fileName,
+                             missing ? ProjectRowState::Missing : ProjectRowState::Failed, why);
+    m_model->missions->setTrouble({missing ? tr("missing") : tr("not read"), why});
+    m_model->reportRowChanged(m_model->missions);
+    if (say)
+        m_services.notifier->showMessage(MessageKind::Error, tr("Error message"), why);
+}
+
 ProjectManagerWidget::MissionStart ProjectManagerWidget::startMissionLoad(const QString& fileName)
 {
     if (!m_mission)
@@ -181,6 +215,10 @@ void ProjectManagerWidget::showLoadedMission(QSharedPointer<Mission> loaded)
         return;
     }
     m_mission->swapContent(*loaded);
+    appstate.project.removeRows(ProjectRowKind::Mission);
+    appstate.project.listRow(ProjectRowKind::Mission, m_mission->missionFileName(), ProjectRowState::Read);
+    appstate.project.setCamerasHeld(true); // the views show its trajectory
+    m_model->missions->setTrouble({});
     if (!m_mission->readReport.problems.isEmpty())
         statusInfo(m_mission->readReport.problems.join(QStringLiteral("; ")), mlWarning);
 
@@ -212,6 +250,9 @@ void ProjectManagerWidget::MISFileFailed(const QString& errInfo)
     if (!m_missionOrigin.isPlaced())
         m_missionOrigin.withdraw();
     statusInfo(tr("Mission data analyze failed"), mlError);
+    // A mission the project listed stays in it, said on its group.
+    if (const QStringList listed = appstate.project.keys(ProjectRowKind::Mission); !listed.isEmpty())
+        keepUnreadMission(listed.first(), false);
     // An error box shows its title as the text and the text below it: the reason goes once.
     m_services.notifier->showMessage(MessageKind::Error, tr("Error reading mission data:"), errInfo);
 }

@@ -82,7 +82,7 @@ void ProjectManagerWidget::addIMG()
                                                  + GdalInput::refusal(path, GdalInput::Kind::Raster));
             continue;
         }
-        if (addRaster(path, warnError, i < files.size() - 1, true) == RasterAdded::Stop)
+        if (addRaster(path, warnError, i < files.size() - 1, true, false) == RasterAdded::Stop)
             break;
     }
 }
@@ -115,7 +115,7 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
                                              tr("Error reading raster data file.\n") + why);
         return;
     }
-    addRaster(fn, warnError, false, !ofProject);
+    addRaster(fn, warnError, false, !ofProject, true);
 }
 
 void ProjectManagerWidget::addIMGfileSlot(QString fname, bool warnError)
@@ -124,9 +124,17 @@ void ProjectManagerWidget::addIMGfileSlot(QString fname, bool warnError)
 }
 
 ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString& path, bool& warnError, bool moreFiles,
-                                                                   bool frame)
+                                                                   bool frame, bool keepUnread)
 {
     velkorEntries* group = m_model->ImgEntries;
+    // A raster the project keeps without having read it is read now, in a row of its own.
+    if (const std::optional<SProjectRow> kept = appstate.project.row(ProjectRowKind::Raster, path);
+        kept && (kept->state == ProjectRowState::Missing || kept->state == ProjectRowState::Failed)) {
+        if (const int row = rowOfPath(group, path); row >= 0) {
+            QModelIndex index = m_model->index(row, 0, group);
+            m_model->removeChild(index);
+        }
+    }
     auto* entry = new ListEntry(path);
     if (!group->addChild(entry)) {
         delete entry; // the list did not take it
@@ -144,9 +152,12 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
             if (answer == IProjectPanelDialogs::ReadErrorAnswer::YesToAll)
                 warnError = false;
         }
-        // The failed entry leaves the tree, wherever it stands.
-        const int row = rowOfPath(group, path);
-        if (row >= 0) {
+        // Asked for by name (a project, the command line), the row stays in the project, saying
+        // why: a save writes it as it was, and it is read once opened again with its file
+        // there. One the user just chose in the dialog leaves the tree, said in the box.
+        if (keepUnread) {
+            keepUnreadRaster(path, errInfo);
+        } else if (const int row = rowOfPath(group, path); row >= 0) {
             QModelIndex index = m_model->index(row, 0, group);
             m_model->removeChild(index);
         }
@@ -156,6 +167,7 @@ ProjectManagerWidget::RasterAdded ProjectManagerWidget::addRaster(const QString&
     // decided: at once, or when the items opened before it have decided it, or each of them
     // failed or left.
     velkorEntry* row = group->child(rowOfPath(group, path));
+    appstate.project.listRow(ProjectRowKind::Raster, path, ProjectRowState::Waiting);
     const ListEntry* listed = appstate.IMGfiles.getListEntry(path);
     const std::optional<std::pair<double, double>> corner = listed && listed->img ? listed->img->corner() : std::nullopt;
     row->waits().framesWhenPlaced = frame;
@@ -180,12 +192,15 @@ bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& 
         return false;
     ListEntry* listed = appstate.IMGfiles.getListEntry(path);
     if (!listed || !listed->img || !listed->img->place()) {
-        statusInfo(tr("Raster file %1 is not shown: its corner is no coordinate a view can show").arg(path), mlError);
-        QModelIndex index = m_model->index(row, 0, group);
-        m_model->removeChild(index);
+        const QString why = tr("Raster file %1 is not shown: its corner is no coordinate a view can show").arg(path);
+        statusInfo(why, mlError);
+        keepUnreadRaster(path, why);
         return false;
     }
     velkorEntry* entry = group->child(row);
+    appstate.project.listRow(ProjectRowKind::Raster, path, ProjectRowState::Read);
+    appstate.project.setCamerasHeld(true); // the views show it
+    entry->setFailure(QString());
     entry->setReady(true);
     const QModelIndex index = m_model->index(row, 0, group);
     m_model->setData(index, path, Qt::EditRole);
@@ -199,6 +214,25 @@ bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& 
     else
         statusInfo(tr("Added raster file %1 without its coordinate system. %2").arg(path, withoutSystem), mlWarning);
     return true;
+}
+
+void ProjectManagerWidget::keepUnreadRaster(const QString& path, const QString& reason)
+{
+    velkorEntries* group = m_model->ImgEntries;
+    const int row = rowOfPath(group, path);
+    if (row < 0)
+        return;
+    const bool missing = !QFileInfo::exists(path);
+    const QString why = missing
+        ? tr("%1 is missing: it stays in the project and is read when it is opened again").arg(path)
+        : tr("%1 could not be read: it stays in the project and is read when it is opened again. %2")
+              .arg(path, reason);
+    velkorEntry* entry = group->child(row);
+    entry->waits().origin.withdraw();
+    entry->setFailure(why, missing ? tr("missing") : tr("not read"));
+    appstate.project.listRow(ProjectRowKind::Raster, path, missing ? ProjectRowState::Missing : ProjectRowState::Failed,
+                             why);
+    m_model->setData(m_model->index(row, 0, group), QFileInfo(path).fileName(), Qt::EditRole);
 }
 
 bool ProjectManagerWidget::areImagesSelected() const

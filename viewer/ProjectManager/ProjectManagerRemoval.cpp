@@ -8,6 +8,7 @@
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
+#include "ProjectManager/Tree/VexalServerEntries.h"
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
@@ -64,6 +65,9 @@ void ProjectManagerWidget::removeAllChildren(Group g)
 
 void ProjectManagerWidget::removeMission()
 {
+    // A mission listed and not read leaves with the group's word about it.
+    appstate.project.removeRows(ProjectRowKind::Mission);
+    m_model->missions->setTrouble({});
     node* missions = groupNode(Group::Mission);
     for (int i = 0; i < missions->childCount(); ++i)
         missions->child(i)->setData(node::visCol, false);
@@ -74,10 +78,24 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
 {
     const node* parent = m_model->getItem(group);
     if (parent == m_model->ImgEntries) {
-        // The row is deleted later: a raster waiting for the origin waits no more from now.
+        // The row is deleted later: a raster waiting for the origin waits no more from now,
+        // and the project lists it no more.
         for (int row = first; row <= last; ++row)
-            if (velkorEntry* entry = m_model->ImgEntries->child(row))
+            if (velkorEntry* entry = m_model->ImgEntries->child(row)) {
                 entry->waits().origin.withdraw();
+                appstate.project.removeRow(ProjectRowKind::Raster, entry->data(velkorEntry::pureNameCol).toString());
+            }
+        return;
+    }
+    if (parent == m_model->marker) {
+        for (int row = first; row <= last; ++row)
+            if (auto* file = static_cast<velkorMarkersFile*>(m_model->marker->child(row)))
+                appstate.project.removeRow(ProjectRowKind::MarkerFile, file->getGroupName());
+        return;
+    }
+    if (parent == m_model->QSCEntries && m_services.connections) {
+        for (int row = first; row <= last && row < m_services.connections->count(); ++row)
+            appstate.project.removeRow(ProjectRowKind::ServerConnection, m_services.connections->GetNameAt(row));
         return;
     }
     // A cloud's claim goes with its list entry, and what the panel waited for with its row.
@@ -122,7 +140,9 @@ void ProjectManagerWidget::removeSelectedItems()
     }
 
     // Pass 2: the items, from the last to the first, so that the rows not yet visited keep
-    // their indexes.
+    // their indexes. A marker file's or group's row asks first for the changes it takes.
+    if (!mayRemoveMarkerRows(rows, true))
+        return;
     bool missionRemoved = false;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         QModelIndex index = *it;
@@ -134,7 +154,7 @@ void ProjectManagerWidget::removeSelectedItems()
         if (parent == Group::Clouds) {
             const QString fileName = item->data(velkorEntry::pureNameCol).toString();
             if (m_services.shell->hasUncommittedEdits(fileName)) {
-                if (!m_services.shell->mayDiscardWork(DiscardingAction::RemoveCloud, fileName))
+                if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, fileName))
                     continue;
                 m_services.shell->discardEdits(fileName);
             }
@@ -143,6 +163,13 @@ void ProjectManagerWidget::removeSelectedItems()
             statusInfo(tr("Point cloud removed"), mlInfo);
         }
         if (parent == Group::Downloads) {
+            // A download's class edits go only when the user says so, as a cloud's.
+            const QString fileName = item->data(velkorEntry::pureNameCol).toString();
+            if (m_services.shell->hasUncommittedEdits(fileName)) {
+                if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, fileName))
+                    return;
+                m_services.shell->discardEdits(fileName);
+            }
             emit abortServerDownload();
             setDownloadInProgress(false);   // the abort ends the download; "Download" is free again
             m_model->removeChild(index);
@@ -157,7 +184,8 @@ void ProjectManagerWidget::removeSelectedItems()
         if (parent == Group::Rasters)
             emit deletedIMG(item->data(velkorEntry::pureNameCol).toString());
         if (parent == Group::Mission || self == Group::Mission) {
-            if (!missionRemoved && m_model->missions->childCount() > 0) {
+            if (!missionRemoved
+                && (m_model->missions->childCount() > 0 || !appstate.project.rows(ProjectRowKind::Mission).isEmpty())) {
                 removeMission();
                 missionRemoved = true;
             }
@@ -273,6 +301,8 @@ void ProjectManagerWidget::clearTree()
     removeAllChildren(Group::Models);
     m_services.shell->closeMissionWindows();
     m_services.shell->setTrajectoryControlsEnabled(false);
+    // What the project listed and waited for goes with it, rows read or not.
+    appstate.project.clear();
     m_services.shell->redrawViews(false);
     propertiesLAS(false);
 }
@@ -293,7 +323,7 @@ void ProjectManagerWidget::removeLAS_All()
     // Edits not written back are named by the window's one question; otherwise the removal is
     // only confirmed.
     const bool yes = !unsavedWork(DiscardingAction::RemoveAllClouds).isEmpty()
-        ? m_services.shell->mayDiscardWork(DiscardingAction::RemoveAllClouds, QString())
+        ? appstate.project.mayDiscard(DiscardingAction::RemoveAllClouds)
         : m_services.dialogs->question(this, QString(), tr("Delete all point clouds?"));
     if (!yes)
         return;
@@ -336,6 +366,16 @@ void ProjectManagerWidget::removeServerDownloads_All()
     if (m_model->dwnEntries->childCount() == 0
         || !m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?")))
         return;
+    // Each download's class edits are asked about by name before any of them goes.
+    QStringList edited;
+    for (int i = 0; i < appstate.srvDownloads.count(); ++i)
+        if (const QString name = appstate.srvDownloads.GetNameAt(i); m_services.shell->hasUncommittedEdits(name))
+            edited << name;
+    for (const QString& name : std::as_const(edited))
+        if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, name))
+            return;
+    for (const QString& name : std::as_const(edited))
+        m_services.shell->discardEdits(name);
     removeAllChildren(Group::Downloads);
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
     emit abortServerDownload();

@@ -177,18 +177,15 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
     if (group->childCount() == 1)
         m_services.shell->fitAllViews();
 
-    if (projConNames.removeAll(unique) > 0 && projConNames.isEmpty() && !projSrvDownloadBoxes.isEmpty()) {
-        for (const SDoubleBBox& b : std::as_const(projSrvDownloadBoxes))
-            emit serverBoxRequested(b, false);
-        projSrvDownloadBoxes.clear();
-    }
+    // The project's downloads wait on its connections' rows, and leave with them.
+    for (const SDoubleBBox& b : appstate.project.connectionOpened(unique))
+        emit serverBoxRequested(b, false);
     return unique;
 }
 
 void ProjectManagerWidget::downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes)
 {
-    projConNames = conNames;
-    projSrvDownloadBoxes = boxes;
+    appstate.project.awaitConnections(conNames, boxes);
 }
 
 void ProjectManagerWidget::on_DownloadAll_clicked()

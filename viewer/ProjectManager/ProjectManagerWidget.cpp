@@ -49,6 +49,10 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
 {
     if (!services.shell || !services.notifier || !services.views || !services.inspectorHost || !services.dialogs)
         throw std::logic_error("ProjectManagerWidget::ProjectManagerWidget - a required service is not set");
+    // A new panel shows a new project; the project asks the panel what its clouds and markers
+    // hold that no file keeps yet.
+    appstate.project.clear();
+    appstate.project.addWorkSource(this);
     m_cloudInspector = std::make_unique<CloudInspector>();
     m_rasterInspector = std::make_unique<RasterInspector>();
     m_wmsInspector = std::make_unique<WMSInspector>();
@@ -112,6 +116,7 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
 
 ProjectManagerWidget::~ProjectManagerWidget()
 {
+    appstate.project.removeWorkSource(this);
     // The mission load ends with the panel: its thread is stopped and waited for.
     stopMissionJob();
     // The export processes end with the panel (stopped, so that they leave no temporary):

@@ -15,6 +15,7 @@
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 #include "Common/UnsavedWork.h"
+#include "Settings/ProjectModel.h"
 #include "Tools/OriginDecider.h"
 
 #include <QDockWidget>
@@ -85,7 +86,8 @@ class ProjectManagerWidget : public QDockWidget,
                              public IProjectTreeHost,
                              public IMarkerSink,
                              public IMarkerPickTarget,
-                             public IMissionTreeHost {
+                             public IMissionTreeHost,
+                             public IUnsavedWorkSource {
     Q_OBJECT
 public:
     // Throws std::logic_error when a required service is missing.
@@ -189,9 +191,16 @@ public:
     // every marker as it is now.
     QStringList markerFilesWithEditsNotKept() const;
     void markerEditsKept();
-    // What `action` would throw away that no file keeps yet: `name` is the cloud a removal
-    // takes, or the file a save replaces (UnsavedWork says what counts).
+    // A marker file a project lists that could not be read (missing, or not markers): it stays
+    // in the project as an empty node saying why, and is read when the project is opened
+    // again with the file there.
+    void keepUnreadMarkerFile(const QString& fileName, const QString& reason);
+    // What `action` would throw away that no file keeps yet, as the project model says.
     UnsavedWork unsavedWork(DiscardingAction action, const QString& name = QString()) const;
+    // IUnsavedWorkSource: the class edits not written back, the marker changes the project
+    // does not keep yet, the exports running.
+    void addUnsavedWork(UnsavedWork& work) const override;
+    bool holdsData() const override { return hasAnyData(); }
     MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
     // The mission (ProjectManagerMissions.cpp): the application's mission and the window's
@@ -202,6 +211,9 @@ public:
     // false when no load was started (a second mission, a bad header, no coordinate system).
     // Only the first seven lines are read here, each bounded: the rest is the load's.
     bool doReadMISFile(const QString& fileName);
+    // A mission asked for by name (a project, the command line, a drop): as doReadMISFile,
+    // and one that cannot be read keeps its row in the project, said on the Mission group.
+    bool readListedMission(const QString& fileName);
     // A mission load is running.
     bool isMissionLoading() const;
     // The photos taken nearest to a point (world coordinates), with their companions, in the
@@ -443,10 +455,15 @@ private:
     // claims the global origin; it is shown once the origin is decided (at once, or when the
     // items opened before it have decided it: Yes). frame: the views show it whole once it is
     // placed, when it is the only data then.
-    RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles, bool frame);
-    // Places the read raster and shows it; false, with its row removed and the reason said,
-    // when it cannot be placed.
+    // keepUnread: asked for by name (a project, the command line), a raster that cannot be read
+    // keeps its row (keepUnreadRaster); one chosen in the dialog leaves the tree.
+    RasterAdded addRaster(const QString& path, bool& warnError, bool moreFiles, bool frame, bool keepUnread);
+    // Places the read raster and shows it; false, with its row kept saying why, when it cannot
+    // be placed.
     bool showPlacedRaster(const QString& path, const QString& withoutSystem);
+    // A raster listed and not read (missing, unreadable, not placeable) keeps its row, which
+    // says why; the project file keeps it.
+    void keepUnreadRaster(const QString& path, const QString& reason);
     void showInspector(PropertyInspector& inspector, bool showAndActivate);
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;
@@ -459,6 +476,10 @@ private:
     // marker, a file its markers; groups and single markers as asked.
     QVector<Marker*> markersOfRows(const QModelIndexList& rows, bool groups, bool singles) const;
     velkorMarkersFile* markerGroupOf(const node* n) const;
+    // The project's question before the markers of these rows go: the Markers group takes
+    // every marker, a file's node (and, with `groups`, a group's) its file's changes; single
+    // markers ask nothing. True when nothing would be lost or the user said Yes.
+    bool mayRemoveMarkerRows(const QModelIndexList& rows, bool groups);
     void groupInspectorChanged();
     void onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors);
     void onExportFailedToStart(CloudExportJob* job, const QString& error);
@@ -489,8 +510,6 @@ private:
     // The details the plug-in reported last; dropped when they cannot be used, so that a
     // closing dialog never adds an earlier connection.
     std::unique_ptr<VexalServerConnectionInfo> lastQSConnectionInfo;
-    QList<QString> projConNames;
-    QList<SDoubleBBox> projSrvDownloadBoxes;
     std::function<void()> m_requestServerDialog;
     // The box of the connection reported last claims the origin; its dialog closed with OK
     // before the box was placed adds the connection once it is.
@@ -503,6 +522,9 @@ private:
     // own, or it was refused without one (readMIS names such files together).
     enum class MissionStart { Started, Said, Unsaid };
     MissionStart startMissionLoad(const QString& fileName);
+    // The mission listed and not read keeps its row, said on the Mission group (and in a
+    // box when `say`: nothing else said it).
+    void keepUnreadMission(const QString& fileName, bool say);
     // The loaded mission, once the origin is decided for it.
     void showLoadedMission(QSharedPointer<Mission> loaded);
     OriginClaim m_missionOrigin; // the mission loading or loaded

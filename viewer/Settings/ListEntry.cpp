@@ -225,5 +225,6 @@ void ListEntry::displayParamsChanged()
 
 RasterProviderPtr ListEntry::GetRasterProvider() const
 {
-    return (type == etIMG && img) ? img->asRasterProvider() : RasterProviderPtr();
+    // A raster the project keeps without having read or placed it draws nothing.
+    return (type == etIMG && img && img->isPlaced()) ? img->asRasterProvider() : RasterProviderPtr();
 }

@@ -14,6 +14,7 @@
 #include "Settings/HostApprovals.h"
 #include "Settings/ISecretStore.h"
 #include "Settings/ListEntries.h"
+#include "Settings/ProjectModel.h"
 #include "Settings/ProjectSections.h"
 #include "Settings/SrcEntries.h"
 #include "Tools/CoordsysInfo.h"
@@ -142,6 +143,9 @@ public:
     ListEntries IMGfiles;
     ListEntries srvDownloads;
     SrcEntries WMSsources;
+    // The project's rows of every kind with their states and waits, and the one door every
+    // discard goes through; the data part is written from its rows.
+    ProjectModel project;
     IMissionData* mis = nullptr;              // set by the mission subsystem
     IServerConnectionList* QSCons = nullptr;  // set by the server binding
     // Groups of the renderer and the objects it owns, written and read in this order.

@@ -328,8 +328,10 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
     if (standalone)
         removeEarlierExport(earlierExport, rootDir);
     // The user's project now holds every marker as it is (an export is another folder's).
-    if (saveDataFiles && !standalone)
+    if (saveDataFiles && !standalone) {
         projectLoadTarget().markerEditsKept();
+        project.workKept();
+    }
     if (!standalone)
         status(tr("Project saved"), mlInfo);
     else if (leftOut.isEmpty())
@@ -451,15 +453,25 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     // Clouds and images share one shape: in an export only the shown ones are copied, and
     // the number in a copy's name is its place in the whole list.
-    auto writeFiles = [&](ListEntries& list, const char* array, const char* key, const char* sub,
-                          bool worldFiles) {
+    // A row the project lists and could not read is written as it was read; an export,
+    // which copies files, names it as not copied.
+    auto writeFiles = [&](ListEntries& list, ProjectRowKind kind, const char* array, const char* key,
+                          const char* sub, bool worldFiles) {
         qs.beginWriteArray(array);
         int element = 0;
-        for (int i = 0; i < list.count(); ++i) {
-            const QString path = list.GetNameAt(i);
+        QStringList listed;
+        for (int i = 0; i < list.count(); ++i)
+            listed << list.GetNameAt(i);
+        const QStringList written = project.rowsToWrite(kind, listed);
+        for (int i = 0; i < written.size(); ++i) {
+            const QString path = written[i];
             if (!standalone) {
                 qs.setArrayIndex(element++);
                 qs.setValue(key, storedDataPath(path));
+                continue;
+            }
+            if (i >= list.count()) {
+                m_copyFailures << path;
                 continue;
             }
             if (!list.isVisible(i)) {
@@ -482,7 +494,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
         qs.endArray();
     };
 
-    writeFiles(LASfiles, "Clouds", "cloud", "/cloud/", false);
+    writeFiles(LASfiles, ProjectRowKind::Cloud, "Clouds", "cloud", "/cloud/", false);
 
     qs.beginWriteArray("SrvDownloads");
     for (int i = 0; i < srvDownloads.count(); ++i) {
@@ -502,7 +514,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
     }
     qs.endArray();
 
-    writeFiles(IMGfiles, "Images", "image", "/raster/", true);
+    writeFiles(IMGfiles, ProjectRowKind::Raster, "Images", "image", "/raster/", true);
 
     qs.beginWriteArray("WMSSources");
     for (int i = 0; i < WMSsources.count(); ++i) {
@@ -518,7 +530,7 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     {
         const IProjectLoadTarget& target = projectLoadTarget();
-        const QStringList files = target.markerFiles();
+        const QStringList files = project.rowsToWrite(ProjectRowKind::MarkerFile, target.markerFiles());
         // Rewritten whole: an element of an earlier save keeps no edited markers of its own.
         qs.remove("Marker files");
         qs.beginWriteArray("Marker files");
@@ -535,7 +547,10 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
         writeProjectMarkers(qs, "Markers", target.unsavedMarkers());
     }
 
-    const QString missionFile = mis ? mis->missionFileName() : QString();
+    QString missionFile = mis ? mis->missionFileName() : QString();
+    if (missionFile.isEmpty() && !standalone)
+        // A mission the project lists and could not read stays in it.
+        missionFile = project.keysNotRead(ProjectRowKind::Mission).value(0);
     if (!standalone) {
         qs.setValue("Mission/MissionFile", storedDataPath(missionFile));
     } else if (!missionFile.isEmpty()) {
@@ -550,6 +565,10 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     for (ProjectEntity* entity : projectEntities)
         entity->writeToSettings(qs);
+    // A project read without cameras whose data no view has shown gets none: the window's
+    // default camera is never stored for it.
+    if (!project.camerasHeld())
+        qs.remove("Cameras");
     return true;
 }
 
@@ -671,6 +690,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     // The project's cameras show its clouds; a project without one shows them whole, as
     // clouds opened alone are shown.
     const bool hasCameras = qs.value("Cameras/size").toInt() > 0;
+    project.setCamerasHeld(hasCameras);
     int n = SettingsIO::beginReadArray(qs, "Clouds");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
@@ -759,6 +779,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
 
     for (ProjectEntity* entity : projectEntities)
         entity->readFromSettings(qs);
+    // What was just read is what the project holds.
+    project.workKept();
 
     views.requestFullRenderAllViews(true);
     target.syncDisplayModeSelector();

@@ -79,7 +79,6 @@ public:
     bool hasUncommittedEdits(const QString&) override { return false; }
     void discardEdits(const QString&) override {}
     void saveEdits(const QString&) override {}
-    bool mayDiscardWork(DiscardingAction, const QString&) override { return true; }
 };
 
 class NoInspector : public IPropertyInspectorHost {

@@ -4,6 +4,8 @@
 #include "Documents/DocItems/DocText.h"
 #include "Documents/DocItems/Length.h"
 #include "Documents/DocItems/Line.h"
+#include "Settings/ViewerState.h"
+#include "support/RecordingDiscardAsker.h"
 
 #include <QAction>
 #include <QDir>
@@ -132,14 +134,26 @@ TEST(Document, TextsAreHitFirstAndSelectionHighlights)
     s.document.removeItem(text);      // not listed: nothing
 }
 
+// Items the project holds ask the sheet's own question; items drawn since go only after the
+// project's question, which names them.
 TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
 {
     DocStage s;
+    RecordingDiscardAsker project;
+    appstate.project.setAsker(&project);
     s.document.addItem(QSharedPointer<Line>::create(1));
     EXPECT_FALSE(s.document.clearDocumentElements());
     EXPECT_EQ(s.context.notifier.messageTexts(),
               QStringList{"Vexal Viewer|Function requires displayed document."});
     s.show();
+    EXPECT_FALSE(s.document.clearDocumentElements());
+    EXPECT_EQ(s.document.getItems().size(), 1) << "No keeps the line";
+    ASSERT_EQ(project.asked.size(), 1);
+    EXPECT_TRUE(project.asked[0].contains("Items of the sheet")) << project.asked[0].toStdString();
+    EXPECT_TRUE(s.dialogs.questions.isEmpty());
+
+    // Held by the project (saved): the sheet asks its own question.
+    s.document.workKept();
     s.dialogs.ok = false;
     EXPECT_FALSE(s.document.clearDocumentElements());
     EXPECT_EQ(s.document.getItems().size(), 1);
@@ -149,6 +163,12 @@ TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
     EXPECT_TRUE(s.document.getItems().isEmpty());
     EXPECT_TRUE(s.document.clearDocumentElements()); // nothing to ask
     EXPECT_EQ(s.dialogs.questions.size(), 2);
+    EXPECT_EQ(project.asked.size(), 1);
+    // The deletion is a change no project holds yet.
+    UnsavedWork work;
+    s.document.addUnsavedWork(work);
+    EXPECT_TRUE(work.sheetItemsChanged);
+    appstate.project.setAsker(nullptr);
 }
 
 TEST(Document, ItemsGetTenPointTextsOrTheirOwnPointSize)
@@ -351,6 +371,9 @@ TEST(Document, ExportAsksBeforeTheAddedSuffixReplacesAFile)
     DocStage s;
     s.show();
     s.dialogs.filter = "PNG (*.png)";
+    // The project's one question, as every replacing save asks it.
+    RecordingDiscardAsker project;
+    appstate.project.setAsker(&project);
     struct Case {
         const char* typed;
         bool ok;
@@ -361,16 +384,20 @@ TEST(Document, ExportAsksBeforeTheAddedSuffixReplacesAFile)
                           Case{"sheet.png", false, false, true}, Case{"other", false, false, true}}) {
         SCOPED_TRACE(std::string(c.typed) + (c.ok ? " ok" : " cancel"));
         s.dialogs.fileName = dir.filePath(c.typed);
-        s.dialogs.ok = c.ok;
-        s.dialogs.questions.clear();
+        project.yes = c.ok;
+        project.asked.clear();
         const qsizetype before = s.manager.exports.size();
         s.document.copyToClipboard();
-        EXPECT_EQ(s.dialogs.questions,
-                  c.asked ? QStringList{"Save document image / data|" + QDir::toNativeSeparators(dir.filePath("sheet.png"))
+        const QString sheet = dir.filePath("sheet.png");
+        EXPECT_EQ(project.asked,
+                  c.asked ? QStringList{QString::number(int(DiscardingAction::ReplaceFile)) + "|" + sheet + "|"
+                                        + QDir::toNativeSeparators(sheet)
                                         + " already exists: saving replaces it.\nDo you want to replace it?"}
                           : QStringList{});
+        EXPECT_TRUE(s.dialogs.questions.isEmpty());
         EXPECT_EQ(s.manager.exports.size(), before + (c.exported ? 1 : 0));
     }
+    appstate.project.setAsker(nullptr);
 }
 
 TEST(Document, TakingThePageOffUnlocksUnlessASectionHoldsTheView)

@@ -455,6 +455,32 @@ TEST_F(MarkerPanel, EditsOfAFilesMarkersWaitForTheProjectUntilItIsWritten)
     EXPECT_TRUE(panel->editedMarkerFile(a, edited)) << "part of its markers is not the file";
 }
 
+// A marker file the project lists and cannot read stays as an empty node saying why, and
+// empty files closing never take it; "Delete marker" on it removes it from the project, and
+// its markers read later make it an ordinary file.
+TEST_F(MarkerPanel, AnUnreadMarkerFileStaysAsANodeUntilTheUserDeletesIt)
+{
+    const QString gone = scratch.filePath("gone/marks.txt"), later = scratch.filePath("later.txt");
+    panel->keepUnreadMarkerFile(gone, "File not exists");
+    panel->keepUnreadMarkerFile(later, "File not exists");
+    ASSERT_TRUE(file(gone));
+    EXPECT_EQ(file(gone)->trouble().words, "missing");
+    EXPECT_TRUE(file(gone)->trouble().reason.startsWith(gone + " is missing: it stays in the project"));
+    EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::MarkerFile), (QStringList{gone, later}));
+    panel->addMarkersList({point("A1")}, scratch.filePath("a.txt"));
+    panel->deleteMarker(file(scratch.filePath("a.txt"))->getMarkers().first());
+    EXPECT_TRUE(file(gone)) << "an empty file closing leaves the unread one";
+
+    panel->addMarkersList({point("L1")}, later);
+    EXPECT_TRUE(file(later)->trouble().words.isEmpty()) << "read now";
+
+    select({file(gone)});
+    panel->deleteMarkerFromList();
+    EXPECT_FALSE(file(gone));
+    EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::MarkerFile), QStringList{later});
+    EXPECT_TRUE(shell.calls.filter("mayDiscard").isEmpty()) << "nothing of it was unsaved";
+}
+
 TEST_F(MarkerPanel, TheGroupsInspectorEditsColourAndNamesButNotTheGroupName)
 {
     panel->addMarker(point("r", "Roads"), QString());

@@ -31,7 +31,7 @@
 #include <functional>
 #include <memory>
 
-class RecordingPanelShell : public IProjectPanelShell {
+class RecordingPanelShell : public IProjectPanelShell, public IDiscardAsker {
 public:
     QStringList calls;
     QSet<QString> editedFiles;
@@ -58,8 +58,8 @@ public:
         editedFiles.remove(name);
     }
     void saveEdits(const QString& name) override { calls << "save " + name; }
-    // The window's question before work is thrown away: recorded, answered by `mayDiscard`.
-    bool mayDiscardWork(DiscardingAction action, const QString& name) override
+    // The project's question before work is thrown away: recorded, answered by `mayDiscard`.
+    bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion&) override
     {
         calls << QString("mayDiscard %1 %2").arg(int(action)).arg(name);
         return mayDiscard;
@@ -167,12 +167,16 @@ protected:
         QDir().mkpath(appstate.app_cache_dir);
         QDir().mkpath(appstate.userHomeDirPath);
         appstate.coordInfo.Reset();
+        appstate.project.clear();
+        appstate.project.setAsker(&shell);
         panel = std::make_unique<ProjectManagerWidget>(services());
         QObject::connect(panel.get(), &ProjectManagerWidget::pmMessage, [this](QString m) { messages << m; });
     }
     void TearDown() override
     {
         panel.reset();
+        appstate.project.setAsker(nullptr);
+        appstate.project.clear();
         for (ListEntries* list : {&appstate.LASfiles, &appstate.srvDownloads, &appstate.IMGfiles})
             while (list->count() > 0)
                 list->Remove(list->count() - 1);

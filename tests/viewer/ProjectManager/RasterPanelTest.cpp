@@ -128,10 +128,16 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     EXPECT_EQ(rasters()->childCount(), 1);
     EXPECT_TRUE(notifier.hasStatus(a + " already on list", mlError));
 
-    // The second raster fits nothing; a failing one without a box only leaves the tree.
+    // The second raster fits nothing; a failing one asked for by name without a box keeps its
+    // row, not ready, saying why: the project keeps it.
     panel->addIMGfile(makeFile("b.tif"), true);
-    panel->addIMGfile(unreadable("c.tif"), false);
-    EXPECT_EQ(listed(), (QStringList{"a.tif", "b.tif"}));
+    const QString c = unreadable("c.tif");
+    panel->addIMGfile(c, false);
+    EXPECT_EQ(listed(), (QStringList{"a.tif", "b.tif", "c.tif"}));
+    EXPECT_FALSE(rasters()->child(2)->ready());
+    EXPECT_EQ(rasters()->child(2)->trouble().words, "not read");
+    EXPECT_TRUE(rasters()->child(2)->trouble().reason.startsWith(c + " could not be read: it stays in the project"));
+    EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::Raster), QStringList{c});
     EXPECT_TRUE(dialogs.readErrors.isEmpty());
     EXPECT_EQ(shell.calls.count("fitAll"), 1);
     // A path that is no raster, a project's virtual raster above all, is refused by name and
@@ -142,7 +148,7 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
         EXPECT_TRUE(why.startsWith(path + ": ")) << why.toStdString();
         notifier.messages.clear();
         panel->addIMGfile(path, true);
-        EXPECT_EQ(rasters()->childCount(), 2);
+        EXPECT_EQ(rasters()->childCount(), 3);
         EXPECT_TRUE(notifier.hasStatus(why, mlError)) << name;
         EXPECT_EQ(notifier.messageTexts(), QStringList{QString::fromLatin1(APP_NAME) + "|Error reading raster data file.\n" + why})
             << name;
@@ -163,9 +169,13 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     const QString later = unreadable("later.tif");
     panel->setAsProjectFile(later);
     panel->addIMGfile(later, false);
-    ASSERT_EQ(rasters()->childCount(), 0);
+    ASSERT_EQ(rasters()->childCount(), 1);
+    EXPECT_FALSE(rasters()->child(0)->ready());
     files.imageErrors.remove(later);
     panel->addIMGfile(later, false);
+    ASSERT_EQ(rasters()->childCount(), 1) << "read in place of the row kept";
+    EXPECT_TRUE(rasters()->child(0)->ready());
+    EXPECT_TRUE(appstate.project.keysNotRead(ProjectRowKind::Raster).isEmpty());
     EXPECT_EQ(shell.calls.count("fitAll"), 2);
     shell.calls.clear();
 

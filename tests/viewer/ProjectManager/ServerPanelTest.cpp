@@ -83,6 +83,46 @@ TEST_F(ServerPanel, AProjectsBoxesGoOutOnceAllItsConnectionsAreBack)
     EXPECT_EQ(boxes.size(), 3);
 }
 
+// The project's boxes wait on its connections' rows: a cleared tree (New project, Open
+// project) takes them, and the next project's connection of that name downloads nothing.
+TEST_F(ServerPanel, AProjectsWaitingBoxesLeaveWithTheClearedTree)
+{
+    QSignalSpy boxes(panel.get(), &ProjectManagerWidget::serverBoxRequested);
+    SDoubleBBox a;
+    a.m_XMin = 1;
+    panel->downloadBBoxesWhenConnected({"A"}, {a});
+    EXPECT_EQ(appstate.project.awaitedConnections(), QStringList{"A"});
+    panel->clearTree();
+    EXPECT_TRUE(appstate.project.awaitedConnections().isEmpty());
+    report("A");
+    panel->QSConnectionUI_Closed(1);
+    EXPECT_EQ(boxes.size(), 0);
+}
+
+// A download's class edits are the user's work: removing its row, or the whole group, asks
+// the project's question naming it, and No keeps the row and the edits.
+TEST_F(ServerPanel, RemovingAnEditedDownloadAsksAndNoKeepsIt)
+{
+    dialogs.filesToOpen = {appstate.getCacheDir() + "/VexalServerCache/Downloaded/area7.prehdr"};
+    node* group = model().dwnEntries;
+    panel->dispatchMenuEntry(group, "&Open downloaded");
+    ASSERT_EQ(group->childCount(), 1);
+    const QString name = group->child(0)->data(velkorEntry::pureNameCol).toString();
+    shell.editedFiles.insert(name);
+    shell.mayDiscard = false;
+    select({group->child(0)});
+    panel->removeSelectedItems();
+    panel->removeServerDownloads_All();
+    EXPECT_EQ(shell.calls.filter("mayDiscard"),
+              QStringList(2, QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(name)));
+    EXPECT_EQ(group->childCount(), 1);
+    EXPECT_TRUE(shell.editedFiles.contains(name));
+    shell.mayDiscard = true;
+    panel->removeSelectedItems();
+    EXPECT_EQ(group->childCount(), 0);
+    EXPECT_FALSE(shell.editedFiles.contains(name)) << "discarded with the row";
+}
+
 TEST_F(ServerPanel, ADownloadIsListedOnceAndShowsItsProgress)
 {
     panel->onStartDownload("area_2026");

@@ -109,6 +109,9 @@ void DisplayOptions::getClassesSchemeLoad_forUpdate()
                                             tr("Palette files (*.cls)"));
     if (file.isEmpty() || !schemeHasEntries(file))
         return;
+    // It replaces the class table: edits of it no file keeps go only when the user says so.
+    if (!appstate.project.mayDiscard(DiscardingAction::LoadClassTable, file))
+        return;
     lastSchemeDirectory = QFileInfo(file).canonicalPath();
     ui.lEditClassesColorScheme->setText(file);
     if (readPalette(file, ptClassification))

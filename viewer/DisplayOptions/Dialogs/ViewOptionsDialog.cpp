@@ -73,6 +73,8 @@ ViewOptionsDialog::ViewOptionsDialog(IDisplayDialogs& dialogs, ViewOptionsHost h
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connectForm();
+    // While it is open, its class table's edits are work the project asks about.
+    appstate.project.addWorkSource(this);
     connect(ui->buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
             &ViewOptionsDialog::applyPressed);
 
@@ -96,7 +98,7 @@ ViewOptionsDialog::ViewOptionsDialog(IDisplayDialogs& dialogs, ViewOptionsHost h
     changeDisplayMode();
 }
 
-ViewOptionsDialog::~ViewOptionsDialog() = default;
+ViewOptionsDialog::~ViewOptionsDialog() { appstate.project.removeWorkSource(this); }
 
 void ViewOptionsDialog::connectForm()
 {
@@ -309,6 +311,27 @@ void ViewOptionsDialog::setClassColors()
         visible->setCheckState(Qt::Checked);
         table->setItem(row, ItemDelegateClass::kCheckColumn, visible);
     }
+    m_keptClasses = tableClasses();
+}
+
+bool ViewOptionsDialog::classTableEdited() const
+{
+    const classificationColorEntries shown = tableClasses();
+    if (shown.size() != m_keptClasses.size())
+        return true;
+    for (int i = 0; i < shown.size(); ++i) {
+        const classificationColorEntry& a = shown.data().at(i);
+        const classificationColorEntry& b = m_keptClasses.data().at(i);
+        if (a.getName() != b.getName() || a.getClass() != b.getClass() || a.getColor().getR() != b.getColor().getR()
+            || a.getColor().getG() != b.getColor().getG() || a.getColor().getB() != b.getColor().getB())
+            return true;
+    }
+    return false;
+}
+
+void ViewOptionsDialog::addUnsavedWork(UnsavedWork& work) const
+{
+    work.classTableEdited = work.classTableEdited || classTableEdited();
 }
 
 classificationColorEntries ViewOptionsDialog::tableClasses() const
@@ -349,13 +372,17 @@ void ViewOptionsDialog::setEditedColorScheme()
     }
     // The configuration keeps the class table the views now draw and the file now holds.
     appstate.config.classColors = config.classColors;
-    ColorSchemeToFile(classSchemePath(appstate.config.colorSchemeFile), config.classColors);
+    if (ColorSchemeToFile(classSchemePath(appstate.config.colorSchemeFile), config.classColors))
+        m_keptClasses = edited;
 }
 
 void ViewOptionsDialog::loadColorScheme()
 {
     const QString file = m_dialogs.openFile(this, QString(), m_host.confDir, QStringLiteral("(*.cls)"));
     if (file.isEmpty())
+        return;
+    // The table's edits go only when the user says so.
+    if (!appstate.project.mayDiscard(DiscardingAction::LoadClassTable, file))
         return;
     config.colorSchemeFile = file;
     ColorSchemeFromFile(file);
@@ -373,6 +400,7 @@ void ViewOptionsDialog::saveColorScheme()
     // What the table shows, edits included, is what the user saves.
     if (!ColorSchemeToFile(file, tableClasses()))
         return;
+    m_keptClasses = tableClasses();
     appstate.config.colorSchemeFile = file;
     config.colorSchemeFile = file;
 }

@@ -9,6 +9,7 @@
 // views, Cancel leaves the configuration as it was. Colour, file and message dialogs go
 // through IDisplayDialogs. GUI thread only.
 #include "Settings/DisplayConfig.h"
+#include "Settings/ProjectModel.h"
 
 #include <QDialog>
 #include <QSharedPointer>
@@ -34,7 +35,7 @@ struct ViewOptionsHost {
     QSharedPointer<Settings::DisplaySettings> settings;
 };
 
-class ViewOptionsDialog : public QDialog {
+class ViewOptionsDialog : public QDialog, public IUnsavedWorkSource {
     Q_OBJECT
 public:
     ViewOptionsDialog(IDisplayDialogs& dialogs, ViewOptionsHost host, QWidget* parent = nullptr);
@@ -47,6 +48,8 @@ public:
     void selectAll();
     void selectNone();
     void invertSelection();
+    // IUnsavedWorkSource: the class table edited since it was shown, applied or saved.
+    void addUnsavedWork(UnsavedWork& work) const override;
 
 public slots:
     void loadConfig();
@@ -92,6 +95,9 @@ private:
     void setCheckStates(const std::function<Qt::CheckState(Qt::CheckState)>& next);
     void showColor(QWidget* button, const rgb8& color);
     void unableToAutoScale(const QString& why);
+    // The class table's rows differ from what it was shown, applied or saved with.
+    bool classTableEdited() const;
+    classificationColorEntries m_keptClasses;
 
     bool init = false;
     DisplayConfig config;

@@ -91,6 +91,13 @@ QMenu* velkorMarkersFile::createMenu(QWidget* parentWindow)
     return markers ? markers->createMenu(parentWindow) : node::createMenu(parentWindow);
 }
 
+node::Trouble velkorMarkersFile::trouble()
+{
+    if (m_unread.isEmpty())
+        return {};
+    return {m_unreadWords, m_unread};
+}
+
 void velkorMarkersFile::removeChild(int index)
 {
     node* c = child(index);
@@ -448,6 +455,7 @@ bool velkorMarkers::addMarkerToFile(const QString& fileName, const QString& grou
     velkorMarkersFile* file = getMarkersFileByName(fileName);
     if (!file)
         file = createFileWithName(fileName);
+    file->setUnread(QString(), QString()); // its markers came
     velkorMarkersFile* group = file->getGroupMarker(groupName);
     if (!group)
         group = file->addGroupNode(groupName);
@@ -491,7 +499,7 @@ void velkorMarkers::closeEmptyFiles()
 {
     for (int i = int(childs.size()) - 1; i >= 0; --i) {
         auto* file = static_cast<velkorMarkersFile*>(childs[i]);
-        if (file->getGroupName() != kCache && file->getMarkers().isEmpty())
+        if (file->getGroupName() != kCache && file->getMarkers().isEmpty() && !file->isUnread())
             removeFileNode(i);
     }
 }

@@ -49,6 +49,15 @@ public:
         m_edited = edited;
         m_editNotKept = edited && !keptByProject;
     }
+    // A marker file a project lists that could not be read: the node stays, empty, saying
+    // why, until the user removes it or its markers come (an empty reason: read).
+    void setUnread(const QString& words, const QString& reason)
+    {
+        m_unreadWords = words;
+        m_unread = reason;
+    }
+    bool isUnread() const { return !m_unread.isEmpty(); }
+    Trouble trouble() override;
     // The markers of no file ("Cache") changed: only the project keeps them, and it does not
     // hold the change yet.
     void setChangeNotKept() { m_editNotKept = true; }
@@ -75,6 +84,8 @@ private:
     QList<velkorMarker*> pending; // batch rows not yet announced
     bool m_edited = false;
     bool m_editNotKept = false;
+    QString m_unreadWords;
+    QString m_unread;
 };
 
 class velkorMarker : public node {

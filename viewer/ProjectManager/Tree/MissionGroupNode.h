@@ -16,4 +16,10 @@ public:
     void removeChild(int index) override;
     QMenu* createMenu(QWidget* parentWindow) override;
     QString getType() override { return "missionGroup"; }
+    // A mission the project lists and could not read is said on the group (none: empty).
+    void setTrouble(const Trouble& trouble) { m_trouble = trouble; }
+    Trouble trouble() override { return m_trouble; }
+
+private:
+    Trouble m_trouble;
 };

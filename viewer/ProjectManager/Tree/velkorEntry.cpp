@@ -112,7 +112,7 @@ node::Trouble velkorEntry::trouble()
 {
     if (m_failure.isEmpty())
         return {};
-    return {tr("conversion failed"), m_failure};
+    return {m_failureWords.isEmpty() ? tr("conversion failed") : m_failureWords, m_failure};
 }
 
 bool velkorEntry::hasHistogram()

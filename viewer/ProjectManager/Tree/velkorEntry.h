@@ -49,7 +49,12 @@ public:
     bool getBoundingBox(SDoubleBBox& bbox) override;
     commonDelegate* getDelegate(QWidget* parent) override;
     // Why its conversion failed; empty again once it is converted or converting anew.
-    void setFailure(const QString& reason) { m_failure = reason; }
+    // `words`: what the tree says after the name (empty: "conversion failed").
+    void setFailure(const QString& reason, const QString& words = QString())
+    {
+        m_failure = reason;
+        m_failureWords = words;
+    }
     QString failure() const { return m_failure; }
     // "conversion failed" and the reason, after a failed conversion.
     Trouble trouble() override;
@@ -75,5 +80,6 @@ private:
     bool isLoaded = false;
     ProxyEntry* entryData = nullptr;
     QString m_failure;
+    QString m_failureWords;
     Waits m_waits;
 };

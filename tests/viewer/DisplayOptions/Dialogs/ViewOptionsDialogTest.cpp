@@ -12,6 +12,7 @@
 
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
+#include "support/RecordingDiscardAsker.h"
 #include "support/RecordingNotifier.h"
 #include "support/TestPaths.h"
 
@@ -57,6 +58,12 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A configuration folder with the shipped schemes, the display settings the dialog fills,
@@ -502,11 +509,7 @@ TEST(ViewOptionsDialog, ClassSchemesAreLoadedAndSavedThroughTheFileDialogs)
 {
     DialogStage s;
     const QString other = s.dir.filePath("two.cls");
-    {
-        QFile f(other);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Ground 2 10 20 30 X 0\nWater 9 0 0 255 V 0\n");
-    }
+    ASSERT_TRUE(writeBytes(other, "Ground 2 10 20 30 X 0\nWater 9 0 0 255 V 0\n"));
     auto dialog = s.make();
     QTableWidget* t = dialog->form().tableClassColors;
     dialog->form().loadClassColorScheme->click(); // cancelled: nothing changes
@@ -537,6 +540,45 @@ TEST(ViewOptionsDialog, ClassSchemesAreLoadedAndSavedThroughTheFileDialogs)
     ASSERT_EQ(s.dialogs.messages.size(), 1);
     EXPECT_TRUE(s.dialogs.messages[0].contains(unwritable)) << s.dialogs.messages[0].toStdString();
     EXPECT_EQ(appstate.config.colorSchemeFile, saved);
+}
+
+// A class table file loaded over edits of the table neither applied nor saved asks the
+// project's question first, naming them: No keeps the edits, Yes loads. A table as it was
+// shown, applied or saved loads unasked.
+TEST(ViewOptionsDialog, AClassTableLoadedOverEditsAsksFirstAndNoKeepsThem)
+{
+    DialogStage s;
+    RecordingDiscardAsker project;
+    appstate.project.setAsker(&project);
+    const QString other = s.dir.filePath("two.cls");
+    ASSERT_TRUE(writeBytes(other, "Ground 2 10 20 30 V 0\nWater 9 0 0 255 V 0\n"));
+    auto dialog = s.make();
+    QTableWidget* t = dialog->form().tableClassColors;
+    t->item(1, 0)->setText("Low vegetation (mine)");
+    s.dialogs.files << other;
+    dialog->form().loadClassColorScheme->click();
+    ASSERT_EQ(project.asked.size(), 1);
+    EXPECT_TRUE(project.asked[0].contains("The class table has been edited")) << project.asked[0].toStdString();
+    EXPECT_TRUE(project.asked[0].endsWith("Do you want to load the class table without update?"));
+    EXPECT_EQ(t->rowCount(), 32) << "No keeps the table";
+    EXPECT_EQ(t->item(1, 0)->text(), "Low vegetation (mine)");
+
+    // Saved to a file of its own: nothing is lost, nothing asked.
+    s.dialogs.files << s.dir.filePath("mine.cls");
+    dialog->form().saveClassColorScheme->click();
+    s.dialogs.files << other;
+    dialog->form().loadClassColorScheme->click();
+    EXPECT_EQ(project.asked.size(), 1);
+    EXPECT_EQ(t->rowCount(), 2);
+
+    // Edited again, Yes loads over it.
+    t->item(0, 0)->setText("Bare earth");
+    project.yes = true;
+    s.dialogs.files << other;
+    dialog->form().loadClassColorScheme->click();
+    EXPECT_EQ(project.asked.size(), 2);
+    EXPECT_EQ(t->item(0, 0)->text(), "Ground");
+    appstate.project.setAsker(nullptr);
 }
 
 TEST(ViewOptionsDialog, AutoScaleTakesTheCloudsRangesOrSaysWhyNot)

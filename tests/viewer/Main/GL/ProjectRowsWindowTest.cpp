@@ -1,0 +1,301 @@
+// The project's rows and its one door in the real main window on the test command's virtual
+// display: a project whose marker file, mission and raster are not there today (a disk not
+// mounted) keeps their rows, shown as missing with their paths, through File > Save project,
+// and reads them when it is opened again with the files back; every removal that would take
+// marker changes or sheet items no file keeps asks first, naming them, and No keeps them; a
+// project whose cloud no view has shown saves no camera, and its server downloads' waits
+// leave with it. Skips without a display.
+#include "NeedsDisplay.h"
+#include "ProgramWindow.h"
+#include "ProjectAnswers.h"
+#include "SquareRaster.h"
+#include "SurveyTopView.h"
+
+#include "Documents/DocItems/Line.h"
+#include "Documents/Document.h"
+#include "Main/MainWindowForm.h"
+#include "Main/WindowDocument.h"
+#include "Markers/Marker.h"
+#include "Markers/MarkersList.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/MarkerNodes.h"
+#include "ProjectManager/Tree/MissionGroupNode.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+#include "Settings/ViewerState.h"
+#include "support/MissionFixtures.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Point markers in the marker text format, at global coordinates, in one group.
+bool writeMarkerFile(const QString& path, const QStringList& names, const QString& group, double x, double y, double z)
+{
+    QByteArray text;
+    for (int i = 0; i < names.size(); ++i)
+        text += "DESCRIPTION=Point Feature\r\nNAME=" + names[i].toLatin1() + "\r\nGROUP=" + group.toLatin1()
+            + "\r\nGROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Show\r\n"
+            + QByteArray::number(x + 5 * i, 'f', 3) + "," + QByteArray::number(y, 'f', 3) + ","
+            + QByteArray::number(z, 'f', 3) + "\r\n\r\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// The project file lists `paths` in its array, each under `key`, as a save writes them.
+void listRows(QSettings& qs, const QString& array, const QString& key, const QStringList& paths)
+{
+    qs.beginWriteArray(array, int(paths.size()));
+    for (int i = 0; i < paths.size(); ++i) {
+        qs.setArrayIndex(i);
+        qs.setValue(key, paths[i]);
+    }
+    qs.endArray();
+}
+
+// The generated survey opened in the real window from a project that also lists what `write`
+// puts in it; the window's boxes answered by `dialogs`.
+struct ProjectOfRows {
+    ProjectOfRows(UnattendedDialogs& dialogs, const std::function<void(QSettings&)>& write)
+        : run(
+              40000,
+              [&](const QString& file, double) {
+                  QSettings qs(file, QSettings::IniFormat);
+                  qs.setValue("lowDiskSpaceGB", 0);
+                  write(qs);
+              },
+              &dialogs)
+    {
+    }
+    MainWindow& window() { return *run.window; }
+    ProjectManagerWidget& panel() { return *run.window->getProjectMngr(); }
+    treeModel& tree() { return *panel().model(); }
+    SurveyTopView run;
+};
+
+QString shown(treeModel& tree, node* n, int role = Qt::DisplayRole)
+{
+    return tree.data(tree.indexOf(n), role).toString();
+}
+
+void select(ProjectManagerWidget& panel, node* n)
+{
+    panel.projectView()->selectionModel()->select(panel.model()->indexOf(n),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// The user who keeps what is not saved: every question answered No, and recorded.
+class AnswersNo : public UnattendedDialogs {
+public:
+    bool question(QWidget*, const QString& title, const QString& text, bool defaultYes) override
+    {
+        asked << title + "|" + text;
+        defaults << defaultYes;
+        return false;
+    }
+    QStringList asked;
+    QList<bool> defaults;
+};
+
+} // namespace
+
+TEST(ProjectRowsWindow, RowsOfEveryKindNotThereTodayAreSavedAsTheyWereAndReadWhenTheFilesAreBack)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    const QString mounted = disk.filePath("survey-disk"); // not mounted: the folder is not there
+    const QString marks = mounted + "/marks.txt";
+    const QString ortho = mounted + "/ortho.tif";
+    const QString mission = mounted + "/mission/run.mis";
+    ProjectAnswers answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) {
+        listRows(qs, "Marker files", "markers", {marks});
+        listRows(qs, "Images", "image", {ortho});
+        qs.setValue("Mission/MissionFile", mission);
+    });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    treeModel& tree = p.tree();
+
+    // Each shown as missing, its path in its tool tip.
+    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(shown(tree, file).endsWith("(missing)")) << shown(tree, file).toStdString();
+    EXPECT_TRUE(shown(tree, file, Qt::ToolTipRole).contains(marks));
+    ASSERT_EQ(tree.ImgEntries->childCount(), 1);
+    EXPECT_TRUE(shown(tree, tree.ImgEntries->child(0)).endsWith("(missing)"));
+    EXPECT_TRUE(shown(tree, tree.ImgEntries->child(0), Qt::ToolTipRole).contains(ortho));
+    EXPECT_TRUE(shown(tree, tree.missions).endsWith("(missing)")) << shown(tree, tree.missions).toStdString();
+    EXPECT_TRUE(shown(tree, tree.missions, Qt::ToolTipRole).contains(mission));
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    {
+        QSettings saved(run.project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Marker files/size").toInt(), 1);
+        EXPECT_EQ(saved.value("Marker files/1/markers").toString(), marks);
+        EXPECT_EQ(saved.value("Images/size").toInt(), 1);
+        EXPECT_EQ(saved.value("Images/1/image").toString(), ortho);
+        EXPECT_EQ(saved.value("Mission/MissionFile").toString(), mission);
+        EXPECT_EQ(saved.value("Clouds/size").toInt(), 1);
+    }
+
+    // The disk is back: the project reads all three.
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    const double x = o.m_X + run.centre.m_X, y = o.m_Y + run.centre.m_Y;
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2"}, "G1", x, y, o.m_Z + run.centre.m_Z));
+    ASSERT_TRUE(writeSquareRaster(ortho, x - 20, y + 20, 40));
+    vxtest::MissionSpec spec;
+    spec.sbet = vxtest::straightDrive(11, x - 50, y, 10, 345600, 1);
+    ASSERT_EQ(vxtest::writeMission(mounted, spec), mission);
+
+    ASSERT_TRUE(w.LoadConfigFile(run.project)) << answers.boxes.join('\n').toStdString();
+    VX_ASSERT_WITHIN(60000, tree.missions->childCount() == 1);
+    file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getMarkers().size(), 2);
+    EXPECT_FALSE(shown(tree, file).contains("(missing)"));
+    ASSERT_EQ(tree.ImgEntries->childCount(), 1);
+    VX_EXPECT_WITHIN(30000, tree.ImgEntries->child(0)->ready());
+    EXPECT_FALSE(shown(tree, tree.missions).contains("(missing)"));
+    EXPECT_TRUE(appstate.project.keysNotRead(ProjectRowKind::Raster).isEmpty());
+}
+
+TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNamingThemAndNoKeepsThem)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString marks = data.filePath("marks.txt");
+    AnswersNo answers;
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->getMarkers().size(), 3);
+    ASSERT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+
+    // M3 deleted (the delete tool's pick): the file's markers are no longer what it holds.
+    Marker* m3 = nullptr;
+    for (Marker* m : file->getMarkers())
+        if (m->GetName() == "M3")
+            m3 = m;
+    ASSERT_TRUE(m3);
+    panel.deleteMarker(m3);
+    ASSERT_EQ(file->getMarkers().size(), 2);
+    const QString named = "Markers of " + QDir::toNativeSeparators(marks) + " have been changed";
+
+    // Each door: the file node's "Delete marker", "Delete group" on its only group, the
+    // panel's Remove of the file's row.
+    MarkersList& list = *tree.marker->getMarkerList();
+    select(panel, file);
+    list.ActionDeleteMarkerFromList->trigger();
+    velkorMarkersFile* g1 = file->getGroupMarker("G1");
+    ASSERT_TRUE(g1);
+    select(panel, g1);
+    panel.dispatchMenuEntry(g1, "Delete group");
+    select(panel, file);
+    panel.removeSelectedItems();
+    ASSERT_EQ(answers.asked.size(), 3) << answers.asked.join('\n').toStdString();
+    for (const QString& asked : answers.asked)
+        EXPECT_TRUE(asked.contains(named)) << asked.toStdString();
+    EXPECT_EQ(tree.marker->getMarkersFileByName(marks), file);
+    EXPECT_EQ(file->getMarkers().size(), 2) << "No keeps them";
+
+    // A line drawn on the sheet is the project's too: Open project, New project and Exit name
+    // it with the markers, No the default, and No keeps both.
+    Document& sheet = w.windowDocument()->document();
+    sheet.addItem(QSharedPointer<Line>::create(1));
+    answers.asked.clear();
+    answers.defaults.clear();
+    EXPECT_FALSE(w.LoadConfigFile(run.project));
+    w.form().actionClear_Project_Data->trigger();
+    w.close();
+    ASSERT_EQ(answers.asked.size(), 3) << answers.asked.join('\n').toStdString();
+    for (const QString& asked : answers.asked) {
+        EXPECT_TRUE(asked.contains("Items of the sheet")) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(named)) << asked.toStdString();
+    }
+    EXPECT_TRUE(answers.asked[2].endsWith("Do you want to exit application without update?"));
+    EXPECT_EQ(answers.defaults, (QList<bool>{false, false, false}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(sheet.getItems().size(), 1);
+    EXPECT_EQ(file->getMarkers().size(), 2);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+}
+
+// A project of one LAS and no camera whose cloud no view shows (its disk is away) saves no
+// camera: opened again with the cloud there, view 1 frames it. Waits for the project's server
+// downloads go with New project.
+TEST(ProjectRowsWindow, ACloudNoViewShowedSavesNoCameraAndTheProjectsWaitsLeaveWithIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = dir.filePath("away/survey.las");
+    const QString project = dir.filePath("p.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.setValue("lowDiskSpaceGB", 0);
+        listRows(qs, "Clouds", "cloud", {survey});
+    }
+    ProjectAnswers answers;
+    const std::unique_ptr<MainWindow> window = programWindow(answers, {project});
+    MainWindow& w = *window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    VX_ASSERT_WITHIN(60000, appstate.LASfiles.count() == 1);
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    {
+        QSettings saved(project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Clouds/size").toInt(), 1);
+        EXPECT_EQ(saved.value("Cameras/size", 0).toInt(), 0) << "no camera was the project's";
+        EXPECT_FALSE(saved.contains("Cameras/1/pos_x"));
+    }
+
+    // The cloud is back: converted, and view 1 frames it.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("away")));
+    QTemporaryDir made;
+    ASSERT_TRUE(QFile::copy(writeGeneratedSurvey(made, generatedSurveyOptions(20000)), survey));
+    ASSERT_TRUE(w.LoadConfigFile(project));
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(w, 1)) << WindowScreenshot::waitingFor(w, 1).toStdString();
+    Renderer& r = *w.getRendererPtr();
+    SDoubleBBox extent;
+    SDoubleBBox_init(extent);
+    ASSERT_TRUE(r.getScanScene().getBoundingBoxPointClouds(extent, 1));
+    const CVector3d eye = r.getView(1)->camera->getOrigin();
+    const double size = std::max(extent.m_XMax - extent.m_XMin, extent.m_YMax - extent.m_YMin);
+    EXPECT_LT(std::abs(eye.m_X - (extent.m_XMin + extent.m_XMax) / 2), 5 * size) << "view 1 looks at the survey";
+    EXPECT_LT(std::abs(eye.m_Y - (extent.m_YMin + extent.m_YMax) / 2), 5 * size);
+
+    // The project's downloads wait on its connections' rows; New project takes them.
+    SDoubleBBox box{0, 0, 0, 10, 10, 10};
+    w.downloadBoxesWhenConnected({"north"}, {box});
+    EXPECT_EQ(appstate.project.awaitedConnections(), QStringList{"north"});
+    w.form().actionClear_Project_Data->trigger();
+    EXPECT_TRUE(appstate.project.awaitedConnections().isEmpty());
+    EXPECT_TRUE(appstate.project.awaitedBoxes().isEmpty());
+    w.downloadBoxesWhenConnected({"south"}, {box});
+    ASSERT_TRUE(w.LoadConfigFile(project));
+    EXPECT_TRUE(appstate.project.awaitedConnections().isEmpty()) << "Open project takes them too";
+    w.getProjectMngr()->clearTree();
+    w.close();
+}

@@ -1,0 +1,186 @@
+// The project model without any window: its rows keep their places and states until the
+// user removes them, what the project file holds of a kind, the server downloads waiting on
+// their connections' rows, and the one door every discard goes through, with what each action
+// takes of the work its parts hold.
+#include "Settings/ProjectModel.h"
+#include "support/RecordingDiscardAsker.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A part that holds the work it is given, and learns when the project keeps it.
+class HeldWork : public IUnsavedWorkSource {
+public:
+    UnsavedWork held;
+    bool data = false;
+    int kept = 0;
+    void addUnsavedWork(UnsavedWork& work) const override
+    {
+        work.editedClouds << held.editedClouds;
+        work.changedMarkerFiles << held.changedMarkerFiles;
+        work.ownMarkersChanged = work.ownMarkersChanged || held.ownMarkersChanged;
+        work.renamedGroups << held.renamedGroups;
+        work.sheetItemsChanged = work.sheetItemsChanged || held.sheetItemsChanged;
+        work.classTableEdited = work.classTableEdited || held.classTableEdited;
+        work.exportsRunning += held.exportsRunning;
+    }
+    void workKept() override
+    {
+        ++kept;
+        held = UnsavedWork();
+    }
+    bool holdsData() const override { return data; }
+};
+
+SDoubleBBox box(double x)
+{
+    SDoubleBBox b;
+    b.m_XMin = x;
+    b.m_XMax = x + 10;
+    b.m_YMin = b.m_ZMin = 0;
+    b.m_YMax = b.m_ZMax = 1;
+    return b;
+}
+
+} // namespace
+
+TEST(ProjectModel, RowsKeepTheirPlaceAndStateUntilTheUserRemovesThem)
+{
+    ProjectModel m;
+    m.listRow(ProjectRowKind::Raster, "/d/a.tif", ProjectRowState::Read);
+    m.listRow(ProjectRowKind::Raster, "/mnt/gone/b.tif", ProjectRowState::Missing, "not mounted");
+    m.listRow(ProjectRowKind::MarkerFile, "/mnt/gone/marks.txt", ProjectRowState::Missing);
+    m.listRow(ProjectRowKind::Raster, "/d/c.tif", ProjectRowState::Failed, "no raster");
+    m.listRow(ProjectRowKind::Raster, "", ProjectRowState::Read); // no key: nothing listed
+    // Listed again: the state changes, the place stays.
+    m.listRow(ProjectRowKind::Raster, "/d/a.tif", ProjectRowState::Edited);
+
+    EXPECT_EQ(m.keys(ProjectRowKind::Raster), (QStringList{"/d/a.tif", "/mnt/gone/b.tif", "/d/c.tif"}));
+    EXPECT_EQ(m.keysNotRead(ProjectRowKind::Raster), (QStringList{"/mnt/gone/b.tif", "/d/c.tif"}));
+    EXPECT_EQ(m.row(ProjectRowKind::Raster, "/mnt/gone/b.tif")->reason, "not mounted");
+    EXPECT_EQ(m.row(ProjectRowKind::Raster, "/d/a.tif")->state, ProjectRowState::Edited);
+    EXPECT_FALSE(m.row(ProjectRowKind::MarkerFile, "/d/a.tif")) << "a key is a row of its own kind only";
+    EXPECT_TRUE(m.setRowState(ProjectRowKind::Raster, "/mnt/gone/b.tif", ProjectRowState::Read));
+    EXPECT_FALSE(m.setRowState(ProjectRowKind::Mission, "/mnt/gone/b.tif", ProjectRowState::Read));
+
+    // The file holds the rows read, in their list's order, then those not read.
+    EXPECT_EQ(m.rowsToWrite(ProjectRowKind::Raster, {"/d/x.tif", "/d/c.tif"}), (QStringList{"/d/x.tif", "/d/c.tif"}));
+    EXPECT_EQ(m.rowsToWrite(ProjectRowKind::MarkerFile, {"/d/m.kml"}), (QStringList{"/d/m.kml", "/mnt/gone/marks.txt"}));
+
+    m.removeRow(ProjectRowKind::MarkerFile, "/mnt/gone/marks.txt");
+    EXPECT_TRUE(m.rowsToWrite(ProjectRowKind::MarkerFile, {}).isEmpty()) << "removed by the user: gone";
+    m.removeRows(ProjectRowKind::Raster);
+    EXPECT_TRUE(m.keys(ProjectRowKind::Raster).isEmpty());
+    m.listRow(ProjectRowKind::Mission, "/mnt/gone/run.mis", ProjectRowState::Missing);
+    m.setCamerasHeld(false); // read without cameras, nothing shown yet
+    m.clear();
+    EXPECT_TRUE(m.keys(ProjectRowKind::Mission).isEmpty());
+    EXPECT_TRUE(m.camerasHeld()) << "a new project's cameras are the user's";
+}
+
+TEST(ProjectModel, ProjectDownloadsWaitOnTheirConnectionsRowsAndLeaveWithThem)
+{
+    ProjectModel m;
+    m.awaitConnections({"north", "south"}, {box(0), box(100)});
+    EXPECT_EQ(m.awaitedConnections(), (QStringList{"north", "south"}));
+    EXPECT_TRUE(m.connectionOpened("other").isEmpty()) << "a connection the project did not list";
+    EXPECT_TRUE(m.connectionOpened("north").isEmpty()) << "south is still awaited";
+    const QList<SDoubleBBox> boxes = m.connectionOpened("south");
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].m_XMin, 100);
+    EXPECT_TRUE(m.connectionOpened("south").isEmpty()) << "sent once";
+
+    // A connection the user removes waits no more: the others' arrival sends the boxes.
+    m.awaitConnections({"east", "west"}, {box(5)});
+    m.removeRow(ProjectRowKind::ServerConnection, "west");
+    EXPECT_EQ(m.connectionOpened("east").size(), 1);
+
+    // New project, Open project, a cleared tree: the waits go with the rows.
+    m.awaitConnections({"a"}, {box(1)});
+    m.clear();
+    EXPECT_TRUE(m.awaitedConnections().isEmpty());
+    EXPECT_TRUE(m.awaitedBoxes().isEmpty());
+    EXPECT_TRUE(m.connectionOpened("a").isEmpty()) << "the next project's connection of that name downloads nothing";
+}
+
+TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
+{
+    ProjectModel m;
+    HeldWork panel, sheet;
+    panel.held.editedClouds = QStringList{"/d/a.las", "/d/b.las"};
+    panel.held.changedMarkerFiles = QStringList{"/d/marks.txt"};
+    panel.held.renamedGroups = QStringList{"G1 \u2192 G2"};
+    panel.held.exportsRunning = 1;
+    sheet.held.sheetItemsChanged = true;
+    m.addWorkSource(&panel);
+    m.addWorkSource(&sheet);
+    m.addWorkSource(&sheet); // once only
+
+    struct Case {
+        DiscardingAction action;
+        QString name;
+        QStringList clouds, markerFiles;
+        bool groups, sheetItems;
+        int exports;
+    };
+    const Case cases[] = {
+        {DiscardingAction::NewProject, "", {"/d/a.las", "/d/b.las"}, {"/d/marks.txt"}, true, true, 0},
+        {DiscardingAction::OpenProject, "", {"/d/a.las", "/d/b.las"}, {"/d/marks.txt"}, true, true, 0},
+        {DiscardingAction::Exit, "", {"/d/a.las", "/d/b.las"}, {"/d/marks.txt"}, true, true, 1},
+        {DiscardingAction::RemoveCloud, "/d/b.las", {"/d/b.las"}, {}, false, false, 0},
+        {DiscardingAction::RemoveCloud, "/d/c.las", {}, {}, false, false, 0},
+        {DiscardingAction::RemoveAllClouds, "", {"/d/a.las", "/d/b.las"}, {}, false, false, 0},
+        {DiscardingAction::DeleteAllMarkers, "", {}, {"/d/marks.txt"}, true, false, 0},
+        {DiscardingAction::RemoveMarkers, "/d/marks.txt", {}, {"/d/marks.txt"}, true, false, 0},
+        {DiscardingAction::RemoveMarkers, "/d/other.kml", {}, {}, false, false, 0},
+        {DiscardingAction::DeleteSheetItems, "", {}, {}, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        const UnsavedWork w = m.unsavedWork(c.action, c.name);
+        SCOPED_TRACE(int(c.action));
+        EXPECT_EQ(w.editedClouds, c.clouds);
+        EXPECT_EQ(w.changedMarkerFiles, c.markerFiles);
+        EXPECT_EQ(!w.renamedGroups.isEmpty(), c.groups);
+        EXPECT_EQ(w.sheetItemsChanged, c.sheetItems);
+        EXPECT_EQ(w.exportsRunning, c.exports);
+    }
+    sheet.held.classTableEdited = true;
+    EXPECT_TRUE(m.unsavedWork(DiscardingAction::LoadClassTable).classTableEdited);
+    EXPECT_FALSE(m.unsavedWork(DiscardingAction::LoadClassTable).sheetItemsChanged);
+    EXPECT_FALSE(m.unsavedWork(DiscardingAction::DeleteSheetItems).classTableEdited);
+    EXPECT_EQ(m.unsavedWork(DiscardingAction::ReplaceFile, "/d/p.qvp").replacedFile, "/d/p.qvp");
+    EXPECT_TRUE(m.unsavedWork(DiscardingAction::ReplaceFile, "/d/p.qvp").editedClouds.isEmpty());
+
+    // The one question names the work; without an asker nothing is thrown away unasked.
+    EXPECT_FALSE(m.mayDiscard(DiscardingAction::DeleteSheetItems));
+    RecordingDiscardAsker asker;
+    m.setAsker(&asker);
+    EXPECT_FALSE(m.mayDiscard(DiscardingAction::RemoveMarkers, "/d/marks.txt"));
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_TRUE(asker.asked[0].contains("Markers of /d/marks.txt have been changed")) << asker.asked[0].toStdString();
+    EXPECT_TRUE(asker.asked[0].contains("G1 \u2192 G2"));
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::RemoveMarkers, "/d/other.kml")) << "nothing of it is lost: not asked";
+    EXPECT_EQ(asker.asked.size(), 1);
+    m.mayDiscard(DiscardingAction::NewProject);
+    EXPECT_TRUE(asker.asked.last().contains("Items of the sheet")) << asker.asked.last().toStdString();
+    asker.yes = true;
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::Exit));
+
+    // Kept by a save: nothing is asked but the action's own plain question.
+    m.workKept();
+    EXPECT_EQ(panel.kept, 1);
+    EXPECT_EQ(sheet.kept, 1);
+    EXPECT_TRUE(m.unsavedWork(DiscardingAction::Exit).isEmpty());
+    asker.asked.clear();
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::DeleteSheetItems));
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_FALSE(m.holdsData());
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::NewProject)) << "an empty project is cleared unasked";
+    EXPECT_TRUE(asker.asked.isEmpty());
+    m.listRow(ProjectRowKind::MarkerFile, "/mnt/gone/marks.txt", ProjectRowState::Missing);
+    m.mayDiscard(DiscardingAction::NewProject);
+    EXPECT_EQ(asker.asked.size(), 1) << "a row kept unread is the project's data: New project asks its question";
+    m.removeWorkSource(&panel);
+    m.removeWorkSource(&sheet);
+}

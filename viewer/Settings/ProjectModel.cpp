@@ -1,0 +1,228 @@
+#include "Settings/ProjectModel.h"
+
+#include <algorithm>
+#include <utility>
+
+int ProjectModel::indexOf(ProjectRowKind kind, const QString& key) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].row.kind == kind && m_rows[i].row.key == key)
+            return i;
+    return -1;
+}
+
+void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
+{
+    if (key.isEmpty())
+        return;
+    const int i = indexOf(kind, key);
+    if (i >= 0) {
+        m_rows[i].row.state = state;
+        m_rows[i].row.reason = reason;
+        return;
+    }
+    m_rows.append(Row{SProjectRow{kind, key, state, reason}, nullptr});
+}
+
+bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
+{
+    const int i = indexOf(kind, key);
+    if (i < 0)
+        return false;
+    m_rows[i].row.state = state;
+    m_rows[i].row.reason = reason;
+    return true;
+}
+
+void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
+{
+    const int i = indexOf(kind, key);
+    if (i >= 0)
+        m_rows.removeAt(i);
+}
+
+void ProjectModel::removeRows(ProjectRowKind kind)
+{
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [kind](const Row& r) { return r.row.kind == kind; }),
+                 m_rows.end());
+}
+
+std::optional<SProjectRow> ProjectModel::row(ProjectRowKind kind, const QString& key) const
+{
+    const int i = indexOf(kind, key);
+    return i < 0 ? std::nullopt : std::optional<SProjectRow>(m_rows[i].row);
+}
+
+QVector<SProjectRow> ProjectModel::rows(ProjectRowKind kind) const
+{
+    QVector<SProjectRow> found;
+    for (const Row& r : m_rows)
+        if (r.row.kind == kind)
+            found << r.row;
+    return found;
+}
+
+QStringList ProjectModel::keys(ProjectRowKind kind) const
+{
+    QStringList found;
+    for (const Row& r : m_rows)
+        if (r.row.kind == kind)
+            found << r.row.key;
+    return found;
+}
+
+QStringList ProjectModel::keysNotRead(ProjectRowKind kind) const
+{
+    QStringList found;
+    for (const Row& r : m_rows)
+        if (r.row.kind == kind
+            && (r.row.state == ProjectRowState::Missing || r.row.state == ProjectRowState::Failed))
+            found << r.row.key;
+    return found;
+}
+
+QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& read) const
+{
+    QStringList written = read;
+    for (const QString& key : keysNotRead(kind))
+        if (!written.contains(key))
+            written << key;
+    return written;
+}
+
+void ProjectModel::clear()
+{
+    m_rows.clear();
+    m_camerasHeld = true;
+}
+
+void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes)
+{
+    // One list shared by the rows: it goes with the last of them.
+    auto shared = std::make_shared<QList<SDoubleBBox>>(boxes);
+    for (const QString& name : names) {
+        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Waiting);
+        m_rows[indexOf(ProjectRowKind::ServerConnection, name)].boxesWhenConnected = shared;
+    }
+}
+
+QList<SDoubleBBox> ProjectModel::connectionOpened(const QString& name)
+{
+    const int i = indexOf(ProjectRowKind::ServerConnection, name);
+    if (i < 0) {
+        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Read);
+        return {};
+    }
+    m_rows[i].row.state = ProjectRowState::Read;
+    m_rows[i].row.reason.clear();
+    const std::shared_ptr<QList<SDoubleBBox>> boxes = std::exchange(m_rows[i].boxesWhenConnected, nullptr);
+    if (!boxes)
+        return {};
+    for (const Row& r : std::as_const(m_rows))
+        if (r.boxesWhenConnected == boxes && r.row.state == ProjectRowState::Waiting)
+            return {};
+    for (Row& r : m_rows)
+        if (r.boxesWhenConnected == boxes)
+            r.boxesWhenConnected.reset();
+    return *boxes;
+}
+
+QStringList ProjectModel::awaitedConnections() const
+{
+    QStringList names;
+    for (const Row& r : m_rows)
+        if (r.row.kind == ProjectRowKind::ServerConnection && r.row.state == ProjectRowState::Waiting)
+            names << r.row.key;
+    return names;
+}
+
+QList<SDoubleBBox> ProjectModel::awaitedBoxes() const
+{
+    for (const Row& r : m_rows)
+        if (r.boxesWhenConnected && r.row.state == ProjectRowState::Waiting)
+            return *r.boxesWhenConnected;
+    return {};
+}
+
+void ProjectModel::addWorkSource(IUnsavedWorkSource* source)
+{
+    if (source && !m_sources.contains(source))
+        m_sources << source;
+}
+
+void ProjectModel::removeWorkSource(const IUnsavedWorkSource* source) { m_sources.removeAll(source); }
+
+UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& name) const
+{
+    UnsavedWork held;
+    if (action == DiscardingAction::ReplaceFile) {
+        held.replacedFile = name;
+        return held;
+    }
+    for (const IUnsavedWorkSource* source : m_sources)
+        source->addUnsavedWork(held);
+    // What the action takes of it.
+    UnsavedWork work;
+    switch (action) {
+    case DiscardingAction::RemoveCloud:
+        if (held.editedClouds.contains(name))
+            work.editedClouds << name;
+        return work;
+    case DiscardingAction::RemoveAllClouds:
+        work.editedClouds = held.editedClouds;
+        return work;
+    case DiscardingAction::DeleteAllMarkers:
+        work.changedMarkerFiles = held.changedMarkerFiles;
+        work.ownMarkersChanged = held.ownMarkersChanged;
+        work.renamedGroups = held.renamedGroups;
+        return work;
+    case DiscardingAction::RemoveMarkers:
+        // `name`: the marker file whose markers go; empty for the markers of no file. A renamed
+        // group is said with the file it stands in.
+        if (name.isEmpty())
+            work.ownMarkersChanged = held.ownMarkersChanged;
+        else if (held.changedMarkerFiles.contains(name))
+            work.changedMarkerFiles << name;
+        if (work.ownMarkersChanged || !work.changedMarkerFiles.isEmpty())
+            work.renamedGroups = held.renamedGroups;
+        return work;
+    case DiscardingAction::DeleteSheetItems:
+        work.sheetItemsChanged = held.sheetItemsChanged;
+        return work;
+    case DiscardingAction::LoadClassTable:
+        work.classTableEdited = held.classTableEdited;
+        return work;
+    case DiscardingAction::Exit:
+        return held;
+    case DiscardingAction::OpenProject:
+    case DiscardingAction::OpenDropped:
+    case DiscardingAction::NewProject:
+        held.exportsRunning = 0; // they go on
+        return held;
+    case DiscardingAction::ReplaceFile:
+        break;
+    }
+    return work;
+}
+
+void ProjectModel::workKept()
+{
+    for (IUnsavedWorkSource* source : std::as_const(m_sources))
+        source->workKept();
+}
+
+bool ProjectModel::holdsData() const
+{
+    if (!m_rows.isEmpty())
+        return true;
+    return std::any_of(m_sources.cbegin(), m_sources.cend(),
+                       [](const IUnsavedWorkSource* s) { return s->holdsData(); });
+}
+
+bool ProjectModel::mayDiscard(DiscardingAction action, const QString& name)
+{
+    const std::optional<DiscardQuestion> asked = unsavedWork(action, name).question(action, holdsData());
+    if (!asked)
+        return true;
+    return m_asker && m_asker->askDiscard(action, name, *asked);
+}

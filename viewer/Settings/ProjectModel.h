@@ -1,0 +1,136 @@
+#pragma once
+// The project as the user has it, knowing no window: the rows it lists of every kind, each
+// with its state (read, waiting, missing, failed, edited), the waits that live on them, and
+// the one door every removal or replacement goes through. A row the project lists stays until
+// the user removes it (or the project is cleared or replaced): a file not there today keeps
+// its row, and the project file is written with it. The parts that hold unsaved work (the
+// panel's clouds and markers, the sheet) report it through IUnsavedWorkSource; the window
+// answers the one question through IDiscardAsker. GUI thread only.
+#include "Common/GeometryStructs.h"
+#include "Common/UnsavedWork.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+enum class ProjectRowKind { Cloud, Download, Raster, WmsSource, MarkerFile, Mission, ServerConnection, Sheet };
+
+enum class ProjectRowState {
+    Read,    // its data is in the project
+    Waiting, // asked for: being read, converted or connected
+    Missing, // its file is not there: read when it is there again
+    Failed,  // its file is there and could not be read
+    Edited,  // read, and changed since a file last kept it
+};
+
+struct SProjectRow {
+    ProjectRowKind kind = ProjectRowKind::Cloud;
+    QString key; // a file's path; a connection's or source's name
+    ProjectRowState state = ProjectRowState::Waiting;
+    QString reason; // why it is missing or failed
+};
+
+// A part of the project that may hold work no file keeps yet. It says what it holds; the
+// model decides what each action would throw away of it.
+class IUnsavedWorkSource {
+public:
+    virtual ~IUnsavedWorkSource() = default;
+    // Adds the work this part holds that no file keeps yet to `work`.
+    virtual void addUnsavedWork(UnsavedWork& work) const = 0;
+    // The project file was written or read with its data part: it holds this part as it is.
+    virtual void workKept() {}
+    // The part holds anything the user opened or made (New project asks nothing of an empty one).
+    virtual bool holdsData() const { return false; }
+};
+
+// Who answers the project's question (the window, with its dialogs; a test, with its answers).
+class IDiscardAsker {
+public:
+    virtual ~IDiscardAsker() = default;
+    // The question `action` asks before it takes `name` (as given to ProjectModel::mayDiscard);
+    // true for Yes.
+    virtual bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion& question) = 0;
+};
+
+class ProjectModel {
+public:
+    ProjectModel() = default;
+    ProjectModel(const ProjectModel&) = delete;
+    ProjectModel& operator=(const ProjectModel&) = delete;
+
+    // ---- rows ----
+    // The row of that kind and key is listed (at the end) with that state; a row already
+    // listed keeps its place and takes the state.
+    void listRow(ProjectRowKind kind, const QString& key, ProjectRowState state = ProjectRowState::Waiting,
+                 const QString& reason = QString());
+    // The state of a listed row; false when none is listed.
+    bool setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state,
+                     const QString& reason = QString());
+    // The user removed the row (or it left the panel by any way): it, and what waits on it, go.
+    void removeRow(ProjectRowKind kind, const QString& key);
+    void removeRows(ProjectRowKind kind);
+    std::optional<SProjectRow> row(ProjectRowKind kind, const QString& key) const;
+    // The rows of a kind in the order they were listed: what the project file holds of it.
+    QVector<SProjectRow> rows(ProjectRowKind kind) const;
+    QStringList keys(ProjectRowKind kind) const;
+    // Those listed and not read: missing or failed.
+    QStringList keysNotRead(ProjectRowKind kind) const;
+    // What the project file holds of a kind: the rows read (in the order their list holds
+    // them), then those listed and not read, which stay until the user removes them.
+    QStringList rowsToWrite(ProjectRowKind kind, const QStringList& read) const;
+    // A new project: every row and every wait goes (the sources and the asker stay).
+    void clear();
+
+    // ---- the views' cameras ----
+    // The views' cameras are the project's, unless it was read without cameras of its own and
+    // no view has been framed on its data since: then the project file gets none, so that the
+    // window's default camera is never stored for data no view has shown. A new project's
+    // cameras are the ones the user sets.
+    void setCamerasHeld(bool held) { m_camerasHeld = held; }
+    bool camerasHeld() const { return m_camerasHeld; }
+
+    // ---- waits: a project's server downloads wait for its connections ----
+    // The connections of a project being opened are listed waiting; `boxes` (absolute) are
+    // downloaded once all of them that are still listed are back.
+    void awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes);
+    // The connection of that name is open: its row is read; the boxes the project waited for
+    // when no other of its connections is awaited any more (once), else none.
+    QList<SDoubleBBox> connectionOpened(const QString& name);
+    // The connections still awaited, and the boxes waiting for them.
+    QStringList awaitedConnections() const;
+    QList<SDoubleBBox> awaitedBoxes() const;
+
+    // ---- the one door ----
+    void addWorkSource(IUnsavedWorkSource* source);
+    void removeWorkSource(const IUnsavedWorkSource* source);
+    void setAsker(IDiscardAsker* asker) { m_asker = asker; }
+    // What `action` would throw away that no file keeps yet: `name` is what a removal takes
+    // (a cloud, a marker file or group, a sheet's items) or the file a save replaces.
+    UnsavedWork unsavedWork(DiscardingAction action, const QString& name = QString()) const;
+    bool holdsData() const;
+    // The project file was written (not exported) or read with its data part.
+    void workKept();
+    // Every removal or replacement asks here first: true when nothing would be lost and the
+    // action has no question of its own, or the user said Yes. Nothing is discarded here: the
+    // caller drops what it removes. Without an asker the answer is No whenever something
+    // would be asked (nothing is thrown away unasked).
+    bool mayDiscard(DiscardingAction action, const QString& name = QString());
+
+private:
+    int indexOf(ProjectRowKind kind, const QString& key) const;
+
+    struct Row {
+        SProjectRow row;
+        // A connection row of a project being opened: the boxes downloaded once no
+        // connection sharing them waits (shared by the project's connection rows).
+        std::shared_ptr<QList<SDoubleBBox>> boxesWhenConnected;
+    };
+    QVector<Row> m_rows;
+    QList<IUnsavedWorkSource*> m_sources;
+    IDiscardAsker* m_asker = nullptr;
+    bool m_camerasHeld = true;
+};
