@@ -23,7 +23,10 @@ QString SpaceSpinBox::textFromValue(int value) const
 
 std::optional<int> SpaceSpinBox::typed(const QString& text) const
 {
-    const auto v = TypedNumber::read(SpinBoxText::bare(text, prefix(), suffix()));
+    const QString bare = SpinBoxText::bare(text, prefix(), suffix());
+    if (bare == textFromValue(value()))
+        return value();
+    const auto v = TypedNumber::read(bare);
     if (!v || std::trunc(*v) != *v || *v < minimum() || *v > maximum())
         return std::nullopt;
     return int(*v);
@@ -48,8 +51,8 @@ void SpaceSpinBox::fixup(QString& input) const
 {
     const QString bare = SpinBoxText::bare(input, prefix(), suffix());
     const auto v = TypedNumber::read(bare);
-    const QString why = !v                        ? TypedNumber::notANumber(bare)
+    const QString why = !v                     ? TypedNumber::refusal(bare)
                         : std::trunc(*v) != *v ? TypedNumber::notAWholeNumber(bare)
-                                                  : TypedNumber::outOfRange(bare, minimum(), maximum(), 0);
+                                               : TypedNumber::outOfRange(bare, minimum(), maximum(), 0);
     NumberFieldMark::refuse(const_cast<SpaceSpinBox*>(this), SpinBoxText::kept(why, textFromValue(value())));
 }

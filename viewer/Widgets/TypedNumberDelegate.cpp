@@ -12,3 +12,11 @@ QWidget* TypedNumberDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     TypedNumberValidator::attach(edit);
     return edit;
 }
+
+void TypedNumberDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        TypedNumberValidator::show(edit, index.data(Qt::EditRole).toString());
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+}
