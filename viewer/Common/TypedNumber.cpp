@@ -264,6 +264,24 @@ std::optional<double> readShown(const QString& text)
     return readForm(t, u'.', QString(kBlank) + kApostrophe, Grouping{});
 }
 
+std::optional<qint64> readWhole(const QString& text, qint64 minimum, qint64 maximum, QString* why,
+                                const QLocale& locale)
+{
+    const Reading r = readText(text, locale);
+    QString refused;
+    if (r.kind != Reading::Kind::Number)
+        refused = r.kind == Reading::Kind::TwoWays ? twoWays(text, r, locale) : notANumber(text);
+    else if (std::trunc(r.value) != r.value)
+        refused = notAWholeNumber(text);
+    else if (r.value < double(minimum) || r.value > double(maximum))
+        refused = outOfRange(text, double(minimum), double(maximum), 0);
+    else
+        return qint64(r.value);
+    if (why)
+        *why = refused;
+    return std::nullopt;
+}
+
 QString notANumber(const QString& text)
 {
     return QCoreApplication::translate("TypedNumber", "%1 is not a number.").arg(quoted(text));

@@ -48,6 +48,12 @@ std::optional<double> read(const QString& text, const QLocale& locale = QLocale(
 // it into a field: never the user's form.
 std::optional<double> readShown(const QString& text);
 
+// The whole number from `minimum` to `maximum` the text holds; none for any other text, and
+// then `why` (when given) says why: refusal(), notAWholeNumber() or outOfRange(). For a port,
+// a class number, a view number.
+std::optional<qint64> readWhole(const QString& text, qint64 minimum, qint64 maximum, QString* why = nullptr,
+                                const QLocale& locale = QLocale());
+
 // Why a field refuses the text, for its tool tip and the status line: "“1,2,3” is not a
 // number." The text is shown as typed, trimmed.
 QString notANumber(const QString& text);
