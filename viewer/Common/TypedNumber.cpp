@@ -159,6 +159,10 @@ std::optional<double> readForm(const QString& text, QChar point, const QString& 
     }
     if (!wholeGroups(sizes, grouping) && !wholeGroups(sizes, Grouping{}))
         return std::nullopt;
+    // Nobody groups the digits of a number that starts with 0: "0.125" is no 125.
+    const std::size_t firstDigit = plain.empty() || plain.front() != '-' ? 0 : 1;
+    if (sizes.size() > 1 && plain.size() > firstDigit && plain[firstDigit] == '0')
+        return std::nullopt;
     int digits = 0;
     for (int s : sizes)
         digits += s;

@@ -34,6 +34,8 @@ const Typed kTyped[] = {
     // A point is the decimal point where the user's form cannot read it otherwise.
     {"PointBeforeTwoDigitsGerman", "de_DE", "1.23", 1.23},
     {"PointBeforeFourDigitsSpanish", "es_ES", "1.2345", 1.2345},
+    {"PointAfterZeroGerman", "de_DE", "0.125", 0.125},
+    {"NegativePointAfterZeroBrazilian", "pt_BR", "-0.500", -0.5},
     {"SpaceGroupsAndPointFrench", "fr_FR", "1 234.5", 1234.5},
     {"ApostropheGroupsEverywhere", "pl_PL", "1'234.5", 1234.5},
     // The user's own form.
@@ -98,6 +100,7 @@ const Typed kTyped[] = {
     {"NotANumber", "en_US", "nan", kNone},
     {"Hexadecimal", "en_US", "0x10", kNone},
     {"PointAlone", "pl_PL", ".", kNone},
+    {"GroupsAfterZeroFrench", "fr_FR", "0 125", kNone},
     {"FullWidthCommaNotAGroupJapanese", "ja_JP", "\uff11\uff0c\uff15", kNone},
     {"FullWidthTwoPointsJapanese", "ja_JP", "\uff11\uff0e\uff12\uff0e\uff13", kNone},
 };
