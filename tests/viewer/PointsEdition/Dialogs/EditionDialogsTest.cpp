@@ -133,7 +133,8 @@ TEST(IntensityAddDialog, TypedBoundsAreKeptAsTyped)
         const vxtest::UsersQLocale users(c.locale);
         IntensityAddDialog dialog;
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         const char* typed[2] = {c.from, c.to};
         const char* names[2] = {"fromSpinBox", "toSpinBox"};
         for (int i = 0; i < 2; ++i) {
@@ -141,7 +142,8 @@ TEST(IntensityAddDialog, TypedBoundsAreKeptAsTyped)
             field->setFocus(Qt::OtherFocusReason);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, QString::fromUtf8(typed[i]));
-            QTest::keyClick(field, Qt::Key_Tab);
+            QTest::keyClick(field, Qt::Key_Tab); // the field left: its text is taken
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 10000)) << c.name;
         }
         EXPECT_EQ(dialog.getFrom(), c.kept[0]) << c.name;
         EXPECT_EQ(dialog.getTo(), c.kept[1]) << c.name;
