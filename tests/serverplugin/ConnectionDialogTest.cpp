@@ -6,6 +6,7 @@
 #include "Common/UsableCoordinates.h"
 
 #include "support/PipeWatchdog.h"
+#include "support/TypedText.h"
 #include "support/UsersQLocale.h"
 #include "Widgets/NumberFieldMark.h"
 
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -297,22 +297,12 @@ const TypedPort kTypedPorts[] = {
     {"Fraction", QLocale(QLocale::English, QLocale::UnitedStates), "80.5", nullptr, "is not a whole number"},
 };
 
-// As the user types: the field's text replaced by keys, or by an input method's commit for
-// what no Latin key types.
+// As the user types: the field's text replaced.
 void typeInto(QLineEdit* edit, const QString& text)
 {
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
-    bool latin1 = true;
-    for (QChar c : text)
-        latin1 = latin1 && c.unicode() < 0x100;
-    if (latin1) {
-        QTest::keyClicks(edit, text);
-    } else {
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QCoreApplication::sendEvent(edit, &commit);
-    }
+    vxtest::typeText(edit, text);
 }
 
 class TypedPorts : public ConnectionDialogTest, public ::testing::WithParamInterface<TypedPort> {};

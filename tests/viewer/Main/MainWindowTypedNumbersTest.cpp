@@ -17,12 +17,12 @@
 #include "Widgets/NumberFieldMark.h"
 #include "Widgets/SpaceDoubleSpinBox.h"
 #include "Widgets/SpaceSpinBox.h"
+#include "support/TypedText.h"
 #include "support/UsersQLocale.h"
 
 #include <QAbstractSpinBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -64,18 +64,22 @@ void type(QWidget* field, const QString& text)
     field->activateWindow();
     field->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    bool latin1 = true;
-    for (QChar c : text)
-        latin1 = latin1 && c.unicode() < 0x100;
-    if (latin1) {
-        QTest::keyClicks(field, text);
-    } else {
-        // What no key of a Latin keyboard types comes as an input method gives it: committed.
-        QInputMethodEvent commit;
-        commit.setCommitString(text);
-        QApplication::sendEvent(field, &commit);
-    }
+    vxtest::typeText(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The palette editor shown with one entry of the value, the editor of its value cell open.
+QLineEdit* editedValueCell(paletteeditor& palette, double value)
+{
+    colorEntries entries;
+    entries.Add(colorEntry("Low", rgba8(255, 0, 0, 255), true, value));
+    palette.setColors(entries);
+    palette.show();
+    if (!QTest::qWaitForWindowExposed(&palette))
+        return nullptr;
+    QTableWidget* table = palette.table();
+    table->editItem(table->item(0, 3));
+    return table->findChild<QLineEdit*>("typedNumberEditor");
 }
 
 class TypedNumbersInTheWindow : public ::testing::TestWithParam<Desktop> {};
@@ -159,14 +163,7 @@ TEST_P(TypedNumbersInTheWindow, AreReadInTheDesktopsFormAndRefusedWhenNone)
     // A value cell of the display options' palette editor.
     auto* palette = w.findChild<paletteeditor*>();
     ASSERT_TRUE(palette);
-    colorEntries entries;
-    entries.Add(colorEntry("Low", rgba8(255, 0, 0, 255), true, 2.0));
-    palette->setColors(entries);
-    palette->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
-    QTableWidget* table = palette->table();
-    table->editItem(table->item(0, 3));
-    QLineEdit* cell = table->findChild<QLineEdit*>("typedNumberEditor");
+    QLineEdit* cell = editedValueCell(*palette, 2.0);
     ASSERT_TRUE(cell);
     type(cell, QStringLiteral("1,2,3"));
     EXPECT_TRUE(cell->isVisible()) << "Enter on text that is no number leaves the editor open";
@@ -271,14 +268,7 @@ TEST_P(TwoWayNumbersInTheWindow, AreRefusedNamingBothAndTheFieldsOwnTextKept)
     // A table cell: the palette editor's value keeps its editor open on the text.
     auto* palette = w.findChild<paletteeditor*>();
     ASSERT_TRUE(palette);
-    colorEntries entries;
-    entries.Add(colorEntry("Low", rgba8(255, 0, 0, 255), true, 1.234));
-    palette->setColors(entries);
-    palette->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
-    QTableWidget* table = palette->table();
-    table->editItem(table->item(0, 3));
-    QLineEdit* cell = table->findChild<QLineEdit*>("typedNumberEditor");
+    QLineEdit* cell = editedValueCell(*palette, 1.234);
     ASSERT_TRUE(cell);
     ASSERT_EQ(cell->text(), "1.234");
     type(cell, QStringLiteral("1.500"));

@@ -13,11 +13,11 @@
 #include "Shortcuts/ShortcutEditMenu.h"
 #include "Shortcuts/ShortcutLineEdit.h"
 #include "Widgets/NumberFieldMark.h"
+#include "support/TypedText.h"
 #include "support/UsersQLocale.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,11 +231,8 @@ TEST_P(TypedParameters, AreStoredInTheCommandsFormOrRefusedAtTheField)
     dialog.setShortcut("F9");
     QLineEdit* field = dialog.paramsText();
     ASSERT_FALSE(field->isHidden());
-    // Typed as the user types it; what no Latin key types comes from the input method.
     field->setFocus(Qt::OtherFocusReason);
-    QInputMethodEvent commit;
-    commit.setCommitString(QString::fromUtf8(t.typed));
-    QApplication::sendEvent(field, &commit);
+    vxtest::typeText(field, QString::fromUtf8(t.typed));
     ASSERT_EQ(field->text(), QString::fromUtf8(t.typed));
     dialog.done(QDialog::Accepted);
     if (t.stored) {

@@ -14,6 +14,7 @@
 #include "SettingsManager/DisplaySettings.h"
 #include "support/RecordingNotifier.h"
 #include "support/TestPaths.h"
+#include "support/TypedText.h"
 #include "support/UsersQLocale.h"
 #include "Widgets/NumberFieldMark.h"
 
@@ -22,7 +23,6 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
@@ -625,13 +625,7 @@ TEST_P(ClassNumberCell, TakesAClassTheFileHoldsOrRefusesAtTheCell)
     cell->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
     const QString typed = QString::fromUtf8(c.text);
-    if (typed.toLatin1() == typed.toUtf8()) {
-        QTest::keyClicks(cell, typed);
-    } else {
-        QInputMethodEvent commit; // as an input method gives what no Latin key types
-        commit.setCommitString(typed);
-        QCoreApplication::sendEvent(cell, &commit);
-    }
+    vxtest::typeText(cell, typed);
     QTest::keyClick(cell, Qt::Key_Return);
     if (c.cell) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return t->item(3, 1)->text() == c.cell; }, 10000)) << t->item(3, 1)->text().toStdString();
