@@ -1,5 +1,6 @@
 #include "Documents/Document.h"
 
+#include "Common/LocalPath.h"
 #include "Cameras/Camera.h"
 #include "Common/INotifier.h"
 #include "Common/ScopedInfo.h"
@@ -520,7 +521,7 @@ void Document::copyToClipboard()
     // file, which is not replaced unasked.
     const QString chosen = name;
     name = exportFileName(name, filter);
-    if (name != chosen && QFileInfo::exists(name)) {
+    if (name != chosen && LocalPath::exists(name)) {
         UnsavedWork replaced;
         replaced.replacedFile = name;
         const std::optional<DiscardQuestion> asked = replaced.question(DiscardingAction::ReplaceFile, false);
