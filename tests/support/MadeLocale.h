@@ -53,4 +53,30 @@ inline bool madeLocale(const std::string& name, std::string* why)
     return false;
 }
 
+// The desktop's locale for what this process asks of the environment while it lives (LC_ALL,
+// which overrules the rest): as a session of that desktop sets it for the programs it starts.
+class DesktopLocale {
+public:
+    explicit DesktopLocale(const char* locale)
+    {
+        if (const char* all = std::getenv("LC_ALL"))
+            m_earlier = all;
+        m_had = std::getenv("LC_ALL") != nullptr;
+        setenv("LC_ALL", locale, 1);
+    }
+    ~DesktopLocale()
+    {
+        if (m_had)
+            setenv("LC_ALL", m_earlier.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    DesktopLocale(const DesktopLocale&) = delete;
+    DesktopLocale& operator=(const DesktopLocale&) = delete;
+
+private:
+    std::string m_earlier;
+    bool m_had = false;
+};
+
 } // namespace vxtest

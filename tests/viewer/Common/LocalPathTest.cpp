@@ -19,27 +19,6 @@
 
 namespace {
 
-// The desktop's LC_CTYPE while it lives, as its session sets it (LC_ALL overrules the rest).
-class Desktop {
-public:
-    explicit Desktop(const char* locale)
-    {
-        if (const char* all = std::getenv("LC_ALL"))
-            m_earlier = all;
-        setenv("LC_ALL", locale, 1);
-    }
-    ~Desktop()
-    {
-        if (m_earlier.empty())
-            unsetenv("LC_ALL");
-        else
-            setenv("LC_ALL", m_earlier.c_str(), 1);
-    }
-
-private:
-    std::string m_earlier;
-};
-
 struct Name {
     const char* name;
     const char* locale;
@@ -63,7 +42,7 @@ TEST_P(LocalPathOnADesktop, KeepsShowsAndOpensTheNameAsTheSystemGivesIt)
     std::string why;
     if (!vxtest::madeLocale(n.locale, &why))
         GTEST_SKIP() << why;
-    const Desktop desktop(n.locale);
+    const vxtest::DesktopLocale desktop(n.locale);
     const QString charmap = QString::fromLatin1(n.locale).section('.', 1);
     if (LocalPath::desktopEncoding() != charmap)
         GTEST_SKIP() << n.locale << " was made by this run: the programs of the next see it";

@@ -4,6 +4,8 @@
 
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "PointsInternal/cacheTools.h"
+#include "Common/LocalPath.h"
+#include "support/MadeLocale.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -163,6 +165,25 @@ TEST_F(PanelFixture, FarAwayDataIsReportedOnlyPastOneHundredKilometres)
     addCloud("far.las", cloud(1, makeBox(0, 0, 0, 100000.5, 10, 10)));
     EXPECT_FALSE(notifier.hasStatus("Data from " + scratch.filePath("near.las") + " is far away from already displayed data.", mlWarning));
     EXPECT_TRUE(notifier.hasStatus("Data from " + scratch.filePath("far.las") + " is far away from already displayed data.", mlWarning));
+}
+
+// A name Qt's file dialog listed on a desktop of another encoding has lost its characters
+// (U+FFFD for each byte that is no UTF-8): it is said so, naming the encoding, not as missing.
+TEST_F(PanelFixture, ANameThatLostItsCharactersIsSaidWithTheDesktopsEncoding)
+{
+    std::string why;
+    if (!vxtest::madeLocale("de_DE.ISO-8859-1", &why))
+        GTEST_SKIP() << why;
+    const vxtest::DesktopLocale desktop("de_DE.ISO-8859-1");
+    if (LocalPath::desktopEncoding() != "ISO-8859-1")
+        GTEST_SKIP() << "de_DE.ISO-8859-1 was made by this run: the programs of the next see it";
+    const QString lost = scratch.filePath(QString::fromUtf8("\ufffdl\ufffd\ufffdm.las"));
+    bool warn = true;
+    panel->addLASFile(lost, warn, 0, 1);
+    EXPECT_EQ(notifier.messageTexts().last(),
+              "Error message|\u201c" + lost + "\u201d: the name is written in ISO-8859-1, the desktop's encoding, and "
+              "reached the program without its characters; it cannot be opened by this name. Name it on the command "
+              "line, or rename it in UTF-8.");
 }
 
 TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)
