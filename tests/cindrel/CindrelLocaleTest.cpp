@@ -4,13 +4,12 @@
 // encoding it opens the names that desktop gives.
 #include "CindrelFixtures.h"
 #include "support/MadeLocale.h"
+#include "support/ShellBytes.h"
 
 #include "las/LasReader.h"
 #include "las/LasVlr.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -115,17 +114,6 @@ const EightBitName kEightBitNames[] = {
     {"JapaneseEucJp", "ja_JP.EUC-JP", "\xc2\xac\xce\xcc", "\xc5\xc0.las"},
 };
 
-// The bytes as an argument of the shell's printf %b, which gives them back: QProcess hands
-// its arguments over in UTF-8 only.
-QString escaped(const QByteArray& bytes)
-{
-    QString text;
-    for (char c : bytes)
-        text += (uchar(c) >= 0x80 || c == '\\') ? QStringLiteral("\\0%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'))
-                                                : QString(QLatin1Char(c));
-    return text;
-}
-
 // Cindrel run with these arguments as bytes, through the shell.
 ProgramRun runWithBytes(const QList<QByteArray>& arguments, const char* locale)
 {
@@ -134,24 +122,8 @@ ProgramRun runWithBytes(const QList<QByteArray>& arguments, const char* locale)
                                       "shift $n; exec \"$p\" \"$@\""),
                        QStringLiteral("sh"), QStringLiteral(CINDREL_PROGRAM)};
     for (const QByteArray& a : arguments)
-        script << escaped(a);
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_LOGGING_RULES"));
-    env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("/bin/sh"), script);
-    ProgramRun run;
-    if (!process.waitForFinished(60000)) {
-        ADD_FAILURE() << "Cindrel did not finish";
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+        script << vxtest::shellEscaped(a);
+    return runProgram(QStringLiteral("/bin/sh"), script, QString(), {QStringLiteral("LC_ALL=") + QLatin1String(locale)});
 }
 
 class CindrelEightBitNames : public ::testing::TestWithParam<EightBitName> {};

@@ -8,6 +8,7 @@
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
 #include "support/MadeLocale.h"
+#include "support/ShellBytes.h"
 
 #include "las/LasWriter.h"
 
@@ -140,14 +141,10 @@ TEST(ViewerProgram, DrawsASurveyNamedInTheDesktopsEightBitEncoding)
         const QByteArray survey = root + d.folder + '/' + d.file;
         ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), survey.constData()), 0);
         const QString picture = dir.filePath("window.png");
-        // QProcess hands arguments over in UTF-8 only: the shell gives the name's bytes.
-        QString escaped;
-        for (char c : survey)
-            escaped += uchar(c) >= 0x80 ? QStringLiteral("\\0%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'))
-                                        : QString(QLatin1Char(c));
+        // The shell gives the name's bytes as the desktop's session would.
         const QStringList launcher{"/bin/sh", "-c",
                                    QStringLiteral("p=$1; shift; exec env LC_ALL=%1 \"$p\" \"$@\" \"$(printf '%b' '%2')\"")
-                                       .arg(QString::fromLatin1(d.locale), escaped),
+                                       .arg(QString::fromLatin1(d.locale), vxtest::shellEscaped(survey)),
                                    "sh"};
         const ViewerRun run =
             runViewer(dir.filePath("home"), {"--screenshot", picture}, 180000, QString(), launcher);
