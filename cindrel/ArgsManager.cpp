@@ -1,4 +1,5 @@
 #include "cindrel/ArgsManager.h"
+#include "Common/LocalPath.h"
 #include "Common/LogCategories.h"
 #include "fileio/InputFile.h"
 
@@ -20,7 +21,7 @@ QStringList decode(int argc, char** argv)
 {
     QStringList list;
     for (int i = 0; i < argc; ++i)
-        list << QString::fromLocal8Bit(argv[i]);
+        list << LocalPath::fromBytes(argv[i]); // a name in the desktop's 8-bit encoding kept as it is
     return list;
 }
 
@@ -161,7 +162,7 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
     // instead of waiting for a writer.
     std::string content;
     std::string why;
-    const InputFile::Status status = InputFile::readAll(QFile::encodeName(projectFile).toStdString(),
+    const InputFile::Status status = InputFile::readAll(LocalPath::toBytes(projectFile).toStdString(),
                                                         std::uint64_t(kMaxProjectFileSize), content, &why);
     if (status != InputFile::Status::Open)
         return refuse(QStringLiteral("can't open file %1: %2").arg(projectFile, QString::fromLocal8Bit(why.c_str())));

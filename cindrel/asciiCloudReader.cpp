@@ -1,4 +1,5 @@
 #include "cindrel/asciiCloudReader.h"
+#include "Common/LocalPath.h"
 #include "Common/LogCategories.h"
 
 #include <QDebug>
@@ -70,7 +71,7 @@ bool asciiCloudReader::openFile(const QString& fileName)
         m_file.reset();
         return true;
     case TextPointFile::Opened::CannotOpen:
-        if (!QFileInfo::exists(fileName)) {
+        if (!LocalPath::exists(fileName)) {
             qCDebug(lcConversion) << "file dosen't exists";
             m_errorText = QStringLiteral("%1: file does not exist").arg(fileName);
         } else {

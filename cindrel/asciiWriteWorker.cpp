@@ -1,5 +1,6 @@
 #include "cindrel/asciiWriteWorker.h"
 
+#include "Common/LocalPath.h"
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 
@@ -169,7 +170,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
 {
     std::unique_ptr<SafeFileWriter> out;
     try {
-        out = std::make_unique<SafeFileWriter>(QFile::encodeName(name).toStdString());
+        out = std::make_unique<SafeFileWriter>(LocalPath::toBytes(name).toStdString());
     } catch (const std::exception& e) {
         qCDebug(lcConversion) << "can't open to write";
         reportError(name, QStringLiteral("can't opent to write: %1").arg(userErrorText(e, name)));

@@ -1,5 +1,6 @@
 #include "cindrel/cacheWriter.h"
 
+#include "Common/LocalPath.h"
 #include "cindrel/cacheStore.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
@@ -41,7 +42,7 @@ const char* const kCompanions[] = {".box", ".classList", ".hdr"};
 
 std::string fileNameBytes(const QString& name)
 {
-    return QFile::encodeName(name).toStdString();
+    return LocalPath::toBytes(name).toStdString();
 }
 
 } // namespace
@@ -478,7 +479,7 @@ void cacheWriter::convertToOne()
         // A cache is derived data: checked when read, not synced.
         set = std::make_unique<SafeFileSet>(fileNameBytes(base), cacheTools::setMembers(QFileInfo(base).fileName()),
                                             SafeFileSet::Members::Derived);
-        m_work = QFile::decodeName(QByteArray::fromStdString(set->workFolder())) + QLatin1Char('/')
+        m_work = LocalPath::fromBytes(QByteArray::fromStdString(set->workFolder())) + QLatin1Char('/')
                  + QFileInfo(base).fileName();
         m_progressName = base;
         if (m_workFolderReady)

@@ -1,5 +1,6 @@
 #include "cindrel/lasCloudReader.h"
 
+#include "Common/LocalPath.h"
 #include "cindrel/PointFields.h"
 
 #include "Common/ErrorText.h"
@@ -77,12 +78,12 @@ bool lasCloudReader::openFile(const QString& fileName)
     closeFile();
     m_fileName = fileName;
     m_warningText.clear();
-    if (!QFileInfo::exists(fileName)) {
+    if (!LocalPath::exists(fileName)) {
         m_errorText = QStringLiteral("file does not exist");
         return false;
     }
     try {
-        reader = std::make_unique<LasReader>(QFile::encodeName(fileName).toStdString());
+        reader = std::make_unique<LasReader>(LocalPath::toBytes(fileName).toStdString());
     } catch (const std::exception& e) {
         reader.reset();
         m_errorText = userErrorText(e, fileName);

@@ -1,5 +1,6 @@
 #include "cindrel/lasWriteWorker.h"
 
+#include "Common/LocalPath.h"
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
@@ -664,7 +665,7 @@ bool lasWriteWorker::openOutput(Output& out)
         header.setGeneratingSoftware("Cindrel");
         if (standard)
             header.globalEncoding |= 0x01;
-        out.writer = std::make_unique<LasWriter>(QFile::encodeName(out.name).toStdString(),
+        out.writer = std::make_unique<LasWriter>(LocalPath::toBytes(out.name).toStdString(),
                                                  std::move(header), std::move(systemRecords));
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("ERROR: %1: %2").arg(out.name, userErrorText(e, out.name));

@@ -7,6 +7,7 @@
 #include "cindrel/ArgsManager.h"
 #include "cindrel/ExitCodes.h"
 #include "cindrel/threadFactory.h"
+#include "Common/LocalPath.h"
 #include "Common/Logging.h"
 #include "Common/TempFilePool.h"
 #include "fileio/InterruptCleanup.h"
@@ -23,7 +24,8 @@ namespace {
 
 void toStandardError(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    const QByteArray line = message.toLocal8Bit() + '\n';
+    // In the terminal's encoding, a name's own bytes as they are: the user reads the name given.
+    const QByteArray line = LocalPath::forTerminal(message) + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 

@@ -3,8 +3,8 @@
 #include "cindrel/asciiCloudReader.h"
 #include "cindrel/lasCloudReader.h"
 #include "cindrel/ptsCloudReader.h"
+#include "Common/LocalPath.h"
 
-#include <QFileInfo>
 
 #include <memory>
 
@@ -27,7 +27,7 @@ readFactory::readFactory(QObject* parent) : QObject(parent) {}
 
 cloudReader* readFactory::getReader(const QString& fileName)
 {
-    if (!QFileInfo::exists(fileName))
+    if (!LocalPath::exists(fileName))
         return nullptr;
     bool decided = false;
     cloudReader* reader = tryReader(std::make_unique<asciiCloudReader>(), fileName, &decided);

@@ -1,5 +1,6 @@
 #include "cindrel/writeWorker.h"
 
+#include "Common/LocalPath.h"
 #include "cindrel/AppDirectory.h"
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
@@ -181,11 +182,11 @@ bool writeWorker::checkOutputsAreNotInputs()
 {
     QStringList inputs;
     for (const QString& input : inFilesList)
-        if (QFileInfo::exists(input))
-            inputs << QFileInfo(input).canonicalFilePath();
+        if (LocalPath::exists(input))
+            inputs << LocalPath::canonical(input);
     for (const QString& output : plannedOutputs()) {
-        const QFileInfo info(output);
-        if (info.exists() && inputs.contains(info.canonicalFilePath())) {
+        const QString same = LocalPath::canonical(output);
+        if (!same.isEmpty() && inputs.contains(same)) {
             reportError(output, QStringLiteral("is also an input; nothing is converted"));
             return false;
         }
@@ -201,13 +202,13 @@ std::string writeWorker::outputRefusal(const std::string& path) const
 QString writeWorker::unusableFile() const
 {
     for (const QString& input : inFilesList) {
-        const InputFile file = InputFile::open(QFile::encodeName(input).toStdString());
+        const InputFile file = InputFile::open(LocalPath::toBytes(input).toStdString());
         if (file.status() == InputFile::Status::NotAFile)
             return QStringLiteral("the input %1 is %2").arg(input, QString::fromStdString(file.problem()));
     }
     // Asked of the writer itself, so that the refusal here is the one its save would meet.
     for (const QString& output : replacedFiles()) {
-        const std::string refused = outputRefusal(QFile::encodeName(output).toStdString());
+        const std::string refused = outputRefusal(LocalPath::toBytes(output).toStdString());
         if (!refused.empty())
             return QStringLiteral("the output %1: %2").arg(output, QString::fromStdString(refused));
     }
@@ -290,7 +291,8 @@ cloudReader* writeWorker::openReader(const QString& input)
     if (!reader) {
         qCDebug(lcConversion) << "readerProblem";
         reportNoFile();
-        reportError(input, QStringLiteral("no such file, or no reader for its suffix"));
+        reportError(input, LocalPath::isLost(input) ? LocalPath::lostText(input)
+                                                    : QStringLiteral("no such file, or no reader for its suffix"));
         return nullptr;
     }
     if (!reader->openFile(input)) {

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -102,6 +103,28 @@ inline double leadingReal(const char* first, const char* last)
 inline double leadingReal(std::string_view text)
 {
     return leadingReal(text.data(), text.data() + text.size());
+}
+
+// The whole number a file's token is: blanks around it, an optional sign and decimal digits
+// ("010" is ten), nothing else; none for any other token (empty, "abc", "3.5", "12x") and for
+// one outside [minimum, maximum], overflow included. Every integer read from a file goes
+// through this with the range its field holds: C's atoi reads "abc" as 0, "3.5" as 3, and an
+// overflow undefined.
+inline std::optional<long long> wholeNumber(std::string_view token, long long minimum, long long maximum)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!token.empty() && blank(token.front()))
+        token.remove_prefix(1);
+    while (!token.empty() && blank(token.back()))
+        token.remove_suffix(1);
+    if (token.size() > 1 && token.front() == '+' && token[1] != '-')
+        token.remove_prefix(1);
+    long long value = 0;
+    const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (token.empty() || result.ec != std::errc() || result.ptr != token.data() + token.size() || value < minimum
+        || value > maximum)
+        return std::nullopt;
+    return value;
 }
 
 // The C library's number and character rules held to C, after Qt's application object has

@@ -4,7 +4,9 @@
 
 #include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
+#include "Widgets/NumberFieldMark.h"
 #include "Widgets/PlainMessageBox.h"
+#include "Widgets/TypedNumberValidator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -141,6 +143,7 @@ void VexalServerConnectionDialog::buildForm()
     lE_AddressUrl->setObjectName("lE_AddressUrl");
     lE_AddressPort->setObjectName("lE_AddressPort");
     lE_AddressPort->setInputMethodHints(Qt::ImhDigitsOnly);
+    TypedNumberValidator::attach(lE_AddressPort);
     lE_UserName->setObjectName("lE_UserName");
     lE_Passwd->setObjectName("lE_Passwd");
     lE_Passwd->setEchoMode(QLineEdit::Password);
@@ -362,8 +365,24 @@ void VexalServerConnectionDialog::on_pbReadProjects_clicked()
                   "letters). Nothing was sent."));
         return;
     }
+    if (!takePort())
+        return;
     requestLogin();
     lineFilter->clear();
+}
+
+bool VexalServerConnectionDialog::takePort()
+{
+    QString why;
+    const auto port = ServerLineProtocol::portNumber(lE_AddressPort->text(), &why);
+    if (!port) {
+        NumberFieldMark::refuse(lE_AddressPort, why);
+        inform(why);
+        return false;
+    }
+    // The port as the records and the login carry it, whatever form it was typed in.
+    lE_AddressPort->setText(QString::number(*port));
+    return true;
 }
 
 QStringList VexalServerConnectionDialog::formLogin() const

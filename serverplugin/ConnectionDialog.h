@@ -121,6 +121,9 @@ private:
     void connectItemClicks(bool on);
     void inform(const QString& text);
     bool ownsAnswer(const QString& connectionId) const;
+    // Reads the port field (1 to 65535, the user's form taken) and writes it back plainly; a
+    // field that holds no port is marked and the user told why: false.
+    bool takePort();
     // Asks the provider to log in with the form's details.
     void requestLogin();
     // The form's address, port, user and password, in that order.

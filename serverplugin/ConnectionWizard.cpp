@@ -1,5 +1,9 @@
 #include "serverplugin/ConnectionWizard.h"
 
+#include "serverplugin/ServerLineProtocol.h"
+#include "Widgets/NumberFieldMark.h"
+#include "Widgets/TypedNumberValidator.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,6 +55,7 @@ void VexalPP_VexalServer_ConnectionWizard::buildConnectionPage()
     m_Server->setObjectName("lE_Server");
     m_Port = new QLineEdit(p);
     m_Port->setObjectName("lE_Port");
+    TypedNumberValidator::attach(m_Port);
     m_User = new QLineEdit(p);
     m_User->setObjectName("lE_User");
     m_Password = new QLineEdit(p);
@@ -198,6 +203,15 @@ void VexalPP_VexalServer_ConnectionWizard::getConnectionStatus(bool a_Connected)
 
 void VexalPP_VexalServer_ConnectionWizard::getPublishConnectionRequest()
 {
+    // A port that is none (or beyond 65535) asks for no connection: the field says why.
+    QString why;
+    const auto port = ServerLineProtocol::portNumber(m_Port->text(), &why);
+    if (!port) {
+        NumberFieldMark::refuse(m_Port, why);
+        m_StatusLabel->setText(why.toHtmlEscaped());
+        return;
+    }
+    m_Port->setText(QString::number(*port));
     emit publishConnectionSettings(m_Server->text(), m_Port->text(), m_User->text(), m_Password->text());
 }
 

@@ -52,6 +52,13 @@ void vexalpp_vexalServer_dataMiner::connectToServer(QString a_Server, QString a_
     m_AllProjectIds.clear();
     m_ProjectIdsInRect.clear();
 
+    // The port of a stored connection or of the dialog, which wrote it in C.
+    QString why;
+    const auto port = ServerLineProtocol::portNumber(a_Port, &why, QLocale::c());
+    if (!port) {
+        emit publishStatusUpdate(why);
+        return;
+    }
     const QList<QHostAddress> addresses = QHostInfo::fromName(a_Server).addresses();
     if (addresses.isEmpty()) {
         emit publishStatusUpdate(tr("Could not resolve host IP."));
@@ -60,7 +67,7 @@ void vexalpp_vexalServer_dataMiner::connectToServer(QString a_Server, QString a_
     const QHostAddress address = addresses.first();
     m_Socket = new QTcpSocket(this);
     connect(m_Socket, &QAbstractSocket::errorOccurred, this, &vexalpp_vexalServer_dataMiner::httpError);
-    m_Socket->connectToHost(address, quint16(a_Port.toUInt()), QIODevice::ReadWrite);
+    m_Socket->connectToHost(address, *port, QIODevice::ReadWrite);
     m_ConnectionName = QString(a_Server).replace('.', '_') + "_" + a_Port;
     m_Hosts = QStringList{a_Server, address.toString()};
     if (!m_Socket->waitForConnected(ServerLineProtocol::kConnectMs)) {

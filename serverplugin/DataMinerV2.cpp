@@ -130,12 +130,18 @@ void vexalpp_vexalserver_dataminer_v2::getInitConnectionRequest(sTarselQueryStru
     link->id = query.ConnectionId;
     link->label = query.Host + ":" + query.Port;
     link->hosts = QStringList{query.Host, query.Parameter};
-    link->port = query.Port.toInt();
+    QString refusedPort;
+    const auto port = ServerLineProtocol::portNumber(query.Port, &refusedPort, QLocale::c());
+    link->port = port.value_or(0);
     link->user = query.User;
     link->password = query.Password;
     m_Links.insert(link->id, link);
     link->wait.setSingleShot(true);
     link->deadline.setSingleShot(true);
+    if (!port) {
+        loginFailed(*link, tr("Server %1: %2").arg(link->label, refusedPort));
+        return;
+    }
     if (!ServerLineProtocol::isLatin1(query.User) || !ServerLineProtocol::isLatin1(query.Password)) {
         loginFailed(*link, tr("Server %1: the user name or password holds characters the server's protocol cannot "
                               "carry (only Latin-1 letters); not sent.").arg(link->label));

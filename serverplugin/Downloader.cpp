@@ -1,5 +1,6 @@
 #include "serverplugin/Downloader.h"
 
+#include "Common/LocalPath.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <QCryptographicHash>
@@ -192,7 +193,7 @@ void vexalPP_VexalServer_DownloaderWorker::onMetaData(STransfer& t)
         return;
     }
     try {
-        t.file = std::make_unique<SafeFileWriter>(QFile::encodeName(t.path).toStdString());
+        t.file = std::make_unique<SafeFileWriter>(LocalPath::toBytes(t.path).toStdString());
     } catch (const SafeFileWriter::Error& e) {
         fail(t, tr("cannot write %1: %2").arg(t.path, QString::fromUtf8(e.reason().c_str())));
         return;
@@ -250,7 +251,7 @@ void vexalPP_VexalServer_DownloaderWorker::onFinished(STransfer& t)
     QString notWritten;
     try {
         if (!t.file)
-            throw SafeFileWriter::Error(QFile::encodeName(t.path).toStdString(), "no answer was accepted");
+            throw SafeFileWriter::Error(LocalPath::toBytes(t.path).toStdString(), "no answer was accepted");
         t.file->commit();
     } catch (const SafeFileWriter::Error& e) {
         notWritten = QString::fromUtf8(e.reason().c_str());

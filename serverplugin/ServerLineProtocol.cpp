@@ -1,7 +1,9 @@
 #include "serverplugin/ServerLineProtocol.h"
 
+#include "Common/TypedNumber.h"
 #include "Common/UsableCoordinates.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTextCodec>
@@ -31,6 +33,16 @@ bool isLatin1(const QString& text)
         if (c.unicode() > 0xFF)
             return false;
     return true;
+}
+
+std::optional<quint16> portNumber(const QString& text, QString* why, const QLocale& locale)
+{
+    QString refused;
+    if (const auto port = TypedNumber::readWhole(text, 1, 65535, &refused, locale))
+        return quint16(*port);
+    if (why)
+        *why = QCoreApplication::translate("ServerLineProtocol", "Port: %1").arg(refused);
+    return std::nullopt;
 }
 
 QString loggable(const QString& line)

@@ -7,6 +7,7 @@
 #include "Common/GeometryStructs.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,11 @@ QString decode(const QByteArray& bytes);
 
 // The protocol sends its lines in Latin-1: a text with other characters cannot be sent.
 bool isLatin1(const QString& text);
+
+// The port a text names, from 1 to 65535, read by the reader of typed numbers in the form of
+// `locale` ("8 080", "8’080", "٨٠٨٠" typed on the user's desktop; a stored record's "8080" in
+// C); none for any other text, and then `why` says why ("“70000” is out of range: ...").
+std::optional<quint16> portNumber(const QString& text, QString* why, const QLocale& locale = QLocale());
 
 // A server's line as the log may hold it: at most kMaxLoggedChars characters.
 QString loggable(const QString& line);

@@ -35,6 +35,12 @@ QStringList ProgramRun::errLines() const
 ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules, const QStringList& environment,
                       int timeoutMs)
 {
+    return runProgram(QStringLiteral(CINDREL_PROGRAM), arguments, loggingRules, environment, timeoutMs);
+}
+
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& loggingRules,
+                      const QStringList& environment, int timeoutMs)
+{
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -43,10 +49,10 @@ ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules,
     for (const QString& variable : environment)
         env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(CINDREL_PROGRAM), arguments);
+    process.start(program, arguments);
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs)) {
-        ADD_FAILURE() << "Cindrel did not finish: " << process.errorString().toStdString();
+        ADD_FAILURE() << program.toStdString() << " did not finish: " << process.errorString().toStdString();
         process.kill();
         process.waitForFinished();
         return run;

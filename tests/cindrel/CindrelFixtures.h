@@ -27,6 +27,9 @@ struct ProgramRun {
 // ("NAME=value") set besides.
 ProgramRun runCindrel(const QStringList& arguments, const QString& loggingRules = QString(),
                       const QStringList& environment = {}, int timeoutMs = 60000);
+// The same for another program (the shell that starts Cindrel with arguments of any bytes).
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& loggingRules = QString(),
+                      const QStringList& environment = {}, int timeoutMs = 60000);
 
 // A template for scratch directories.
 QString scratchTemplate();

@@ -1,8 +1,10 @@
 // The converter on a Turkish or Azerbaijani desktop writes the bytes it writes under C: the
 // C library's character rules (where tolower('I') is not 'i') never reach PROJ's matching of
-// a survey's datum name, nor anything else the outputs hold.
+// a survey's datum name, nor anything else the outputs hold. On a desktop of an 8-bit
+// encoding it opens the names that desktop gives.
 #include "CindrelFixtures.h"
 #include "support/MadeLocale.h"
+#include "support/ShellBytes.h"
 
 #include "las/LasReader.h"
 #include "las/LasVlr.h"
@@ -15,6 +17,8 @@
 
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace cindreltest;
 using ::testing::HasSubstr;
@@ -90,4 +94,76 @@ TEST_P(CindrelOnADesktop, WritesTheBytesItWritesUnderC)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, CindrelOnADesktop, ::testing::ValuesIn(kDesktops),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A survey named in the desktop's own 8-bit encoding, as its programs name it, is converted:
+// the name given is opened as the system gives it (it was "no such file, or no reader for its
+// suffix"), an output beside it is written under its folder's name, and a name that is no
+// file is said with its bytes as given, which the desktop's terminal shows as typed.
+namespace {
+
+struct EightBitName {
+    const char* name;
+    const char* locale;
+    QByteArray folder; // as the system holds the names
+    QByteArray file;
+};
+
+const EightBitName kEightBitNames[] = {
+    {"GermanLatin1", "de_DE.ISO-8859-1", "\xd6l\xe7\xfcm", "ma\xdf.las"},
+    {"JapaneseEucJp", "ja_JP.EUC-JP", "\xc2\xac\xce\xcc", "\xc5\xc0.las"},
+};
+
+// Cindrel run with these arguments as bytes, through the shell.
+ProgramRun runWithBytes(const QList<QByteArray>& arguments, const char* locale)
+{
+    QStringList script{QStringLiteral("-c"),
+                       QStringLiteral("p=$1; shift; n=$#; for a; do set -- \"$@\" \"$(printf '%b' \"$a\")\"; done; "
+                                      "shift $n; exec \"$p\" \"$@\""),
+                       QStringLiteral("sh"), QStringLiteral(CINDREL_PROGRAM)};
+    for (const QByteArray& a : arguments)
+        script << vxtest::shellEscaped(a);
+    return runProgram(QStringLiteral("/bin/sh"), script, QString(), {QStringLiteral("LC_ALL=") + QLatin1String(locale)});
+}
+
+class CindrelEightBitNames : public ::testing::TestWithParam<EightBitName> {};
+
+} // namespace
+
+TEST_P(CindrelEightBitNames, AreOpenedAsTheSystemGivesThem)
+{
+    const EightBitName& n = GetParam();
+    std::string why;
+    if (!vxtest::madeLocale(n.locale, &why))
+        GTEST_SKIP() << why;
+    QTemporaryDir dir(scratchTemplate());
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    ASSERT_EQ(::mkdir((root + n.folder).constData(), 0700), 0);
+    const QString plain = dir.filePath(QStringLiteral("plain.las"));
+    writeLas(plain, {lasPoint(566000.25, 5244000.5, 312.75, 17, 2), lasPoint(566100.5, 5244100.25, 1788.5, 90, 6)});
+    const QByteArray survey = root + n.folder + '/' + n.file;
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), survey.constData()), 0);
+
+    const QString text = dir.filePath(QStringLiteral("out.txt"));
+    ProgramRun run = runWithBytes({"-i", survey, "-o", QFile::encodeName(text)}, n.locale);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readFile(text).count('\n'), 2);
+
+    const QByteArray beside = root + n.folder + "/out.las";
+    run = runWithBytes({"-i", survey, "-o", beside}, n.locale);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct stat st;
+    EXPECT_EQ(::stat(beside.constData(), &st), 0) << "the output is under the folder's own name";
+    run = runWithBytes({"-i", survey, "-o", survey}, n.locale);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(survey + ": is also an input; nothing is converted")) << run.err.toStdString();
+
+    const QByteArray missing = root + n.folder + "/none-" + n.file;
+    run = runWithBytes({"-i", missing, "-o", QFile::encodeName(text)}, n.locale);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(missing + ": no such file")) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, CindrelEightBitNames, ::testing::ValuesIn(kEightBitNames),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -83,3 +83,53 @@ INSTANTIATE_TEST_SUITE_P(All, NumberTextLeadingReal, ::testing::ValuesIn(kLeadin
                          [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+// A file's whole numbers: a token is the number it spells in its field's range, or none,
+// where C's atoi gave 0 for "abc", 3 for "3.5" and an undefined value for an overflow.
+struct Whole {
+    const char* name;
+    const char* token;
+    long long minimum, maximum;
+    long long expected; // kNoWhole: none
+};
+constexpr long long kNoWhole = -999;
+
+const Whole kWhole[] = {
+    {"Plain", "42", 0, 255, 42},
+    {"BlanksAround", " \t42\r", 0, 255, 42},
+    {"LeadingZerosAreDecimal", "010", 0, 255, 10},
+    {"Plus", "+7", 0, 255, 7},
+    {"Negative", "-5", -10, 10, -5},
+    {"Lowest", "0", 0, 255, 0},
+    {"Largest", "255", 0, 255, 255},
+    {"Empty", "", 0, 255, kNoWhole},
+    {"Blank", "  ", 0, 255, kNoWhole},
+    {"Word", "abc", 0, 255, kNoWhole},
+    {"Fraction", "3.5", 0, 255, kNoWhole},
+    {"TrailingText", "12x", 0, 255, kNoWhole},
+    {"InnerBlank", "1 2", 0, 255, kNoWhole},
+    {"SignsTwice", "+-3", -10, 10, kNoWhole},
+    {"Hexadecimal", "0x10", 0, 255, kNoWhole},
+    {"AboveTheRange", "256", 0, 255, kNoWhole},
+    {"BelowTheRange", "-1", 0, 255, kNoWhole},
+    {"Overflow", "99999999999999999999", 0, 1LL << 62, kNoWhole},
+};
+
+class NumberTextWhole : public ::testing::TestWithParam<Whole> {};
+
+TEST_P(NumberTextWhole, IsTheNumberInItsRangeOrNone)
+{
+    const Whole& w = GetParam();
+    const auto v = NumberText::wholeNumber(w.token, w.minimum, w.maximum);
+    if (w.expected == kNoWhole)
+        EXPECT_FALSE(v) << w.token << " read as " << v.value_or(0);
+    else
+        EXPECT_EQ(v, w.expected) << w.token;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NumberTextWhole, ::testing::ValuesIn(kWhole),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace

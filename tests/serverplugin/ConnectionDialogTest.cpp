@@ -1,10 +1,14 @@
 #include "serverplugin/ConnectionDialog.h"
+#include "serverplugin/ConnectionWizard.h"
 #include "serverplugin/DataMinerV2.h"
 
 #include "Common/StartupFile.h"
 #include "Common/UsableCoordinates.h"
 
 #include "support/PipeWatchdog.h"
+#include "support/TypedText.h"
+#include "support/UsersQLocale.h"
+#include "Widgets/NumberFieldMark.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -265,3 +270,86 @@ TEST(ConnectionDialogFormat, GroupsIntegerDigits)
     EXPECT_EQ(vexalpp_vexalserver_dataminer_v2::formatPointCount(7), "7");
     EXPECT_EQ(vexalpp_vexalserver_dataminer_v2::formatPointCount(-5), "0");
 }
+
+// The port typed in the desktop's own form reaches the login as the number it is, in the
+// connection dialog and in the connection wizard alike; text that is no port from 1 to 65535
+// asks for no connection, and the field says why (it was port 0, or 70000 was 4464).
+namespace {
+
+struct TypedPort {
+    const char* name;
+    QLocale locale;
+    const char* text; // UTF-8
+    const char* sent; // nullptr: refused
+    const char* why;
+};
+
+const TypedPort kTypedPorts[] = {
+    {"FrenchBlank", QLocale(QLocale::French, QLocale::France), "8 080", "8080", ""},
+    {"SwissApostrophe", QLocale(QLocale::German, QLocale::Switzerland), "8\u2019080", "8080", ""},
+    {"EgyptianDigits", QLocale(QLocale::Arabic, QLocale::Egypt), "\u0668\u0660\u0668\u0660", "8080", ""},
+    {"JapaneseFullWidth", QLocale(QLocale::Japanese, QLocale::Japan), "\uff18\uff10\uff18\uff10", "8080", ""},
+    {"GermanPointGroups", QLocale(QLocale::German, QLocale::Germany), "8.080", nullptr, "is read two ways"},
+    {"BeyondThePorts", QLocale(QLocale::English, QLocale::UnitedStates), "70000", nullptr,
+     "is out of range: the value lies from 1 to 65 535"},
+    {"Zero", QLocale(QLocale::Polish, QLocale::Poland), "0", nullptr, "is out of range"},
+    {"Word", QLocale(QLocale::Polish, QLocale::Poland), "abc", nullptr, "is not a number"},
+    {"Fraction", QLocale(QLocale::English, QLocale::UnitedStates), "80.5", nullptr, "is not a whole number"},
+};
+
+// As the user types: the field's text replaced.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    vxtest::typeText(edit, text);
+}
+
+class TypedPorts : public ConnectionDialogTest, public ::testing::WithParamInterface<TypedPort> {};
+
+} // namespace
+
+TEST_P(TypedPorts, ReachTheLoginAsTheirNumberOrAreRefusedAtTheField)
+{
+    const TypedPort& t = GetParam();
+    const vxtest::UsersQLocale users(t.locale);
+    const QString typed = QString::fromUtf8(t.text);
+
+    auto d = make();
+    fill(*d, "", "pw");
+    auto* port = d->findChild<QLineEdit*>("lE_AddressPort");
+    typeInto(port, typed);
+    QSignalSpy login(d.get(), &VexalServerConnectionDialog::publishConnectionRequest);
+    d->findChild<QPushButton*>("pbReadProjects")->click();
+
+    VexalPP_VexalServer_ConnectionWizard w;
+    QSignalSpy settings(&w, &VexalPP_VexalServer_ConnectionWizard::publishConnectionSettings);
+    w.restart();
+    w.findChild<QLineEdit*>("lE_Server")->setText("server");
+    auto* wizardPort = w.findChild<QLineEdit*>("lE_Port");
+    typeInto(wizardPort, typed);
+    w.findChild<QPushButton*>("pbConnect")->click();
+
+    if (t.sent) {
+        ASSERT_EQ(login.size(), 1);
+        EXPECT_EQ(login.first().at(1).toString(), t.sent);
+        EXPECT_EQ(port->text(), t.sent);
+        ASSERT_EQ(settings.size(), 1);
+        EXPECT_EQ(settings.first().at(1).toString(), t.sent);
+        EXPECT_FALSE(NumberFieldMark::isRefused(port));
+        return;
+    }
+    EXPECT_EQ(login.size(), 0);
+    EXPECT_EQ(settings.size(), 0);
+    const QString why = QString("Port: \u201c%1\u201d %2").arg(typed, QString::fromUtf8(t.why));
+    ASSERT_FALSE(informed.isEmpty());
+    EXPECT_TRUE(informed.last().startsWith(why)) << informed.last().toStdString();
+    for (QLineEdit* field : {port, wizardPort}) {
+        EXPECT_TRUE(NumberFieldMark::isRefused(field));
+        EXPECT_TRUE(field->toolTip().startsWith(why)) << field->toolTip().toStdString();
+        EXPECT_EQ(field->text(), typed) << "the typed text stays, to be mended";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TypedPorts, ::testing::ValuesIn(kTypedPorts),
+                         [](const auto& i) { return std::string(i.param.name); });

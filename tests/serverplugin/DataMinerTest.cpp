@@ -85,6 +85,14 @@ TEST_F(DataMinerTest, LoginIsRefusedForWrongCredentialsAndAClosedPort)
     EXPECT_EQ(texts.last().first().toString(), "Remote host is not responding.");
     EXPECT_EQ(status.size(), 1);   // no status for a host that does not answer
 
+    // A stored connection's port that is none, or beyond the ports, asks for no connection
+    // (it was port 0, or 70000 was 4464).
+    for (const char* port : {"70000", "abc", "0"}) {
+        miner.connectToServer("127.0.0.1", port, "demo", "secret");
+        EXPECT_TRUE(texts.last().first().toString().startsWith(QString("Port: \u201c%1\u201d is ").arg(port)))
+            << texts.last().first().toString().toStdString();
+    }
+
     miner.getProjectListRequest(false);   // not connected: nothing is sent
     EXPECT_FALSE(debug.join('\n').contains("Tarsel Request"));
     EXPECT_FALSE(debug.join('\n').contains("wrong"));

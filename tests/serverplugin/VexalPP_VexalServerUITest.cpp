@@ -120,6 +120,7 @@ TEST(ServerSettingsPage, RelaysBetweenTheWizardAndTheClient)
 
     QSignalSpy settings(&page, &VexalPP_VexalServerUI::publishConnectionSettings);
     QSignalSpy disconnects(&page, &VexalPP_VexalServerUI::publishDisconnectFromServerRequest);
+    child<QLineEdit>(*w, "lE_Port")->setText("45654");
     child<QPushButton>(*w, "pbConnect")->click();
     EXPECT_EQ(settings.size(), 1);
     page.getConnectionStatusUpdate(true);

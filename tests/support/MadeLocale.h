@@ -1,6 +1,6 @@
 #pragma once
 // A locale of the C library for a test that runs a program under another desktop language
-// (Turkish, Azerbaijani). Where the machine lacks it, it is made as the test command makes
+// (Turkish, Azerbaijani) or another encoding (ISO-8859-1, EUC-JP). Where the machine lacks it, it is made as the test command makes
 // its decimal-comma locale: into LOCPATH's folder when the run has one of its own, else into
 // the system's locales when the test runs as root. A test skips with `why` when it cannot be
 // had:
@@ -27,28 +27,56 @@ inline bool localeExists(const std::string& name)
         freelocale(made);
         return true;
     }
-    const std::string ask = "test \"$(LC_ALL='" + name + "' locale charmap 2>/dev/null)\" = UTF-8";
+    const std::string charmap = name.substr(name.find('.') + 1);
+    const std::string ask = "test \"$(LC_ALL='" + name + "' locale charmap 2>/dev/null)\" = " + charmap;
     return std::system(ask.c_str()) == 0;
 }
 
-// `name` is "language_TERRITORY.UTF-8".
+// `name` is "language_TERRITORY.CHARMAP": "tr_TR.UTF-8", "de_DE.ISO-8859-1", "ja_JP.EUC-JP".
 inline bool madeLocale(const std::string& name, std::string* why)
 {
     if (localeExists(name))
         return true;
     const std::string source = name.substr(0, name.find('.'));
+    const std::string charmap = name.substr(name.find('.') + 1);
     const char* folder = std::getenv("LOCPATH");
     const std::string target = folder && *folder ? std::string(folder) + "/" + name : name;
-    const std::string command = "localedef -i " + source + " -f UTF-8 '" + target + "' >/dev/null 2>&1";
+    const std::string command = "localedef -i " + source + " -f " + charmap + " '" + target + "' >/dev/null 2>&1";
     if ((folder && *folder) || geteuid() == 0) {
         // localedef says warnings with a non-zero code although it made the locale.
         [[maybe_unused]] const int code = std::system(command.c_str());
         if (localeExists(name))
             return true;
     }
-    *why = "no " + name + " locale here and none could be made (as root: localedef -i " + source + " -f UTF-8 "
-           + name + ")";
+    *why = "no " + name + " locale here and none could be made (as root: localedef -i " + source + " -f " + charmap
+           + " " + name + ")";
     return false;
 }
+
+// The desktop's locale for what this process asks of the environment while it lives (LC_ALL,
+// which overrules the rest): as a session of that desktop sets it for the programs it starts.
+class DesktopLocale {
+public:
+    explicit DesktopLocale(const char* locale)
+    {
+        if (const char* all = std::getenv("LC_ALL"))
+            m_earlier = all;
+        m_had = std::getenv("LC_ALL") != nullptr;
+        setenv("LC_ALL", locale, 1);
+    }
+    ~DesktopLocale()
+    {
+        if (m_had)
+            setenv("LC_ALL", m_earlier.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+    DesktopLocale(const DesktopLocale&) = delete;
+    DesktopLocale& operator=(const DesktopLocale&) = delete;
+
+private:
+    std::string m_earlier;
+    bool m_had = false;
+};
 
 } // namespace vxtest

@@ -2,6 +2,7 @@
 // in the selector, and the selector's actions (save, save as, delete, export, import).
 #include "ClassificationDock/ClassOperationDialog.h"
 
+#include "Common/LocalPath.h"
 #include "ClassificationDock/ClassificationLayoutFile.h"
 #include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
@@ -67,7 +68,7 @@ void ClassOperationDialog::ensureDefaultLayout()
     const StartupFile::Content content = StartupFile::read(defaultFile, kMaxLayoutFileBytes);
     if (content.outcome != StartupFile::Outcome::Read && content.outcome != StartupFile::Outcome::Missing)
         StartupFile::setAside(defaultFile, content.problem);
-    if (QFileInfo::exists(defaultFile) || QFileInfo(defaultFile).isSymLink())
+    if (LocalPath::exists(defaultFile) || QFileInfo(defaultFile).isSymLink())
         return;
     QString why;
     if (!FileReplace::writeBytes(defaultFile, ClassificationLayoutFile::writeDefault(classNames()), &why))
@@ -259,7 +260,7 @@ void ClassOperationDialog::deleteSlot()
         return;
     }
     const QString path = layoutPath(current);
-    if (!QFile::remove(path) && QFile::exists(path))
+    if (!QFile::remove(path) && LocalPath::exists(path))
         information(tr("Unable to delete"),
                     tr("Cannot delete the layout file %1.").arg(QDir::toNativeSeparators(path)));
     refLayoutComboBox(QString());

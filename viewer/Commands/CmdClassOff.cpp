@@ -26,3 +26,8 @@ void CmdClassOff::executeImplementation()
 {
     CommandParts::changeClassVisibility(getParamValue("classes"), CommandParts::ClassChange::Hide);
 }
+
+std::optional<QString> CmdClassOff::typedParameter(const QString& typed, QString* why) const
+{
+    return CommandParts::typedClassVisibility(typed, why);
+}

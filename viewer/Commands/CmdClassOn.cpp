@@ -26,3 +26,8 @@ void CmdClassOn::executeImplementation()
 {
     CommandParts::changeClassVisibility(getParamValue("classes"), CommandParts::ClassChange::Show);
 }
+
+std::optional<QString> CmdClassOn::typedParameter(const QString& typed, QString* why) const
+{
+    return CommandParts::typedClassVisibility(typed, why);
+}

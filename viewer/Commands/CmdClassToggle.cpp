@@ -36,3 +36,8 @@ void CmdClassToggle::additionalParamCheck(const QString& name, const QString& va
         CommandParts::warnWrongParameter(QCoreApplication::translate(
             "Command", "Parameter cannot contain white spaces. Proper format: Class1;Class2; etc."));
 }
+
+std::optional<QString> CmdClassToggle::typedParameter(const QString& typed, QString* why) const
+{
+    return CommandParts::typedClassVisibility(typed, why);
+}

@@ -30,13 +30,21 @@ void CmdMoveView::executeImplementation()
     const QStringList fields = getParamValue("moveView").split(QLatin1Char(';'));
     if (fields.size() < 3)
         return;
-    const int viewId = fields[0].toInt();
+    // A distance that is no number moves nothing and is said (it moved by 0 unsaid).
+    QString why;
+    const auto view = CommandParts::storedWhole(fields[0], 1, 4);
     const QChar direction = fields[1].isEmpty() ? QChar() : fields[1].at(0);
-    const double distance = fields[2].toDouble();  // not a number: 0
+    const auto distanceRead = CommandParts::storedReal(fields[2], &why);
+    if (!distanceRead) {
+        CommandParts::warnWrongParameter(why);
+        return;
+    }
+    const double distance = *distanceRead;
 
     const CommandTargets& targets = commandTargets();
-    if (!targets.views->hasView(viewId))
+    if (!view || !targets.views->hasView(int(*view)))
         return;
+    const int viewId = int(*view);
     const QSize size = targets.views->viewportSize(viewId);
     // Products in floating point, truncated toward zero.
     int dx = 0;
@@ -52,6 +60,11 @@ void CmdMoveView::executeImplementation()
     targets.views->translateCamera(viewId, dx, dy);
     targets.viewManager->requestFullRender(viewId, false);
     targets.viewManager->forceRenderingEngineRepaint();
+}
+
+std::optional<QString> CmdMoveView::typedParameter(const QString& typed, QString* why) const
+{
+    return CommandParts::typedFields(typed, {{0, 1, 4}, {2, 0, 0, true}}, why);
 }
 
 void CmdMoveView::additionalParamCheck(const QString& name, const QString& value)

@@ -8,6 +8,7 @@ public:
     QString getDescription() const override;
     CmdCategory getCategory() const override;
     QList<CommandParamInfo> getParamsInfos() const override;
+    std::optional<QString> typedParameter(const QString& typed, QString* why) const override;
 
 protected:
     void executeImplementation() override;

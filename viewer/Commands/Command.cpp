@@ -1,25 +1,29 @@
 #include "Commands/Command.h"
 
+#include "Common/TypedNumber.h"
+
 #include <QCoreApplication>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
+constexpr qint64 kLowestInt = std::numeric_limits<int>::min();
+constexpr qint64 kLargestInt = std::numeric_limits<int>::max();
+
+// A stored value is in C: what the hot-key editor wrote (typedParameter) or the local link sent.
 bool convertsTo(CommandParamType type, const QString& value)
 {
-    bool ok = true;
     switch (type) {
     case CPT_INT:
-        value.toInt(&ok);
-        break;
+        return TypedNumber::readWhole(value, kLowestInt, kLargestInt, nullptr, QLocale::c()).has_value();
     case CPT_DOUBLE:
-        value.toDouble(&ok);
-        break;
+        return TypedNumber::read(value, QLocale::c()).has_value();
     case CPT_STRING:
         break;
     }
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -99,6 +103,28 @@ void Command::setParamValue(const QString& name, const QString& value)
         throw std::runtime_error("Command::setParamValue - param value cannot be converted to type");
     additionalParamCheck(name, value);
     paramsValues.insert(name, value);
+}
+
+std::optional<QString> Command::typedParameter(const QString& typed, QString* why) const
+{
+    const QList<CommandParamInfo> infos = getParamsInfos();
+    if (infos.isEmpty())
+        return typed;
+    switch (infos.first().getType()) {
+    case CPT_INT:
+        if (const auto v = TypedNumber::readWhole(typed, kLowestInt, kLargestInt, why))
+            return QString::number(*v);
+        return std::nullopt;
+    case CPT_DOUBLE:
+        if (const auto v = TypedNumber::read(typed))
+            return QString::number(*v, 'g', QLocale::FloatingPointShortest);
+        if (why)
+            *why = TypedNumber::refusal(typed);
+        return std::nullopt;
+    case CPT_STRING:
+        break;
+    }
+    return typed;
 }
 
 void Command::execute()

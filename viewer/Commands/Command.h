@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The categories of commands; the values are kept in this order (Cmd_All is the hot-keys
 // dialog's choice of every category, no command has it).
@@ -50,6 +51,13 @@ public:
     void setParamValue(const QString& name, const QString& value);
     // Throws when a mandatory parameter has no value; otherwise runs the command.
     void execute();
+
+    // The first parameter as the user typed it in the hot-key editor, its numbers read by the
+    // reader of typed numbers in the user's form and written back in C, the form the command
+    // reads when it runs ("1;U;12,5" on a Polish desktop is kept as "1;U;12.5"); none, with
+    // `why`, for a text whose number is none or out of its range. By the parameter's type
+    // here; a command whose text holds numbers of its own says how it reads them.
+    virtual std::optional<QString> typedParameter(const QString& typed, QString* why) const;
 
     // The translated word of a category; "Data" for a value outside the enumeration.
     static QString getCategoryStr(CmdCategory category);

@@ -1,5 +1,6 @@
 #include "Common/DirectoryTools.h"
 
+#include "Common/LocalPath.h"
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 // lstat(): the entry itself, never the target of a link.
 bool entryStat(const QString& path, struct stat& st)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(LocalPath::toBytes(path).constData(), &st) == 0;
 }
 
 bool ownedByUs(const struct stat& st)
@@ -36,7 +37,7 @@ bool removeOwnedEntry(const QString& path)
         return allRemoved && QDir().rmdir(path);
     }
     // A file, or a link of ours: unlink it without looking at its target.
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return ::unlink(LocalPath::toBytes(path).constData()) == 0;
 }
 
 } // namespace

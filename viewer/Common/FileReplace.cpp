@@ -1,5 +1,6 @@
 #include "Common/FileReplace.h"
 
+#include "Common/LocalPath.h"
 #include "fileio/InputFile.h"
 #include "fileio/SafeFileWriter.h"
 
@@ -28,7 +29,7 @@ QString tr(const char* text)
 
 std::string encoded(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return LocalPath::toBytes(path).toStdString();
 }
 
 QString reasonOf(const SafeFileWriter::Error& e)
@@ -130,7 +131,7 @@ bool produceSettings(const std::string& destination, const QString& folder, cons
         for (const QString& key : qs.allKeys())
             expected.insert(key, qs.value(key));
     }
-    if (std::rename(QFile::encodeName(draft).constData(), QFile::encodeName(checked).constData()) != 0) {
+    if (std::rename(LocalPath::toBytes(draft).constData(), LocalPath::toBytes(checked).constData()) != 0) {
         problem = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -207,7 +208,7 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
         QByteArray bytes;
         {
             const SafeFileWriter::ScratchFolder scratch(out.destinationPath());
-            if (!produceSettings(out.destinationPath(), QFile::decodeName(scratch.path().c_str()), earlier, write, bytes,
+            if (!produceSettings(out.destinationPath(), LocalPath::fromBytes(scratch.path().c_str()), earlier, write, bytes,
                                  problem))
                 return fail(error, problem.isEmpty() ? tr("the file could not be written") : problem);
         }
@@ -227,7 +228,7 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
 
 bool copyFile(const QString& source, const QString& target, QString* error, Existing existing)
 {
-    if (existing == Existing::Keep && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()))
+    if (existing == Existing::Keep && (LocalPath::exists(target) || QFileInfo(target).isSymLink()))
         return fail(error, tr("%1 already exists").arg(target));
     InputFile in = InputFile::open(encoded(source));
     if (!in.isOpen())

@@ -1,5 +1,6 @@
 #include "Common/Logging.h"
 
+#include "Common/LocalPath.h"
 #include "Common/RegularFile.h"
 
 #include <QFile>
@@ -150,7 +151,7 @@ bool openForAppend(QFile& file, QString* why)
         *why = notAFile;
         return false;
     }
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
+    const int fd = ::open(LocalPath::toBytes(name).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
                           0666);
     if (fd < 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));

@@ -1,5 +1,7 @@
 #include "Common/PamSidecar.h"
 
+#include "fileio/NumberText.h"
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_minixml.h>
@@ -7,7 +9,7 @@
 #include <gdal.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -79,16 +81,25 @@ void readBand(const CPLXMLNode* node, Band& band)
     if (const char* name = CPLGetXMLValue(node, "ColorInterp", nullptr))
         band.interpretation = GDALGetColorInterpretationByName(name);
     if (const CPLXMLNode* table = CPLGetXMLNode(node, "ColorTable")) {
+        // Each component a whole number from 0 to 255; a table with any other is no table of
+        // this band's (GDAL's atoi would make "abc" black and 300 a colour of its own).
         std::vector<GDALColorEntry> colours;
-        for (const CPLXMLNode* entry = table->psChild; entry; entry = entry->psNext) {
+        bool whole = true;
+        for (const CPLXMLNode* entry = table->psChild; entry && whole; entry = entry->psNext) {
             if (entry->eType != CXT_Element || !EQUAL(entry->pszValue, "Entry"))
                 continue;
-            colours.push_back({static_cast<short>(std::atoi(CPLGetXMLValue(entry, "c1", "0"))),
-                               static_cast<short>(std::atoi(CPLGetXMLValue(entry, "c2", "0"))),
-                               static_cast<short>(std::atoi(CPLGetXMLValue(entry, "c3", "0"))),
-                               static_cast<short>(std::atoi(CPLGetXMLValue(entry, "c4", "255")))});
+            short c[4] = {};
+            const char* defaults[4] = {"0", "0", "0", "255"};
+            const char* names[4] = {"c1", "c2", "c3", "c4"};
+            for (int i = 0; i < 4 && whole; ++i) {
+                const auto v = NumberText::wholeNumber(CPLGetXMLValue(entry, names[i], defaults[i]), 0, 255);
+                whole = v.has_value();
+                c[i] = short(v.value_or(0));
+            }
+            colours.push_back({c[0], c[1], c[2], c[3]});
         }
-        band.colours = std::move(colours);
+        if (whole)
+            band.colours = std::move(colours);
     }
 }
 
@@ -199,9 +210,10 @@ std::string rebuilt(const std::string& bytes)
     for (const CPLXMLNode* child = root->psChild; child; child = child->psNext) {
         if (child->eType != CXT_Element || !EQUAL(child->pszValue, "PAMRasterBand"))
             continue;
-        const int band = std::atoi(CPLGetXMLValue(child, "band", "0"));
-        if (band >= 1)
-            readBand(child, bands[band]);
+        // A band that is no number from 1 up is no band GDAL reads.
+        if (const auto band = NumberText::wholeNumber(CPLGetXMLValue(child, "band", "0"), 1,
+                                                      std::numeric_limits<int>::max()))
+            readBand(child, bands[int(*band)]);
     }
     for (const auto& [index, band] : bands)
         writeBand(written.get(), index, band);

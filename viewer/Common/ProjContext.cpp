@@ -1,4 +1,5 @@
 #include "Common/ProjContext.h"
+#include "Common/LocalPath.h"
 #include "Common/ProjLibrary.h"
 
 #include "fileio/InputFile.h"
@@ -306,7 +307,7 @@ ProjLibrary loadLibrary()
     if (!lib.usable())
         return lib;
     for (const QString& own : QString::fromLocal8Bit(lib.info().searchpath).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        dataDirectories().add(QFile::encodeName(own).toStdString());
+        dataDirectories().add(LocalPath::toBytes(own).toStdString());
     closeDoors(lib, nullptr);
     return lib;
 }
@@ -368,12 +369,12 @@ void setProjDataDirectory(pj_ctx* ctx, const QString& dir)
     const ProjLibrary& proj = projLibrary();
     if (!proj.usable() || !ctx)
         return;
-    dataDirectories().add(QFile::encodeName(dir).toStdString(), true);
+    dataDirectories().add(LocalPath::toBytes(dir).toStdString(), true);
     // This directory first; PROJ's own stay behind it, because proj.db is installed there
     // and not beside the program.
-    std::vector<QByteArray> paths{QFile::encodeName(dir)};
+    std::vector<QByteArray> paths{LocalPath::toBytes(dir)};
     for (const QString& own : QString::fromLocal8Bit(proj.info().searchpath).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        paths.push_back(QFile::encodeName(own));
+        paths.push_back(LocalPath::toBytes(own));
     std::vector<const char*> raw;
     for (const auto& p : paths)
         raw.push_back(p.constData());

@@ -1,5 +1,6 @@
 #include "Common/RegularFile.h"
 
+#include "Common/LocalPath.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -24,7 +25,7 @@ bool RegularFile::open(OpenMode mode)
         setErrorString(QStringLiteral("opened for reading only"));
         return false;
     }
-    InputFile file = InputFile::open(QFile::encodeName(m_path).toStdString(),
+    InputFile file = InputFile::open(LocalPath::toBytes(m_path).toStdString(),
                                      std::uint64_t(std::max<qint64>(m_maxBytes, 0)));
     m_status = file.status();
     m_sizeFound = qint64(file.size());

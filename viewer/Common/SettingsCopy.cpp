@@ -1,5 +1,6 @@
 #include "Common/SettingsCopy.h"
 
+#include "Common/LocalPath.h"
 #include "fileio/SafeFileWriter.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ public:
         if (!folder) {
             try {
                 folder = std::make_unique<SafeFileWriter::ScratchFolder>(
-                    QFile::encodeName(m_places.at(index) + QStringLiteral("/vexal-settings")).toStdString());
+                    LocalPath::toBytes(m_places.at(index) + QStringLiteral("/vexal-settings")).toStdString());
             } catch (const SafeFileWriter::Error& e) {
                 problem = QString::fromUtf8(e.what());
                 return QString();
@@ -59,7 +60,7 @@ public:
                 return QString();
             }
         }
-        return QFile::decodeName(folder->path().c_str()) + QStringLiteral("/copy-") + QString::number(m_next++)
+        return LocalPath::fromBytes(folder->path().c_str()) + QStringLiteral("/copy-") + QString::number(m_next++)
             + QStringLiteral(".ini");
     }
     const QStringList& places() const { return m_places; }

@@ -1,5 +1,6 @@
 #include "Common/StartupFile.h"
 
+#include "Common/LocalPath.h"
 #include "Common/ApplicationInfo.h"
 #include "Common/FileReplace.h"
 #include "Common/INotifier.h"
@@ -88,7 +89,7 @@ enum class Kind { Missing, Regular, Other, Unknown };
 Kind look(const QString& path, qint64* size = nullptr, int* error = nullptr)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(LocalPath::toBytes(path).constData(), &st) != 0) {
         if (error)
             *error = errno;
         return errno == ENOENT || errno == ENOTDIR ? Kind::Missing : Kind::Unknown;
@@ -105,7 +106,7 @@ Content read(const QString& path, qint64 maxBytes)
     Content content;
     std::string bytes;
     std::string problem;
-    const InputFile::Status status = InputFile::readAll(QFile::encodeName(path).toStdString(),
+    const InputFile::Status status = InputFile::readAll(LocalPath::toBytes(path).toStdString(),
                                                         std::uint64_t(std::max<qint64>(maxBytes, 0)), bytes, &problem);
     switch (status) {
     case InputFile::Status::Open:
@@ -136,7 +137,7 @@ QString setAside(const QString& path, const QString& why)
         const QString stem = path + QStringLiteral(".bad-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QString aside = stem;
-        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        for (int n = 2; LocalPath::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
             aside = stem + QLatin1Char('-') + QString::number(n);
         if (QFile::rename(path, aside))
             said = tr("%1 cannot be used (%2); it was moved to %3.").arg(shown, why, QDir::toNativeSeparators(aside));
@@ -269,7 +270,7 @@ struct Opened {
 
 Opened openSettingsFile(const QString& path)
 {
-    Opened opened{path, InputFile::open(QFile::encodeName(path).toStdString(), std::uint64_t(kMaxUserSettingsBytes)), {}};
+    Opened opened{path, InputFile::open(LocalPath::toBytes(path).toStdString(), std::uint64_t(kMaxUserSettingsBytes)), {}};
     struct stat st {};
     if (opened.file.isOpen() && ::fstat(opened.file.fd(), &st) == 0)
         opened.identity = {path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};

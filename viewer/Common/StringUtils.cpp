@@ -1,5 +1,6 @@
 #include "Common/StringUtils.h"
 
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 
@@ -126,10 +127,10 @@ QString StringUtils::FitExtension(const QString& fName, const QStringList& extLi
     if (QFileInfo(name).suffix().isEmpty()) {
         for (const QString& ext : extList) {
             const QString candidate = name + QLatin1Char('.') + ext;
-            if (QFile::exists(candidate))
+            if (LocalPath::exists(candidate))
                 return candidate;
         }
-    } else if (QFile::exists(name)) {
+    } else if (LocalPath::exists(name)) {
         return name;
     }
     return QString();

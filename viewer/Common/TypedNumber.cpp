@@ -28,9 +28,9 @@ constexpr QChar kApostrophe = u'\'';
 QChar groupKind(QChar c)
 {
     switch (c.unicode()) {
-    case u' ': case 0x00A0: case 0x202F: case 0x2009: case 0x2007:
+    case u' ': case 0x00A0: case 0x202F: case 0x2009: case 0x2007: case 0x3000:
         return kBlank;
-    case u'\'': case 0x2019: case 0x02BC:
+    case u'\'': case 0x2019: case 0x02BC: case 0xFF07:
         return kApostrophe;
     default:
         return c;
@@ -78,8 +78,12 @@ QString normalized(const QString& text, const QLocale& locale)
             out += u'-';
         } else if (c == plus || c.unicode() == 0xFF0B) {
             out += u'+';
-        } else if (c == exponent || c == u'E') {
+        } else if (c == exponent || c == u'E' || c.unicode() == 0xFF25 || c.unicode() == 0xFF45) {
             out += u'e';
+        } else if (c.unicode() == 0xFF0E || c.unicode() == 0xFF0C) {
+            // A Japanese or Chinese input method's full-width point and comma, typed with its
+            // full-width digits: they mean what their ASCII forms mean.
+            out += QChar(c.unicode() - 0xFF0E + u'.');
         } else {
             out += groupKind(c);
         }
@@ -155,6 +159,10 @@ std::optional<double> readForm(const QString& text, QChar point, const QString& 
     }
     if (!wholeGroups(sizes, grouping) && !wholeGroups(sizes, Grouping{}))
         return std::nullopt;
+    // Nobody groups the digits of a number that starts with 0: "0.125" is no 125.
+    const std::size_t firstDigit = plain.empty() || plain.front() != '-' ? 0 : 1;
+    if (sizes.size() > 1 && plain.size() > firstDigit && plain[firstDigit] == '0')
+        return std::nullopt;
     int digits = 0;
     for (int s : sizes)
         digits += s;
@@ -198,28 +206,111 @@ QString quoted(const QString& text)
     return QStringLiteral("\u201C%1\u201D").arg(text.trimmed());
 }
 
+// How the user types the value so that both forms read it alike: with the desktop's own
+// decimal sign and no groups ("1,5" on a German desktop), or, where that is still read two
+// ways or differently, in the window's form with its blank groups ("1 500").
+QString typedWithOneReading(double value, const QLocale& locale)
+{
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = shortest.indexOf(u'.');
+    const int decimals = point < 0 ? 0 : int(shortest.size() - point - 1);
+    QLocale own = locale;
+    own.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (const QString& typed : {own.toString(value, 'f', decimals), StringUtils::DoubleToMilions(value, decimals)}) {
+        const auto back = TypedNumber::read(typed, locale);
+        if (back && *back == value)
+            return typed;
+    }
+    return shortest;
+}
+
 } // namespace
 
 namespace TypedNumber {
 
-std::optional<double> read(const QString& text, const QLocale& locale)
+Reading readText(const QString& text, const QLocale& locale)
 {
+    Reading r;
     const QString t = normalized(text, locale);
     if (t.isEmpty())
-        return std::nullopt;
+        return r;
     const QString marks = QString(kBlank) + kApostrophe;
-    if (const auto c = readForm(t, u'.', marks, Grouping{}))
-        return c;
-    const QChar point = single(locale.decimalPoint());
-    if (point.isNull())
+    const auto window = readForm(t, u'.', marks, Grouping{});
+    std::optional<double> users;
+    if (const QChar point = single(locale.decimalPoint()); !point.isNull()) {
+        const QChar own = groupKind(single(locale.groupSeparator()));
+        users = readForm(t, point, own.isNull() ? marks : marks + own, groupingOf(locale));
+    }
+    if (window && users && *window != *users) {
+        r.kind = Reading::Kind::TwoWays;
+        r.value = *window;
+        r.usersValue = *users;
+    } else if (window || users) {
+        r.kind = Reading::Kind::Number;
+        r.value = window ? *window : *users;
+    }
+    return r;
+}
+
+std::optional<double> read(const QString& text, const QLocale& locale)
+{
+    const Reading r = readText(text, locale);
+    if (r.kind != Reading::Kind::Number)
         return std::nullopt;
-    const QChar own = groupKind(single(locale.groupSeparator()));
-    return readForm(t, point, own.isNull() ? marks : marks + own, groupingOf(locale));
+    return r.value;
+}
+
+std::optional<double> readShown(const QString& text)
+{
+    const QString t = normalized(text, QLocale::c());
+    if (t.isEmpty())
+        return std::nullopt;
+    return readForm(t, u'.', QString(kBlank) + kApostrophe, Grouping{});
+}
+
+std::optional<qint64> readWhole(const QString& text, qint64 minimum, qint64 maximum, QString* why,
+                                const QLocale& locale)
+{
+    const Reading r = readText(text, locale);
+    QString refused;
+    if (r.kind != Reading::Kind::Number)
+        refused = r.kind == Reading::Kind::TwoWays ? twoWays(text, r, locale) : notANumber(text);
+    else if (std::trunc(r.value) != r.value)
+        refused = notAWholeNumber(text);
+    else if (r.value < double(minimum) || r.value > double(maximum))
+        refused = outOfRange(text, double(minimum), double(maximum), 0);
+    else
+        return qint64(r.value);
+    if (why)
+        *why = refused;
+    return std::nullopt;
 }
 
 QString notANumber(const QString& text)
 {
     return QCoreApplication::translate("TypedNumber", "%1 is not a number.").arg(quoted(text));
+}
+
+QString twoWays(const QString& text, const Reading& reading, const QLocale& locale)
+{
+    return QCoreApplication::translate("TypedNumber",
+                                       "%1 is read two ways: %2 with the point as the decimal point, or %3 with "
+                                       "the point between digit groups. Type %2 or %3.")
+        .arg(quoted(text), typedWithOneReading(reading.value, locale), typedWithOneReading(reading.usersValue, locale));
+}
+
+QString refusal(const QString& text, const QLocale& locale)
+{
+    const Reading r = readText(text, locale);
+    switch (r.kind) {
+    case Reading::Kind::Number:
+        return QString();
+    case Reading::Kind::TwoWays:
+        return twoWays(text, r, locale);
+    case Reading::Kind::None:
+        break;
+    }
+    return notANumber(text);
 }
 
 QString outOfRange(const QString& text, double minimum, double maximum, int decimals)

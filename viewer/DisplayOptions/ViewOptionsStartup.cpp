@@ -5,6 +5,7 @@
 #include "Settings/DisplayConfig.h"
 #include "SettingsManager/ColorSchemeFile.h"
 #include "SettingsManager/DisplaySettings.h"
+#include "fileio/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,15 +60,29 @@ void readClassScheme(DisplayConfig& config, Settings::DisplaySettings& settings,
         QTextStream in(content.bytes);
         QString line;
         bool ignored = false;
+        QStringList refused;
         while (in.readLineInto(&line)) {
             colorEntry entry;
             if (!ColorSchemeFile::parseLine(line, entry, ignored))
                 continue;
-            // The class number is the index field: a class scheme may skip numbers.
-            const int classNo = line.split(QLatin1Char(' ')).at(1).toInt();
+            // The class number is the index field: a class scheme may skip numbers. A line
+            // whose class is none the file can hold (0 to 255) is no class of the table.
+            const QString field = line.split(QLatin1Char(' ')).at(1);
+            const auto classNo = NumberText::wholeNumber(field.toStdString(), 0, 255);
+            if (!classNo) {
+                refused << field;
+                continue;
+            }
             const rgba8& c = entry.getColor();
-            table.Add(classificationColorEntry(entry.getName(), classNo, rgb8(c.getR(), c.getG(), c.getB()), true));
+            table.Add(classificationColorEntry(entry.getName(), int(*classNo), rgb8(c.getR(), c.getG(), c.getB()), true));
         }
+        if (!refused.isEmpty())
+            notifier.showStatus(QCoreApplication::translate("ViewOptionsStartup",
+                                                            "%1: %n line(s) left out, their class is no number from 0 "
+                                                            "to 255 (%2).",
+                                                            nullptr, int(refused.size()))
+                                    .arg(path, refused.join(QStringLiteral(", "))),
+                                mlWarning);
     }
     config.classColors = table;
     {

@@ -38,7 +38,8 @@ void normalise(DisplayConfig& config);
 
 // The three schemes' readers; each replaces the palette of its kind in `config` and
 // `settings`. A class scheme takes each entry's class number from its index field (a class
-// scheme may skip numbers). A class or intensity scheme without entries, and an elevation
+// scheme may skip numbers; a line whose class is no number from 0 to 255 is left out and said).
+// A class or intensity scheme without entries, and an elevation
 // scheme that cannot be opened, are told to `notifier` naming the file; an elevation scheme
 // that cannot be opened keeps the entries held before.
 void readClassScheme(DisplayConfig& config, Settings::DisplaySettings& settings, const QString& path,

@@ -1,5 +1,6 @@
 #include "Documents/Document.h"
 
+#include "Common/LocalPath.h"
 #include "Cameras/Camera.h"
 #include "Common/INotifier.h"
 #include "Common/ScopedInfo.h"
@@ -536,7 +537,7 @@ void Document::copyToClipboard()
     // file, which is not replaced unasked.
     const QString chosen = name;
     name = exportFileName(name, filter);
-    if (name != chosen && QFileInfo::exists(name) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, name))
+    if (name != chosen && LocalPath::exists(name) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, name))
         return;
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;

@@ -1,5 +1,6 @@
 #include "Histograms/CloudHeaderFacts.h"
 
+#include "Common/LocalPath.h"
 #include "las/LasReader.h"
 #include "fileio/InputFile.h"
 
@@ -11,7 +12,7 @@
 SCloudHeaderFacts SCloudHeaderFacts::read(const QString& path)
 {
     SCloudHeaderFacts facts;
-    if (!InputFile::open(QFile::encodeName(path).toStdString()).isOpen())
+    if (!InputFile::open(LocalPath::toBytes(path).toStdString()).isOpen())
         return facts;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("las") && suffix != QLatin1String("laz")) {
@@ -19,7 +20,7 @@ SCloudHeaderFacts SCloudHeaderFacts::read(const QString& path)
         return facts;
     }
     try {
-        const LasReader reader(QFile::encodeName(path).toStdString(), LasReader::Open::HeaderOnly);
+        const LasReader reader(LocalPath::toBytes(path).toStdString(), LasReader::Open::HeaderOnly);
         const LasHeader& h = reader.header();
         facts.kind = Kind::Las;
         facts.scaleX = h.scaleX;

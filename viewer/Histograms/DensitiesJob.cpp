@@ -1,5 +1,6 @@
 #include "Histograms/DensitiesJob.h"
 
+#include "Common/LocalPath.h"
 #include "Histograms/DensityGeoTiff.h"
 
 #include "fileio/SafeFileWriter.h"
@@ -118,7 +119,7 @@ void DensitiesJob::compute()
     emit processed(tr("Density plot prepares raster"), mlInfo);
 
     // The image goes through the one writer: the earlier output stays until every byte is in.
-    SafeFileWriter out(QFile::encodeName(s.fn).toStdString());
+    SafeFileWriter out(LocalPath::toBytes(s.fn).toStdString());
     QFile counts(countsFile());
     if (!counts.open(QIODevice::ReadOnly))
         throw std::runtime_error(("DensitiesJob - " + countsFile() + ": " + counts.errorString()).toStdString());

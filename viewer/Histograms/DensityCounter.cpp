@@ -1,5 +1,6 @@
 #include "Histograms/DensityCounter.h"
 
+#include "Common/LocalPath.h"
 #include "Common/TextPointFile.h"
 #include "las/LasReader.h"
 
@@ -158,7 +159,7 @@ bool DensityCounter::collectLas(const QString& path, const SDensityFilter& filte
 {
     std::unique_ptr<LasReader> reader;
     try {
-        reader = std::make_unique<LasReader>(QFile::encodeName(path).toStdString());
+        reader = std::make_unique<LasReader>(LocalPath::toBytes(path).toStdString());
     } catch (const std::exception&) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "Histograms/DensityGeoTiff.h"
 
+#include "Common/LocalPath.h"
 #include "Common/ProjContext.h"
 #include "fileio/SafeFileWriter.h"
 
@@ -102,7 +103,7 @@ bool isGeographicEpsg(int epsg)
 }
 
 DensityGeoTiff::DensityGeoTiff(SafeFileWriter& out, const SDensityGrid& grid, std::uint32_t rows, int epsg)
-    : m_path(QFile::decodeName(out.targetPath().c_str()))
+    : m_path(LocalPath::fromBytes(out.targetPath().c_str()))
     , m_sink(new Sink{out, 0, {}})
 {
     // "w": a new classic TIFF; "b": big-endian; "m": never mapped (nothing is read back).

@@ -1,5 +1,6 @@
 #include "Histograms/DensityGrid.h"
 
+#include "Common/LocalPath.h"
 #include "Common/TextPointFile.h"
 #include "fileio/NumberText.h"
 #include "las/LasReader.h"
@@ -79,7 +80,7 @@ template <typename Add>
 bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop, QString& why)
 {
     try {
-        LasReader reader(QFile::encodeName(path).toStdString());
+        LasReader reader(LocalPath::toBytes(path).toStdString());
         const std::size_t length = reader.recordLength();
         constexpr std::size_t kBlock = 8192;
         std::vector<std::uint8_t> raw(kBlock * length);

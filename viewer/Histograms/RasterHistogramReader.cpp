@@ -1,5 +1,6 @@
 #include "Histograms/RasterHistogramReader.h"
 
+#include "Common/LocalPath.h"
 #include "Histograms/Files/RasterHistogramCounter.h"
 #include "Histograms/HistogramLocation.h"
 #include "Common/RegularFile.h"
@@ -49,7 +50,7 @@ bool RasterHistogramReader::histogramsPresent()
 
 void RasterHistogramReader::readPixel()
 {
-    if (!QFileInfo::exists(filePath)) {
+    if (!LocalPath::exists(filePath)) {
         qDebug().noquote() << "File " + filePath + "\ndoes not exist.";
         return;
     }

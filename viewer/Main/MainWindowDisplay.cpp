@@ -3,6 +3,7 @@
 // display values handed to them after a configuration or project is loaded.
 #include "Main/MainWindow.h"
 
+#include "Common/LocalPath.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowWholeModel.h"
 
@@ -71,7 +72,7 @@ void MainWindow::createDisplayDocks(const MainWindowSetup& setup)
         m_parts.settingsDialogs = m_settingsDialogs.get();
     connectDisplayDocks();
     displayOptionsDock->publishInitTrajectoriesAndPPlacemarksValues();
-    if (QFileInfo::exists(appstate.config_file)) {
+    if (LocalPath::exists(appstate.config_file)) {
         populateDisplayOptions(stored);
     } else {
         // No settings yet: the views take the first sets, with the default ranges.

@@ -3,6 +3,7 @@
 // window; and the entries that add clouds, rasters and map sources.
 #include "Main/MainWindow.h"
 
+#include "Common/LocalPath.h"
 #include "ClippingBox/ClippingBoxDock.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/WindowSections.h"
@@ -72,7 +73,7 @@ QString MainWindow::chooseProjectToWrite(QFileDialog& dialog)
         return name;
     // The dialog asked about the name typed, not about this one.
     name += QLatin1String(".qvp");
-    return QFileInfo::exists(name) && !mayDiscardWork(DiscardingAction::ReplaceFile, name) ? QString() : name;
+    return LocalPath::exists(name) && !mayDiscardWork(DiscardingAction::ReplaceFile, name) ? QString() : name;
 }
 
 bool MainWindow::mayDiscardWork(DiscardingAction action, const QString& name)

@@ -3,6 +3,7 @@
 // the help file, the graphics report and two slots nothing connects (language, style).
 #include "Main/MainWindow.h"
 
+#include "Common/LocalPath.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/IWindowParts.h"
 #include "Main/MainWindowForm.h"
@@ -116,7 +117,7 @@ void MainWindow::helpIndex()
     const QString manual = appstate.getApplicationDirPath() + QStringLiteral("/VexalViewerHelpPL.pdf");
     // No manual is installed with this version: say so rather than ask the desktop for a
     // file that is not there.
-    if (!QFileInfo::exists(manual)) {
+    if (!LocalPath::exists(manual)) {
         statusInfo(tr("The manual is not installed: %1").arg(manual), mlWarning);
         return;
     }

@@ -1,5 +1,6 @@
 #include "Main/Startup.h"
 
+#include "Common/LocalPath.h"
 #include "Main/AboutDialog.h"
 #include "Main/MainWindow.h"
 #include "Main/StartupFiles.h"
@@ -146,7 +147,7 @@ void clearCacheFolders(const QString& cacheRoot)
     const QDir root(cacheRoot);
     for (const char* folder : {"VexalServerCache/Temp", "ModelsCache", "DelaunayCache", "DisplayCache"}) {
         const QString path = root.filePath(QLatin1String(folder));
-        if (QFileInfo::exists(path))
+        if (LocalPath::exists(path))
             DirectoryTools::removeDirectory(path);
     }
     // Only what the cache itself keeps in the root goes: the root is a setting of the user

@@ -1,5 +1,6 @@
 #include "Main/StartupFiles.h"
 
+#include "Common/LocalPath.h"
 #include "Common/StringUtils.h"
 #include "Settings/ListEntry.h"
 
@@ -9,7 +10,7 @@
 
 QString StartupFiles::absoluteName(const QString& given)
 {
-    return given.isEmpty() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+    return LocalPath::absolute(given);
 }
 
 QString StartupFiles::notOpenedText(const QString& path)
@@ -39,8 +40,8 @@ QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& tar
     for (int i = 0; i < count; ++i) {
         const QString name = StringUtils::SweepSignatureExtension(absoluteName(files.at(i)));
         const QString suffix = QFileInfo(name).suffix();
-        if (!QFileInfo::exists(name) && !QFileInfo::exists(files.at(i)))
-            failures << QStringLiteral("%1: no such file").arg(files.at(i));
+        if (!LocalPath::exists(name) && !LocalPath::exists(files.at(i)))
+            failures << LocalPath::missingText(files.at(i));
         switch (ListEntry::resolveTypeByExtension(suffix)) {
         case etLAS:
         case etTXT:
@@ -68,7 +69,7 @@ QStringList StartupFiles::open(const QStringList& files, IStartupFileTarget& tar
                 target.information(QCoreApplication::translate("MainWindow", "Information"),
                                    QCoreApplication::translate("MainWindow",
                                                                "Loading of project configuration was unsuccessful!"));
-                if (QFileInfo::exists(name))
+                if (LocalPath::exists(name))
                     failures << QStringLiteral("%1: the project could not be loaded").arg(files.at(i));
             }
             break;

@@ -11,6 +11,7 @@
 
 #include "Common/ClassificationLog.h"
 #include "Common/GdalInput.h"
+#include "Common/LocalPath.h"
 #include "Common/Logging.h"
 #include "classification/Calssification_Controll.h"
 #include "GpuInfo/GraphicCardInfo.h"
@@ -59,10 +60,15 @@ int main(int argc, char* argv[])
     // needs no display and changes nothing of the user's. An option the viewer does not have
     // may be Qt's ("-platform", "-style", "-session" from a session manager...): only the
     // application object knows, and takes its own out of the arguments.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (const StartupOptions early = parseStartupOptions(arguments); early.help) {
+    // The names as the system gives them, bytes of the desktop's own encoding kept (Qt's copy
+    // of the arguments is UTF-8 only, and loses them).
+    const auto decoded = [&argc, argv] {
+        QStringList list;
+        for (int i = 0; i < argc; ++i)
+            list << LocalPath::fromBytes(argv[i]);
+        return list;
+    };
+    if (const StartupOptions early = parseStartupOptions(decoded()); early.help) {
         std::printf("%s", qPrintable(startupHelpText()));
         return 0;
     }
@@ -83,7 +89,7 @@ int main(int argc, char* argv[])
     auto platformWatch = std::make_unique<Startup::PlatformStartWatch>();
     VexalApplication app(argc, argv); // holds the C library's rules to C (NumberText::holdCLocale)
     // What Qt left of the command line is the viewer's.
-    const StartupOptions parsed = parseStartupOptions(QCoreApplication::arguments());
+    const StartupOptions parsed = parseStartupOptions(decoded());
     if (parsed.help) {
         std::printf("%s", qPrintable(startupHelpText()));
         return 0;

@@ -2,6 +2,7 @@
 // coordinates of the active system) and KML (EPSG:4326, written by GDAL's "KML" driver and
 // read by whichever of "KML" and "LIBKML" opens the file).
 #include "Markers/Marker.h"
+#include "Common/LocalPath.h"
 #include "Markers/MarkerGroupsProperties.h"
 #include "Markers/MarkersList.h"
 
@@ -401,7 +402,7 @@ SafeFileSet::MemberRule shapefileMembers(const QString& key)
         for (const char* part : kShapefileParts)
             for (const QString& extension : {QString::fromLatin1(part), QString::fromLatin1(part).toUpper()})
                 names.insert(stem + QLatin1String(kind.fileSuffix) + QLatin1Char('.') + extension);
-    return [names](const std::string& name) { return names.contains(QFile::decodeName(QByteArray::fromStdString(name))); };
+    return [names](const std::string& name) { return names.contains(LocalPath::fromBytes(QByteArray::fromStdString(name))); };
 }
 
 } // namespace
@@ -469,7 +470,7 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
         }
     }
     try {
-        SafeFileSet set(QFile::encodeName(target.absoluteFilePath()).toStdString(),
+        SafeFileSet set(LocalPath::toBytes(target.absoluteFilePath()).toStdString(),
                         shapefileMembers(target.absoluteFilePath()));
         std::set<std::string> made;
         for (const std::string& name : memory.names()) {
@@ -480,7 +481,7 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
         for (const QString& stem : std::as_const(stems)) {
             for (const char* part : kShapefileParts) {
                 for (const QString& extension : {QString::fromLatin1(part), QString::fromLatin1(part).toUpper()}) {
-                    const std::string name = QFile::encodeName(stem + QLatin1Char('.') + extension).toStdString();
+                    const std::string name = LocalPath::toBytes(stem + QLatin1Char('.') + extension).toStdString();
                     if (!made.count(name) && QFileInfo(target.absoluteDir().filePath(stem + QLatin1Char('.') + extension)).exists())
                         set.removeWithCommit(name);
                 }
@@ -489,7 +490,7 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
         set.commit();
     } catch (const SafeFileWriter::Error& e) {
         errInfo = QStringLiteral("Unable to write file %1: %2")
-                      .arg(QFile::decodeName(e.target().c_str()), QString::fromUtf8(e.reason().c_str()));
+                      .arg(LocalPath::fromBytes(e.target().c_str()), QString::fromUtf8(e.reason().c_str()));
         return tvError;
     }
     m_written = written;

@@ -1,5 +1,6 @@
 #include "Markers/MarkersList.h"
 
+#include "Common/LocalPath.h"
 #include "Common/INotifier.h"
 #include "Common/RegularFile.h"
 #include "Markers/IMarkerSink.h"
@@ -149,7 +150,7 @@ int MarkersList::havePoint25Marker() const
 
 TevStatus MarkersList::Load(const QString& filename, QString& errInfo)
 {
-    if (!QFileInfo::exists(filename)) {
+    if (!LocalPath::exists(filename)) {
         errInfo = QStringLiteral("File not exists");
         qDebug() << "MarkersList::Load - no such file" << filename;
         return tvError;

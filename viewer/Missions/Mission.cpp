@@ -7,18 +7,31 @@
 #include "Missions/MissionText.h"
 #include "fileio/NumberText.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdlib>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-int toInt(const QString& text)
+// A whole number of the file, from `minimum` to `maximum`: any other text (none, a word, a
+// fraction, an overflow) stops the read there, naming the field, and reads as 0.
+int toInt(MissionText& in, const QString& text, const char* field, int minimum = std::numeric_limits<int>::min(),
+          int maximum = std::numeric_limits<int>::max())
 {
-    return std::atoi(text.toLocal8Bit().constData());
+    if (in.stopped())
+        return 0;
+    if (const auto v = NumberText::wholeNumber(text.toStdString(), minimum, maximum))
+        return int(*v);
+    in.stop(QCoreApplication::translate("Mission", "%1 \u201c%2\u201d is not a whole number from %3 to %4")
+                .arg(QLatin1String(field), text.trimmed())
+                .arg(minimum)
+                .arg(maximum));
+    return 0;
 }
 
 // The file's reals are C reals (a leading number, 0 when there is none) with "." as their
@@ -85,11 +98,11 @@ CalibrationRead readCalibration(CameraCalibration& c, const QString& fileName, Q
     readTriple(c.AttitudeCorrections_HRP, nextValue(in));
     readTriple(c.PlateSize, nextValue(in), false);
     const QStringList size = nextValue(in).simplified().split(QLatin1Char(' '));
-    c.ImageSizeWidth = toInt(size.value(0));
-    c.ImageSizeHeight = toInt(size.value(1));
-    c.Margin = toInt(nextValue(in));
-    c.FiducialRadius = toInt(nextValue(in));
-    c.FiducialMarks = toInt(nextValue(in));
+    c.ImageSizeWidth = toInt(in, size.value(0), "ImageSize", 0);
+    c.ImageSizeHeight = toInt(in, size.value(1), "ImageSize", 0);
+    c.Margin = toInt(in, nextValue(in), "Margin");
+    c.FiducialRadius = std::trunc(toReal(nextValue(in))); // the whole part: "2.5" is 2
+    c.FiducialMarks = toInt(in, nextValue(in), "FiducialMarks");
     c.Orientation = toText(nextValue(in));
     c.PositionFromGround = toReal(nextValue(in));
     c.RectifyCenter = toReal(nextValue(in));
@@ -186,13 +199,13 @@ bool CameraInfo::ReadMISFileCamera(MissionText& in, QString& errInfo, int index,
     CamNumber = index + 1;
     // Fixed positions: one leading character, the key and "=" (a shorter line holds no value).
     Name = toText(nextLine(in).mid(6));
-    Accuracy = toInt(nextLine(in).mid(10));
-    DirectoryCount = toInt(nextLine(in).mid(16));
+    Accuracy = toInt(in, nextLine(in).mid(10), "Accuracy");
+    DirectoryCount = toInt(in, nextLine(in).mid(16), "DirectoryCount", 0);
     for (int i = 0; i < DirectoryCount && !in.atEnd(); ++i)
         Directories.push_back(nextValue(in));
     CalFile = nextValue(in);
-    RawFormat = toInt(nextValue(in));
-    Numbering = toInt(nextValue(in));
+    RawFormat = toInt(in, nextValue(in), "RawFormat");
+    Numbering = toInt(in, nextValue(in), "Numbering");
     if (in.stopped())
         return true; // the block is cut: its calibration name is not to be trusted
     QString calError;
@@ -272,13 +285,13 @@ bool Mission::ReadMISFile(const QString& fileName, QString& errInfo, const Traje
     Date = toText(nextValue(in));
     Operator = toText(nextValue(in));
     Location = toText(nextValue(in));
-    Platform = toInt(nextValue(in));
-    ProjectionSystem = toInt(nextValue(in));
+    Platform = toInt(in, nextValue(in), "Platform");
+    ProjectionSystem = toInt(in, nextValue(in), "ProjectionSystem");
     ProjectionScale = toReal(nextValue(in));
     OrthoDirectory = toText(nextValue(in));
     TempDirectory = toText(nextValue(in));
     RectifyDirectory = toText(nextValue(in));
-    CameraCount = toInt(nextValue(in));
+    CameraCount = toInt(in, nextValue(in), "CameraCount", 0);
     if (in.stopped()) {
         errInfo = stoppedText(in);
         return false;
@@ -369,8 +382,8 @@ bool Mission::ReadCameraImage(MissionText& in, QString& errInfo)
     image.Time = toReal(nextValue(in));
     readTriple(image.Xyz, nextValue(in));
     readTriple(image.Hrp, nextValue(in));
-    image.Camera = toInt(nextValue(in));
-    image.Quality = toInt(nextValue(in));
+    image.Camera = toInt(in, nextValue(in), "Camera");
+    image.Quality = toInt(in, nextValue(in), "Quality");
     image.Color = toText(nextValue(in));
     image.AccuracyXyz = toReal(nextValue(in));
     if (in.stopped())

@@ -4,6 +4,7 @@
 // whose destination would lie outside the chosen folder is refused.
 #include "Missions/Mission.h"
 
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 #include "Common/INotifier.h"
 #include "Common/StringUtils.h"
@@ -55,7 +56,7 @@ QStringList Mission::copyDataFiles(const QString& destDirIn)
         if (FileReplace::copyFile(source, target, &why))
             return;
         status(failure, mlError);
-        notCopied << (QFileInfo::exists(source) ? QStringLiteral("%1 (%2)").arg(source, why)
+        notCopied << (LocalPath::exists(source) ? QStringLiteral("%1 (%2)").arg(source, why)
                                                 : tr("%1 (missing)").arg(source));
     };
 

@@ -30,10 +30,11 @@ public:
     // Why it stopped ("<file>, line <n>: ..."); empty when it did not, or was cancelled.
     QString error() const { return m_error; }
     const std::atomic<bool>* cancelFlag() const { return m_cancel; }
-
-private:
+    // Stops the read at the line last read, for what its reader cannot take there (a count
+    // that is no whole number): error() then names the file, the line and `why`.
     void stop(const QString& why);
 
+private:
     QIODevice& m_device;
     QString m_fileName;
     const std::atomic<bool>* m_cancel;

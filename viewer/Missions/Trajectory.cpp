@@ -1,5 +1,6 @@
 #include "Missions/Trajectory.h"
 
+#include "Common/LocalPath.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -122,7 +123,7 @@ QStringList filesWithSuffix(const QString& dir, const QString& suffix, bool also
     QStringList names = d.entryList({QStringLiteral("*.") + suffix}, kinds, QDir::Name);
     // "System" also lists links that lead nowhere: those are no files of the mission.
     if (alsoNotFiles)
-        names.removeIf([&d](const QString& name) { return !QFileInfo::exists(d.filePath(name)); });
+        names.removeIf([&d](const QString& name) { return !LocalPath::exists(d.filePath(name)); });
     // Name filters ignore case here; the order is by name with case.
     std::sort(names.begin(), names.end());
     return names;

@@ -1,5 +1,6 @@
 #include "PointsConversion/CloudFile.h"
 
+#include "Common/LocalPath.h"
 #include "PointsConversion/CloudConvertManager.h"
 #include "PointsConversion/CloudFileConverter.h"
 #include "PointsConversion/IConversionHost.h"
@@ -162,7 +163,7 @@ SClassRoom CloudFile::classRoom() const
     if (type == etTXT)
         return {std::numeric_limits<ClassCode>::max(), tr("a text file")};
     try {
-        const LasReader reader(QFile::encodeName(fileName).toStdString(), LasReader::Open::HeaderOnly);
+        const LasReader reader(LocalPath::toBytes(fileName).toStdString(), LasReader::Open::HeaderOnly);
         const int format = reader.header().pointFormat();
         return {ClassCode(lasHighestClass(format)), tr("point format %1").arg(format)};
     } catch (const std::exception&) {
@@ -186,7 +187,7 @@ std::optional<SVector3d> CloudFile::firstPosition() const
         try {
             // Where its first points lie, as its cache's origin is found: never one stray first
             // record far from the survey.
-            LasReader reader(QFile::encodeName(fileName).toStdString());
+            LasReader reader(LocalPath::toBytes(fileName).toStdString());
             CacheOrigin::Sample first;
             LasPoint p;
             while (first.wants() && reader.readNextPoint(p))
@@ -240,7 +241,7 @@ void CloudFile::whenPlaced(std::function<void()> placed)
 
 TevStatus CloudFile::CheckCache(QString& errInfo)
 {
-    if (!QFile::exists(internalNameBBox)) {
+    if (!LocalPath::exists(internalNameBBox)) {
         errInfo = tr("File for reading does not exist: ") + internalNameBBox;
         return tvError;
     }

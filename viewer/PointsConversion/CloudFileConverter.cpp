@@ -1,5 +1,6 @@
 #include "PointsConversion/CloudFileConverter.h"
 
+#include "Common/LocalPath.h"
 #include "PointsConversion/CloudFile.h"
 #include "PointsConversion/detail/ConversionFailure.h"
 #include "PointsConversion/detail/PointBlock.h"
@@ -257,7 +258,7 @@ void CloudFileConverter::processTarselFormat()
     QStringList entries;
     if (ServerDownloadList::isSafeName(name)) {
         listFile = ServerDownloadList::listPath(downloads, name);
-        if (QFileInfo::exists(listFile))
+        if (LocalPath::exists(listFile))
             entries = ServerDownloadList::read(listFile);   // a broken list is reported by run()
     }
     QStringList cubes;

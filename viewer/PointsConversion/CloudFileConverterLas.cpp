@@ -2,6 +2,7 @@
 // format over the file's records.
 #include "PointsConversion/CloudFileConverter.h"
 
+#include "Common/LocalPath.h"
 #include "PointsConversion/detail/LasPointSource.h"
 
 #include "Common/CheckDiskSpace.h"
@@ -21,7 +22,7 @@ namespace {
 QString uncountedRecords(const QString& fileName)
 {
     try {
-        const LasReader reader(QFile::encodeName(fileName).toStdString());
+        const LasReader reader(LocalPath::toBytes(fileName).toStdString());
         return QString::fromLocal8Bit(reader.uncountedRecordsText().c_str());
     } catch (const std::exception&) {
         return {};

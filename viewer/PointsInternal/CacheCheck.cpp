@@ -1,5 +1,6 @@
 #include "PointsInternal/CacheCheck.h"
 
+#include "Common/LocalPath.h"
 #include "fileio/SafeFileWriter.h"
 
 #include "PointsInternal/CacheBoxFile.h"
@@ -265,7 +266,7 @@ CacheCheck::Verdict CacheCheck::checkAgainst(const QString& folder, const QStrin
     const QDir dir(folder);
     // A replacement killed between its renames may have left old and new files side by side,
     // each of which looks right: only the cache's next build finishes or drops it.
-    if (SafeFileSet::replacementUnfinished(QFile::encodeName(dir.filePath(cacheName)).toStdString(),
+    if (SafeFileSet::replacementUnfinished(LocalPath::toBytes(dir.filePath(cacheName)).toStdString(),
                                            cacheTools::setMembers(cacheName)))
         return garbled(dir.filePath(cacheName), tr("a replacement of the cache was interrupted"));
     // No build of ours makes a link among a cache's files, and what one names is no file of the
@@ -288,7 +289,7 @@ CacheCheck::Verdict CacheCheck::checkAgainst(const QString& folder, const QStrin
     // build's cache (the merger's caches keep no record either) is checked without one.
     const bool required = naming == cacheTools::CubeNaming::Built
                           && CacheVersionFile::recordRequired(QFileInfo(dir.absolutePath()).absolutePath(), cacheName);
-    const bool recorded = QFileInfo::exists(recordPath);
+    const bool recorded = LocalPath::exists(recordPath);
     if (!recorded && required)
         return garbled(recordPath, tr("the cache's check record is missing"));
     if (recorded) {

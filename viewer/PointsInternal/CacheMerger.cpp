@@ -1,5 +1,6 @@
 #include "PointsInternal/CacheMerger.h"
 
+#include "Common/LocalPath.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
@@ -202,7 +203,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
         }
         accepted << name;
         const QString source = (serverCache ? getServerCacheDirPath(name) : getCacheDirPath(name)) + name;
-        if (!QFileInfo::exists(source)) {
+        if (!LocalPath::exists(source)) {
             qCDebug(lcCache) << "CacheMerger : file" << QFileInfo(source).absoluteFilePath() << "don't exists";
             report.missingCubes << name;
             continue;

@@ -1,4 +1,5 @@
 #include "PointsInternal/CacheVersionFile.h"
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 
 #include "PointsInternal/cacheTools.h"
@@ -24,7 +25,7 @@
 
 bool CacheVersionFile::cacheVerIsActual(const QString& cacheRoot)
 {
-    return QFile::exists(cacheRoot + "/" + kFileName);
+    return LocalPath::exists(cacheRoot + "/" + kFileName);
 }
 
 bool CacheVersionFile::cacheVerIsActual()
@@ -270,7 +271,7 @@ bool CacheVersionFile::forgetEarlier(const QString& cacheRoot, const QString& ca
 bool CacheVersionFile::createCacheVerFile(const QString& cacheRoot)
 {
     const QString path = cacheRoot + "/" + kFileName;
-    if (QFile::exists(path))
+    if (LocalPath::exists(path))
         return true;
     QDir().mkdir(cacheRoot);
     // The root is this build's from now on, whether the file can be written or not: no cache

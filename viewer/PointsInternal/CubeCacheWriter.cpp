@@ -1,5 +1,6 @@
 #include "PointsInternal/CubeCacheWriter.h"
 
+#include "Common/LocalPath.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
@@ -54,9 +55,9 @@ void CubeCacheWriter::begin(double cubeSize, SVector3d origin)
     m_thread.run([&] {
         QDir().mkpath(m_folder);
         // A cache is derived data: checked when read, not synced.
-        m_set = std::make_unique<SafeFileSet>(QFile::encodeName(basePath()).toStdString(),
+        m_set = std::make_unique<SafeFileSet>(LocalPath::toBytes(basePath()).toStdString(),
                                               cacheTools::setMembers(m_cacheName), SafeFileSet::Members::Derived);
-        m_workBase = QFile::decodeName(QByteArray::fromStdString(m_set->workFolder())) + "/" + m_cacheName;
+        m_workBase = LocalPath::fromBytes(QByteArray::fromStdString(m_set->workFolder())) + "/" + m_cacheName;
         try {
             m_builder->begin(m_workBase, cubeSize, origin);
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "PointsInternal/LASPointsEditor.h"
 
+#include "Common/LocalPath.h"
 #include "PointsInternal/SourceStamp.h"
 
 #include "Common/BaseClass.h"
@@ -82,7 +83,7 @@ void LASPointsEditor::flush()
 
 void LASPointsEditor::writeBack()
 {
-    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string path = LocalPath::toBytes(fileName).toStdString();
     LasReader reader(path);
     const int format = reader.header().pointFormat();
     // Decided on the whole code before anything is written: a class the format cannot hold

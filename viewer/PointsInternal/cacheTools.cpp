@@ -1,4 +1,5 @@
 #include "PointsInternal/cacheTools.h"
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 #include "fileio/WriteError.h"
 
@@ -185,7 +186,7 @@ bool cacheTools::isFileOfCache(const QString& cacheName, const QString& fileName
 std::function<bool(const std::string& fileName)> cacheTools::setMembers(const QString& cacheName)
 {
     return [cacheName](const std::string& fileName) {
-        return isFileOfCache(cacheName, QFile::decodeName(QByteArray::fromStdString(fileName)));
+        return isFileOfCache(cacheName, LocalPath::fromBytes(QByteArray::fromStdString(fileName)));
     };
 }
 
@@ -232,12 +233,12 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
 {
     // The cubes are written through this thread's pool of handles: closed before they move.
     TempFilePool::getInstance().closeAll();
-    const QString work = QFile::decodeName(QByteArray::fromStdString(set.workFolder()));
+    const QString work = LocalPath::fromBytes(QByteArray::fromStdString(set.workFolder()));
     const QStringList cubes = listCubeFiles(work, cacheName);
     std::vector<std::string> names;
     names.reserve(std::size_t(cubes.size()));
     for (const QString& cube : cubes)
-        names.push_back(QFile::encodeName(cube).toStdString());
+        names.push_back(LocalPath::toBytes(cube).toStdString());
     set.adopt(names);
     // The check record, made of the cubes as they are now final and of the summary, goes just
     // before the header copy, which makes the cache count as whole: an open compares the cache
@@ -248,7 +249,7 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
             box = bytes;
     const QByteArray record = CacheCheck::encode(CacheCheck::describe(work, cacheName, cubes, box, written, highestClass));
     const auto addRecord = [&] {
-        set.add(QFile::encodeName(cacheName + CacheCheck::kSuffix).toStdString(), record.constData(),
+        set.add(LocalPath::toBytes(cacheName + CacheCheck::kSuffix).toStdString(), record.constData(),
                 std::size_t(record.size()));
     };
     bool recorded = false;
@@ -257,12 +258,12 @@ void cacheTools::replaceCache(SafeFileSet& set, const QString& cacheName,
             addRecord();
             recorded = true;
         }
-        set.add(QFile::encodeName(name).toStdString(), bytes.constData(), std::size_t(bytes.size()));
+        set.add(LocalPath::toBytes(name).toStdString(), bytes.constData(), std::size_t(bytes.size()));
     }
     if (!recorded)
         addRecord();
     set.removeOthersWithCommit([&earlier](const std::string& file) {
-        return earlier(QFile::decodeName(QByteArray::fromStdString(file)));
+        return earlier(LocalPath::fromBytes(QByteArray::fromStdString(file)));
     });
     set.commit();
 }
@@ -305,13 +306,13 @@ void cacheTools::setEditMarker(const QString& basePath, bool present)
 {
     const QString path = basePath + ".edit";
     if (present) {
-        if (!QFile::exists(path)) {
+        if (!LocalPath::exists(path)) {
             EditWriteSteps::pass("create " + path.toStdString());
             writeWhole(path, QByteArray(), "setEditMarker");
         }
         return;
     }
-    if (!QFile::exists(path))
+    if (!LocalPath::exists(path))
         return;
     EditWriteSteps::pass("remove " + path.toStdString());
     if (!QFile::remove(path))
@@ -321,7 +322,7 @@ void cacheTools::setEditMarker(const QString& basePath, bool present)
 
 bool cacheTools::hasEditMarker(const QString& basePath)
 {
-    return QFileInfo::exists(basePath + ".edit");
+    return LocalPath::exists(basePath + ".edit");
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ProjectManager/DocumentInspectorsManager.h"
 
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
 #include "Documents/Document.h"
@@ -542,7 +543,7 @@ QDomDocument DocumentInspectorsManager::loadDocLayoutsXmlFromFile(bool* movedAsi
     if (movedAside)
         *movedAside = true;
     const QDomDocument empty = prepareDocLayoutsXmlFile();
-    if (QFileInfo::exists(path)) {
+    if (LocalPath::exists(path)) {
         tell(said + QLatin1Char(' ') + tr("Its layouts are not offered."));
         return empty;
     }

@@ -2,6 +2,7 @@
 // progress and completion, automatic ranges, the memory warning) and the cloud inspector.
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Common/LocalPath.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/CloudInspector.h"
@@ -171,7 +172,7 @@ void ProjectManagerWidget::readListedCloud(int row)
 {
     velkorEntry* cloud = m_model->lasEntries->child(row);
     const QString fileName = cloud->data(velkorEntry::pureNameCol).toString();
-    if (!QFileInfo::exists(fileName)) {
+    if (!LocalPath::exists(fileName)) {
         statusInfo(tr("%1 is still missing").arg(fileName), mlError);
         return;
     }
@@ -196,7 +197,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
         node* group = m_model->lasEntries;
         velkorEntry* row = m_model->lasEntries->child(group->childCount() - 1);
         row->waits().asked = true;
-        if (!QFileInfo::exists(fileName)) {
+        if (!LocalPath::exists(fileName)) {
             // The cloud stays in the project, saying why, and keeps no camera for a later
             // opening: a save writes it as it was, and it is read once opened again with its
             // file there.
@@ -204,8 +205,11 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
             row->setFailure(tr("%1 is missing: it stays in the project and is read when it is opened again").arg(fileName));
             m_model->setData(m_model->index(group->childCount() - 1, 0, group), QFileInfo(fileName).fileName(),
                              Qt::EditRole);
+            // A name Qt's file dialog listed without its characters names no file: said so.
             m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
-                                             tr("Unable to open file '") + fileName + "'");
+                                             LocalPath::isLost(fileName)
+                                                 ? LocalPath::lostText(fileName)
+                                                 : tr("Unable to open file '") + LocalPath::shown(fileName) + "'");
             return QMessageBox::NoButton;
         }
         row->waits().keepsCamera = ofProject;

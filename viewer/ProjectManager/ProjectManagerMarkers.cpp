@@ -3,6 +3,7 @@
 // placing and picking tools started, and the marker groups inspector.
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Common/LocalPath.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/MarkerGroupsInspector.h"
@@ -226,7 +227,7 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
     if (QFileInfo(fn).suffix().isEmpty()) {
         fn += QLatin1Char('.') + tmpFilter;
         // The dialog asked about the name typed, not about this one.
-        if (QFileInfo::exists(fn) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, fn))
+        if (LocalPath::exists(fn) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, fn))
             return;
     }
     if (!kMarkerSuffixes.contains(QFileInfo(fn).suffix().toLower())) {

@@ -25,6 +25,7 @@
 #include "Missions/Windows/VideoWindow.h"
 #include "PointsConversion/SupportedFormats.h"
 #include "Settings/ViewerState.h"
+#include "fileio/NumberText.h"
 
 #include <QDebug>
 #include <QDir>
@@ -35,7 +36,7 @@
 #include <QTreeView>
 
 #include <cmath>
-#include <cstdlib>
+#include <limits>
 
 void ProjectManagerWidget::setMission(Mission& mission, IMissionPanelWindow& window)
 {
@@ -152,7 +153,16 @@ ProjectManagerWidget::MissionStart ProjectManagerWidget::startMissionLoad(const 
         return MissionStart::Unsaid;
     }
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const int projection = std::atoi((eq < 0 ? line : line.mid(eq + 1)).toLocal8Bit().constData());
+    // The mission's coordinate system by its EPSG code, 0 for none; text that is no code is
+    // said and leaves the active system as it is.
+    const QString code = eq < 0 ? line : line.mid(eq + 1);
+    const auto read = NumberText::wholeNumber(code.toStdString(), 0, std::numeric_limits<int>::max());
+    if (!read)
+        m_services.notifier->showStatus(
+            tr("%1: the coordinate system \u201c%2\u201d is no EPSG code; the active one is kept.")
+                .arg(fileName, code.trimmed()),
+            mlWarning);
+    const int projection = read ? int(*read) : 0;
     if (projection != 0 && projection != appstate.coordInfo.GetActiveEPSGCode())
         appstate.coordInfo.SetActive(projection);
     if (!appstate.coordInfo.isCSActive()) {

@@ -1,5 +1,6 @@
 #include "Rasters/ImageFile.h"
 
+#include "Common/LocalPath.h"
 #include "Rasters/GdalSupport.h"
 #include "Rasters/RasterConvertManager.h"
 #include "Settings/ViewerState.h"
@@ -201,7 +202,7 @@ TevStatus ImageFile::Reload(const QString& fileName, QString& errInfo)
 
 TevStatus ImageFile::Open(const QString& fileName, QString& errInfo)
 {
-    if (!QFileInfo::exists(fileName)) {
+    if (!LocalPath::exists(fileName)) {
         errInfo = QStringLiteral("File ") + fileName + QStringLiteral("\ndoes not exist.");
         return tvError;
     }

@@ -4,6 +4,7 @@
 // whose title-bar button was pressed last) and do nothing when it does not exist.
 #include "Renderer/Renderer.h"
 
+#include "Common/LocalPath.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
@@ -473,7 +474,7 @@ QCursor Renderer::cursorFor(ViewCursor cursor) const
             fallback = image.fallback;
         }
     // Pixmaps need the GUI application; headless runs get the shapes.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QFile::exists(path))
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && LocalPath::exists(path))
         return QCursor(QPixmap(path), 15, 15);
     return QCursor(fallback);
 }

@@ -1,5 +1,6 @@
 #include "Settings/HostApprovals.h"
 
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 #include "Common/SettingsCopy.h"
 
@@ -49,7 +50,7 @@ void HostApprovals::useFile(const QString& settingsFile)
 QSet<QString> HostApprovals::readHosts() const
 {
     QSet<QString> hosts;
-    if (m_file.isEmpty() || !QFileInfo::exists(m_file))
+    if (m_file.isEmpty() || !LocalPath::exists(m_file))
         return hosts;
     SettingsCopy copy(m_file);
     if (copy.status() != QSettings::NoError)

@@ -1,5 +1,6 @@
 #include "Settings/ViewerState.h"
 
+#include "Common/LocalPath.h"
 #include "Common/SettingsTable.h"
 #include "Settings/AppLocations.h"
 #include "Common/DirectoryTools.h"
@@ -84,7 +85,7 @@ void ViewerState::setUserHomeDirPath(const QString& pth)
     auto copyMissing = [&](const QStringList& patterns, const QString& target) {
         for (const QFileInfo& f : appDir.entryInfoList(patterns, QDir::Files)) {
             const QString dest = QDir(target).filePath(f.fileName());
-            if (!QFileInfo::exists(dest) && !QFileInfo(dest).isSymLink())
+            if (!LocalPath::exists(dest) && !QFileInfo(dest).isSymLink())
                 FileReplace::copyFile(f.filePath(), dest); // a default that cannot be copied stays absent
         }
     };
@@ -96,7 +97,7 @@ void ViewerState::loadUserConfiguration()
 {
     if (config_file == "viewer.cfg") {
         config_file = userHomeDirPath + "/viewer.cfg";
-        if (QFileInfo::exists(config_file))
+        if (LocalPath::exists(config_file))
             Load();
     }
     if (config.colorSchemeFile.isEmpty())

@@ -2,6 +2,7 @@
 // files share one INI layout; projects add the data part.
 #include "Settings/ViewerState.h"
 
+#include "Common/LocalPath.h"
 #include "Common/DirectoryTools.h"
 #include "Common/FileReplace.h"
 #include "Common/IViewManager.h"
@@ -57,7 +58,7 @@ QString readDataPath(const QString& stored, const QString& projectDir)
     if (stored.isEmpty() || !QFileInfo(stored).isRelative())
         return stored;
     const QString besideProject = QDir(projectDir).absoluteFilePath(stored);
-    if (QFileInfo::exists(besideProject))
+    if (LocalPath::exists(besideProject))
         return QDir::cleanPath(besideProject);
     return QFileInfo(stored).absoluteFilePath();
 }
@@ -176,7 +177,7 @@ std::vector<EarlierExportFile> earlierExportFiles(const QString& fn, const QStri
     std::vector<EarlierExportFile> files;
     const auto add = [&files](const QString& path) {
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        if (::lstat(LocalPath::toBytes(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
             files.push_back({path, st.st_dev, st.st_ino});
     };
     const QString project = QFileInfo(fn).absoluteFilePath();
@@ -197,7 +198,7 @@ void removeEarlierExport(const std::vector<EarlierExportFile>& earlier, const QS
 {
     for (const EarlierExportFile& file : earlier) {
         struct stat st {};
-        if (::lstat(QFile::encodeName(file.path).constData(), &st) == 0 && st.st_dev == file.device
+        if (::lstat(LocalPath::toBytes(file.path).constData(), &st) == 0 && st.st_dev == file.device
             && st.st_ino == file.inode)
             QFile::remove(file.path);
     }
@@ -258,7 +259,7 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
         }
     }
     // A file whose reading was refused is left as the user has it.
-    if (keepEarlierKeys && m_refusedFiles.contains(QFileInfo(fn).absoluteFilePath()) && QFileInfo::exists(fn)) {
+    if (keepEarlierKeys && m_refusedFiles.contains(QFileInfo(fn).absoluteFilePath()) && LocalPath::exists(fn)) {
         m_lastSaveError = tr("Not saved: %1 could not be read as a settings file and is left as it is").arg(fn);
         status(m_lastSaveError, mlError);
         return false;
@@ -357,7 +358,7 @@ bool ViewerState::isOwnSettingsFile(const QString& fn) const
 bool ViewerState::setAsideOwnSettingsFile(const QString& fn)
 {
     status(StartupFile::setAside(fn, tr("not a settings file")), mlWarning);
-    if (QFileInfo::exists(fn))
+    if (LocalPath::exists(fn))
         return false;
     m_refusedFiles.remove(QFileInfo(fn).absoluteFilePath());
     return true;
@@ -393,7 +394,7 @@ QStringList ViewerState::exportSourcesInside(const QString& rootDir) const
     };
     QStringList inside;
     for (const QString& source : std::as_const(sources)) {
-        if (source.isEmpty() || !QFileInfo::exists(source))
+        if (source.isEmpty() || !LocalPath::exists(source))
             continue;
         const QString canonical = QFileInfo(source).canonicalFilePath();
         if (isCleared(canonical))
@@ -482,10 +483,10 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
             const QString dest = rootDir + sub + name;
             status(QString("Copying %1 to %2").arg(path, dest), mlInfo);
             copyForExport(path, dest);
-            if (QFile::exists(path + ".sgc"))
+            if (LocalPath::exists(path + ".sgc"))
                 copyForExport(path + ".sgc", dest + ".sgc");
             const QString world = worldFiles ? worldFileSuffix(path) : QString();
-            if (!world.isEmpty() && QFile::exists(StringUtils::ChangeExtension(path, world)))
+            if (!world.isEmpty() && LocalPath::exists(StringUtils::ChangeExtension(path, world)))
                 copyForExport(StringUtils::ChangeExtension(path, world),
                               StringUtils::ChangeExtension(dest, world));
             qs.setArrayIndex(element++);

@@ -1,5 +1,6 @@
 #include "SettingsManager/InitSettingsManager.h"
 
+#include "Common/LocalPath.h"
 #include "Common/INotifier.h"
 #include "Common/SettingsCopy.h"
 #include "Common/StartupFile.h"
@@ -32,7 +33,7 @@ cInitSettingsManager::cInitSettingsManager(const QString& iniFileName, const QSt
       m_global(m_iniFile, confRootDir, this)
 {
     connectForwarding();
-    if (!m_iniFile.isEmpty() && !QFileInfo::exists(m_iniFile))
+    if (!m_iniFile.isEmpty() && !LocalPath::exists(m_iniFile))
         warn(QCoreApplication::translate(
             "cInitSettingsManager",
             "The Display Options file is not present.\nPlease recreate it or contact support."));

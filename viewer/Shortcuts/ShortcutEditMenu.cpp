@@ -4,6 +4,7 @@
 #include "Shortcuts/IHotKeyRegistry.h"
 #include "Shortcuts/IShortcutPrompts.h"
 #include "Shortcuts/ShortcutLineEdit.h"
+#include "Widgets/NumberFieldMark.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -100,6 +101,7 @@ void ShortcutEditMenu::buildForm()
     paramGroup->addWidget(paramsComboBox);
     paramsLineEdit = new QLineEdit(this);
     paramsLineEdit->setObjectName("paramsLineEdit");
+    connect(paramsLineEdit, &QLineEdit::textEdited, paramsLineEdit, [this] { NumberFieldMark::clear(paramsLineEdit); });
     paramGroup->addWidget(paramsLineEdit);
 
     infoLabel = label(this, "infoLabel", QString());
@@ -193,6 +195,30 @@ void ShortcutEditMenu::fillFunctions(QString catStr)
     fillParams(functionsComboBox->currentText());
 }
 
+const CmdShortcut* ShortcutEditMenu::functionNamed(const QString& name) const
+{
+    const QList<CmdShortcut*> functions = registry.getFunctions();
+    const auto found = std::find_if(functions.begin(), functions.end(),
+                                    [&](CmdShortcut* f) { return f->getName() == name; });
+    return found == functions.end() ? nullptr : *found;
+}
+
+bool ShortcutEditMenu::takeTypedParameter()
+{
+    const QString typed = paramsLineEdit->text();
+    const CmdShortcut* function = functionNamed(getFunction());
+    if (!paramsComboBox->currentText().isEmpty() || typed.isEmpty() || !function)
+        return true;
+    QString why;
+    const auto stored = function->command()->typedParameter(typed, &why);
+    if (!stored) {
+        NumberFieldMark::refuse(paramsLineEdit, why);
+        return false;
+    }
+    paramsLineEdit->setText(*stored);
+    return true;
+}
+
 void ShortcutEditMenu::fillParams(QString func)
 {
     paramsLineEdit->clear();
@@ -203,13 +229,11 @@ void ShortcutEditMenu::fillParams(QString func)
     infoLabel->clear();
     infoLabel->hide();
 
-    const QList<CmdShortcut*> functions = registry.getFunctions();
-    const auto found = std::find_if(functions.begin(), functions.end(),
-                                    [&](CmdShortcut* f) { return f->getName() == func; });
-    if (found == functions.end())
+    const CmdShortcut* found = functionNamed(func);
+    if (!found)
         return;
-    const QStringList choices = (*found)->getParams();
-    const QString hint = (*found)->getPlaceHolder();
+    const QStringList choices = found->getParams();
+    const QString hint = found->getPlaceHolder();
     if (!choices.isEmpty()) {
         label_3->show();
         paramsComboBox->show();
@@ -276,6 +300,9 @@ void ShortcutEditMenu::done(int r)
         prompts.information(this, tr("Hot Key required"), tr("Hot Key cannot be empty."));
         return;
     }
+    // A typed parameter whose number is none is refused at its field (it ran as 0).
+    if (!takeTypedParameter())
+        return;
     const QString parameter = getParameter();
     const QString command = parameter.isEmpty() ? getFunction() : getFunction() + QLatin1Char('|') + parameter;
     for (const auto& pair : shortcuts) {

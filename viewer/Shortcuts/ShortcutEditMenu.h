@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QStringList>
 
+class CmdShortcut;
+
 class IHotKeyRegistry;
 class IShortcutPrompts;
 class QComboBox;
@@ -52,6 +54,10 @@ public slots:
 private:
     void buildForm();
     static void splitCommand(const QString& command, QString& func, QString& param);
+    const CmdShortcut* functionNamed(const QString& name) const;
+    // The free parameter text read by its command (Command::typedParameter) and written back
+    // in the form it is stored in; false, the field marked with why, when it is refused.
+    bool takeTypedParameter();
 
     const IHotKeyRegistry& registry;
     IShortcutPrompts& prompts;

@@ -1,5 +1,6 @@
 #include "Tools/CoordSysTable.h"
 
+#include "Common/LocalPath.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ QString joinPath(const QString& dir, const char* file)
 bool openTable(QFile& file, const char* missingText, const char* unreadableText,
                QString* errorText)
 {
-    if (!QFileInfo::exists(file.fileName())) {
+    if (!LocalPath::exists(file.fileName())) {
         if (errorText)
             *errorText = tr(missingText).arg(file.fileName());
         return false;

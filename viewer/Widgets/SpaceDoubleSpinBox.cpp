@@ -25,7 +25,12 @@ QString SpaceDoubleSpinBox::textFromValue(double value) const
 
 std::optional<double> SpaceDoubleSpinBox::typed(const QString& text) const
 {
-    const auto v = TypedNumber::read(SpinBoxText::bare(text, prefix(), suffix()));
+    const QString bare = SpinBoxText::bare(text, prefix(), suffix());
+    // The box's own text is its value, also where the user's form reads it otherwise ("1.500"
+    // of a three-decimal box on a German desktop).
+    if (bare == textFromValue(value()))
+        return value();
+    const auto v = TypedNumber::read(bare);
     if (!v)
         return std::nullopt;
     return StringUtils::RoundDouble(*v, decimals());
@@ -50,7 +55,8 @@ QValidator::State SpaceDoubleSpinBox::validate(QString& input, int&) const
 void SpaceDoubleSpinBox::fixup(QString& input) const
 {
     const QString bare = SpinBoxText::bare(input, prefix(), suffix());
-    const auto v = typed(input);
-    const QString why = !v ? TypedNumber::notANumber(bare) : TypedNumber::outOfRange(bare, minimum(), maximum(), decimals());
+    QString why = TypedNumber::refusal(bare);
+    if (why.isEmpty())
+        why = TypedNumber::outOfRange(bare, minimum(), maximum(), decimals());
     NumberFieldMark::refuse(const_cast<SpaceDoubleSpinBox*>(this), SpinBoxText::kept(why, textFromValue(value())));
 }

@@ -7,8 +7,6 @@
 
 #include <QLineEdit>
 
-#include <cmath>
-
 SpaceSpinBox::SpaceSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     // A text is taken whole, when its edit ends (SpaceDoubleSpinBox).
@@ -21,12 +19,14 @@ QString SpaceSpinBox::textFromValue(int value) const
     return StringUtils::DoubleToMilions(value, 0);
 }
 
-std::optional<int> SpaceSpinBox::typed(const QString& text) const
+std::optional<int> SpaceSpinBox::typed(const QString& text, QString* why) const
 {
-    const auto v = TypedNumber::read(SpinBoxText::bare(text, prefix(), suffix()));
-    if (!v || std::trunc(*v) != *v || *v < minimum() || *v > maximum())
-        return std::nullopt;
-    return int(*v);
+    const QString bare = SpinBoxText::bare(text, prefix(), suffix());
+    if (bare == textFromValue(value()))
+        return value();
+    if (const auto v = TypedNumber::readWhole(bare, minimum(), maximum(), why))
+        return int(*v);
+    return std::nullopt;
 }
 
 int SpaceSpinBox::valueFromText(const QString& text) const
@@ -46,10 +46,7 @@ QValidator::State SpaceSpinBox::validate(QString& input, int&) const
 
 void SpaceSpinBox::fixup(QString& input) const
 {
-    const QString bare = SpinBoxText::bare(input, prefix(), suffix());
-    const auto v = TypedNumber::read(bare);
-    const QString why = !v                        ? TypedNumber::notANumber(bare)
-                        : std::trunc(*v) != *v ? TypedNumber::notAWholeNumber(bare)
-                                                  : TypedNumber::outOfRange(bare, minimum(), maximum(), 0);
-    NumberFieldMark::refuse(const_cast<SpaceSpinBox*>(this), SpinBoxText::kept(why, textFromValue(value())));
+    QString why;
+    if (!typed(input, &why))
+        NumberFieldMark::refuse(const_cast<SpaceSpinBox*>(this), SpinBoxText::kept(why, textFromValue(value())));
 }

@@ -21,6 +21,7 @@ public:
     void fixup(QString& input) const override;
 
 private:
-    // The whole number in the box's range that the text holds without prefix and suffix.
-    std::optional<int> typed(const QString& text) const;
+    // The whole number in the box's range that the text holds without prefix and suffix; `why`
+    // says why there is none.
+    std::optional<int> typed(const QString& text, QString* why = nullptr) const;
 };

@@ -301,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"Up", "2;U;10", {"translate 2 0 -60"}, {"render 2 0", "repaint"}},
                       MoveCase{"OtherDirection", "2;X;50", {"translate 2 0 0"}, {"render 2 0", "repaint"}},
                       MoveCase{"LowerCaseDirection", "2;u;50", {"translate 2 0 0"}, {"render 2 0", "repaint"}},
-                      MoveCase{"DistanceNotANumber", "2;D;far", {"translate 2 0 0"}, {"render 2 0", "repaint"}},
+                      // A distance that is no number moves nothing (it moved by 0), and is said.
+                      MoveCase{"DistanceNotANumber", "2;D;far", {}, {}},
+                      MoveCase{"DistanceInTheUsersForm", "2;D;12,5", {}, {}},
                       MoveCase{"NoView", "3;D;25", {}, {}},
                       MoveCase{"OnlyOneField", "1", {}, {}},
                       MoveCase{"TwoFields", "2;D", {}, {}}),

@@ -9,6 +9,7 @@
 #include "Common/CrsDefinition.h"
 #include "Common/GdalInput.h"
 #include "Common/GdalOpenScope.h"
+#include "Common/PamSidecar.h"
 #include "Common/RegularFile.h"
 
 #include "support/EmbeddedCrsFiles.h"
@@ -1585,4 +1586,39 @@ TEST(GdalInput, NoDriverOpensANameOutsideTheOpenOfItsFile)
         EXPECT_EQ(scope.refused(), QStringList({QString::fromUtf8(memory), other, raster}));
     }
     EXPECT_FALSE(opens(QFile::encodeName(raster)));
+}
+
+// The sidecar GDAL reads is written of the integers the file holds in their range: a colour
+// table with a component that is no whole number from 0 to 255 is no table (C's atoi made
+// "abc" black and 300 a colour of its own), and a band that is no number from 1 is none.
+TEST(PamSidecar, IntegersOutsideTheirRangeBuildNothing)
+{
+    struct Case {
+        const char* name;
+        const char* entry;
+        bool table;
+    };
+    const Case cases[] = {
+        {"whole", R"(<Entry c1="10" c2="20" c3="30" c4="255"/>)", true},
+        {"alpha left out", R"(<Entry c1="10" c2="20" c3="30"/>)", true},
+        {"word", R"(<Entry c1="abc" c2="20" c3="30" c4="255"/>)", false},
+        {"fraction", R"(<Entry c1="10" c2="2.5" c3="30" c4="255"/>)", false},
+        {"beyond a byte", R"(<Entry c1="10" c2="20" c3="300" c4="255"/>)", false},
+        {"overflow", R"(<Entry c1="10" c2="20" c3="30" c4="99999999999999999999"/>)", false},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = std::string(R"(<PAMDataset><PAMRasterBand band="1"><ColorTable>)") + c.entry
+                                + "</ColorTable></PAMRasterBand></PAMDataset>";
+        const std::string rebuilt = PamSidecar::rebuilt(doc);
+        EXPECT_EQ(rebuilt.find("<ColorTable>") != std::string::npos, c.table) << c.name << ": " << rebuilt;
+    }
+    for (const char* band : {"x", "0", "-1", "1.5", "99999999999"}) {
+        const std::string doc = std::string(R"(<PAMDataset><PAMRasterBand band=")") + band
+                                + R"("><ColorInterp>Red</ColorInterp></PAMRasterBand></PAMDataset>)";
+        EXPECT_EQ(PamSidecar::rebuilt(doc).find("PAMRasterBand"), std::string::npos) << band;
+    }
+    EXPECT_NE(PamSidecar::rebuilt(R"(<PAMDataset><PAMRasterBand band="2"><ColorInterp>Red</ColorInterp>)"
+                                  "</PAMRasterBand></PAMDataset>")
+                  .find(R"(band="2")"),
+              std::string::npos);
 }

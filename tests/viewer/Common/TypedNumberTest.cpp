@@ -1,8 +1,10 @@
 // The reader of typed numbers under the desktops whose forms it takes: the window's own
 // "636 729.50" and the C form everywhere, the user's decimal comma and digit groups (French
 // narrow spaces, Swiss apostrophes, Polish no-break spaces, German points, Indian lakhs), the
-// ordinary spaces and ASCII apostrophes people type in their place, and Arabic-Indic digits.
-// What is no number is none, never 0. Qt's own locale data: no system locale is needed.
+// ordinary spaces and ASCII apostrophes people type in their place, Arabic-Indic digits and a
+// Japanese input method's full-width forms. What is no number is none, never 0, and what the
+// two forms read as two numbers is none either, said with both. Qt's own locale data: no
+// system locale is needed.
 #include "Common/TypedNumber.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +31,11 @@ const Typed kTyped[] = {
     {"ShownFormEgyptian", "ar_EG", "636 729.50", 636729.5},
     {"CFormGerman", "de_DE", "636729.5", 636729.5},
     {"CFormEnglish", "en_US", "-0.25", -0.25},
-    // A point is the decimal point wherever it can be: the window shows "1.234" so.
-    {"PointBeforeThreeDigitsGerman", "de_DE", "1.234", 1.234},
+    // A point is the decimal point where the user's form cannot read it otherwise.
+    {"PointBeforeTwoDigitsGerman", "de_DE", "1.23", 1.23},
+    {"PointBeforeFourDigitsSpanish", "es_ES", "1.2345", 1.2345},
+    {"PointAfterZeroGerman", "de_DE", "0.125", 0.125},
+    {"NegativePointAfterZeroBrazilian", "pt_BR", "-0.500", -0.5},
     {"SpaceGroupsAndPointFrench", "fr_FR", "1 234.5", 1234.5},
     {"ApostropheGroupsEverywhere", "pl_PL", "1'234.5", 1234.5},
     // The user's own form.
@@ -63,6 +68,13 @@ const Typed kTyped[] = {
     {"MinusSignCharacter", "en_US", "\u221212.5", -12.5},
     {"PlusSign", "fr_FR", "+3", 3.0},
     {"BlanksAround", "pl_PL", "  7,25 ", 7.25},
+    // Full-width digits, signs, point and comma, as a Japanese or Chinese input method types them.
+    {"FullWidthPointJapanese", "ja_JP", "\uff11\uff12\uff0e\uff15", 12.5},
+    {"FullWidthGroupsJapanese", "ja_JP", "\uff0d\uff11\uff0c\uff12\uff13\uff14\uff0e\uff15", -1234.5},
+    {"FullWidthLeadingPointChinese", "zh_CN", "\uff0e\uff15", 0.5},
+    {"FullWidthExponentJapanese", "ja_JP", "\uff11\uff0e\uff15\uff25\uff13", 1500.0},
+    {"FullWidthCommaFrench", "fr_FR", "\uff11\uff12\uff0c\uff15", 12.5},
+    {"IdeographicSpaceGroupsJapanese", "ja_JP", "\uff11\u3000\uff12\uff13\uff14", 1234.0},
     // No number: refused, never 0.
     {"Empty", "fr_FR", "", kNone},
     {"Blank", "pl_PL", "   ", kNone},
@@ -88,6 +100,9 @@ const Typed kTyped[] = {
     {"NotANumber", "en_US", "nan", kNone},
     {"Hexadecimal", "en_US", "0x10", kNone},
     {"PointAlone", "pl_PL", ".", kNone},
+    {"GroupsAfterZeroFrench", "fr_FR", "0 125", kNone},
+    {"FullWidthCommaNotAGroupJapanese", "ja_JP", "\uff11\uff0c\uff15", kNone},
+    {"FullWidthTwoPointsJapanese", "ja_JP", "\uff11\uff0e\uff12\uff0e\uff13", kNone},
 };
 
 class TypedNumberRead : public ::testing::TestWithParam<Typed> {};
@@ -105,6 +120,62 @@ TEST_P(TypedNumberRead, InTheWindowsFormOrTheUsersOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, TypedNumberRead, ::testing::ValuesIn(kTyped),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Texts the window's form and the user's read as two numbers: none of them is taken, and the
+// refusal names both with a way to type each that has one reading.
+struct TwoWays {
+    const char* name;
+    const char* locale;
+    const char* text;
+    double window;
+    double users;
+    const char* why; // UTF-8
+};
+
+const TwoWays kTwoWays[] = {
+    {"ThousandGerman", "de_DE", "1.500", 1.5, 1500.0,
+     "\u201c1.500\u201d is read two ways: 1,5 with the point as the decimal point, or 1500 with the point between "
+     "digit groups. Type 1,5 or 1500."},
+    {"ThreeDecimalsSpanish", "es_ES", "1.234", 1.234, 1234.0,
+     "\u201c1.234\u201d is read two ways: 1,234 with the point as the decimal point, or 1234 with the point between "
+     "digit groups. Type 1,234 or 1234."},
+    {"NegativeBrazilian", "pt_BR", "-12.500", -12.5, -12500.0,
+     "\u201c-12.500\u201d is read two ways: -12,5 with the point as the decimal point, or -12500 with the point "
+     "between digit groups. Type -12,5 or -12500."},
+    {"ExponentItalian", "it_IT", "1.500e3", 1500.0, 1500000.0,
+     "\u201c1.500e3\u201d is read two ways: 1500 with the point as the decimal point, or 1500000 with the point "
+     "between digit groups. Type 1500 or 1500000."},
+    {"FullWidthGerman", "de_DE", "\uff11\uff0e\uff15\uff10\uff10", 1.5, 1500.0,
+     "\u201c\uff11\uff0e\uff15\uff10\uff10\u201d is read two ways: 1,5 with the point as the decimal point, or "
+     "1500 with the point between digit groups. Type 1,5 or 1500."},
+};
+
+class TypedNumberTwoWays : public ::testing::TestWithParam<TwoWays> {};
+
+TEST_P(TypedNumberTwoWays, AreNeverGuessed)
+{
+    const TwoWays& t = GetParam();
+    const QLocale locale(QString::fromLatin1(t.locale));
+    const QString text = QString::fromUtf8(t.text);
+    EXPECT_FALSE(TypedNumber::read(text, locale));
+    const TypedNumber::Reading r = TypedNumber::readText(text, locale);
+    ASSERT_EQ(r.kind, TypedNumber::Reading::Kind::TwoWays);
+    EXPECT_DOUBLE_EQ(r.value, t.window);
+    EXPECT_DOUBLE_EQ(r.usersValue, t.users);
+    EXPECT_EQ(TypedNumber::refusal(text, locale).toStdString(), t.why);
+    // Each way the refusal offers is read so, and one way only.
+    const QString why = TypedNumber::refusal(text, locale);
+    const QString ways = why.mid(why.lastIndexOf(QStringLiteral("Type ")) + 5).chopped(1);
+    const QStringList each = ways.split(QStringLiteral(" or "));
+    ASSERT_EQ(each.size(), 2) << ways.toStdString();
+    EXPECT_EQ(TypedNumber::read(each[0], locale), t.window) << each[0].toStdString();
+    EXPECT_EQ(TypedNumber::read(each[1], locale), t.users) << each[1].toStdString();
+    // The window's own text of a number is read as the window wrote it.
+    EXPECT_EQ(TypedNumber::readShown(text), t.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TypedNumberTwoWays, ::testing::ValuesIn(kTwoWays),
                          [](const auto& i) { return std::string(i.param.name); });
 
 // The default locale is the user's: what QLocale::setDefault (or the desktop) gives.

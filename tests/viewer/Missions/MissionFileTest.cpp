@@ -166,6 +166,7 @@ TEST(MissionFile, BrokenFilesSayWhatIsWrongAndKeepWhatWasRead)
         const char* name;
         std::function<void()> breakIt;
         const char* error;
+        bool missionRead = false; // a camera's calibration is said, the mission read on
     };
     const Case cases[] = {
         {"mission header", [&] { replaceLine(mis, 0, "[TerraPhoto mission v1]"); },
@@ -174,14 +175,25 @@ TEST(MissionFile, BrokenFilesSayWhatIsWrongAndKeepWhatWasRead)
          "Missing a TerraPhoto mission file header in file"},
         {"no image list", [&] { QFile::remove(iml); }, "No IML file in the folder"},
         {"no mission file", [&] { QFile::remove(mis); }, "Unable to open file: "},
+        // A whole number of the files that is none is no 0 (C's atoi read "abc" as 0, "3.5" as 3
+        // and an overflow undefined): the read stops there, naming the file, line and field.
+        {"count no number", [&] { replaceLine(mis, 11, "CameraCount=abc"); },
+         "run.mis, line 12: CameraCount \u201cabc\u201d is not a whole number from 0 to 2147483647"},
+        {"platform a fraction", [&] { replaceLine(mis, 5, "Platform=3.5"); },
+         "run.mis, line 6: Platform \u201c3.5\u201d is not a whole number"},
+        {"margin beyond int", [&] { replaceLine(QFileInfo(mis).absolutePath() + "/cam1.cal", 10, "Margin=99999999999"); },
+         "cam1.cal, line 11: Margin \u201c99999999999\u201d is not a whole number", true},
+        {"image camera a fraction", [&] { replaceLine(iml, 6, "0.5"); },
+         "run.iml, line 7: Camera \u201c0.5\u201d is not a whole number"},
     };
     for (const Case& c : cases) {
         vxtest::writeMission(dir.path(), spec);
         c.breakIt();
         Mission m;
         QString err;
-        EXPECT_FALSE(m.ReadMISFile(mis, err, utm())) << c.name;
-        EXPECT_TRUE(err.contains(c.error)) << c.name << ": " << err.toStdString();
+        EXPECT_EQ(m.ReadMISFile(mis, err, utm()), c.missionRead) << c.name;
+        const QString said = c.missionRead ? m.readReport.problems.join('\n') : err;
+        EXPECT_TRUE(said.contains(c.error)) << c.name << ": " << said.toStdString();
         if (QFile::exists(mis)) {
             EXPECT_EQ(m.sbTrajectory.size(), 1u) << c.name << ": the trajectories stay";
         }

@@ -4,6 +4,8 @@
 
 #include "ProjectManager/MemoryLoadWatch.h"
 #include "PointsInternal/cacheTools.h"
+#include "Common/LocalPath.h"
+#include "support/MadeLocale.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -179,6 +181,25 @@ TEST_F(PanelFixture, ACloudNotLoadedWithoutAFailureSaysWhatItWaitsFor)
     EXPECT_EQ(panel->whyNotLoaded(unconverted).toStdString(), "its cache was not read");
     EXPECT_EQ(panel->whyNotLoaded(scratch.filePath("never.las")).toStdString(),
               "it is not listed among the point clouds");
+}
+
+// A name Qt's file dialog listed on a desktop of another encoding has lost its characters
+// (U+FFFD for each byte that is no UTF-8): it is said so, naming the encoding, not as missing.
+TEST_F(PanelFixture, ANameThatLostItsCharactersIsSaidWithTheDesktopsEncoding)
+{
+    std::string why;
+    if (!vxtest::madeLocale("de_DE.ISO-8859-1", &why))
+        GTEST_SKIP() << why;
+    const vxtest::DesktopLocale desktop("de_DE.ISO-8859-1");
+    if (LocalPath::desktopEncoding() != "ISO-8859-1")
+        GTEST_SKIP() << "de_DE.ISO-8859-1 was made by this run: the programs of the next see it";
+    const QString lost = scratch.filePath(QString::fromUtf8("\ufffdl\ufffd\ufffdm.las"));
+    bool warn = true;
+    panel->addLASFile(lost, warn, 0, 1);
+    EXPECT_EQ(notifier.messageTexts().last(),
+              "Error message|\u201c" + lost + "\u201d: the name is written in ISO-8859-1, the desktop's encoding, and "
+              "reached the program without its characters; it cannot be opened by this name. Name it on the command "
+              "line, or rename it in UTF-8.");
 }
 
 TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)

@@ -1,9 +1,10 @@
 #include "DisplayOptions/Dialogs/ColorCells.h"
 
+#include "Common/TypedNumber.h"
+
 #include <QStringList>
 #include <QTableWidgetItem>
 
-#include <cstdlib>
 
 namespace ColorCells {
 
@@ -12,9 +13,17 @@ bool read(const QString& text, int& r, int& g, int& b)
     const QStringList f = text.split(QLatin1Char(' '));
     if (f.size() < 3)
         return false;
-    r = std::atoi(f[0].toLocal8Bit().constData()) & 0xff;
-    g = std::atoi(f[1].toLocal8Bit().constData()) & 0xff;
-    b = std::atoi(f[2].toLocal8Bit().constData()) & 0xff;
+    // A cell the user may type into: each part read as every field reads a number, 0 to 255.
+    int parts[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const auto v = TypedNumber::readWhole(f[i], 0, 255);
+        if (!v)
+            return false;
+        parts[i] = int(*v);
+    }
+    r = parts[0];
+    g = parts[1];
+    b = parts[2];
     return true;
 }
 

@@ -7,7 +7,8 @@ class QTableWidgetItem;
 
 namespace ColorCells {
 
-// The first three numbers of a colour cell, low eight bits each; false when it holds fewer.
+// The first three numbers of a colour cell, each a whole number from 0 to 255 read as every
+// field reads a number; false when it holds fewer or another.
 bool read(const QString& text, int& r, int& g, int& b);
 // A new cell showing the colour.
 QTableWidgetItem* item(int r, int g, int b);

@@ -1,6 +1,7 @@
 #include "DisplayOptions/Dialogs/ViewOptionsDialog.h"
 
 #include "Common/INotifier.h"
+#include "Common/TypedNumber.h"
 #include "DisplayOptions/Dialogs/ColorCells.h"
 #include "DisplayOptions/Dialogs/IDisplayDialogs.h"
 #include "DisplayOptions/Dialogs/ItemDelegateClass.h"
@@ -9,6 +10,7 @@
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
 #include "SettingsManager/DisplaySettings.h"
+#include "Widgets/TypedNumberDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,9 +29,11 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 
 namespace {
+
+constexpr int kClassColumn = 1;
+constexpr int kLargestClassNo = 255; // the classes a scheme file's line holds
 
 // The scheme readers' messages, shown through the dialog seam.
 class DialogNotifier : public INotifier {
@@ -89,6 +93,9 @@ ViewOptionsDialog::ViewOptionsDialog(IDisplayDialogs& dialogs, ViewOptionsHost h
     for (int column = 0; column < 4; ++column)
         table->setColumnWidth(column, widths[column]);
     table->setItemDelegate(new ItemDelegateClass(table));
+    // A class number is typed as every number field takes it, and refused at the cell when it
+    // is none of the classes the scheme file holds.
+    table->setItemDelegateForColumn(kClassColumn, new TypedNumberDelegate(0, kLargestClassNo, table));
     connect(table->model(), &QAbstractItemModel::dataChanged, this, &ViewOptionsDialog::classModelChanged);
     connect(table, &QTableWidget::customContextMenuRequested, this, &ViewOptionsDialog::showContextMenuCLASS);
 
@@ -303,7 +310,7 @@ void ViewOptionsDialog::setClassColors()
     for (int row = 0; row < config.classColors.size(); ++row) {
         const classificationColorEntry& e = config.classColors.data().at(row);
         table->setItem(row, 0, new QTableWidgetItem(e.getName()));
-        table->setItem(row, 1, new QTableWidgetItem(QString::number(e.getClass())));
+        table->setItem(row, kClassColumn, new QTableWidgetItem(QString::number(e.getClass())));
         table->setItem(row, 2, colorItem(e.getColor().getR(), e.getColor().getG(), e.getColor().getB()));
         auto* visible = new QTableWidgetItem(QStringLiteral("V"));
         visible->setTextAlignment(Qt::AlignCenter);
@@ -346,9 +353,12 @@ classificationColorEntries ViewOptionsDialog::tableClasses() const
             g = kept.getG();
             b = kept.getB();
         }
-        entries.Add(classificationColorEntry(cellText(table, row, 0),
-                                             std::atoi(cellText(table, row, 1).toLocal8Bit().constData()),
-                                             rgb8(r, g, b), true, 0.0));
+        // The cell's editor refuses what is no class; a cell set otherwise keeps its class.
+        const int kept = row < config.classColors.size() ? config.classColors.data().at(row).getClass() : 0;
+        const auto classNo = TypedNumber::readWhole(cellText(table, row, kClassColumn), 0, kLargestClassNo, nullptr,
+                                                    QLocale::c());
+        entries.Add(classificationColorEntry(cellText(table, row, 0), classNo ? int(*classNo) : kept, rgb8(r, g, b),
+                                             true, 0.0));
     }
     return entries;
 }

@@ -52,16 +52,17 @@ ZoomToScaleDialog::ZoomToScaleDialog(QWidget* parent) : QDialog(parent)
 void ZoomToScaleDialog::zoomToScaleOutput(const FunctionOutputValues& values)
 {
     // In the window's one form ("1 234.500"), which the field reads back.
-    m_editScale->setText(StringUtils::DoubleToMilions(values.value(QStringLiteral("scale")).toDouble(), 3));
+    TypedNumberValidator::show(m_editScale,
+                               StringUtils::DoubleToMilions(values.value(QStringLiteral("scale")).toDouble(), 3));
 }
 
 void ZoomToScaleDialog::accept()
 {
     // Text that is no scale keeps the dialog open, the field marked with the reason: OK then
     // never closes on a scale that asks for nothing.
-    const auto scale = TypedNumber::read(m_editScale->text());
+    const auto scale = TypedNumberValidator::value(m_editScale);
     if (!scale) {
-        NumberFieldMark::refuse(m_editScale, TypedNumber::notANumber(m_editScale->text()));
+        NumberFieldMark::refuse(m_editScale, TypedNumberValidator::refusal(m_editScale));
         return;
     }
     if (!(*scale > 0.0)) {

@@ -1,5 +1,6 @@
 #include "Histograms/Dialogs/HistogramWraper.h"
 
+#include "Common/LocalPath.h"
 #include "Histograms/Dialogs/MapHistogram.h"
 #include "Histograms/HistogramText.h"
 
@@ -51,7 +52,7 @@ QString HistogramWraper::text(const char* source) const
 
 void HistogramWraper::build(const QString& fileName)
 {
-    if (!QFileInfo::exists(fileName)) {
+    if (!LocalPath::exists(fileName)) {
         if (m_kind == Kind::Raster)
             tell(text("Histogram is not ready yet. If you want histograms reopen properties window for a moment "));
         return;

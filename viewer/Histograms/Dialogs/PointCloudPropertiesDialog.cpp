@@ -1,5 +1,6 @@
 #include "Histograms/Dialogs/PointCloudPropertiesDialog.h"
 
+#include "Common/LocalPath.h"
 #include "Histograms/CloudHeaderFacts.h"
 #include "Histograms/Dialogs/ExtentsWidget.h"
 #include "Histograms/Dialogs/HistogramWraper.h"
@@ -30,7 +31,7 @@ PointCloudPropertiesDialog::PointCloudPropertiesDialog(QString histogramFile, QW
 
     exten = new ExtentsWidget(this);
     layout->addWidget(exten);
-    const bool hasHistograms = QFileInfo::exists(histogramFile);
+    const bool hasHistograms = LocalPath::exists(histogramFile);
     m_histograms = new HistogramWraper(histogramFile, this);
     layout->addWidget(m_histograms);
 

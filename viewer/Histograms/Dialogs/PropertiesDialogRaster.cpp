@@ -1,5 +1,6 @@
 #include "Histograms/Dialogs/PropertiesDialogRaster.h"
 
+#include "Common/LocalPath.h"
 #include "Histograms/Dialogs/HistogramWraper.h"
 #include "Histograms/HistogramLocation.h"
 #include "Histograms/HistogramText.h"
@@ -70,7 +71,7 @@ PropertiesDialogRaster::PropertiesDialogRaster(QString filePath, QWidget* parent
     extents->setColumnMinimumWidth(2, 90);
 
     const QString histogramFile = HistogramLocation::histogramFileOf(filePath);
-    const bool hasHistograms = QFileInfo::exists(histogramFile);
+    const bool hasHistograms = LocalPath::exists(histogramFile);
     if (hasHistograms)
         m_histograms = new HistogramRasterWraper(histogramFile, this);
 

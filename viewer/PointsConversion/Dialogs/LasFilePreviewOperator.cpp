@@ -1,5 +1,6 @@
 #include "PointsConversion/Dialogs/LasFilePreviewOperator.h"
 
+#include "Common/LocalPath.h"
 #include "Common/ErrorText.h"
 #include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
@@ -132,7 +133,7 @@ QString LasFilePreviewOperator::lasLines(const QString& path)
             return "Unable to open file: " + esc(path);
     }
     try {
-        const LasReader reader(QFile::encodeName(path).toStdString(), LasReader::Open::HeaderOnly);
+        const LasReader reader(LocalPath::toBytes(path).toStdString(), LasReader::Open::HeaderOnly);
         const LasHeader& h = reader.header();
         QString text = commonLines(path, QFileInfo(path).suffix());
         if (h.creationYear == 0) {

@@ -1,5 +1,6 @@
 #include "PointsConversion/detail/LasPointSource.h"
 
+#include "Common/LocalPath.h"
 #include "las/LasRecordCodec.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,7 @@
 #include <limits>
 
 LasPointSource::LasPointSource(const QString& fileName)
-    : PointSource(true), m_reader(QFile::encodeName(fileName).toStdString())
+    : PointSource(true), m_reader(LocalPath::toBytes(fileName).toStdString())
 {
     // The cube edge must come from the points' own extent and number: zero or wrong header
     // bounds are common, and an edge sized from them leaves a cloud that cannot be converted.

@@ -1,5 +1,6 @@
 #include "PointsConversion/detail/SourceLook.h"
 
+#include "Common/LocalPath.h"
 #include "fileio/InputFile.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ SourceLook look(const QString& path)
     // One open, the way every outside file is opened (so that a mount that answers a look but
     // not an open is waited for here too): missing or unreadable files are for the reader to
     // name.
-    const InputFile file = InputFile::open(QFile::encodeName(path).toStdString());
+    const InputFile file = InputFile::open(LocalPath::toBytes(path).toStdString());
     return file.status() == InputFile::Status::NotAFile ? SourceLook::NotAFile : SourceLook::Usable;
 }
 

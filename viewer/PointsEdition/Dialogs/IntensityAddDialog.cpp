@@ -50,14 +50,23 @@ IntensityAddDialog::IntensityAddDialog(QWidget* parent) : QDialog(parent)
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+namespace {
+// The field's value, which holds the field's own decimals, in the shortest C text that reads
+// back to it: never fewer digits than were typed ("12345.67", not "12345.7").
+QString machineText(const QDoubleSpinBox* field)
+{
+    return QString::number(field->value(), 'f', QLocale::FloatingPointShortest);
+}
+} // namespace
+
 QString IntensityAddDialog::getFrom() const
 {
-    return QString::number(fromSpinBox->value(), 'g', 6);
+    return machineText(fromSpinBox);
 }
 
 QString IntensityAddDialog::getTo() const
 {
-    return QString::number(toSpinBox->value(), 'g', 6);
+    return machineText(toSpinBox);
 }
 
 void IntensityAddDialog::setFrom(const QString& text)

@@ -11,7 +11,7 @@ class IntensityAddDialog : public QDialog {
 public:
     explicit IntensityAddDialog(QWidget* parent = nullptr);
 
-    // Shortest general form, at most six significant digits (999999.99 gives "1e+06").
+    // The value as typed, to the field's two decimals, in C ("12345.67", "999999.99", "5").
     QString getFrom() const;
     QString getTo() const;
     // The text read as a number in C notation (0 when it is none), clamped to the field.

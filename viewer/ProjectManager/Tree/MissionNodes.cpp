@@ -1,5 +1,6 @@
 #include "ProjectManager/Tree/MissionNodes.h"
 
+#include "Common/LocalPath.h"
 #include "ProjectManager/Tree/IMissionTreeHost.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
@@ -286,7 +287,7 @@ void photoMissionsNode::getFotoWindow()
     if (!host || !mission)
         return;
     const QString path = picturePath();
-    if (!QFileInfo::exists(path)) {
+    if (!LocalPath::exists(path)) {
         host->missionStatusError(tr("photo not found: ") + path);
         return;
     }
@@ -320,7 +321,7 @@ void videoMissionsNode::getVideoWindow()
     IMissionTreeHost* host = missionHost();
     if (!host)
         return;
-    if (!QFileInfo::exists(internalValue)) {
+    if (!LocalPath::exists(internalValue)) {
         host->missionStatusError(tr("video not found: ") + internalValue);
         return;
     }

@@ -1,5 +1,6 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 
+#include "Common/LocalPath.h"
 #include "PointsInternal/cacheTools.h"
 #include "ProjectManager/Tree/INodeDialogFactory.h"
 #include "ProjectManager/Tree/IProjectTreeHost.h"
@@ -47,7 +48,7 @@ ListEntry* velkorEntry::entryAt(int r)
 
 bool velkorEntry::isInCache(const QString& entryName)
 {
-    return QFileInfo::exists(cacheFileOf(entryName, ".hdr"));
+    return LocalPath::exists(cacheFileOf(entryName, ".hdr"));
 }
 
 QVariant velkorEntry::data(int column)
@@ -118,7 +119,7 @@ node::Trouble velkorEntry::trouble()
 bool velkorEntry::hasHistogram()
 {
     const ListEntry* e = entryAt(childNumber());
-    return e && QFileInfo::exists(cacheFileOf(e->Entry(), ".hist"));
+    return e && LocalPath::exists(cacheFileOf(e->Entry(), ".hist"));
 }
 
 bool velkorEntry::hasChanged()

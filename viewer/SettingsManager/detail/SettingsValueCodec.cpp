@@ -1,5 +1,6 @@
 #include "SettingsManager/detail/SettingsValueCodec.h"
 
+#include "Common/LocalPath.h"
 #include <QFileInfo>
 #include <QStringList>
 
@@ -72,7 +73,7 @@ QString completeClassesPalette(const QString& stored, const QString& paletteDir)
     if (!needsCompletion(stored))
         return stored;
     const QString fallback = paletteDir + QStringLiteral("classcolors.cls");
-    return QFileInfo::exists(fallback) ? fallback : paletteDir + stored;
+    return LocalPath::exists(fallback) ? fallback : paletteDir + stored;
 }
 
 } // namespace SettingsValueCodec

@@ -15,12 +15,16 @@
 #include "support/RecordingDiscardAsker.h"
 #include "support/RecordingNotifier.h"
 #include "support/TestPaths.h"
+#include "support/TypedText.h"
+#include "support/UsersQLocale.h"
+#include "Widgets/NumberFieldMark.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -610,4 +614,98 @@ TEST(ViewOptionsDialog, AutoScaleTakesTheCloudsRangesOrSaysWhyNot)
     dialog->saveConfig();
     EXPECT_EQ(appstate.config.activeElevationRange, 43.0);
     EXPECT_EQ(appstate.config.activeIntensityStart, 1.0);
+}
+
+// The class table's "Class No" cell typed in the desktop's own form: a class the scheme file
+// can hold (0 to 255) reaches the table and its file as its plain number; any other text is
+// refused at the cell, which keeps its editor open and its class (it was "abc" 0, "3.5" 3,
+// Arabic-Indic digits 0, written into the class table and its file).
+namespace {
+
+struct TypedClass {
+    const char* name;
+    QLocale locale;
+    const char* text; // UTF-8
+    const char* cell; // the cell and the file's class after the edit; nullptr: refused
+    const char* why;
+};
+
+const TypedClass kTypedClasses[] = {
+    {"Plain", QLocale(QLocale::English, QLocale::UnitedStates), "13", "13", ""},
+    {"ArabicIndicDigits", QLocale(QLocale::Arabic, QLocale::Egypt), "\u0661\u0663", "13", ""},
+    {"JapaneseFullWidth", QLocale(QLocale::Japanese, QLocale::Japan), "\uff11\uff13", "13", ""},
+    {"Largest", QLocale(QLocale::Polish, QLocale::Poland), "255", "255", ""},
+    {"Word", QLocale(QLocale::English, QLocale::UnitedStates), "abc", nullptr, "is not a number"},
+    {"Fraction", QLocale(QLocale::English, QLocale::UnitedStates), "3.5", nullptr, "is not a whole number"},
+    {"BeyondTheFile", QLocale(QLocale::French, QLocale::France), "256", nullptr,
+     "is out of range: the value lies from 0 to 255"},
+    {"Negative", QLocale(QLocale::French, QLocale::France), "-1", nullptr, "is out of range"},
+    {"TwoWaysGerman", QLocale(QLocale::German, QLocale::Germany), "1.000", nullptr, "is read two ways"},
+};
+
+class ClassNumberCell : public ::testing::TestWithParam<TypedClass> {};
+
+} // namespace
+
+TEST_P(ClassNumberCell, TakesAClassTheFileHoldsOrRefusesAtTheCell)
+{
+    const TypedClass& c = GetParam();
+    const vxtest::UsersQLocale users(c.locale);
+    DialogStage s;
+    auto dialog = s.make();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTableWidget* t = dialog->form().tableClassColors;
+    for (QWidget* w = t; w; w = w->parentWidget()) // the table's page shown
+        if (auto* pages = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            pages->setCurrentWidget(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t->isVisible(); }, 10000));
+    ASSERT_EQ(t->item(3, 1)->text(), "3");
+    t->editItem(t->item(3, 1));
+    auto* cell = t->findChild<QLineEdit*>("typedNumberEditor");
+    ASSERT_TRUE(cell);
+    cell->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    const QString typed = QString::fromUtf8(c.text);
+    vxtest::typeText(cell, typed);
+    QTest::keyClick(cell, Qt::Key_Return);
+    if (c.cell) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t->item(3, 1)->text() == c.cell; }, 10000)) << t->item(3, 1)->text().toStdString();
+    } else {
+        EXPECT_TRUE(cell->isVisible()) << "Enter on text that is no class leaves the editor open";
+        EXPECT_TRUE(NumberFieldMark::isRefused(cell));
+        EXPECT_TRUE(cell->toolTip().contains(QString("\u201c%1\u201d %2").arg(typed, QString::fromUtf8(c.why))))
+            << cell->toolTip().toStdString();
+        t->setFocus(); // the editor left: the cell keeps its class
+        EXPECT_EQ(t->item(3, 1)->text(), "3");
+    }
+    dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    const QList<QByteArray> lines = fileBytes(s.conf() + "classcolors.cls").split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[3].split(' ').value(1), c.cell ? c.cell : "3") << lines[3].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClassNumberCell, ::testing::ValuesIn(kTypedClasses),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A scheme file's line whose class is none the file can hold is left out, and said: never
+// class 0 or a class of its own.
+TEST(ViewOptionsStartup, ClassesThatAreNoNumberAreLeftOutAndSaid)
+{
+    DialogStage s;
+    {
+        QFile f(s.conf() + "classcolors.cls");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Ground 2 10 20 30 V 0\nWord abc 1 1 1 V 0\nFraction 3.5 1 1 1 V 0\nBeyond 256 1 1 1 V 0\n"
+                "Overflow 99999999999999999999 1 1 1 V 0\nWater 9 0 0 255 V 0\n");
+    }
+    RecordingNotifier notifier;
+    DisplayConfig config = appstate.config;
+    ViewOptionsStartup::readClassScheme(config, *s.settings, s.conf() + "classcolors.cls", notifier);
+    ASSERT_EQ(config.classColors.size(), 2);
+    EXPECT_EQ(config.classColors.data()[0].getClass(), 2);
+    EXPECT_EQ(config.classColors.data()[1].getClass(), 9);
+    EXPECT_TRUE(notifier.statusTexts().join('\n').contains("4 line(s) left out, their class is no number from 0 to 255 "
+                                                       "(abc, 3.5, 256, 99999999999999999999)"))
+        << notifier.statusTexts().join('\n').toStdString();
 }

@@ -7,6 +7,8 @@
 #include "TerrainSurvey.h"
 #include "ViewerRun.h"
 #include "NeedsDisplay.h"
+#include "support/MadeLocale.h"
+#include "support/ShellBytes.h"
 
 #include "las/LasWriter.h"
 
@@ -27,7 +29,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -105,6 +110,53 @@ TEST(ViewerProgram, DrawsACloudNamedRelativeToTheDirectoryItStartsIn)
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(logFile.readAll());
     EXPECT_TRUE(logged.contains("Added point cloud file " + QDir::cleanPath(survey))) << logged.right(4000).toStdString();
+}
+
+// A survey named in the desktop's own 8-bit encoding, as its programs name it, is opened and
+// drawn (it was "could not open ...: no such file").
+TEST(ViewerProgram, DrawsASurveyNamedInTheDesktopsEightBitEncoding)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    struct Desktop {
+        const char* locale;
+        QByteArray folder; // as the system holds the names
+        QByteArray file;
+    };
+    const Desktop desktops[] = {
+        {"de_DE.ISO-8859-1", "\xd6l\xe7\xfcm", "ma\xdf.las"},  // Ölçüm/maß.las
+        {"ja_JP.EUC-JP", "\xc2\xac\xce\xcc", "\xc5\xc0.las"}, // 測量/点.las
+    };
+    for (const Desktop& d : desktops) {
+        SCOPED_TRACE(d.locale);
+        std::string why;
+        if (!vxtest::madeLocale(d.locale, &why)) {
+            std::printf("skipped %s: %s\n", d.locale, why.c_str());
+            continue;
+        }
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString plain = writeGeneratedSurvey(dir, generatedSurveyOptions(20000));
+        const QByteArray root = QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()) + '/';
+        ASSERT_EQ(::mkdir((root + d.folder).constData(), 0700), 0);
+        const QByteArray survey = root + d.folder + '/' + d.file;
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), survey.constData()), 0);
+        const QString picture = dir.filePath("window.png");
+        // The shell gives the name's bytes as the desktop's session would.
+        const QStringList launcher{"/bin/sh", "-c",
+                                   QStringLiteral("p=$1; shift; exec env LC_ALL=%1 \"$p\" \"$@\" \"$(printf '%b' '%2')\"")
+                                       .arg(QString::fromLatin1(d.locale), vxtest::shellEscaped(survey)),
+                                   "sh"};
+        const ViewerRun run =
+            runViewer(dir.filePath("home"), {"--screenshot", picture}, 180000, QString(), launcher);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the viewer did not finish" << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_FALSE(run.err.contains("could not open")) << run.report();
+        const QImage window(picture);
+        ASSERT_FALSE(window.isNull()) << run.report();
+        const QRect middle(window.width() / 3, window.height() / 3, window.width() / 3, window.height() / 3);
+        EXPECT_GT(surveyPixels(window, middle), middle.width() * middle.height() / 40);
+    }
 }
 
 // A LAS file of `count` points 1 m apart in a row, orange, written by our writer (LAS 1.2 format 3,

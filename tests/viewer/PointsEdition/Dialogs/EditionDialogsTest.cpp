@@ -2,11 +2,13 @@
 #include "PointsEdition/Dialogs/PointsInfoDialog.h"
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "PointsEdition/PointsInfo.h"
+#include "support/UsersQLocale.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -88,12 +90,12 @@ TEST(IntensityAddDialog, AcceptsOnlyARangeFromLowToHigh)
     }
 }
 
-TEST(IntensityAddDialog, TextsAreClampedAndShortened)
+TEST(IntensityAddDialog, TextsAreClampedAndKeptToTheFieldsDecimals)
 {
     IntensityAddDialog dialog;
     dialog.setFrom("1000000");
     EXPECT_DOUBLE_EQ(dialog.findChild<QDoubleSpinBox*>("fromSpinBox")->value(), 999999.99);
-    EXPECT_EQ(dialog.getFrom(), "1e+06");
+    EXPECT_EQ(dialog.getFrom(), "999999.99") << "six significant digits made it 1e+06";
     dialog.setTo("12.5");
     EXPECT_EQ(dialog.getTo(), "12.5");
     dialog.setTo("no number");
@@ -109,4 +111,47 @@ TEST(PointsInfoDialog, ShowsCountAndIntensities)
     EXPECT_EQ(dialog.findChild<QLineEdit*>("pointsCount")->text(), "0");
     EXPECT_EQ(dialog.findChild<QLineEdit*>("minIntensity")->text(), "0");
     EXPECT_FALSE(dialog.findChild<QLineEdit*>("maxIntensity")->isEnabled());
+}
+
+// A bound typed in the desktop's form is kept as typed, to the field's two decimals: six
+// significant digits made 12345.67 "12345.7", and the ranges table showed and read that.
+TEST(IntensityAddDialog, TypedBoundsAreKeptAsTyped)
+{
+    struct Typed {
+        const char* name;
+        QLocale locale;
+        const char* from;
+        const char* to;
+        const char* kept[2];
+    };
+    const Typed cases[] = {
+        {"Polish", QLocale(QLocale::Polish, QLocale::Poland), "12 345,67", "999 999,99", {"12345.67", "999999.99"}},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "12,345.67", "123456.78", {"12345.67", "123456.78"}},
+        {"SwissGerman", QLocale(QLocale::German, QLocale::Switzerland), "-0.5", "5", {"-0.5", "5"}},
+    };
+    for (const Typed& c : cases) {
+        const vxtest::UsersQLocale users(c.locale);
+        IntensityAddDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        const char* typed[2] = {c.from, c.to};
+        const char* names[2] = {"fromSpinBox", "toSpinBox"};
+        for (int i = 0; i < 2; ++i) {
+            auto* field = dialog.findChild<QDoubleSpinBox*>(names[i]);
+            field->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromUtf8(typed[i]));
+            QTest::keyClick(field, Qt::Key_Tab); // the field left: its text is taken
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 10000)) << c.name;
+        }
+        EXPECT_EQ(dialog.getFrom(), c.kept[0]) << c.name;
+        EXPECT_EQ(dialog.getTo(), c.kept[1]) << c.name;
+        // What the ranges table keeps reads back to the same field value.
+        IntensityAddDialog again;
+        again.setFrom(dialog.getFrom());
+        again.setTo(dialog.getTo());
+        EXPECT_EQ(again.getFrom(), c.kept[0]) << c.name;
+        EXPECT_EQ(again.getTo(), c.kept[1]) << c.name;
+    }
 }

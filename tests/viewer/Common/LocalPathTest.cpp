@@ -1,0 +1,106 @@
+// File names as the system holds them: any bytes come back as they were, a name of the
+// desktop's 8-bit encoding is shown, written for the terminal and opened in that encoding,
+// and a name that lost its characters before it reached the program says so, naming the
+// encoding. The desktops are made where the machine lacks them (a process sees a locale made
+// before it started: the run that makes one skips its case).
+#include "Common/LocalPath.h"
+#include "Common/RegularFile.h"
+
+#include "support/MadeLocale.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Name {
+    const char* name;
+    const char* locale;
+    QByteArray bytes;   // as the system holds the name
+    const char* shown;  // UTF-8
+};
+
+const Name kNames[] = {
+    {"GermanLatin1", "de_DE.ISO-8859-1", "\xd6l\xe7\xfcm/ma\xdf.las", "\u00d6l\u00e7\u00fcm/ma\u00df.las"},
+    {"JapaneseEucJp", "ja_JP.EUC-JP", "\xc2\xac\xce\xcc/\xc5\xc0.las", "\u6e2c\u91cf/\u70b9.las"},
+    {"Utf8Desktop", "C.UTF-8", "\xc3\x96lc\xcc\xa7/ma\xc3\x9f.las", "\u00d6lc\u0327/ma\u00df.las"},
+};
+
+class LocalPathOnADesktop : public ::testing::TestWithParam<Name> {};
+
+} // namespace
+
+TEST_P(LocalPathOnADesktop, KeepsShowsAndOpensTheNameAsTheSystemGivesIt)
+{
+    const Name& n = GetParam();
+    std::string why;
+    if (!vxtest::madeLocale(n.locale, &why))
+        GTEST_SKIP() << why;
+    const vxtest::DesktopLocale desktop(n.locale);
+    const QString charmap = QString::fromLatin1(n.locale).section('.', 1);
+    if (LocalPath::desktopEncoding() != charmap)
+        GTEST_SKIP() << n.locale << " was made by this run: the programs of the next see it";
+    const QString name = LocalPath::fromBytes(n.bytes);
+    EXPECT_EQ(LocalPath::toBytes(name), n.bytes);
+    EXPECT_FALSE(LocalPath::isLost(name));
+    EXPECT_EQ(LocalPath::shown(name).toStdString(), n.shown);
+    EXPECT_EQ(LocalPath::forTerminal(QStringLiteral("ERROR: ") + name + QStringLiteral(": no such file")),
+              "ERROR: " + n.bytes + ": no such file");
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray bytes = folder + n.bytes;
+    ASSERT_EQ(::mkdir((folder + n.bytes.left(n.bytes.indexOf('/'))).constData(), 0700), 0);
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "points", 6), 6);
+    ::close(fd);
+    const QString path = LocalPath::fromBytes(bytes);
+    EXPECT_TRUE(LocalPath::exists(path));
+    char* resolved = ::realpath(bytes.constData(), nullptr);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(LocalPath::canonical(path), LocalPath::fromBytes(QByteArray(resolved)));
+    std::free(resolved);
+    RegularFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.problemText().toStdString();
+    EXPECT_EQ(file.readAll(), "points");
+    // Qt's own copy of such a name has lost it.
+    const QString lost = QString::fromLocal8Bit(n.bytes);
+    if (lost != name) {
+        EXPECT_TRUE(LocalPath::isLost(lost));
+        EXPECT_FALSE(LocalPath::exists(lost));
+        EXPECT_TRUE(LocalPath::lostText(lost).contains(QStringLiteral("the name is written in %1, the desktop's encoding")
+                                                           .arg(charmap)))
+            << LocalPath::lostText(lost).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LocalPathOnADesktop, ::testing::ValuesIn(kNames),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Whatever the bytes, they come back as they were; a well-formed UTF-8 name is its text.
+TEST(LocalPath, AnyBytesComeBackAsTheyWere)
+{
+    const QByteArray cases[] = {
+        "plain.las",
+        "\xc3\xa9t\xc3\xa9.las",          // UTF-8
+        "\xf0\x9f\x93\x8d.las",           // beyond the 16-bit characters
+        "\xc0\xaf.las",                   // an overlong "/": no UTF-8
+        "\xed\xa0\x80.las",               // an encoded surrogate: no UTF-8
+        "\xe6\xb8\xac",                   // a sequence cut at its end
+        "\xff\xfe\x80",                   // bytes no UTF-8 has
+        QByteArray("a\0b", 3),
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_EQ(LocalPath::toBytes(LocalPath::fromBytes(bytes)), bytes) << bytes.toHex().toStdString();
+    EXPECT_EQ(LocalPath::fromBytes("\xc3\xa9t\xc3\xa9"), QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(LocalPath::fromBytes("\xf0\x9f\x93\x8d"), QString::fromUtf8("\xf0\x9f\x93\x8d"));
+    EXPECT_EQ(LocalPath::absolute(QStringLiteral("/a/b/../c")), QStringLiteral("/a/c"));
+    EXPECT_EQ(LocalPath::toBytes(LocalPath::absolute(LocalPath::fromBytes("/x/\xd6/../\xdf"))), "/x/\xdf");
+}
