@@ -13,11 +13,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kGroup = QStringLiteral("FloatingWindows");
 bool g_restoring = false; // a window state is being restored: its moves are not the user's
+QMargins g_toolFrame;      // the frame the window manager last put around one of these windows
 
 QList<QPointer<FloatingWindowPlace>>& live()
 {
@@ -78,8 +80,9 @@ const QWidget* mainWindowOf(const QWidget* anchor)
     return anchor;
 }
 
-// The window manager's frame around `window`: its own once framed, else the main window's.
-// Asked of the window system: a widget learns of its frame only as it is moved.
+// The window manager's frame around `window`: its own once framed, else (with `anchor`) the
+// one it last put around a tool window, else the main window's. Asked of the window system: a
+// widget learns of its frame only as it is moved.
 QMargins frameMargins(const QWidget* window, const QWidget* anchor)
 {
     const auto of = [](const QWidget* w) {
@@ -87,8 +90,10 @@ QMargins frameMargins(const QWidget* window, const QWidget* anchor)
         return handle ? handle->frameMargins() : QMargins();
     };
     const QMargins own = of(window);
+    if (!own.isNull() || !anchor)
+        return own;
     const QWidget* main = mainWindowOf(anchor);
-    return own.isNull() && main ? of(main) : own;
+    return !g_toolFrame.isNull() || !main ? g_toolFrame : of(main);
 }
 
 } // namespace
@@ -155,21 +160,35 @@ QRect FloatingWindowPlace::placeFor(const QRect& kept, const QSize& size, const 
     if (kept.isValid())
         if (const QRect* screen = screenShowing(kept, around.screens))
             return inRoom(kept, minimum, *screen, around);
-    // Beside the work, on the main window's own screen, level with the top of the contents:
-    // right of the frame where the screen has room, else inside the window's right edge, else
-    // inside its left edge where the right one would cover the centre of the views.
+    // Beside the work, on the main window's own screen: right of the frame where the screen
+    // has room, else inside the window's right or left edge; level with the top of the
+    // contents, or below another tool window showing there: the first (right before left,
+    // higher before lower) that leaves the centre of the views free and covers no other tool
+    // window, else the first that leaves the centre free.
     const QRect& screen = around.screens.first();
-    const int top = std::max(around.contentsTop, around.frame.top());
     const int width = std::min(size.width(), screen.width());
-    QList<QRect> choices;
+    QList<int> lefts;
     if (around.frame.right() + width <= screen.right())
-        choices << inRoom(QRect(QPoint(around.frame.right() + 1, top), size), minimum, screen, around);
-    choices << inRoom(QRect(QPoint(around.frame.right() + 1 - width, top), size), minimum, screen, around);
-    choices << inRoom(QRect(QPoint(around.frame.left(), top), size), minimum, screen, around);
-    for (const QRect& place : std::as_const(choices))
-        if (around.views.isEmpty() || !place.contains(around.views.center()))
-            return place;
-    return choices.first();
+        lefts << around.frame.right() + 1;
+    lefts << around.frame.right() + 1 - width << around.frame.left();
+    QList<int> tops = {std::max(around.contentsTop, around.frame.top())};
+    for (const QRect& other : around.others)
+        tops << other.bottom() + 1;
+    QRect best;
+    std::pair<bool, bool> bestScore;
+    for (const int left : std::as_const(lefts))
+        for (const int top : std::as_const(tops)) {
+            const QRect place = inRoom(QRect(QPoint(left, top), size), minimum, screen, around);
+            const bool overCentre = !around.views.isEmpty() && place.contains(around.views.center());
+            const bool overOther = std::any_of(around.others.begin(), around.others.end(),
+                                               [&](const QRect& other) { return place.intersects(other); });
+            const std::pair<bool, bool> score(overCentre, overOther);
+            if (best.isNull() || score < bestScore) {
+                best = place;
+                bestScore = score;
+            }
+        }
+    return best;
 }
 
 FloatingWindowPlace::Surroundings FloatingWindowPlace::surroundingsOf(const QWidget* anchor)
@@ -220,22 +239,33 @@ QRect FloatingWindowPlace::besideFrame(const QSize& size, const QWidget* anchor)
     return placeFor(QRect(), size, size, surroundingsOf(anchor));
 }
 
-void FloatingWindowPlace::apply()
+void FloatingWindowPlace::apply(bool framed)
 {
     if (!m_window)
         return;
     // The rule places the frame the window manager puts around the window: its title bar too
-    // stays clear of the menus and on the screen.
+    // stays clear of the menus and on the screen. Framed now, a place the user had is taken
+    // again with the real frame, and a frame put beside the work stays where the rule put it,
+    // as large as the window and its frame are.
     const QMargins margins = frameMargins(m_window, m_anchor);
-    const QRect wanted = m_last.isValid() ? m_last : m_first;
-    const QRect frame = placeFor(wanted.isValid() ? wanted + margins : QRect(), m_window->size().grownBy(margins),
-                                 m_window->minimumSize().grownBy(margins), surroundingsOf(m_anchor));
+    if (!framed)
+        m_wanted = m_last.isValid() ? m_last : m_first;
+    const QRect wanted = m_wanted.isValid() ? m_wanted + margins
+                         : framed           ? QRect(m_placedFrame.topLeft(), m_window->size().grownBy(margins))
+                                            : QRect();
+    Surroundings around = surroundingsOf(m_anchor);
+    for (const QPointer<FloatingWindowPlace>& other : std::as_const(live()))
+        if (other && other != this && other->m_window && other->m_window->isVisible() && other->floating())
+            around.others << other->m_window->geometry() + frameMargins(other->m_window, nullptr);
+    const QRect frame = placeFor(wanted, m_window->size().grownBy(margins), m_window->minimumSize().grownBy(margins),
+                                 around);
     m_placing = true;
     m_window->setGeometry(frame - margins);
     m_placing = false;
     m_last = m_window->geometry();
+    m_placedFrame = frame;
     m_assumedFrame = margins;
-    m_framing = true;
+    m_framing = !framed;
 }
 
 // The window manager keeps a window above the one it is transient for. A window made before
@@ -272,20 +302,23 @@ bool FloatingWindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_window || m_placing || g_restoring)
         return false;
-    // A window placed before the manager framed it was placed with the frame guessed from the
-    // main window's (a maximised window has no borders): once it shows framed, placed again
-    // with its own. The window system says it is framed as it exposes the window.
-    if (watched == m_window->windowHandle() && watched != m_window) {
-        if (event->type() == QEvent::Expose && m_framing && m_window->isVisible() && floating())
-            if (const QMargins framed = frameMargins(m_window, nullptr); !framed.isNull()) {
-                m_framing = false;
-                if (framed != m_assumedFrame) {
-                    apply();
-                    m_framing = false;
-                }
+    // A window placed before the manager framed it was placed with a frame guessed: once it
+    // shows framed (as the window system exposes it, or moves it), placed again with its own.
+    const bool handleEvent = watched == m_window->windowHandle() && watched != m_window;
+    const QEvent::Type type = event->type();
+    const bool framingSign = handleEvent ? type == QEvent::Expose
+                                         : watched == m_window && (type == QEvent::Move || type == QEvent::Resize);
+    if (m_framing && framingSign && m_window->isVisible() && floating())
+        if (const QMargins framed = frameMargins(m_window, nullptr); !framed.isNull()) {
+            g_toolFrame = framed;
+            m_framing = false;
+            if (framed != m_assumedFrame) {
+                apply(true);
+                return false;
             }
+        }
+    if (handleEvent)
         return false;
-    }
     if (watched != m_window)
         return false;
     switch (event->type()) {

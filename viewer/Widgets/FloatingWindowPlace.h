@@ -2,8 +2,10 @@
 // Where a floating dock or a tool window of the main window opens, by one rule: where the user
 // last had it when that place lies on the main window's own screen (or a screen of the same
 // desktop beside it), else beside the work: right of the main window's frame where its screen
-// has room, else inside its right edge, or its left edge where the right one covers the
-// centre of the views; level with the top of its contents. Either way the
+// has room, else inside its right or left edge, level with the top of its contents or below
+// another tool window, where it leaves the centre of the views free and covers no other tool
+// window.
+// Either way the
 // window's frame lies whole on that screen, and over the main window it lies between the menus
 // and tool bars and the status line, its height cut to that room where it is taller. The
 // place is kept in the user's settings under the window's key (group "FloatingWindows", or
@@ -38,6 +40,7 @@ public:
         // of its desktop (separate X screens share none: each starts at 0, 0).
         QList<QRect> screens;
         QRect views; // where the user works: a window opening beside the work leaves its centre free
+        QList<QRect> others; // the frames of the other tool windows showing
     };
 
     // Places `window` (a QDockWidget or a top-level tool window) each time it is shown, beside
@@ -78,7 +81,9 @@ protected:
 private:
     FloatingWindowPlace(QWidget* window, QWidget* anchor, const QString& key, Kept kept);
     bool floating() const;
-    void apply();
+    // Places the window by the rule; `framed`: once more, now that the window manager has
+    // framed it, its frame where the last placing put the frame it guessed.
+    void apply(bool framed = false);
     void keepAboveAnchor();
     void keep();
 
@@ -89,6 +94,8 @@ private:
     QRect m_last;        // the window's last place while it floated and showed
     QRect m_kept;        // the place the settings hold
     QRect m_first;       // where it opens while nothing is kept; null: beside the frame
+    QRect m_wanted;          // the place the last placing started from; null: beside the work
+    QRect m_placedFrame;     // where the last placing put the window's frame
     QMargins m_assumedFrame; // the window manager's frame the last placing took
     bool m_framing = false;  // placed, and the manager's frame not yet seen
     bool m_placing = false;

@@ -1,8 +1,8 @@
 // Where a floating window opens, on screens of any size: where the user had it, on the main
-// window's desktop; else beside the main window's frame, or inside its right edge where the
-// screen has no room beside it, level with the top of its contents. Whole on the screen,
-// and over the main window never over its menus, tool bars or status line: a window taller
-// than that room is cut to it.
+// window's desktop; else beside the main window's frame, or inside its right or left edge
+// where the screen has no room beside it, level with the top of its contents or below another
+// tool window, clear of the centre of the views. Whole on the screen, and over the main window
+// never over its menus, tool bars or status line: a window taller than that room is cut to it.
 #include "Widgets/FloatingWindowPlace.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ struct PlaceCase {
     QSize size = QSize(283, 627);
     QSize minimum = QSize(206, 359);
     QRect views = QRect();
+    QList<QRect> others = {};
 };
 
 const PlaceCase kPlaces[] = {
@@ -35,6 +36,9 @@ const PlaceCase kPlaces[] = {
      {0, 90, 430, 205}, {430, 205}, {430, 205}, {250, 90, 550, 300}},
     {"InsideTheRightEdgeWhereBothCoverTheViewsCentre", {}, {0, 0, 800, 600}, 90, 575, {{0, 0, 800, 600}},
      {30, 90, 770, 205}, {770, 205}, {770, 205}, {0, 90, 800, 486}},
+    // Below the dock that shows at the right edge, not over it.
+    {"BelowAnotherToolWindow", {}, {0, 0, 1920, 1080}, 71, 1055, {{0, 0, 1920, 1080}}, {1488, 720, 432, 226},
+     {432, 226}, {432, 226}, {210, 71, 1040, 985}, {{1637, 71, 283, 649}}},
     {"ARoomSmallerThanTheLeastHeightKeepsTheTopBelowTheMenus", {}, {0, 0, 800, 480}, 90, 420, {{0, 0, 800, 480}},
      {517, 90, 283, 359}},
     {"ARoomSmallerThanTheLeastHeightOfAScreenStaysOnIt", {}, {0, 0, 800, 400}, 90, 375, {{0, 0, 800, 400}},
@@ -70,7 +74,7 @@ TEST_P(FloatingWindowPlaces, OpenOnTheScreenAndNeverOverTheMenus)
     const PlaceCase& c = GetParam();
     const QRect place =
         FloatingWindowPlace::placeFor(c.kept, c.size, c.minimum,
-                                      {c.anchorFrame, c.contentsTop, c.contentsBottom, c.screens, c.views});
+                                      {c.anchorFrame, c.contentsTop, c.contentsBottom, c.screens, c.views, c.others});
     EXPECT_EQ(place, c.expected);
     bool onAScreen = false;
     for (const QRect& s : c.screens)

@@ -130,7 +130,8 @@ TEST(FloatingPlaceWindow, TheClassificationDockOpensBesideTheContentsAndWhereThe
 // dock, the Distance, Area and Place point marker windows, the Rename marker question and the
 // density map dialog each open with their frame (as the X server holds it) whole on the main
 // window's screen, below the menus and tool bars and above the status line. Opened the first
-// time they leave the centre of the views free; a kept dock taller than the room below the
+// time they leave the centre of the views free and the tool windows beside the open dock none
+// of it; a kept dock taller than the room below the
 // menus is cut to it, a Distance window kept past the screen's bottom comes back whole at the
 // place's left, and a dock kept on the larger X screen opens whole on the main window's. The
 // test command's display is shared by many test processes, so each case runs in this program
@@ -299,7 +300,6 @@ void openToolWindowsAndCheckTheirPlaces(const QString& which)
         EXPECT_EQ(root(dock->winId()), root(window->winId()));
         return;
     }
-    dock->hide();
 
     const struct {
         const char* name;
@@ -316,6 +316,9 @@ void openToolWindowsAndCheckTheirPlaces(const QString& which)
         VX_ASSERT_WITHIN(15000, tool.window->isVisible());
         const QRect frame = settledFrame(tool.window);
         check(tool.name, frame);
+        if (!kept) {
+            EXPECT_FALSE(frame.intersects(dockFrame)) << tool.name << " over the dock";
+        }
         if (kept && tool.window == window->getDistanceDialog()) {
             const int border = tool.window->geometry().left() - frame.left();
             EXPECT_EQ(frame.left(), std::min(screen.left() + 446 - border, screen.right() + 1 - frame.width()))
