@@ -127,8 +127,8 @@ TEST(FloatingPlaceWindow, TheClassificationDockOpensBesideTheContentsAndWhereThe
 // Every floating dock and tool window on screens of 800 x 600, 1024 x 768 and 1920 x 1080
 // and on a second X screen of 1024 x 768 beside one of 1280 x 1024, under a window manager
 // (openbox), the main window maximised as the program opens it: the Classification Settings
-// dock, the Distance, Area and Place point marker windows, the Rename marker question and the
-// density map dialog each open with their frame (as the X server holds it) whole on the main
+// dock, the Distance, Area and Place point marker windows, the Rename marker question, the
+// density map dialog and the Project Manager floated each open with their frame (as the X server holds it) whole on the main
 // window's screen, below the menus and tool bars and above the status line. Opened the first
 // time they leave the centre of the views free and the tool windows beside the open dock none
 // of it; a kept dock taller than the room below the
@@ -332,6 +332,11 @@ void openToolWindowsAndCheckTheirPlaces(const QString& which)
           }));
     check("the density map window",
           modalFrame("DensityDialog", [&] { window->form().actionCreate_density_map->trigger(); }));
+    // The project panel floated, as its title bar's button floats it.
+    QDockWidget* panel = window->getProjectMngr();
+    panel->setFloating(true);
+    VX_ASSERT_WITHIN(15000, panel->isVisible() && panel->isWindow());
+    check("the Project Manager floated", settledFrame(panel));
 }
 
 } // namespace
