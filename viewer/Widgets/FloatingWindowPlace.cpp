@@ -164,7 +164,7 @@ QRect FloatingWindowPlace::placeFor(const QRect& kept, const QSize& size, const 
     // has room, else inside the window's right or left edge; level with the top of the
     // contents, or below another tool window showing there: the first (right before left,
     // higher before lower) that leaves the centre of the views free and covers no other tool
-    // window, else the first that leaves the centre free.
+    // window; where none does, leaving the centre free comes first.
     const QRect& screen = around.screens.first();
     const int width = std::min(size.width(), screen.width());
     QList<int> lefts;
@@ -324,7 +324,8 @@ bool FloatingWindowPlace::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Show:
         // A dock the user drags out of the window is where the user's mouse puts it.
-        if (floating() && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        if (floating()
+            && !(qobject_cast<QDockWidget*>(m_window.data()) && QGuiApplication::mouseButtons() != Qt::NoButton)) {
             keepAboveAnchor();
             apply();
             if (QWindow* handle = m_window->windowHandle()) {
