@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command's virtual display: displays started together each get one of their own, the
 # command's exit code is the launcher's, the server takes many short clients at once without a
-# refusal (it does not reset between them), and a launcher ended by a signal leaves neither its
+# refusal (it does not reset between them), a second screen runs the command beside the first
+# (its own size, DISPLAY naming it), and a launcher ended by a signal leaves neither its
 # command nor its server behind.
 # Usage: with-display-test.sh LAUNCHER
 set -u
@@ -29,6 +30,14 @@ numbers=$(cat "$work"/d? | sort -u | wc -l)
 "$launcher" sh -c 'exit 7'
 status=$?
 [ "$status" -eq 7 ] || fail "the command's exit code 7 came back as $status"
+
+# Two X screens, the command on the second: DISPLAY names it and it has its own size.
+said=$("$launcher" -s 800x600x24 -s 640x480x24 -n 1 sh -c 'echo "$DISPLAY $(xwininfo -root | sed -n "s/.*Width: //p")"')
+case "$said" in
+    :*.1\ 640) ;;
+    *) fail "the command on the second screen of 640 x 480 saw: $said" ;;
+esac
+"$launcher" -s 800x600x24 -n 1 true 2>/dev/null && fail "-n 1 with one screen was taken"
 
 # Eight clients connecting 60 times each: a server that resets when its last client leaves
 # refuses some of them.

@@ -21,6 +21,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
 #include "Widgets/DockScrollArea.h"
+#include "Widgets/FloatingWindowPlace.h"
 #include "Widgets/ModalProgressDialog.h"
 
 #include <QDockWidget>
@@ -41,6 +42,8 @@ void MainWindow::createDocks(IProjectPanelDialogs& panelDialogs, const MainWindo
         dock->setAllowedAreas(sides);
         addDockWidget(area, dock, Qt::Vertical);
         ui->menuWindow->addAction(dock->toggleViewAction());
+        // Floated, it opens as every floating dock and tool window opens.
+        FloatingWindowPlace::install(dock, this, dock->objectName());
     };
 
     ProjectPanelServices panel;

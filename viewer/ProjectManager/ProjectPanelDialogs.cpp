@@ -86,9 +86,9 @@ std::optional<QString> ProjectPanelDialogs::getText(QWidget* parent, const QStri
     return askPlainText(parent, title, label);
 }
 
-std::optional<QString> ProjectPanelDialogs::askMarkerName(QWidget*, const QString& current)
+std::optional<QString> ProjectPanelDialogs::askMarkerName(QWidget* parent, const QString& current)
 {
-    RenameMarkerDialog dialog;
+    RenameMarkerDialog dialog(parent);
     dialog.setMarkerName(current);
     dialog.setFocusOnTextEdit();
     dialog.exec();

@@ -13,11 +13,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kGroup = QStringLiteral("FloatingWindows");
 bool g_restoring = false; // a window state is being restored: its moves are not the user's
+QMargins g_toolFrame;      // the frame the window manager last put around one of these windows
 
 QList<QPointer<FloatingWindowPlace>>& live()
 {
@@ -25,32 +27,17 @@ QList<QPointer<FloatingWindowPlace>>& live()
     return places;
 }
 
-// The rectangle moved and cut so that it lies inside `room`.
-QRect fitted(QRect r, const QRect& room)
+// The rectangle moved and cut so that it lies inside `room`, cut no smaller than `minimum`
+// (a window that cannot be cut so far keeps its top-left corner in the room).
+QRect fitted(QRect r, const QRect& room, const QSize& minimum = QSize(0, 0))
 {
-    r.setSize(r.size().boundedTo(room.size()));
+    r.setSize(r.size().boundedTo(room.size()).expandedTo(minimum.boundedTo(r.size())));
     r.moveTo(std::clamp(r.x(), room.left(), std::max(room.left(), room.right() + 1 - r.width())),
              std::clamp(r.y(), room.top(), std::max(room.top(), room.bottom() + 1 - r.height())));
     return r;
 }
 
-QList<QRect> availableScreens()
-{
-    QList<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens())
-        screens << s->availableGeometry();
-    return screens;
-}
-
-// The global y of the top of the anchor's contents: below its menus and tool bars.
-int contentsTopOf(const QWidget* anchor)
-{
-    if (const auto* main = qobject_cast<const QMainWindow*>(anchor); main && main->centralWidget())
-        return main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
-    return anchor ? anchor->frameGeometry().top() : 0;
-}
-
-// The screen that shows most of `r`; null when none does.
+// The screen of `r` among `screens` that shows most of it; null when none does.
 const QRect* screenShowing(const QRect& r, const QList<QRect>& screens)
 {
     const QRect* best = nullptr;
@@ -66,31 +53,73 @@ const QRect* screenShowing(const QRect& r, const QList<QRect>& screens)
     return best;
 }
 
-// Moved down to `contentsTop` where it lies over the band of menus and tool bars above it.
-QRect belowMenus(QRect r, const QRect& anchorFrame, int contentsTop)
+// `r` whole on `screen`; where it then lies over the main window's frame, between the menus
+// and tool bars and the status line, its height cut to that room.
+QRect inRoom(const QRect& r, const QSize& minimum, const QRect& screen,
+             const FloatingWindowPlace::Surroundings& around)
 {
-    const QRect band(anchorFrame.left(), anchorFrame.top(), anchorFrame.width(), contentsTop - anchorFrame.top());
-    if (band.isValid() && r.intersects(band))
-        r.moveTop(contentsTop);
-    return r;
+    QRect place = fitted(r, screen, minimum);
+    if (!place.intersects(around.frame))
+        return place;
+    const int top = std::max(screen.top(), around.contentsTop);
+    const int bottom = std::min(screen.bottom(), around.contentsBottom);
+    if (bottom < top)
+        return place;
+    // The room first, then the screen: a window whose least height the room cannot hold keeps
+    // its top below the menus unless that would take it past the screen's bottom.
+    const QRect room(screen.left(), top, screen.width(), bottom - top + 1);
+    return fitted(fitted(place, room, minimum), screen, minimum);
+}
+
+// The main window `anchor` belongs to: a floating dock is a window of its own, yet still a
+// child of the main window.
+const QWidget* mainWindowOf(const QWidget* anchor)
+{
+    while (anchor && anchor->parentWidget())
+        anchor = anchor->parentWidget();
+    return anchor;
+}
+
+// The window manager's frame around `window`: its own once framed, else (with `anchor`) the
+// one it last put around a tool window, else the main window's. Asked of the window system: a
+// widget learns of its frame only as it is moved.
+QMargins frameMargins(const QWidget* window, const QWidget* anchor)
+{
+    const auto of = [](const QWidget* w) {
+        const QWindow* handle = w->windowHandle();
+        return handle ? handle->frameMargins() : QMargins();
+    };
+    const QMargins own = of(window);
+    if (!own.isNull() || !anchor)
+        return own;
+    const QWidget* main = mainWindowOf(anchor);
+    return !g_toolFrame.isNull() || !main ? g_toolFrame : of(main);
 }
 
 } // namespace
 
-FloatingWindowPlace* FloatingWindowPlace::install(QWidget* window, QWidget* anchor, const QString& key)
+FloatingWindowPlace* FloatingWindowPlace::install(QWidget* window, QWidget* anchor, const QString& key, Kept kept)
 {
-    auto* place = new FloatingWindowPlace(window, anchor, key);
+    auto* place = new FloatingWindowPlace(window, anchor, key, kept);
     window->installEventFilter(place);
     live().removeAll(nullptr);
     live() << place;
     return place;
 }
 
-FloatingWindowPlace::FloatingWindowPlace(QWidget* window, QWidget* anchor, const QString& key)
-    : QObject(window), m_window(window), m_anchor(anchor), m_key(key)
+FloatingWindowPlace::FloatingWindowPlace(QWidget* window, QWidget* anchor, const QString& key, Kept kept)
+    : QObject(window), m_window(window), m_anchor(anchor), m_key(key), m_form(kept)
 {
     const QSettings settings = StartupFile::userSettings();
-    m_last = m_kept = settings.value(kGroup + QLatin1Char('/') + key).toRect();
+    if (m_form == Kept::InGroup) {
+        m_last = m_kept = settings.value(kGroup + QLatin1Char('/') + key).toRect();
+    } else {
+        const auto value = [&](const char* name) {
+            return settings.value(key + QLatin1Char('/') + QLatin1String(name), 0).toInt();
+        };
+        const QRect r(value("X"), value("Y"), value("W"), value("H"));
+        m_last = m_kept = r.isValid() ? r : QRect();
+    }
 }
 
 // A window deleted while it showed (a mission's photo windows closed with their list) keeps
@@ -114,33 +143,79 @@ void FloatingWindowPlace::keepThrough(const std::function<void()>& restore)
     restore();
     g_restoring = false;
     for (const QPointer<FloatingWindowPlace>& place : std::as_const(live()))
-        if (place && place->m_window && place->m_window->isVisible() && place->floating())
+        if (place && place->m_window && place->m_window->isVisible() && place->floating()) {
+            // A window the user never placed keeps the state's place, brought under the rule.
+            if (!place->m_last.isValid())
+                place->m_last = place->m_window->geometry();
             place->apply();
+        }
 }
 
-QRect FloatingWindowPlace::placeFor(const QRect& kept, const QSize& size, const QRect& anchorFrame, int contentsTop,
-                                    const QList<QRect>& screens)
+QRect FloatingWindowPlace::placeFor(const QRect& kept, const QSize& size, const QSize& minimum,
+                                    const Surroundings& around)
 {
-    if (screens.isEmpty())
-        return kept.isValid() ? kept : QRect(anchorFrame.topRight() + QPoint(1, 0), size);
-    // Where the user had it, on the screen that shows most of it, clear of the menus.
+    if (around.screens.isEmpty())
+        return kept.isValid() ? kept : QRect(around.frame.topRight() + QPoint(1, 0), size);
+    // Where the user had it, on the screen of the main window's desktop that shows most of it.
     if (kept.isValid())
-        if (const QRect* screen = screenShowing(kept, screens))
-            return fitted(belowMenus(fitted(kept, *screen), anchorFrame, contentsTop), *screen);
-    // Beside the frame on the right where the screen has room, else inside the window's right
-    // edge; level with the top of its contents either way.
-    const QPoint centre = anchorFrame.center();
-    const QRect screen = *std::min_element(screens.begin(), screens.end(), [&](const QRect& a, const QRect& b) {
-        const auto distance = [&](const QRect& s) {
-            return s.contains(centre) ? 0 : (s.center() - centre).manhattanLength();
-        };
-        return distance(a) < distance(b);
-    });
-    const QSize inScreen = size.boundedTo(screen.size());
-    int x = anchorFrame.right() + 1;
-    if (x + inScreen.width() - 1 > screen.right())
-        x = anchorFrame.right() + 1 - inScreen.width();
-    return fitted(QRect(QPoint(x, std::max(contentsTop, anchorFrame.top())), inScreen), screen);
+        if (const QRect* screen = screenShowing(kept, around.screens))
+            return inRoom(kept, minimum, *screen, around);
+    // Beside the work, on the main window's own screen: right of the frame where the screen
+    // has room, else inside the window's right or left edge; level with the top of the
+    // contents, or below another tool window showing there: the first (right before left,
+    // higher before lower) that leaves the centre of the views free and covers no other tool
+    // window; where none does, leaving the centre free comes first.
+    const QRect& screen = around.screens.first();
+    const int width = std::min(size.width(), screen.width());
+    QList<int> lefts;
+    if (around.frame.right() + width <= screen.right())
+        lefts << around.frame.right() + 1;
+    lefts << around.frame.right() + 1 - width << around.frame.left();
+    QList<int> tops = {std::max(around.contentsTop, around.frame.top())};
+    for (const QRect& other : around.others)
+        tops << other.bottom() + 1;
+    QRect best;
+    std::pair<bool, bool> bestScore;
+    for (const int left : std::as_const(lefts))
+        for (const int top : std::as_const(tops)) {
+            const QRect place = inRoom(QRect(QPoint(left, top), size), minimum, screen, around);
+            const bool overCentre = !around.views.isEmpty() && place.contains(around.views.center());
+            const bool overOther = std::any_of(around.others.begin(), around.others.end(),
+                                               [&](const QRect& other) { return place.intersects(other); });
+            const std::pair<bool, bool> score(overCentre, overOther);
+            if (best.isNull() || score < bestScore) {
+                best = place;
+                bestScore = score;
+            }
+        }
+    return best;
+}
+
+FloatingWindowPlace::Surroundings FloatingWindowPlace::surroundingsOf(const QWidget* anchor)
+{
+    Surroundings around;
+    const QWidget* main = mainWindowOf(anchor);
+    const QScreen* own = main ? main->screen() : QGuiApplication::primaryScreen();
+    if (own) {
+        around.screens << own->availableGeometry();
+        for (const QScreen* s : own->virtualSiblings())
+            if (s != own)
+                around.screens << s->availableGeometry();
+    }
+    // A main window not shown yet (a state restored as it is built) has no place of its own:
+    // the screen alone bounds the window.
+    if (!main || !main->isVisible())
+        return around;
+    around.frame = main->frameGeometry();
+    around.contentsTop = around.frame.top();
+    around.contentsBottom = around.frame.bottom();
+    if (const auto* window = qobject_cast<const QMainWindow*>(main); window && window->centralWidget()) {
+        const QWidget* contents = window->centralWidget();
+        around.contentsTop = contents->mapToGlobal(QPoint(0, 0)).y();
+        around.contentsBottom = contents->mapToGlobal(QPoint(0, contents->height() - 1)).y();
+        around.views = QRect(contents->mapToGlobal(QPoint(0, 0)), contents->size());
+    }
+    return around;
 }
 
 bool FloatingWindowPlace::floating() const
@@ -152,30 +227,45 @@ bool FloatingWindowPlace::floating() const
 
 QRect FloatingWindowPlace::clearOfMenus(const QRect& wanted, const QWidget* anchor)
 {
-    const QList<QRect> screens = availableScreens();
-    const QRect* screen = screenShowing(wanted, screens);
+    const Surroundings around = surroundingsOf(anchor);
+    const QRect* screen = screenShowing(wanted, around.screens);
     if (!screen || !anchor)
         return wanted;
-    return fitted(belowMenus(fitted(wanted, *screen), anchor->frameGeometry(), contentsTopOf(anchor)), *screen);
+    return inRoom(wanted, QSize(0, 0), *screen, around);
 }
 
 QRect FloatingWindowPlace::besideFrame(const QSize& size, const QWidget* anchor)
 {
-    return placeFor(QRect(), size, anchor ? anchor->frameGeometry() : QRect(), contentsTopOf(anchor),
-                    availableScreens());
+    return placeFor(QRect(), size, size, surroundingsOf(anchor));
 }
 
-void FloatingWindowPlace::apply()
+void FloatingWindowPlace::apply(bool framed)
 {
     if (!m_window)
         return;
-    const QRect frame = m_anchor ? m_anchor->frameGeometry() : QRect();
-    const QRect wanted = m_last.isValid() ? m_last : m_first;
-    const QRect place = placeFor(wanted, m_window->size(), frame, contentsTopOf(m_anchor), availableScreens());
+    // The rule places the frame the window manager puts around the window: its title bar too
+    // stays clear of the menus and on the screen. Framed now, a place the user had is taken
+    // again with the real frame, and a frame put beside the work stays where the rule put it,
+    // as large as the window and its frame are.
+    const QMargins margins = frameMargins(m_window, m_anchor);
+    if (!framed)
+        m_wanted = m_last.isValid() ? m_last : m_first;
+    const QRect wanted = m_wanted.isValid() ? m_wanted + margins
+                         : framed           ? QRect(m_placedFrame.topLeft(), m_window->size().grownBy(margins))
+                                            : QRect();
+    Surroundings around = surroundingsOf(m_anchor);
+    for (const QPointer<FloatingWindowPlace>& other : std::as_const(live()))
+        if (other && other != this && other->m_window && other->m_window->isVisible() && other->floating())
+            around.others << other->m_window->geometry() + frameMargins(other->m_window, nullptr);
+    const QRect frame = placeFor(wanted, m_window->size().grownBy(margins), m_window->minimumSize().grownBy(margins),
+                                 around);
     m_placing = true;
-    m_window->setGeometry(place);
+    m_window->setGeometry(frame - margins);
     m_placing = false;
     m_last = m_window->geometry();
+    m_placedFrame = frame;
+    m_assumedFrame = margins;
+    m_framing = !framed;
 }
 
 // The window manager keeps a window above the one it is transient for. A window made before
@@ -194,20 +284,54 @@ void FloatingWindowPlace::keep()
 {
     if (!m_last.isValid() || m_last == m_kept)
         return;
-    if (StartupFile::writeUserSettings(
-            [&](QSettings& settings) { settings.setValue(kGroup + QLatin1Char('/') + m_key, m_last); }))
+    const QRect last = m_last;
+    if (StartupFile::writeUserSettings([&](QSettings& settings) {
+            if (m_form == Kept::InGroup) {
+                settings.setValue(kGroup + QLatin1Char('/') + m_key, last);
+                return;
+            }
+            settings.setValue(m_key + QStringLiteral("/X"), last.x());
+            settings.setValue(m_key + QStringLiteral("/Y"), last.y());
+            settings.setValue(m_key + QStringLiteral("/W"), last.width());
+            settings.setValue(m_key + QStringLiteral("/H"), last.height());
+        }))
         m_kept = m_last;
 }
 
 bool FloatingWindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || m_placing || g_restoring)
+    if (!m_window || m_placing || g_restoring)
+        return false;
+    // A window placed before the manager framed it was placed with a frame guessed: once it
+    // shows framed (as the window system exposes it, or moves it), placed again with its own.
+    const bool handleEvent = watched == m_window->windowHandle() && watched != m_window;
+    const QEvent::Type type = event->type();
+    const bool framingSign = handleEvent ? type == QEvent::Expose
+                                         : watched == m_window && (type == QEvent::Move || type == QEvent::Resize);
+    if (m_framing && framingSign && m_window->isVisible() && floating())
+        if (const QMargins framed = frameMargins(m_window, nullptr); !framed.isNull()) {
+            g_toolFrame = framed;
+            m_framing = false;
+            if (framed != m_assumedFrame) {
+                apply(true);
+                return false;
+            }
+        }
+    if (handleEvent)
+        return false;
+    if (watched != m_window)
         return false;
     switch (event->type()) {
     case QEvent::Show:
-        if (floating()) {
+        // A dock the user drags out of the window is where the user's mouse puts it.
+        if (floating()
+            && !(qobject_cast<QDockWidget*>(m_window.data()) && QGuiApplication::mouseButtons() != Qt::NoButton)) {
             keepAboveAnchor();
             apply();
+            if (QWindow* handle = m_window->windowHandle()) {
+                handle->removeEventFilter(this);
+                handle->installEventFilter(this);
+            }
         }
         break;
     case QEvent::Move:

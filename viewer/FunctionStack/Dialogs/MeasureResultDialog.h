@@ -1,11 +1,9 @@
 #pragma once
 // The common frame of the modeless measurement result windows ("Distance", "Area"): a fixed
 // size, no context-help button (its numbers are shown in the window's one form,
-// StringUtils::DoubleToMilions), and the place last moved to,
-// remembered in the user's settings under the class name followed by "Pos" and applied at
-// construction and at every show. GUI thread only.
-#include "FunctionStack/Dialogs/RememberedGeometry.h"
-
+// StringUtils::DoubleToMilions), and the place of every tool window (FloatingWindowPlace):
+// where the user last had it, kept in the user's settings under the class name followed by
+// "Pos", else beside the work. GUI thread only.
 #include <QDialog>
 
 class MeasureResultDialog : public QDialog {
@@ -13,10 +11,4 @@ class MeasureResultDialog : public QDialog {
 protected:
     // `className` names the object and the settings key.
     MeasureResultDialog(const QString& className, const QString& title, QSize size, QWidget* parent);
-
-    void moveEvent(QMoveEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    RememberedGeometry m_geometry;
 };

@@ -2,6 +2,7 @@
 
 #include "Common/StringUtils.h"
 #include "Common/TypedNumber.h"
+#include "Widgets/FloatingWindowPlace.h"
 #include "Widgets/NumberFieldMark.h"
 #include "Widgets/TypedNumberValidator.h"
 
@@ -18,6 +19,7 @@ ZoomToScaleDialog::ZoomToScaleDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(tr("Zoom to scale"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(290, 80);
+    FloatingWindowPlace::install(this, parent, objectName());
 
     auto* horizontalLayout = new QHBoxLayout(this);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));

@@ -4,6 +4,7 @@
 
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
+#include "Widgets/FloatingWindowPlace.h"
 #include "Widgets/PlainMessageBox.h"
 #include "Widgets/SpaceDoubleSpinBox.h"
 
@@ -20,6 +21,7 @@ DensityDialog::DensityDialog(DensityJobs& jobs, Exec exec, PaletteEditorFactory 
 {
     buildForm();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    FloatingWindowPlace::install(this, parent, QStringLiteral("DensityDialog"));
     loadConfig();
     // Connected only now, so that loading fires none of them.
     connect(cbActiveColorSchemeD, &QComboBox::currentIndexChanged, this, &DensityDialog::setDensityColorScheme);

@@ -5,7 +5,8 @@
 // dialog edits its own copy of the display configuration; the window stores it on OK and
 // puts its own copy back otherwise. Modal dialogs and boxes run through `exec` (the
 // window's seam), jobs through the window's set of density jobs, which outlive the dialog.
-// GUI thread only.
+// It opens where the user last had it, else beside the work (FloatingWindowPlace). GUI
+// thread only.
 #include "Histograms/DensitiesJob.h"
 #include "Settings/DisplayConfig.h"
 

@@ -1,16 +1,17 @@
 #include "Markers/Dialogs/MarkerToolDialog.h"
 
 #include "Markers/MarkerGroupsProperties.h"
+#include "Widgets/FloatingWindowPlace.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMoveEvent>
 
 MarkerToolDialog::MarkerToolDialog(MarkerGroupsProperties& groups, const QString& key, QWidget* parent)
-    : QDialog(parent), m_groups(groups), m_geometry(key)
+    : QDialog(parent), m_groups(groups)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    FloatingWindowPlace::install(this, parent, key, FloatingWindowPlace::Kept::AsFourValues);
 }
 
 void MarkerToolDialog::addGroupRow(QGridLayout* layout, int row, const char* labelObjectName)
@@ -25,7 +26,6 @@ void MarkerToolDialog::addGroupRow(QGridLayout* layout, int row, const char* lab
 
 void MarkerToolDialog::finishConstruction()
 {
-    m_geometry.restore(*this);
     refillGroups();
 }
 
@@ -45,13 +45,6 @@ void MarkerToolDialog::refillGroups()
 
 void MarkerToolDialog::showEvent(QShowEvent* event)
 {
-    m_geometry.restore(*this);
     refillGroups();
     QDialog::showEvent(event);
-}
-
-void MarkerToolDialog::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    m_geometry.save(*this);
 }

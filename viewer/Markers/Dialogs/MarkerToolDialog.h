@@ -1,11 +1,10 @@
 #pragma once
 // The common part of the four modeless marker placement dialogs: the group list (all marker
 // groups in the order of the groups file, refilled on construction, on every show and by
-// setGroup, so that each show selects the first group again) and the window geometry kept
-// in the user's settings under "<class name>Pos" ("X", "Y", "W", "H": read at construction
-// and every show and applied when any is non-zero; written at every move when any is
-// non-zero). The main window makes each dialog once. GUI thread only.
-#include "FunctionStack/Dialogs/RememberedGeometry.h"
+// setGroup, so that each show selects the first group again) and the place of every tool
+// window (FloatingWindowPlace): where the user last had it, kept in the user's settings under
+// "<class name>Pos" ("X", "Y", "W", "H"), else beside the work. The main window makes each
+// dialog once. GUI thread only.
 #include "Markers/MarkerToolParts.h"
 
 #include <QDialog>
@@ -26,11 +25,10 @@ protected:
     MarkerToolDialog(MarkerGroupsProperties& groups, const QString& key, QWidget* parent);
     // Adds the "Name:"-less part every dialog has: the "Group:" label and the combo box.
     void addGroupRow(class QGridLayout* layout, int row, const char* labelObjectName);
-    // Reads the remembered geometry and the groups; called at the end of the constructors.
+    // Reads the groups; called at the end of the constructors.
     void finishConstruction();
 
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
     QComboBox* groupCB = nullptr;
 
@@ -38,5 +36,4 @@ private:
     void refillGroups();
 
     MarkerGroupsProperties& m_groups;
-    RememberedGeometry m_geometry;
 };

@@ -1,5 +1,7 @@
 #include "Markers/Dialogs/RenameMarkerDialog.h"
 
+#include "Widgets/FloatingWindowPlace.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@ RenameMarkerDialog::RenameMarkerDialog(QWidget* parent) : QDialog(parent)
     connect(buttonBox, &QDialogButtonBox::accepted, this, &RenameMarkerDialog::renameAccepted);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    FloatingWindowPlace::install(this, parent, objectName());
 }
 
 void RenameMarkerDialog::setMarkerName(const QString& name) { lineEdit->setText(name); }

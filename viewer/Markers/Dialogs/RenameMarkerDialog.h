@@ -1,7 +1,8 @@
 #pragma once
 // The modal question for a marker's new name (at most 64 characters), pre-filled with the
 // current one; the result is Ok only when the OK button accepted it. Made on the caller's
-// stack for one question. GUI thread only.
+// stack for one question; it opens where the user last had it, else beside the work
+// (FloatingWindowPlace). GUI thread only.
 #include <QDialog>
 
 class QDialogButtonBox;

@@ -241,5 +241,5 @@ TrajectoryPointDialog::TrajectoryPointDialog(QWidget* parent) : QDialog(parent)
     button->setObjectName(QStringLiteral("pushButton"));
     button->setGeometry(32, 64, 121, 23);
     connect(button, &QPushButton::clicked, this, &QDialog::reject);
-    move(200, 120);
+    FloatingWindowPlace::install(this, parent, objectName());
 }

@@ -1,13 +1,15 @@
 // The "Distance" and "Area" windows offscreen: their forms, the texts they make of the tools'
-// outputs, closing, and the geometry they keep in the user's settings (a private home).
+// outputs, closing, and the place they keep in the user's settings (a private home).
 #include "FunctionStack/Dialogs/Area2dDialog.h"
 #include "FunctionStack/Dialogs/Distance3dDialog.h"
 
 #include "Common/BaseClass.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -141,20 +143,27 @@ void checkGeometryKept(const QString& key)
     {
         clearGeometry(key);
         Dialog dialog;
-        EXPECT_EQ(storedGeometry(key), QRect(0, 0, 0, 0)) << "all zeros: nothing written, the system places it";
+        EXPECT_EQ(storedGeometry(key), QRect(0, 0, 0, 0)) << "nothing written before it shows";
     }
+    // Kept partly off the screen, larger than the window's fixed size: it opens whole on the
+    // screen, at its own size.
     storeGeometry(key, -40, 120, 500, 300);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     {
         Dialog dialog;
-        EXPECT_EQ(dialog.geometry().topLeft(), QPoint(-40, 120)) << "applied as stored, negative or not";
         dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.frameGeometry().left(), screen.left()) << "brought onto the screen";
+        EXPECT_EQ(dialog.geometry().top(), 120);
+        EXPECT_TRUE(screen.contains(dialog.frameGeometry()));
         dialog.move(300, 200);
         QCoreApplication::processEvents();
-        const QRect moved = storedGeometry(key);
-        EXPECT_EQ(moved.topLeft(), dialog.geometry().topLeft());
-        EXPECT_EQ(moved.size(), dialog.geometry().size());
+        dialog.hide();
+        EXPECT_EQ(storedGeometry(key), dialog.geometry()) << "kept as it was hidden";
     }
     Dialog again;
+    again.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(again.geometry().topLeft(), storedGeometry(key).topLeft()) << "back where it was moved";
     clearGeometry(key);
 }

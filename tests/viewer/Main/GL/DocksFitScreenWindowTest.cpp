@@ -121,27 +121,6 @@ QRect saidPlace(const ViewerRun& run, const QString& what)
                         : QRect();
 }
 
-// Starts the program on its display once a window manager (openbox) has taken that display,
-// as on a user's desktop: the manager frames the window, and places and constrains it.
-QString writeWindowManagerLauncher(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath("with-window-manager.sh");
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\n"
-                 "openbox --sm-disable >/dev/null 2>&1 &\n"
-                 "for i in $(seq 200); do\n"
-                 "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && exec \"$@\"\n"
-                 "  sleep 0.05\n"
-                 "done\n"
-                 "echo 'the window manager did not start' >&2\n"
-                 "exit 99\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 // A project saved from a window larger than the screen it is opened on (1600 x 1050, with the

@@ -4,24 +4,40 @@
 // and in the next window (the program started again). It is transient for the main window,
 // as the window system tells the window manager, which keeps it above the main window when
 // the user clicks there. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
+#include "OwnDisplay.h"
 #include "RealWindow.h"
 #include "support/WaitFor.h"
 
 #include "Common/StartupFile.h"
 #include "Main/IWindowEditor.h"
+#include "Main/MainWindowForm.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/ProjectPanelDialogs.h"
+#include "Views/Window/ViewWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -106,4 +122,263 @@ TEST(FloatingPlaceWindow, TheClassificationDockOpensBesideTheContentsAndWhereThe
     ASSERT_TRUE(dock);
     showAndSettle(dock);
     EXPECT_EQ(dock->pos(), moved);
+}
+
+// Every floating dock and tool window on screens of 800 x 600, 1024 x 768 and 1920 x 1080
+// and on a second X screen of 1024 x 768 beside one of 1280 x 1024, under a window manager
+// (openbox), the main window maximised as the program opens it: the Classification Settings
+// dock, the Distance, Area and Place point marker windows, the Rename marker question, the
+// density map dialog and the Project Manager floated each open with their frame (as the X server holds it) whole on the main
+// window's screen, below the menus and tool bars and above the status line. Opened the first
+// time they leave the centre of the views free and the tool windows beside the open dock none
+// of it; a kept dock taller than the room below the
+// menus is cut to it, a Distance window kept past the screen's bottom comes back whole at the
+// place's left, and a dock kept on the larger X screen opens whole on the main window's. The
+// test command's display is shared by many test processes, so each case runs in this program
+// again on a display of its own.
+namespace {
+
+constexpr const char* kPlacesCase = "VX_FLOATING_PLACES_CASE";
+
+// The boxes and dialogs of the window shown as the user sees them, the others unattended.
+class ShownDialogs : public UnattendedDialogs {
+public:
+    int exec(QDialog& dialog) override { return dialog.exec(); }
+    std::optional<QString> askMarkerName(QWidget* parent, const QString& current) override
+    {
+        return ProjectPanelDialogs().askMarkerName(parent, current);
+    }
+};
+
+// What a tool prints of the X server's answer: `program` run with `arguments`; empty when it
+// could not be run.
+QString said(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(30000))
+        return {};
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+int number(const QString& text, const QString& label)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::escape(label) + QStringLiteral("\\s*(-?\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : std::numeric_limits<int>::min();
+}
+
+// The frame the window manager put around the window `id`, as the X server holds it (the
+// window's own place and the frame's extents the manager gave it); null while the window is
+// not shown and framed.
+QRect serverFrame(WId id)
+{
+    const QString info = said("xwininfo", {"-id", QString::number(id)});
+    const QString extents = said("xprop", {"-id", QString::number(id), "_NET_FRAME_EXTENTS"});
+    const QRegularExpressionMatch e =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    if (!info.contains(QLatin1String("IsViewable")) || !e.hasMatch())
+        return {};
+    const int x = number(info, "Absolute upper-left X:"), y = number(info, "Absolute upper-left Y:");
+    const int w = number(info, "Width:"), h = number(info, "Height:");
+    return QRect(QPoint(x - e.captured(1).toInt(), y - e.captured(3).toInt()),
+                 QPoint(x + w - 1 + e.captured(2).toInt(), y + h - 1 + e.captured(4).toInt()));
+}
+
+// The window's frame once the window manager has framed it and Qt has taken the same place.
+QRect settledFrame(QWidget* window)
+{
+    QRect frame;
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            frame = serverFrame(window->winId());
+            return frame.isValid() && frame == window->frameGeometry();
+        },
+        60000);
+    EXPECT_TRUE(settled) << window->metaObject()->className() << " not framed where Qt has it: the server says "
+                         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    return frame;
+}
+
+std::string text(const QRect& r)
+{
+    return QStringLiteral("(%1, %2) %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Opens a modal window of class `className` with `open` and gives its settled frame (null when
+// it never showed); it is cancelled once measured, and every other box on the way at once.
+QRect modalFrame(const char* className, const std::function<void()>& open)
+{
+    QRect frame;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        if (!modal->inherits(className)) {
+            ADD_FAILURE() << "a box on the way: " << modal->windowTitle().toStdString();
+            modal->reject();
+            return;
+        }
+        const QRect now = serverFrame(modal->winId());
+        if (now.isValid() && now == modal->frameGeometry()) {
+            frame = now;
+            modal->reject();
+        }
+    });
+    watch.start(50);
+    open();
+    return frame;
+}
+
+void openToolWindowsAndCheckTheirPlaces(const QString& which)
+{
+    const bool kept = which != QLatin1String("first");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    if (kept) {
+        ASSERT_TRUE(StartupFile::writeUserSettings([&](QSettings& s) {
+            if (which == QLatin1String("kept")) {
+                // A dock as tall as the screen at its top; a Distance window past its bottom.
+                s.setValue("FloatingWindows/ClassificationSettings",
+                           QRect(screen.right() - 300, screen.top() + 34, 283, screen.height() - 34));
+                s.setValue("Distance3dDialogPos/X", screen.left() + 446);
+                s.setValue("Distance3dDialogPos/Y", screen.bottom() - 130);
+                s.setValue("Distance3dDialogPos/W", 430);
+                s.setValue("Distance3dDialogPos/H", 205);
+            } else {
+                // Where the dock opened on a first X screen of 1280 x 1024.
+                s.setValue("FloatingWindows/ClassificationSettings", QRect(997, 90, 283, 627));
+            }
+        }));
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(20000));
+    ShownDialogs answers;
+    RealWindow w(dir.filePath("home"), &answers);
+    ASSERT_TRUE(w.exposed);
+    MainWindow* window = w.window.get();
+    window->showMaximized(); // as the program opens it
+    VX_ASSERT_WITHIN(60000, serverFrame(window->winId()).width() == screen.width());
+    settledFrame(window);
+    bool warn = true;
+    window->openCloud(survey, warn, 0, 1);
+    VX_ASSERT_WITHIN(180000, window->getProjectMngr()->getLoadedClouds().first == 1);
+    QCoreApplication::processEvents();
+    const QWidget* contents = window->centralWidget();
+    const QRect work(contents->mapToGlobal(QPoint(0, 0)), contents->size());
+    const QPoint views = window->getViewWindow()->getRenderingEngineWidget()->mapToGlobal(
+        window->getViewWindow()->getRenderingEngineWidget()->rect().center());
+
+    const auto check = [&](const char* name, const QRect& frame) {
+        SCOPED_TRACE(std::string(name) + " at " + text(frame) + ", the work at " + text(work));
+        EXPECT_TRUE(frame.isValid()) << "never shown";
+        EXPECT_TRUE(screen.contains(frame)) << "past the screen's edge " << text(screen);
+        EXPECT_GE(frame.top(), work.top()) << "over the menus or tool bars";
+        EXPECT_LE(frame.bottom(), work.bottom()) << "over the status line";
+        // Where a window this wide can lie beside the centre of the views.
+        if (!kept && frame.width() <= std::max(views.x() - screen.left(), screen.right() - views.x())) {
+            EXPECT_FALSE(frame.contains(views)) << "over the centre of the views";
+        }
+    };
+
+    QDockWidget* dock = window->getEditorPtr().classificationDock();
+    ASSERT_TRUE(dock);
+    dock->show();
+    const QRect dockFrame = settledFrame(dock);
+    check("the Classification Settings dock", dockFrame);
+    if (which == QLatin1String("kept")) {
+        EXPECT_LT(dockFrame.height(), screen.height() - 34) << "cut to the room below the menus";
+    }
+    if (which == QLatin1String("second screen")) {
+        // On the main window's X screen: the same root window.
+        const auto root = [](WId id) {
+            const QString tree = said("xwininfo", {"-id", QString::number(id), "-tree"});
+            return QRegularExpression("Root window id: (0x[0-9a-f]+)").match(tree).captured(1).toStdString();
+        };
+        EXPECT_FALSE(root(window->winId()).empty());
+        EXPECT_EQ(root(dock->winId()), root(window->winId()));
+        return;
+    }
+
+    const struct {
+        const char* name;
+        QAction* action;
+        QDialog* window;
+    } tools[] = {
+        {"the Distance window", window->form().actionDistance_3D, window->getDistanceDialog()},
+        {"the Area window", window->form().actionArea_2D, window->getAreaDialog()},
+        {"the Place point marker window", window->form().actionPlace_point_marker, window->getPointMarkerDialog()},
+    };
+    for (const auto& tool : tools) {
+        ASSERT_TRUE(tool.window) << tool.name;
+        tool.action->trigger();
+        VX_ASSERT_WITHIN(15000, tool.window->isVisible());
+        const QRect frame = settledFrame(tool.window);
+        check(tool.name, frame);
+        if (!kept) {
+            EXPECT_FALSE(frame.intersects(dockFrame)) << tool.name << " over the dock";
+        }
+        if (kept && tool.window == window->getDistanceDialog()) {
+            const int border = tool.window->geometry().left() - frame.left();
+            EXPECT_EQ(frame.left(), std::min(screen.left() + 446 - border, screen.right() + 1 - frame.width()))
+                << "at the place's left, or as far left as the screen takes it";
+        }
+        window->getViewWindow()->popFunction();
+        VX_ASSERT_WITHIN(15000, !tool.window->isVisible());
+    }
+    check("the Rename marker window", modalFrame("RenameMarkerDialog", [&] {
+              window->getProjectMngr()->askMarkerName(QStringLiteral("Point 1"));
+          }));
+    check("the density map window",
+          modalFrame("DensityDialog", [&] { window->form().actionCreate_density_map->trigger(); }));
+    // The project panel floated, as its title bar's button floats it.
+    QDockWidget* panel = window->getProjectMngr();
+    panel->setFloating(true);
+    VX_ASSERT_WITHIN(15000, panel->isVisible() && panel->isWindow());
+    check("the Project Manager floated", settledFrame(panel));
+}
+
+} // namespace
+
+TEST(FloatingPlaceWindow, EveryToolWindowOpensBesideTheWorkOnScreensOfEverySizeUnderAWindowManager)
+{
+    if (const QString which = qEnvironmentVariable(kPlacesCase); !which.isEmpty()) {
+        openToolWindowsAndCheckTheirPlaces(which);
+        return;
+    }
+    VX_SKIP_WITHOUT_GL();
+    if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    for (const char* tool : {"openbox", "xprop", "xwininfo"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed: the windows cannot be framed and measured";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString manager = writeWindowManagerLauncher(dir);
+    ASSERT_FALSE(manager.isEmpty());
+    const struct {
+        QStringList display;
+        const char* which;
+    } cases[] = {
+        {ownDisplay({800, 600}), "first"},
+        {ownDisplay({800, 600}), "kept"},
+        {ownDisplay({1024, 768}), "first"},
+        {ownDisplay({1024, 768}), "kept"},
+        {ownDisplay({1920, 1080}), "first"},
+        {ownDisplay({1920, 1080}), "kept"},
+        {ownDisplay({1280, 1024}) << "-s" << "1024x768x24" << "-n" << "1", "second screen"},
+    };
+    // All at once, each on its own display: they wait on their windows, not on the processor.
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const auto& c : cases) {
+        runs.push_back(std::make_unique<QProcess>());
+        startOnOwnDisplay(*runs.back(), QStringList(c.display) << manager,
+                          "FloatingPlaceWindow.EveryToolWindowOpensBesideTheWorkOnScreensOfEverySizeUnderAWindowManager",
+                          kPlacesCase, c.which);
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].display.join(' ').toStdString() + ": " + cases[i].which);
+        expectPassedOnOwnDisplay(*runs[i]);
+    }
 }

@@ -87,23 +87,7 @@ TEST(ScreenshotWindow, ThePictureShowsTheViewsAsTheWindowShowsThem)
     if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     QProcess self;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kOwnDisplay, "1");
-    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-    self.setProcessEnvironment(env);
-    self.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList launcher = ownDisplay(QSize(1280, 1024));
-    self.start(launcher.first(), launcher.mid(1) << QCoreApplication::applicationFilePath()
-                                                 << "--gtest_filter=ScreenshotWindow.ThePictureShowsTheViewsAsTheWindowShowsThem");
-    ASSERT_TRUE(self.waitForStarted(30000));
-    const bool ended = self.waitForFinished(400000);
-    if (!ended) {
-        self.terminate(); // the launcher ends its display and the test with it
-        if (!self.waitForFinished(10000))
-            self.kill();
-    }
-    const QString said = QString::fromLocal8Bit(self.readAll());
-    ASSERT_TRUE(ended) << said.right(8000).toStdString();
-    EXPECT_EQ(self.exitCode(), 0) << said.right(8000).toStdString();
-    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.right(8000).toStdString();
+    startOnOwnDisplay(self, ownDisplay(QSize(1280, 1024)),
+                      "ScreenshotWindow.ThePictureShowsTheViewsAsTheWindowShowsThem", kOwnDisplay, "1");
+    expectPassedOnOwnDisplay(self);
 }

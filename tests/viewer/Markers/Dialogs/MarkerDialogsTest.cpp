@@ -183,6 +183,8 @@ TEST_F(MarkerDialogs, ADialogMovedComesBackWhereItWas)
     EXPECT_FALSE(settings.contains("PointMarkerDialogPos/X")) << "each dialog under its own key";
 
     CircleMarkerDialog again(stage.groups);
+    again.show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(again.geometry(), QRect(140, 160, 300, 120));
     PointMarkerDialog never(stage.groups);
     EXPECT_EQ(never.size(), QSize(230, 200)) << "a dialog never moved keeps its form size";
