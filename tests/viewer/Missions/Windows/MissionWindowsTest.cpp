@@ -116,14 +116,15 @@ TEST_F(PhotoWindows, RememberedPlacesWinAndTheFirstExtensionFound)
 {
     {
         QSettings s(PRODUCER_NAME, APP_NAME);
-        s.setValue("FloatingWindows/PhotoWindow_2", QRect(0, 300, 200, 150));
+        // Its frame lies whole on the screen, so the place is kept as it is.
+        s.setValue("FloatingWindows/PhotoWindow_2", QRect(40, 300, 200, 150));
     }
     picture(dir, "p.tif");
     picture(dir, "p.jpg", QSize(32, 16));
     photowindow remembered(nullptr, imageOf(2, dir.filePath("p")), 2);
     EXPECT_EQ(remembered.fileName(), dir.filePath("p.jpg")) << ".jpg comes before .tif";
     remembered.viewPhoto(dir.filePath("p"), 20, 60, 420, 330);
-    EXPECT_EQ(remembered.geometry(), QRect(0, 300, 200, 150));
+    EXPECT_EQ(remembered.geometry(), QRect(40, 300, 200, 150));
     EXPECT_EQ(remembered.picture().size(), QSize(32, 16));
 
     photowindow fresh(nullptr);
