@@ -8,6 +8,7 @@
 #include "NeedsDisplay.h"
 #include "OwnDisplay.h"
 #include "RealWindow.h"
+#include "UnderWindowManager.h"
 #include "ViewerRun.h"
 #include "support/WaitFor.h"
 
@@ -119,27 +120,6 @@ QRect saidPlace(const ViewerRun& run, const QString& what)
     return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
                                 m.captured(4).toInt())
                         : QRect();
-}
-
-// Starts the program on its display once a window manager (openbox) has taken that display,
-// as on a user's desktop: the manager frames the window, and places and constrains it.
-QString writeWindowManagerLauncher(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath("with-window-manager.sh");
-    QFile script(path);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write("#!/bin/sh\n"
-                 "openbox --sm-disable >/dev/null 2>&1 &\n"
-                 "for i in $(seq 200); do\n"
-                 "  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && exec \"$@\"\n"
-                 "  sleep 0.05\n"
-                 "done\n"
-                 "echo 'the window manager did not start' >&2\n"
-                 "exit 99\n");
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    return path;
 }
 
 } // namespace
