@@ -360,6 +360,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // Here, while the window still shows: a save that fails is said in a box the user sees,
     // and the floating docks are kept as shown (the close hides them with the window).
     saveWindowState();
+    editor->keepChoices();
     saveConfigurationAtExit();
     QMainWindow::closeEvent(event);
     emit closeAccepted();

@@ -1,16 +1,20 @@
 // What the user left is what comes back, under a window manager as on a user's desktop: the
 // Project Manager floated and moved, and the Classification Settings dock open, at File > Exit
-// show again at the next start, where they were. Skips without a display or a window manager.
+// show again at the next start, where they were, the dock with the choices made in it. Skips
+// without a display or a window manager.
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "UnderWindowManager.h"
 #include "support/WaitFor.h"
 
+#include "ClassificationDock/ClassOperationDialog.h"
 #include "Main/IWindowEditor.h"
+#include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QTemporaryDir>
 
@@ -35,7 +39,7 @@ bool exitThroughTheMenu(MainWindow& window)
 
 } // namespace
 
-TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereTheUserLeftThem)
+TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereAndAsTheUserLeftThem)
 {
     VX_SKIP_WITHOUT_GL();
     if (!underWindowManager()) {
@@ -63,6 +67,11 @@ TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereTheUserLeftThem)
         ASSERT_TRUE(settings);
         settings->show();
         VX_ASSERT_WITHIN(15000, settings->isVisible());
+        auto* dock = qobject_cast<ClassOperationDialog*>(settings);
+        ASSERT_TRUE(dock);
+        dock->resultCombo()->setCurrentIndex(11);
+        dock->activeZModeCombo()->setCurrentIndex(1);
+        ASSERT_TRUE(dock->addRange("20", "180"));
         ASSERT_TRUE(exitThroughTheMenu(*w.window));
     }
 
@@ -76,4 +85,9 @@ TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereTheUserLeftThem)
     QDockWidget* settings = again.window->getEditorPtr().classificationDock();
     ASSERT_TRUE(settings);
     VX_EXPECT_WITHIN(15000, settings->isVisible()) << "the Classification Settings dock open at Exit";
+    auto* dock = qobject_cast<ClassOperationDialog*>(settings);
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->getOutClass(), 11) << "Result class";
+    EXPECT_EQ(dock->activeZModeCombo()->currentIndex(), 1);
+    EXPECT_EQ(dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"20", "180"}}));
 }
