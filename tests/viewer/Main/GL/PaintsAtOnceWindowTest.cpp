@@ -1,8 +1,10 @@
 // Every box and list paints as soon as it shows, under a window manager as on a user's
-// desktop: the screen itself (the X server's picture of the root window) holds the density
-// map's question once it is shown, and the "Classification method:" list of the floating
-// Classification Settings dock at the screen's right edge once it opens. Skips without a
-// display or a window manager.
+// desktop: the screen itself (the X server's pixels of the root window, as QScreen::grabWindow
+// reads them) holds the density map's question once it is shown, and the "Classification
+// method:" list of the floating Classification Settings dock at the screen's right edge once
+// it opens. (A picture by xwd -root is no proof: it composes windows of the main window's
+// OpenGL visual and of the others' own colormap, and showed these two black while the root's
+// pixels held them painted.) Skips without a display or a window manager.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
