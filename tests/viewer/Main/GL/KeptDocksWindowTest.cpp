@@ -2,7 +2,6 @@
 // Project Manager floated and moved, and the Classification Settings dock open, at File > Exit
 // show again at the next start, where they were, the dock with the choices made in it. Skips
 // without a display or a window manager.
-#include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "UnderWindowManager.h"
 #include "support/WaitFor.h"
@@ -41,11 +40,7 @@ bool exitThroughTheMenu(MainWindow& window)
 
 TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereAndAsTheUserLeftThem)
 {
-    VX_SKIP_WITHOUT_GL();
-    if (!underWindowManager()) {
-        VX_RUN_UNDER_WINDOW_MANAGER(QSize(1280, 1024));
-        return;
-    }
+    VX_UNDER_WINDOW_MANAGER(QSize(1280, 1024));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.filePath("home");

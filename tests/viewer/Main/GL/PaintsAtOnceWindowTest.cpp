@@ -6,7 +6,6 @@
 // OpenGL visual and of the others' own colormap, and showed these two black while the root's
 // pixels held them painted.) Skips without a display or a window manager.
 #include "GeneratedSurvey.h"
-#include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "UnderWindowManager.h"
 #include "support/WaitFor.h"
@@ -98,11 +97,7 @@ double blackOnceShown(QWidget* widget, const PaintsSeen& paints)
 
 TEST(PaintsAtOnceWindow, TheDensityQuestionAndTheDocksListPaintAsTheyShow)
 {
-    VX_SKIP_WITHOUT_GL();
-    if (!underWindowManager()) {
-        VX_RUN_UNDER_WINDOW_MANAGER(QSize(1280, 1024));
-        return;
-    }
+    VX_UNDER_WINDOW_MANAGER(QSize(1280, 1024));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ShownDialogs dialogs;

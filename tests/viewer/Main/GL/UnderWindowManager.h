@@ -5,6 +5,7 @@
 // there would take every other test program's windows too. The test's body runs in that
 // process (underWindowManager() is true there); the test itself only starts it and reports
 // how it ended.
+#include "NeedsDisplay.h"
 #include "OwnDisplay.h"
 
 #include <QCoreApplication>
@@ -59,16 +60,21 @@ inline bool underWindowManager()
     return qEnvironmentVariableIsSet("VX_UNDER_WINDOW_MANAGER");
 }
 
-// Runs the current test again on a screen of `screen` under openbox; fails the test when that
-// run fails (its output in the message), skips it when that run skipped.
-#define VX_RUN_UNDER_WINDOW_MANAGER(screen)                                                               \
+// The start of a test that runs under a window manager: skips without OpenGL or the tools;
+// outside that run, runs the current test again on a screen of `screen` under openbox, says
+// how it ended (failed with its output, skipped as it skipped) and returns; inside it, goes on.
+#define VX_UNDER_WINDOW_MANAGER(screen)                                                                   \
     do {                                                                                                  \
+        VX_SKIP_WITHOUT_GL();                                                                             \
+        if (underWindowManager())                                                                         \
+            break;                                                                                        \
         if (const QString missing = windowManagerMissing(); !missing.isEmpty())                           \
             GTEST_SKIP() << missing.toStdString();                                                        \
         const WindowManagerRun run_ = runAgainUnderWindowManager(screen);                                 \
         if (run_.skipped)                                                                                 \
             GTEST_SKIP() << "skipped under the window manager:\n" << run_.out.toStdString();              \
         ASSERT_TRUE(run_.passed) << "under the window manager:\n" << run_.out.toStdString();              \
+        return;                                                                                           \
     } while (false)
 
 struct WindowManagerRun {
