@@ -110,9 +110,16 @@ void ClassOperationDialog::restoreChoices()
         outClassComboBox->setCurrentIndex(*id);
     const QStringList ranges = settings.value(kGroup + "Ranges").toStringList();
     model->removeRows(0, model->getSize());
-    // Newest first, as listed: each range added goes to the top.
-    for (qsizetype i = ranges.size() / 2 - 1; i >= 0; --i)
-        addRange(ranges[2 * i], ranges[2 * i + 1]);
+    // Newest first, as listed: each range added goes to the top. Only ranges of two numbers,
+    // each once, as the range dialog takes them: nothing here may ask the user anything.
+    for (qsizetype i = ranges.size() / 2 - 1; i >= 0; --i) {
+        const QPair<QString, QString> range(ranges[2 * i], ranges[2 * i + 1]);
+        bool fromOk = false, toOk = false;
+        range.first.toDouble(&fromOk);
+        range.second.toDouble(&toOk);
+        if (fromOk && toOk && !model->getList().contains(range))
+            addRange(range.first, range.second);
+    }
     if (const std::optional<int> mode = wholeNumber(settings, "ActiveZMode"); mode && *mode >= 0
         && *mode < activeZCombo->count())
         activeZCombo->setCurrentIndex(*mode);

@@ -203,7 +203,7 @@ TEST(ClassOperationDialog, TheNextDockTakesTheChoicesTheLastOneKept)
     stage.dock->activeZClassList()->item(2)->setCheckState(Qt::Checked); // 5
     stage.dock->resultCombo()->setCurrentIndex(11);
     ASSERT_TRUE(stage.dock->addRange("10", "200"));
-    ASSERT_TRUE(stage.dock->addRange("0,5", "7"));
+    ASSERT_TRUE(stage.dock->addRange("0.5", "7"));
     stage.dock->activeZModeCombo()->setCurrentIndex(2);
     stage.dock->activeZOffsetField()->setValue(-2.25);
     stage.dock->methodCombo()->setCurrentIndex(1);
@@ -222,7 +222,7 @@ TEST(ClassOperationDialog, TheNextDockTakesTheChoicesTheLastOneKept)
     EXPECT_EQ(stage.dock->getOutClass(), 11);
     EXPECT_EQ(stage.dock->getOutLayouts().value(stage.dock->getCurrentLayoutIndex()), "Two");
     EXPECT_EQ(stage.dock->rangeModel()->getList(),
-              (QList<QPair<QString, QString>>{{"0,5", "7"}, {"10", "200"}}));
+              (QList<QPair<QString, QString>>{{"0.5", "7"}, {"10", "200"}}));
     EXPECT_EQ(stage.dock->activeZModeCombo()->currentIndex(), 2);
     EXPECT_EQ(stage.dock->activeZOffsetField()->value(), -2.25);
     EXPECT_TRUE(stage.dock->autoClassificationEnabled());
@@ -259,6 +259,7 @@ TEST(ClassOperationDialog, TheNextDockTakesTheChoicesTheLastOneKept)
         s.setValue("ClassificationSettings/ResultClass", "eleven");
         s.setValue("ClassificationSettings/Method", 7);
         s.setValue("ClassificationSettings/ActiveZOffset", "1,5x");
+        s.setValue("ClassificationSettings/Ranges", QStringList{"1", "2", "1", "2", "x", "3", "4"});
     }));
     stage.dock.reset();
     stage.make();
@@ -266,6 +267,8 @@ TEST(ClassOperationDialog, TheNextDockTakesTheChoicesTheLastOneKept)
     EXPECT_EQ(stage.dock->getOutClass(), 0);
     EXPECT_FALSE(stage.dock->autoClassificationEnabled());
     EXPECT_EQ(stage.dock->activeZOffsetField()->value(), 0.0);
+    EXPECT_EQ(stage.dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"1", "2"}}));
+    EXPECT_EQ(stage.dialogs.messages, QStringList()) << "a start asks nothing";
     ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) { s.remove("ClassificationSettings"); }));
 }
 
