@@ -3,7 +3,7 @@
 // compute (three check boxes giving the library's mode, INVALID shown in red), the height
 // index block and the tuners of ground, buildings and vegetation (sliders showing their
 // spin box's value times 100), and "Restore default settings". It runs nothing: getParams()
-// reads the controls. Its settings are not stored. GUI thread only.
+// reads the controls. The dock keeps its fields from one run to the next. GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
 
 #include "Tools/LinearUnit.h"

@@ -341,8 +341,15 @@ void ClassOperationDialog::buildActualClassesList(QVector<int> classIds)
         auto* clone = item->clone();
         inClassList->addItem(item);
         activeZClasses->addItem(clone);
-        if (!lastLabels.contains(label))
-            item->setCheckState(labelCheckedInCurrentLayout(label) ? Qt::Checked : Qt::Unchecked);
+        // A class newly listed takes the state the user left it in at the last close, else
+        // the current layout's.
+        if (!lastLabels.contains(label)) {
+            const bool checked = keptClassStates.contains(id) ? keptClassStates.value(id)
+                                                              : labelCheckedInCurrentLayout(label);
+            item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        }
+        if (!activeZStates.contains(label) && keptActiveZStates.contains(id))
+            clone->setCheckState(keptActiveZStates.value(id) ? Qt::Checked : Qt::Unchecked);
         labels << label;
     }
     showCurrentLayout();

@@ -3,8 +3,9 @@
 // manual method the classes that may change, the intensity ranges a point must fall into, an
 // ActiveZ height limit taken from chosen classes and the result class; in the automatic
 // method the automatic classification panel. The settings are kept as named layouts, one
-// file each in the layouts folder (ClassOperationLayouts.cpp). It changes no points: the
-// editor reads it through IClassificationRules. GUI thread only.
+// file each in the layouts folder (ClassOperationLayouts.cpp); what the user left is kept
+// for the next run in the user's settings (ClassOperationChoices.cpp). It changes no points:
+// the editor reads it through IClassificationRules. GUI thread only.
 #include "AutoClass/AutoClassControllerParams.h"
 #include "fileio/ClassCode.h"
 #include "PointsEdition/IClassificationRules.h"
@@ -44,6 +45,14 @@ public:
     ~ClassOperationDialog() override;
 
     void setRangePick(RangePick pick) { rangePick = std::move(pick); }
+
+    // The user's choices from one run to the next, in the user's settings (group
+    // "ClassificationSettings"): the method, the current layout, the result class, the
+    // ranges, ActiveZ's mode and offset, the classes' check states in both lists (a class not
+    // listed in a run keeps its state) and the automatic panel's fields. keepChoices() when
+    // the window closes; restoreChoices() once the window has built the dock.
+    void keepChoices() const;
+    void restoreChoices();
 
     // --- IClassificationRules ---
     bool getActiveZUsage() const override;
@@ -153,4 +162,8 @@ private:
 
     QStringList lastLabels;                       // the class list after the last rebuild
     QHash<QString, Qt::CheckState> activeZStates; // by label, taken at a rebuild's start
+    // Class id -> checked, as the last close left them (restoreChoices); a layout loaded since
+    // decides instead.
+    QHash<int, bool> keptClassStates;
+    QHash<int, bool> keptActiveZStates;
 };

@@ -142,6 +142,8 @@ bool ClassOperationDialog::layoutSaveAs(const QString& name)
 
 void ClassOperationDialog::layoutOverwrite(const QString& name)
 {
+    keptClassStates.clear();
+    keptActiveZStates.clear();
     const QStringList lines = layoutLines(layoutPath(name));
     const int intensity = int(lines.indexOf(QStringLiteral("**Intensity")));
     const int activeZ = int(lines.indexOf(QStringLiteral("**ActiveZ")));

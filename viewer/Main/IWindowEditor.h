@@ -26,6 +26,8 @@ public:
     virtual void fillPointsInfoToolBar(QToolBar& toolBar) = 0;
     // The classification settings dock; null when there is none.
     virtual QDockWidget* classificationDock() = 0;
+    // The classification dock's choices kept for the next run (the window closing).
+    virtual void keepChoices() = 0;
     virtual void keyPressEvent(QKeyEvent* event) = 0;
     virtual void keyReleaseEvent(QKeyEvent* event) = 0;
 };
@@ -39,6 +41,7 @@ public:
     void fillEditorToolBar(QToolBar&) override {}
     void fillPointsInfoToolBar(QToolBar&) override {}
     QDockWidget* classificationDock() override { return nullptr; }
+    void keepChoices() override {}
     void keyPressEvent(QKeyEvent*) override {}
     void keyReleaseEvent(QKeyEvent*) override {}
 };

@@ -333,6 +333,8 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::saveWindowState()
 {
+    if (std::exchange(m_windowStateSaved, true))
+        return;
     FloatingWindowPlace::keepAll();
     toggleDockWindowsIfHidden();
     const QByteArray state = saveState();
@@ -357,7 +359,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         projectMngr->exitingPM();
         closeMissionWindows();
     }
-    // Here, while the window still shows: a save that fails is said in a box the user sees.
+    // Here, while the window still shows: a save that fails is said in a box the user sees,
+    // and the floating docks are kept as shown (the close hides them with the window).
+    saveWindowState();
+    editor->keepChoices();
     saveConfigurationAtExit();
     QMainWindow::closeEvent(event);
     emit closeAccepted();

@@ -547,8 +547,11 @@ private:
     // empty when cancelled.
     QString chooseProjectToWrite(QFileDialog& dialog);
 
-    // Shut-down.
+    // Shut-down. The docks and tool bars as they show, into the user's settings, once: when
+    // the close is accepted (before the close hides the floating docks), or when the window
+    // goes without one.
     void saveWindowState();
+    bool m_windowStateSaved = false;
     // The settings into the open project (or viewer.cfg), once: when the close is accepted,
     // or when the window goes without one. A failure is said in a box.
     void saveConfigurationAtExit();

@@ -48,6 +48,7 @@ void WindowEditor::installClassificationDock()
     m_window.addDockWidget(Qt::RightDockWidgetArea, m_dock);
     m_dock->setFloating(true);
     m_dock->hide();
+    m_dock->restoreChoices();
     FloatingWindowPlace::install(m_dock, &m_window, QStringLiteral("ClassificationSettings"));
     m_dock->setRangePick([this](bool rectangle) {
         m_editor.getAddInfoIntenAsCurrent();
@@ -61,6 +62,12 @@ void WindowEditor::installClassificationDock()
     m_autoClassifier = std::make_unique<AutoClassifier>(*m_dock, &QuillantLibrary::make, &AutoClassifier::makeWaitDialog);
     m_editor.setRules(m_dock);
     m_editor.setAutoClassifier(m_autoClassifier.get());
+}
+
+void WindowEditor::keepChoices()
+{
+    if (m_dock)
+        m_dock->keepChoices();
 }
 
 WindowEditor::~WindowEditor()

@@ -38,6 +38,7 @@ public:
     void fillEditorToolBar(QToolBar& toolBar) override { m_editor.fillEditorToolBar(&toolBar); }
     void fillPointsInfoToolBar(QToolBar& toolBar) override { m_editor.fillPointsInfoToolBar(&toolBar); }
     QDockWidget* classificationDock() override { return m_editor.getClassOpDialogPtr().dockWidget(); }
+    void keepChoices() override;
     void keyPressEvent(QKeyEvent* event) override { m_editor.keyPressEvent(event); }
     void keyReleaseEvent(QKeyEvent* event) override { m_editor.keyReleaseEvent(event); }
 

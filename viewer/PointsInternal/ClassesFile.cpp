@@ -1,10 +1,10 @@
 #include "PointsInternal/ClassesFile.h"
 #include "Common/FileReplace.h"
 #include "Common/LogCategories.h"
+#include "Common/RegularFile.h"
 
 #include <QDataStream>
 #include <QDebug>
-#include <QFile>
 
 #include <algorithm>
 
@@ -64,7 +64,10 @@ bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes)
 
 bool ClassesFile::read()
 {
-    QFile file(fileName);
+    // A cloud with no cache yet (one missing when its project opened) has no list to name:
+    // opened the one way, as every file we read, such a name is a missing file, not Qt's
+    // complaint on the terminal.
+    RegularFile file(fileName, kMaxFileBytes);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const std::optional<QVector<int>> codes = decode(file.readAll());

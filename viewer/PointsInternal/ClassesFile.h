@@ -11,7 +11,7 @@
 
 class ClassesFile {
 public:
-    // Reads the file; a missing or broken file leaves the set empty.
+    // Reads the file; a missing, broken or oversized file (or no name) leaves the set empty.
     explicit ClassesFile(QString fileName);
 
     QSet<quint16> getClasses() const { return classes; }
@@ -25,6 +25,10 @@ public:
     // Replaces `path` with the list (a sibling copy renamed over it); false when it cannot
     // be written, after logging "Could not open " and the name.
     static bool writeCodes(const QString& path, const QVector<int>& codes);
+
+    // The largest list read: a count and 65536 distinct 16-bit codes as 32-bit numbers, the
+    // most our writer makes, with room to spare for lists of earlier builds.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 private:
     bool read();

@@ -5,7 +5,11 @@
 #include "ClassificationDock/AutoClassGUI.h"
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 
+#include "Common/StartupFile.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QSettings>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
@@ -182,6 +186,90 @@ TEST(ClassOperationDialog, ContextMenusAndTheMethodSwitch)
     EXPECT_EQ(stage.dock->getAutoParams().calcMode, ALL_CLASSES);
     stage.dock->methodCombo()->setCurrentIndex(0);
     EXPECT_FALSE(stage.dock->manualArea()->isHidden());
+}
+
+// What the user left comes back in the next dock: every field, the classes' states by id (a
+// class not listed at the close keeps the state it had), a class never seen following the
+// current layout; a kept value that is no number leaves the dock's own; a layout loaded
+// since decides the classes instead.
+TEST(ClassOperationDialog, TheNextDockTakesTheChoicesTheLastOneKept)
+{
+    ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) { s.remove("ClassificationSettings"); }));
+    DockStage stage;
+    stage.write("Two", "**Class\r\n 2 :: c2|0\r\n 3 :: c3|1\r\n**Intensity\r\n**ActiveZ\r\nNone|0.00\r\n**ResultClass\r\n 1 :: c1\r\n");
+    stage.dock->refLayoutComboBox("Two");
+    stage.dock->buildActualClassesList({2, 3, 5});
+    stage.dock->classList()->item(1)->setCheckState(Qt::Unchecked);      // 3
+    stage.dock->activeZClassList()->item(2)->setCheckState(Qt::Checked); // 5
+    stage.dock->resultCombo()->setCurrentIndex(11);
+    ASSERT_TRUE(stage.dock->addRange("10", "200"));
+    ASSERT_TRUE(stage.dock->addRange("0.5", "7"));
+    stage.dock->activeZModeCombo()->setCurrentIndex(2);
+    stage.dock->activeZOffsetField()->setValue(-2.25);
+    stage.dock->methodCombo()->setCurrentIndex(1);
+    auto* vegetation = stage.dock->autoPanel()->findChild<QCheckBox*>("vegeCB");
+    auto* height = stage.dock->autoPanel()->findChild<QDoubleSpinBox*>("hIndexSpin");
+    ASSERT_TRUE(vegetation && height);
+    vegetation->setChecked(false);
+    height->setValue(123.5);
+    const QStringList classes = stage.states(stage.dock->classList());
+    const QStringList activeZ = stage.states(stage.dock->activeZClassList());
+    stage.dock->keepChoices();
+
+    stage.dock.reset();
+    stage.make();
+    stage.dock->restoreChoices();
+    EXPECT_EQ(stage.dock->getOutClass(), 11);
+    EXPECT_EQ(stage.dock->getOutLayouts().value(stage.dock->getCurrentLayoutIndex()), "Two");
+    EXPECT_EQ(stage.dock->rangeModel()->getList(),
+              (QList<QPair<QString, QString>>{{"0.5", "7"}, {"10", "200"}}));
+    EXPECT_EQ(stage.dock->activeZModeCombo()->currentIndex(), 2);
+    EXPECT_EQ(stage.dock->activeZOffsetField()->value(), -2.25);
+    EXPECT_TRUE(stage.dock->autoClassificationEnabled());
+    EXPECT_FALSE(stage.dock->autoPanel()->findChild<QCheckBox*>("vegeCB")->isChecked());
+    EXPECT_EQ(stage.dock->autoPanel()->findChild<QDoubleSpinBox*>("hIndexSpin")->value(), 123.5);
+    EXPECT_EQ(stage.dock->getAutoParams().calcMode, GROUND_AND_BUILDINGS);
+    stage.dock->buildActualClassesList({2, 3, 5});
+    EXPECT_EQ(stage.states(stage.dock->classList()), classes);
+    EXPECT_EQ(stage.states(stage.dock->activeZClassList()), activeZ);
+    stage.dock->keepChoices(); // with class 7 never listed; 5 not listed in the next run
+
+    stage.dock.reset();
+    stage.make();
+    stage.dock->restoreChoices();
+    stage.dock->buildActualClassesList({3, 7});
+    EXPECT_EQ(stage.states(stage.dock->classList()), QStringList({"3=0", "7=0"})) << "7 follows the layout Two";
+    stage.dock->keepChoices();
+    stage.dock.reset();
+    stage.make();
+    stage.dock->restoreChoices();
+    stage.dock->buildActualClassesList({5});
+    EXPECT_EQ(stage.states(stage.dock->activeZClassList()), QStringList({"5=1"})) << "5 was not listed last time";
+
+    // A layout chosen decides the classes newly listed.
+    stage.dock.reset();
+    stage.make();
+    stage.dock->restoreChoices();
+    stage.dock->layoutOverwrite("Default");
+    stage.dock->buildActualClassesList({3});
+    EXPECT_EQ(stage.states(stage.dock->classList()), QStringList({"3=1"}));
+
+    // Garbled values leave the dock's own.
+    ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) {
+        s.setValue("ClassificationSettings/ResultClass", "eleven");
+        s.setValue("ClassificationSettings/Method", 7);
+        s.setValue("ClassificationSettings/ActiveZOffset", "1,5x");
+        s.setValue("ClassificationSettings/Ranges", QStringList{"1", "2", "1", "2", "x", "3", "4"});
+    }));
+    stage.dock.reset();
+    stage.make();
+    stage.dock->restoreChoices();
+    EXPECT_EQ(stage.dock->getOutClass(), 0);
+    EXPECT_FALSE(stage.dock->autoClassificationEnabled());
+    EXPECT_EQ(stage.dock->activeZOffsetField()->value(), 0.0);
+    EXPECT_EQ(stage.dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"1", "2"}}));
+    EXPECT_EQ(stage.dialogs.messages, QStringList()) << "a start asks nothing";
+    ASSERT_TRUE(StartupFile::writeUserSettings([](QSettings& s) { s.remove("ClassificationSettings"); }));
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 #include "PointsInternal/ClassesFile.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace cubetest;
 
@@ -116,3 +120,33 @@ TEST(ClassesFileTest, WriteFailureIsReported)
 }
 
 } // namespace
+
+// A cloud with no cache yet names no list: that, a missing list, a folder, a pipe nobody
+// writes to and a file larger than any list give an empty set at once, with nothing said on
+// the terminal (Qt complains of a file opened without a name).
+TEST(ClassesFileTest, NoListIsAnEmptySetSaidNowhere)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("folder.classList"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.classList")).constData(), 0600), 0);
+    QByteArray large = ClassesFile::encode({2});
+    large.resize(ClassesFile::kMaxFileBytes + 1);
+    writeBytes(dir.filePath("large.classList"), large);
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            said << text;
+    });
+    for (const QString& name : {QString(), dir.filePath("missing.classList"), dir.filePath("folder.classList"),
+                                dir.filePath("pipe.classList"), dir.filePath("large.classList")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(ClassesFile(name).getClasses().isEmpty());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(said, QStringList());
+    // A list as large as the bound is read.
+    writeBytes(dir.filePath("full.classList"), ClassesFile::encode(QVector<int>(65536, 7)));
+    EXPECT_EQ(ClassesFile(dir.filePath("full.classList")).getClasses(), (QSet<quint16>{7}));
+}

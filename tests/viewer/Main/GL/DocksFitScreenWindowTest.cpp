@@ -8,6 +8,7 @@
 #include "NeedsDisplay.h"
 #include "OwnDisplay.h"
 #include "RealWindow.h"
+#include "UnderWindowManager.h"
 #include "ViewerRun.h"
 #include "support/WaitFor.h"
 

@@ -1,6 +1,7 @@
 // What the VexalViewer program writes to the terminal for one start, conversion and exit of a
-// generated survey: no debug line there, and every debug line in the log file when it is
-// asked for one (-l). A log file that cannot be written is said once on standard error,
+// generated survey (and a cloud missing beside it, said once and nothing more from Qt): no
+// debug line there, and every debug line in the log file when it is asked for one (-l). A
+// log file that cannot be written is said once on standard error,
 // which then takes the log. Runs on the test command's virtual display; skips without one.
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
@@ -93,4 +94,16 @@ TEST_F(QuietTerminal, UnwritableLogFileIsSaidOnceAndStandardErrorTakesTheLog)
     QFile settings(dir.filePath("unwritable/.local/share/Velkor Software/Vexal Viewer/viewer.cfg"));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the run saves the user's settings";
     EXPECT_FALSE(settings.readAll().contains("no such folder"));
+}
+
+// A cloud missing beside a survey (its row stays, with no cache to read classes from): the
+// run says which one, once, and Qt says nothing of files opened without a name.
+TEST_F(QuietTerminal, AMissingCloudIsSaidAndNothingMore)
+{
+    const QString missing = dir.filePath("gone.las");
+    const ViewerRun r = runViewer(dir.filePath("missing"), {"--screenshot", dir.filePath("missing.png"), survey, missing});
+    ASSERT_TRUE(r.finished) << r.report();
+    EXPECT_EQ(r.err.count("VexalViewer: could not open " + missing + ": no such file"), 1) << r.report();
+    EXPECT_FALSE(r.err.contains("QFSFileEngine")) << r.report();
+    EXPECT_FALSE(r.err.contains("No file name specified")) << r.report();
 }
