@@ -2,7 +2,7 @@
 
 #include "cindrel/cloudReader.h"
 #include "las/LasReader.h"
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "Common/ErrorText.h"
 

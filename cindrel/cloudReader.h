@@ -8,7 +8,7 @@
 // getPointNumber, closeFile) and a point pass (openFile, blockRead until it answers false,
 // closeFile), each with a fresh reader.
 #include "cindrel/CCPoint.h"
-#include "Common/ReadChanges.h"
+#include "pointread/ReadChanges.h"
 #include "las/LasPoint.h"
 #include "las/LasPointBlock.h"
 #include "las/LasVlr.h"
