@@ -8,7 +8,7 @@
 // them) are shifted by 2048 into 0..4095, and any other beyond the field is the nearest value it
 // holds, each counted in the reading's account (readChanges). One thread.
 #include "cindrel/cloudReader.h"
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 
 #include <QStringList>
 

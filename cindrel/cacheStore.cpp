@@ -2,7 +2,7 @@
 
 #include "cindrel/cloudReader.h"
 #include "las/LasReader.h"
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "Common/ErrorText.h"
 
@@ -109,7 +109,7 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     float intensityLo = chunk.intensityLo, intensityHi = chunk.intensityHi;
     const auto store = [&](auto colourOf) {
         for (std::size_t j = 0; j < n; ++j) {
-            const CacheFields p = fieldsOf(points[j]);
+            const CacheFields p = LasPointValues::cached(points[j]);
             xyz[3 * j] = float(p.x - x0);
             xyz[3 * j + 1] = float(p.y - y0);
             xyz[3 * j + 2] = float(p.z - z0);
@@ -132,7 +132,7 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     };
     if (rules.coloured)
         store([&](const CacheFields& p) {
-            return bytes(std::uint8_t(p.r >> colourShift), std::uint8_t(p.g >> colourShift), std::uint8_t(p.b >> colourShift));
+            return bytes(std::uint8_t(p.red >> colourShift), std::uint8_t(p.green >> colourShift), std::uint8_t(p.blue >> colourShift));
         });
     else
         store([&](const CacheFields&) { return bytes(PointColours::kGreyWithoutColour, PointColours::kGreyWithoutColour,
@@ -345,7 +345,7 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
             if (las) {
                 for (int b = 0; b < chunk.blocks && first.wants(); ++b)
                     for (std::size_t i = 0; i < chunk.taken[b] && first.wants(); ++i) {
-                        const CacheFields f = fieldsOf(chunk.las[b][i]);
+                        const CacheFields f = LasPointValues::cached(chunk.las[b][i]);
                         first.add({f.x, f.y, f.z});
                     }
             } else {

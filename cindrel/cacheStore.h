@@ -8,7 +8,8 @@
 // chunks, so the files are the same either way. Used inside cindrel, by the writer's thread.
 #include "cindrel/cacheWriter.h"
 
-#include "cindrel/CCPoint.h"
+#include "pointread/CCPoint.h"
+#include "pointread/LasPointValues.h"
 #include "las/LasPointBlock.h"
 #include "PointsInternal/BuildChunk.h"
 #include "PointsInternal/CubeCounter.h"
@@ -25,23 +26,9 @@
 
 class LasReader;
 
-// What the cache takes of a point, from either kind a reader hands out.
-struct CacheFields {
-    double x, y, z;
-    float intensity; // as both programs read it (CCPoint::intensityRead)
-    std::uint16_t r, g, b;
-    std::uint16_t cls; // as the input holds it: a LAS class byte, a text line's 16-bit class
-    bool channelDropped; // a LAS 1.4 record's scanner channel, which no cache holds
-};
-inline CacheFields fieldsOf(const CCPoint& p)
-{
-    return {p.X, p.Y, p.Z, p.intensityRead, p.R, p.G, p.B, p.classification,
-            (p.changed & CCPoint::kScannerChannelDropped) != 0};
-}
-inline CacheFields fieldsOf(const LasPoint& p)
-{
-    return {p.x, p.y, p.z, float(p.intensity), p.red, p.green, p.blue, p.classification, p.scannerChannel != 0};
-}
+// What the cache takes of a point, from either kind a reader hands out: as the viewer's
+// conversion takes it.
+using CacheFields = LasPointValues::SCached;
 
 struct cacheWriter::InputExtremes {
     bool read = false;
@@ -59,16 +46,16 @@ struct cacheWriter::InputExtremes {
     void take(const Point* points, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i) {
-            const CacheFields p = fieldsOf(points[i]);
+            const CacheFields p = LasPointValues::cached(points[i]);
             lo[0] = std::min(lo[0], p.x);
             lo[1] = std::min(lo[1], p.y);
             lo[2] = std::min(lo[2], p.z);
             hi[0] = std::max(hi[0], p.x);
             hi[1] = std::max(hi[1], p.y);
             hi[2] = std::max(hi[2], p.z);
-            colourMax[0] = std::max(colourMax[0], p.r);
-            colourMax[1] = std::max(colourMax[1], p.g);
-            colourMax[2] = std::max(colourMax[2], p.b);
+            colourMax[0] = std::max(colourMax[0], p.red);
+            colourMax[1] = std::max(colourMax[1], p.green);
+            colourMax[2] = std::max(colourMax[2], p.blue);
             intensityMax = std::max(intensityMax, p.intensity);
         }
         count += qint64(n);

@@ -8,7 +8,7 @@
 #include "Common/TempFilePool.h"
 #include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBoxFile.h"
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/CubeCounter.h"
 #include "PointsInternal/PointCacheRandomizer.h"

@@ -21,7 +21,7 @@
 // removed, or its replacement finished, by the next conversion to that name.
 #include "cindrel/PointFields.h"
 #include "cindrel/writeWorker.h"
-#include "PointsInternal/PointColours.h"
+#include "pointread/PointColours.h"
 
 #include <functional>
 #include <map>

@@ -7,8 +7,8 @@
 // Two patterns: an extremes pass (openFile, prepareMinMax or calclulateRgbMinMax, getMinMax,
 // getPointNumber, closeFile) and a point pass (openFile, blockRead until it answers false,
 // closeFile), each with a fresh reader.
-#include "cindrel/CCPoint.h"
-#include "Common/ReadChanges.h"
+#include "pointread/CCPoint.h"
+#include "pointread/ReadChanges.h"
 #include "las/LasPoint.h"
 #include "las/LasPointBlock.h"
 #include "las/LasVlr.h"

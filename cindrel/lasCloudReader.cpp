@@ -10,6 +10,7 @@
 #include "las/LasReader.h"
 #include "Common/LogCategories.h"
 #include "fileio/ParallelLoop.h"
+#include "pointread/LasPointValues.h"
 
 #include <QDebug>
 #include <QFile>
@@ -22,40 +23,6 @@
 #include <limits>
 #include <thread>
 #include <vector>
-
-namespace {
-
-// The record as CCPoint carries it: what point format 3 holds. Formats 6-10 count returns to
-// 15 and measure the scan angle in 0.006 degree; format 3 counts to 7 in whole degrees.
-CCPoint toCCPoint(const LasPoint& p, bool extended)
-{
-    CCPoint c(p.x, p.y, p.z, p.intensity, p.classification, p.red, p.green, p.blue);
-    c.gpsTime = p.gpsTime;
-    c.pointSourceId = p.pointSourceId;
-    c.userData = p.userData;
-    c.scanDirection = p.scanDirection;
-    c.edgeOfFlightLine = p.edgeOfFlightLine;
-    c.classFlags = p.classFlags & (LasClassFlag::kSynthetic | LasClassFlag::kKeyPoint | LasClassFlag::kWithheld);
-    if (extended) {
-        c.returnNumber = std::min<std::uint8_t>(p.returnNumber, 7);
-        c.numberOfReturns = std::min<std::uint8_t>(p.numberOfReturns, 7);
-        c.scanAngle = std::int8_t(std::clamp(std::lround(p.scanAngle * 0.006), -90L, 90L));
-        // What format 3 cannot carry is marked, for each output to say how many it changed.
-        // k steps of 0.006 degree are c whole degrees when 500 c = 3 k. (Without branches:
-        // every record of a LAS 1.4 survey goes through here.)
-        c.changed = std::uint8_t((c.scanAngle * 500 != p.scanAngle * 3 ? CCPoint::kScanAngleRounded : 0)
-                                 | ((p.returnNumber | p.numberOfReturns) > 7 ? CCPoint::kReturnsClamped : 0)
-                                 | (p.classFlags & LasClassFlag::kOverlap ? CCPoint::kOverlapDropped : 0)
-                                 | (p.scannerChannel != 0 ? CCPoint::kScannerChannelDropped : 0));
-    } else {
-        c.returnNumber = p.returnNumber;
-        c.numberOfReturns = p.numberOfReturns;
-        c.scanAngle = std::int8_t(p.scanAngle);
-    }
-    return c;
-}
-
-} // namespace
 
 lasCloudReader::lasCloudReader(QObject* parent)
     : cloudReader(parent), m_block(std::make_unique<LasPointBlock>())
@@ -154,7 +121,7 @@ bool lasCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         const std::size_t take = std::min(std::size_t(blockSize) - points.size(), m_block->size() - m_blockPos);
         const bool extended = reader->header().pointFormat() >= 6;
         for (std::size_t i = m_blockPos; i < m_blockPos + take; ++i)
-            points.push_back(toCCPoint(m_block->points[i], extended));
+            points.push_back(LasPointValues::point(m_block->points[i], extended));
         m_blockPos += take;
     }
     return points.size() == std::size_t(blockSize);

@@ -10,7 +10,7 @@
 #include "cindrel/AppDirectory.h"
 #include "las/LasCrs.h"
 #include "las/LasWriter.h"
-#include "PointsInternal/PointColours.h"
+#include "pointread/PointColours.h"
 #include "Tools/ProjIdentify.h"
 
 #include <QDebug>

@@ -9,7 +9,7 @@
 // Each output keeps one account (beginOutput .. reportOutputDone) of what it does not hold as
 // its inputs do: the points left out and the values changed, each kind said once with how
 // many of how many points.
-#include "cindrel/CCPoint.h"
+#include "pointread/CCPoint.h"
 #include "cindrel/ConsoleNotifier.h"
 #include "Tools/CoordsysInfo.h"
 

@@ -43,14 +43,16 @@ tools/SampleSurvey                         core  las
 tools/Olvenmark                            core  las viewer/Histograms/Files
 tools/Icons                                core  fileio
 viewer/Common                              core  fileio
+# The one reading of point files below both programs (text, LAS records, colours, origin).
+pointread                                  core  viewer/Common las
 tools/ClassifyLas                          core  classification viewer/Common
 # Histogram files and the counting of a raster's bands, shared with the histogram program.
 viewer/Histograms/Files                    core  viewer/Common
 viewer/VelkorGeometry                      core  viewer/Common
 viewer/Tools                               core  viewer/VelkorGeometry
 viewer/Models/Triangulation                core  viewer/VelkorGeometry
-viewer/PointsInternal                      core  viewer/VelkorGeometry las
-cindrel                                    core  viewer/PointsInternal viewer/Tools
+viewer/PointsInternal                      core  viewer/VelkorGeometry las pointread
+cindrel                                    core  pointread viewer/PointsInternal viewer/Tools
 viewer/Settings                            core  viewer/Tools
 viewer/SettingsManager                     core  viewer/Settings
 viewer/GpuInfo                             gl    viewer/Common
@@ -129,7 +131,7 @@ viewer/Main                                top   *
 EOF
 
 # The folders that build, and every include line of their sources.
-roots=$(for d in viewer cindrel fileio las laz classification tools serverplugin; do if [ -d "$d" ]; then echo "$d"; fi; done)
+roots=$(for d in viewer cindrel pointread fileio las laz classification tools serverplugin; do if [ -d "$d" ]; then echo "$d"; fi; done)
 find $roots -name CMakeLists.txt | sort | while read -r cmake; do
     dir=${cmake%/CMakeLists.txt}
     if ls "$dir" | grep -qE '\.(h|hpp|cpp|cu|cuh)$'; then echo "$dir"; fi

@@ -1,7 +1,7 @@
 #include "Histograms/DensityCounter.h"
 
 #include "Common/LocalPath.h"
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 #include "las/LasReader.h"
 
 #include <QFileInfo>

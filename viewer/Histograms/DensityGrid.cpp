@@ -1,7 +1,7 @@
 #include "Histograms/DensityGrid.h"
 
 #include "Common/LocalPath.h"
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 #include "fileio/NumberText.h"
 #include "las/LasReader.h"
 

@@ -7,13 +7,13 @@
 
 #include "Common/INotifier.h"
 
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 
 #include "las/LasReader.h"
 #include "las/LasRecordCodec.h"
 
 #include "PointsInternal/CacheBoxFile.h"
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
 

@@ -12,7 +12,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"

@@ -12,6 +12,7 @@
 
 #include "las/LasPointBlock.h"
 #include "las/LasReader.h"
+#include "pointread/LasPointValues.h"
 
 #include <QScopeGuard>
 
@@ -80,28 +81,28 @@ void prepareRecords(RecordChunk& chunk, const LasPoint* points, std::size_t m, s
     float* xyz = chunk.coords.get() + 3 * at;
     for (std::size_t j = 0; j < m; ++j) {
         const LasPoint& p = points[j];
+        const LasPointValues::SCached v = LasPointValues::cached(p);
         const std::size_t i = at + j;
-        xyz[3 * j] = float(p.x - origin.x);
-        xyz[3 * j + 1] = float(p.y - origin.y);
-        xyz[3 * j + 2] = float(p.z - origin.z);
-        chunk.colours[i] = cachedColor(p.red, p.green, p.blue, depth);
-        chunk.colourMax[0] = std::max(chunk.colourMax[0], p.red);
-        chunk.colourMax[1] = std::max(chunk.colourMax[1], p.green);
-        chunk.colourMax[2] = std::max(chunk.colourMax[2], p.blue);
-        const float intensity = float(p.intensity);
-        chunk.intensities[i] = intensity;
-        chunk.classes[i] = p.classification;
+        xyz[3 * j] = float(v.x - origin.x);
+        xyz[3 * j + 1] = float(v.y - origin.y);
+        xyz[3 * j + 2] = float(v.z - origin.z);
+        chunk.colours[i] = cachedColor(v.red, v.green, v.blue, depth);
+        chunk.colourMax[0] = std::max(chunk.colourMax[0], v.red);
+        chunk.colourMax[1] = std::max(chunk.colourMax[1], v.green);
+        chunk.colourMax[2] = std::max(chunk.colourMax[2], v.blue);
+        chunk.intensities[i] = v.intensity;
+        chunk.classes[i] = v.cls;
         chunk.ids[i] = int(chunk.first + i);
-        chunk.lasts[i] = p.isLastReturn();
-        chunk.zKeys[i] = p.rawZ;
-        chunk.minX = std::min(chunk.minX, p.x);
-        chunk.maxX = std::max(chunk.maxX, p.x);
-        chunk.minY = std::min(chunk.minY, p.y);
-        chunk.maxY = std::max(chunk.maxY, p.y);
-        chunk.minZ = std::min(chunk.minZ, p.z);
-        chunk.maxZ = std::max(chunk.maxZ, p.z);
-        chunk.minI = std::min(chunk.minI, intensity);
-        chunk.maxI = std::max(chunk.maxI, intensity);
+        chunk.lasts[i] = v.isLast;
+        chunk.zKeys[i] = p.rawZ; // the height bins are counted on the file's own grid
+        chunk.minX = std::min(chunk.minX, v.x);
+        chunk.maxX = std::max(chunk.maxX, v.x);
+        chunk.minY = std::min(chunk.minY, v.y);
+        chunk.maxY = std::max(chunk.maxY, v.y);
+        chunk.minZ = std::min(chunk.minZ, v.z);
+        chunk.maxZ = std::max(chunk.maxZ, v.z);
+        chunk.minI = std::min(chunk.minI, v.intensity);
+        chunk.maxI = std::max(chunk.maxI, v.intensity);
         chunk.rawMin[0] = std::min(chunk.rawMin[0], p.rawX);
         chunk.rawMax[0] = std::max(chunk.rawMax[0], p.rawX);
         chunk.rawMin[1] = std::min(chunk.rawMin[1], p.rawY);

@@ -3,7 +3,7 @@
 // checked alone: the cube edge for a cloud's extent and count, rounding, the colour depth of
 // a cloud, and the histogram walks that give the autoscale, noise-clipped and intensity
 // ranges of the cache summary. Plain values, any thread.
-#include "PointsInternal/PointColours.h"
+#include "pointread/PointColours.h"
 
 #include <QtGlobal>
 

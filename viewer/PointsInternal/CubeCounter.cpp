@@ -1,6 +1,6 @@
 #include "PointsInternal/CubeCounter.h"
 
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 
 #include "PointsInternal/cacheTools.h"
 

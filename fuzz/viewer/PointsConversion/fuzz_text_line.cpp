@@ -3,7 +3,7 @@
 // count gives. Values the fields cannot hold (colours and classes out of range, non-finite
 // numbers) must never reach a conversion the language leaves undefined, and a line's split
 // never reads past its bytes.
-#include "Common/TextPointLine.h"
+#include "pointread/TextPointLine.h"
 #include "support/QtFuzzSetup.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 #include "Common/ErrorText.h"
 #include "Common/RegularFile.h"
 #include "Common/StringUtils.h"
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 #include "PointsConversion/SupportedFormats.h"
 
 #include "las/LasReader.h"

@@ -5,7 +5,7 @@
 // of the file's bytes. The summary takes its heights from centimetre bins and its
 // intensities from the running minimum and maximum. Used only inside this folder.
 #include "PointsConversion/detail/PointSource.h"
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 
 #include <memory>
 

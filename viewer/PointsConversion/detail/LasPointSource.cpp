@@ -2,6 +2,7 @@
 
 #include "Common/LocalPath.h"
 #include "las/LasRecordCodec.h"
+#include "pointread/LasPointValues.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -166,9 +167,10 @@ void LasPointSource::analyseColors()
         if (n == 0)
             break;
         for (size_t i = 0; i < n && seen < CloudFileConverter::kColorSamplePoints; ++i, ++seen) {
-            maxR = std::max(maxR, m_records[i].red);
-            maxG = std::max(maxG, m_records[i].green);
-            maxB = std::max(maxB, m_records[i].blue);
+            const LasPointValues::SCached v = LasPointValues::cached(m_records[i]);
+            maxR = std::max(maxR, v.red);
+            maxG = std::max(maxG, v.green);
+            maxB = std::max(maxB, v.blue);
         }
     }
     m_colorDepth = PointColours::depthOf(maxR, maxG, maxB);
@@ -198,17 +200,18 @@ bool LasPointSource::fill(SSourceBlock& block)
     block.points.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const LasPoint& r = m_records[i];
+        const LasPointValues::SCached v = LasPointValues::cached(r);
         SSourcePoint& p = block.points[i];
-        p.x = r.x;
-        p.y = r.y;
-        p.z = r.z;
-        p.zKey = r.rawZ;
-        p.intensity = float(r.intensity);
-        p.red = r.red;
-        p.green = r.green;
-        p.blue = r.blue;
-        p.classification = r.classification;
-        p.isLast = r.isLastReturn();
+        p.x = v.x;
+        p.y = v.y;
+        p.z = v.z;
+        p.zKey = r.rawZ; // the height bins are counted on the file's own grid
+        p.intensity = v.intensity;
+        p.red = v.red;
+        p.green = v.green;
+        p.blue = v.blue;
+        p.classification = v.cls;
+        p.isLast = v.isLast;
     }
     return true;
 }

@@ -1,8 +1,8 @@
 // The one rule by which every reader of text point files reads a line (which fields it has,
 // which of them are values, by which layout, and why a line gives no point), and the file
 // reader that splits a file into such lines.
-#include "Common/TextPointFile.h"
-#include "Common/TextPointLine.h"
+#include "pointread/TextPointFile.h"
+#include "pointread/TextPointLine.h"
 #include "support/NumberLocale.h"
 
 #include <QFile>

@@ -18,9 +18,9 @@
 //
 // The file is opened the one way (RegularFile: a pipe is refused, never waited on) and read in
 // large blocks without a copy of a line. One thread.
-#include "Common/ReadChanges.h"
+#include "pointread/ReadChanges.h"
 #include "Common/RegularFile.h"
-#include "Common/TextPointLine.h"
+#include "pointread/TextPointLine.h"
 
 #include <QByteArray>
 #include <QString>

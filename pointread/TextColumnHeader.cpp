@@ -1,6 +1,6 @@
-#include "Common/TextColumnHeader.h"
+#include "pointread/TextColumnHeader.h"
 
-#include "Common/TextPointLine.h"
+#include "pointread/TextPointLine.h"
 
 #include <QCoreApplication>
 

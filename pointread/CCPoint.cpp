@@ -1,4 +1,4 @@
-#include "cindrel/CCPoint.h"
+#include "pointread/CCPoint.h"
 
 #include <cmath>
 

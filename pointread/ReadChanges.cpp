@@ -1,4 +1,4 @@
-#include "Common/ReadChanges.h"
+#include "pointread/ReadChanges.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 
-#include "Common/TextColumnHeader.h"
+#include "pointread/TextColumnHeader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

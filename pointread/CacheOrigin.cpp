@@ -1,4 +1,4 @@
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Where a cache's origin lies, from its source's first records: where the survey lies, whatever
 // came before it (one stray record far off, or the run of records a scanner writes at one place
 // before its position fix), and its own first point otherwise.
-#include "PointsInternal/CacheOrigin.h"
+#include "pointread/CacheOrigin.h"
 
 #include <gtest/gtest.h>
 

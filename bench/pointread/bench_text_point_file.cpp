@@ -7,7 +7,7 @@
 // new one within 1.1 times the baseline's time).
 //   bench_text_point_file [points=5000000] [directory=temporary] [Cindrel] [baseline Cindrel] [runs=5]
 #include "BenchMeasures.h"
-#include "Common/TextPointFile.h"
+#include "pointread/TextPointFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

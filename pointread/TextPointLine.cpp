@@ -1,4 +1,4 @@
-#include "Common/TextPointLine.h"
+#include "pointread/TextPointLine.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,8 @@
 // offset left to apply), intensity, class and colour in the file's own ranges (the class as
 // a LAS record's class byte, or a text line's 16-bit class, never cut), and the fields of a
 // LAS record that a LAS output of point format 3 holds too (text inputs leave them 0). A
-// plain value; any thread.
+// plain value; any thread. A LAS record becomes one through LasPointValues::point, the one mapping
+// of a record both programs read by.
 #include <cstdint>
 
 struct CCPoint {
