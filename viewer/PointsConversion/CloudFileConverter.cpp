@@ -363,11 +363,21 @@ QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cache
     const QString rebuilt = tr("Its cache is built again from the file.");
     if (mark.state == State::LetGo)
         return {};
-    if (mark.state == State::Saving)
-        return tr("The program ended while it saved the class edits of %1 into the file: the file holds all of "
-                  "them or none.")
-                   .arg(fileName)
+    if (mark.state == State::Saving) {
+        const QString ended = tr("The program ended while it saved the class edits of %1 into the file").arg(fileName);
+        const QString points = mark.points && *mark.points > 0
+            ? " " + tr("They changed the classes of %1 points.").arg(*mark.points)
+            : QString();
+        // The save puts a new file in the source's place: another file number there is the
+        // new file, whole.
+        const std::optional<quint64> now = cacheTools::fileNumber(fileName);
+        if (!mark.sourceFile || !now)
+            return ended + tr(": the file holds all of them or none.") + " " + rebuilt;
+        if (*now != *mark.sourceFile)
+            return ended + tr(": the file holds all of them, saved.") + points + " " + rebuilt;
+        return ended + tr(", before the file was replaced: the file holds none of them, and they are lost.") + points
             + " " + rebuilt;
+    }
     const QString lost = tr("The class edits of %1 were not saved into the file before the program ended: they are lost.")
                              .arg(fileName);
     return (mark.points && *mark.points > 0 ? lost + " " + tr("They changed the classes of %1 points.").arg(*mark.points)
@@ -380,6 +390,10 @@ bool CloudFileConverter::sayEditsLeft()
     const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(m_internalNameXYZ);
     if (!mark)
         return false;
+    // The copy a killed save left beside the source is the program's own (its marker says the
+    // save began): cleared now, under the writer's lock and by its rule, not at the next save.
+    if (mark->state == cacheTools::SEditMark::State::Saving)
+        SafeFileWriter::removeLeftovers(QFile::encodeName(m_fileToConvert).toStdString());
     // Only a cloud opened anew meets a marker: the window that made one builds the cache
     // again only once it let the edits go (CloudFile::cacheFoundDamaged).
     if (const QString notice = editsLeftNotice(m_fileToConvert, *mark); !notice.isEmpty())

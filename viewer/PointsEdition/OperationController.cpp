@@ -110,7 +110,7 @@ int OperationController::executeOperations(OperationMap operations)
     // A disk cache whose marker cannot be made now (its file system full or read-only) keeps
     // its cubes as they are: edited without it, a program that dies would leave a cache that
     // shows classes its file lacks.
-    if (!refuseUnmarkable(operations, false).isEmpty() && operations.isEmpty())
+    if (!refuseUnmarkable(operations).isEmpty() && operations.isEmpty())
         return 0;
     nextOperations.clear();
     // Recorded before it is applied: a cloud whose edits are forgotten while a failure of this
@@ -216,7 +216,7 @@ void OperationController::markPending(const QString& name)
         markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name)});
 }
 
-QStringList OperationController::refuseUnmarkable(OperationMap& operations, bool revert)
+QStringList OperationController::refuseUnmarkable(OperationMap& operations)
 {
     // A disk cache is marked before the first byte of its cubes changes: a program that dies
     // during the write or before the change is recorded leaves a cache that is rebuilt, never
@@ -230,9 +230,12 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations, bool
             ++it;
             continue;
         }
-        const int points = pendingPointsCount(it.key()) + (revert ? 0 : it.value()->getPointsCount());
+        // The edits already waiting, as the marker said before: what this one adds is counted
+        // once it is applied (markPending).
+        const int waiting = pendingPointsCount(it.key());
         try {
-            cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending, points});
+            cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending,
+                                               waiting > 0 ? std::optional<qint64>(waiting) : std::nullopt});
             ++it;
             continue;
         } catch (const WriteError& e) {
@@ -260,17 +263,17 @@ QString OperationController::editRefusal(const QString& fileName, const QString&
         .arg(fileName, QFileInfo(cacheBase).absolutePath(), why);
 }
 
-bool OperationController::markableWhole(const OperationMap& action, bool revert)
+bool OperationController::markableWhole(const OperationMap& action)
 {
     // An undo or redo is one step: a cloud whose cache cannot be marked refuses the whole of
     // it, and the step stays where it was.
     OperationMap marked = action;
-    return refuseUnmarkable(marked, revert).isEmpty();
+    return refuseUnmarkable(marked).isEmpty();
 }
 
 bool OperationController::undoOperation()
 {
-    if (previousOperations.isEmpty() || !canPerformOperations() || !markableWhole(previousOperations.top(), true))
+    if (previousOperations.isEmpty() || !canPerformOperations() || !markableWhole(previousOperations.top()))
         return false;
     const OperationMap action = previousOperations.pop();
     nextOperations.push(action);
@@ -281,7 +284,7 @@ bool OperationController::undoOperation()
 
 bool OperationController::redoOperation()
 {
-    if (nextOperations.isEmpty() || !canPerformOperations() || !markableWhole(nextOperations.top(), false))
+    if (nextOperations.isEmpty() || !canPerformOperations() || !markableWhole(nextOperations.top()))
         return false;
     const OperationMap action = nextOperations.pop();
     previousOperations.push(action);
@@ -316,9 +319,10 @@ bool OperationController::updateSourceFile(const QString& fileName)
             return false;
         // The file's editor refreshes the cache's header copy, so that the cache counts as
         // valid for the new file; for a cloud held in memory the disk cubes get the classes only
-        // after it. The marker keeps the cache from being reused until both are written, and
-        // says meanwhile that the file holds all of the edits or none.
-        markEditFile(fileName, {cacheTools::SEditMark::State::Saving, stack.top()->getPointsCount()});
+        // after it. The marker keeps the cache from being reused until both are written; the
+        // file's number in it tells the next start whether the new file took its place.
+        markEditFile(fileName, {cacheTools::SEditMark::State::Saving, stack.top()->getPointsCount(),
+                                cacheTools::fileNumber(fileName)});
         try {
             limitToOperation(editors.first(), *stack.top());
             stack.top()->execute(editors.first());

@@ -78,8 +78,8 @@ private:
     // Marks the disk cache of each operation's cloud as edited before its cubes change; the
     // operations of clouds whose marker cannot be written are taken out and refused with one
     // message naming each cloud and the reason. Returns the clouds refused.
-    QStringList refuseUnmarkable(OperationMap& operations, bool revert);
-    bool markableWhole(const OperationMap& action, bool revert);
+    QStringList refuseUnmarkable(OperationMap& operations);
+    bool markableWhole(const OperationMap& action);
     static QString editRefusal(const QString& fileName, const QString& cacheBase, int systemError);
     // The marker says what a program that ends now would leave unsaved (cacheTools::SEditMark).
     void markEditFile(const QString& fileName, const cacheTools::SEditMark& mark);

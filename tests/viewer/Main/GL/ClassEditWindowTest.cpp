@@ -8,7 +8,8 @@
 // files untouched) and shows the saved classes. A class a file's point format cannot hold is
 // refused at the edit, by name, and the edits waiting stay to be saved. A viewer killed at once
 // (SIGKILL) during such an edit or its save shows, started again, the classes its file holds,
-// and says once the edits it lost. Skips without a display.
+// and says once the edits it lost, or, killed in the save, whether the file holds them; the
+// copy a killed save left beside the survey is cleared by that start. Skips without a display.
 #include "CloudsAdded.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
@@ -800,6 +801,16 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
             const std::string history = again.window->statusHistory().join('\n').toStdString();
             EXPECT_EQ(lostSaid(again).size(), pending ? 1 : 0) << history;
             EXPECT_EQ(savingSaid(again).size(), saving ? 1 : 0) << history;
+            // Killed during the save, the start says which: the file's number tells whether
+            // the new file took its place. The copy the save was writing is gone with the
+            // start, and nothing else beside the survey.
+            if (saving) {
+                EXPECT_TRUE(savingSaid(again).value(0).contains(saved ? "the file holds all of them, saved."
+                                                                      : "the file holds none of them, and they are lost."))
+                    << history;
+            }
+            EXPECT_EQ(QDir(folder).entryList({".survey.las.tmp-*"}, QDir::Files | QDir::Hidden), QStringList())
+                << "the killed save's copy is cleared at the start";
             if (pending && mark->points) {
                 ASSERT_FALSE(editedPoints.isEmpty());
                 EXPECT_TRUE(lostSaid(again).value(0).contains("They changed the classes of " + editedPoints + " points."))
