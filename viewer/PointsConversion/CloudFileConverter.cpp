@@ -336,8 +336,7 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
         // A text cloud's cache is reused with its marker: the edits it held go with it.
         if (const auto mark = cacheTools::readEditMarker(m_internalNameXYZ);
             mark && mark->state != cacheTools::SEditMark::State::LetGo)
-            emit publishPossibilityPointCloudError(editsLostNotice(m_fileToConvert, mark->points.value_or(0)),
-                                                   mlWarning);
+            emit editsNotice(editsLostNotice(m_fileToConvert, mark->points.value_or(0)));
         emit cacheRepairStarted();
     } else
         emit publishPossibilityPointCloudError(
@@ -397,7 +396,7 @@ bool CloudFileConverter::sayEditsLeft()
     // Only a cloud opened anew meets a marker: the window that made one builds the cache
     // again only once it let the edits go (CloudFile::cacheFoundDamaged).
     if (const QString notice = editsLeftNotice(m_fileToConvert, *mark); !notice.isEmpty())
-        emit publishPossibilityPointCloudError(notice, mlWarning);
+        emit editsNotice(notice);
     return true;
 }
 

@@ -783,7 +783,8 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
         // without a marker reused.
         appstate.app_cache_dir = folder + "/cache";
         {
-            EditRun again(folder + "/user");
+            KeptBoxes boxes;
+            EditRun again(folder + "/user", &boxes);
             ASSERT_TRUE(again.exposed);
             again.open({las});
             EXPECT_LE(worstTile(again.settled(), saved ? asEdited : asWritten), 4)
@@ -801,6 +802,9 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
             const std::string history = again.window->statusHistory().join('\n').toStdString();
             EXPECT_EQ(lostSaid(again).size(), pending ? 1 : 0) << history;
             EXPECT_EQ(savingSaid(again).size(), saving ? 1 : 0) << history;
+            // A box holds the notice whole, as the message list does: the status line cuts it.
+            for (const QString& notice : lostSaid(again) + savingSaid(again))
+                EXPECT_EQ(boxes.messages.filter("Class edits|" + notice).size(), 1) << boxes.messages.join('\n').toStdString();
             // Killed during the save, the start says which: the file's number tells whether
             // the new file took its place. The copy the save was writing is gone with the
             // start, and nothing else beside the survey.

@@ -87,11 +87,14 @@ QMap<QString, qint64> cubeTimes(const QString& base)
 // The window with one survey open, its cache under `cacheFolder`, from above by class, the
 // editor turning ground into building.
 struct EditWindow : RealWindow {
-    EditWindow(const QString& home, const QString& survey, KeptBoxes* boxes) : RealWindow(home, boxes), las(survey)
+    EditWindow(const QString& home, const QString& survey, KeptBoxes* boxes, const QStringList& others = {})
+        : RealWindow(home, boxes), las(survey)
     {
-        bool warn = true;
-        window->openCloud(las, warn, 0, 1);
-        VX_EXPECT_WITHIN(180000, cloudsAdded(*window, 1))
+        for (const QString& cloud : QStringList{las} + others) {
+            bool warn = true;
+            window->openCloud(cloud, warn, 0, 1);
+        }
+        VX_EXPECT_WITHIN(180000, cloudsAdded(*window, int(others.size()) + 1))
             << boxes->messages.join('\n').toStdString() << window->statusHistory().join('\n').toStdString();
         box = lookFromAboveByClass();
         editor().setRules(&rules);
@@ -213,6 +216,48 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
     run.window->operationTollBarClick("Undo");
     EXPECT_EQ(run.editor().controller().undoCount(), 0);
     EXPECT_EQ(run.settledFrame(), before);
+}
+
+// A rectangle across a survey and a text cloud, whose cache holds no point ids: the survey is
+// edited, and the cloud left out is named whole in a box and in the message list, not only in
+// the panel's field, which its width cuts.
+TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const SampleSurveyOptions options = generatedSurveyOptions(40000);
+    const QString las = writeGeneratedSurvey(dir, options);
+    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
+    {
+        QByteArray lines;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                lines += QStringLiteral("%1 %2 %3 2\n")
+                             .arg(options.originX + 10 + x, 0, 'f', 2)
+                             .arg(options.originY + 10 + y, 0, 'f', 2)
+                             .arg(300.0, 0, 'f', 2)
+                             .toLatin1();
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(lines), lines.size());
+        QFile layout(text + ".fmt");
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        ASSERT_EQ(layout.write("XYZC\n"), 5);
+    }
+    appstate.app_cache_dir = dir.filePath("cache");
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes, {text});
+    ASSERT_TRUE(run.exposed);
+    run.settledFrame();
+    boxes.messages.clear();
+    run.editAll();
+    EXPECT_TRUE(run.edited());
+    const QStringList whole = run.window->statusHistory().filter("left out, their caches hold no point ids: " + text);
+    ASSERT_EQ(whole.size(), 1) << run.window->statusHistory().join('\n').toStdString();
+    EXPECT_TRUE(whole[0].endsWith(text));
+    EXPECT_EQ(boxes.messages.filter("Information|" + whole[0]).size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.said().endsWith(" points edited; 1 cloud(s) left out")) << run.said().toStdString();
 }
 
 // A file-size limit below the cubes' size: the edit's box names the system's reason, as Save

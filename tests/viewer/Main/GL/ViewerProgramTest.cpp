@@ -800,3 +800,41 @@ TEST(ViewerProgram, ScreenshotOfAProjectWithASurfaceModelShowsTheModel)
             EXPECT_GT(differing, cell.width() * cell.height() / 2) << "cell " << i << "," << j;
         }
 }
+
+// The picture run of a project naming a survey and a cloud of a type the viewer cannot read
+// (an E57 scan): the scan keeps its row, the run names it with its reason and exits 1, as the
+// README says of a cloud that cannot be opened.
+TEST(ViewerProgram, APictureRunOfAProjectWithACloudTheViewerCannotReadExits1NamingIt)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("a.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), [] {
+        SampleSurveyOptions options;
+        options.pointCount = 20000;
+        return options;
+    }());
+    const QString scan = dir.filePath("scan.e57");
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ASTM-E57") + QByteArray(2040, '\0'));
+    }
+    const QString project = dir.filePath("site.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.beginWriteArray("Clouds", 2);
+        qs.setArrayIndex(0);
+        qs.setValue("cloud", las);
+        qs.setArrayIndex(1);
+        qs.setValue("cloud", scan);
+        qs.endArray();
+    }
+    turnOffDiskSpaceCheckInProject(project);
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", dir.filePath("window.png"), project}, 180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 1) << run.report();
+    EXPECT_TRUE(run.err.contains(scan)) << run.report();
+}
