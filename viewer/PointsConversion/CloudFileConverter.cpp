@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -153,6 +154,12 @@ void CloudFileConverter::run()
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
         reportReadFailure(QString(), true);
+    } catch (const std::system_error& e) {
+        // A thread the conversion could not start (EAGAIN: no memory for its stack) is memory
+        // short, not a file that cannot be read.
+        setWriter(nullptr);
+        const bool memory = e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory;
+        reportReadFailure(memory ? QString() : userErrorText(e, m_fileToConvert), memory);
     } catch (const CubeLimitExceeded& e) {
         reportConversionFailure(e);
     } catch (const std::range_error& e) {
@@ -196,7 +203,12 @@ void CloudFileConverter::reportConversionFailure(const std::exception& e)
 
 void CloudFileConverter::reportReadFailure(const QString& reason, bool outOfMemory)
 {
-    QString text = outOfMemory ? tr("Unable to open/read file: %1, Bad::alloc error").arg(m_fileToConvert)
+    // Memory short is no fault of the file: said as what it is, and the file stays listed to
+    // be opened again when there is more.
+    QString text = outOfMemory ? tr("Not enough memory to convert %1: the program could not get the memory the "
+                                    "conversion needs. Close other programs or open fewer clouds at once, then open "
+                                    "it again.")
+                                     .arg(m_fileToConvert)
                                : tr("Unable to open/read file: %1").arg(m_fileToConvert);
     if (!reason.isEmpty())
         text += "\n" + reason;

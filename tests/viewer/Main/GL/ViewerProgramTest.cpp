@@ -838,3 +838,51 @@ TEST(ViewerProgram, APictureRunOfAProjectWithACloudTheViewerCannotReadExits1Nami
     EXPECT_EQ(run.exitCode, 1) << run.report();
     EXPECT_TRUE(run.err.contains(scan)) << run.report();
 }
+
+// Memory this session allows the program (the address-space limit, set in the child as
+// `ulimit -v` does): too little to start is said naming memory, with exit code 1 and never an
+// abort or a crash; under 1 and 2 GiB the window starts, and a survey is drawn or said to be
+// short of memory, never taken for a file that cannot be read.
+TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("survey.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), [] {
+        SampleSurveyOptions options;
+        options.pointCount = 200000;
+        return options;
+    }());
+    const auto limited = [](int megabytes) {
+        return QStringList{"bash", "-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1024), "bash"};
+    };
+    const ViewerRun shortRun =
+        runViewer(dir.filePath("home-short"), {"--screenshot", dir.filePath("short.png"), las}, 120000, {}, limited(512));
+    ASSERT_TRUE(shortRun.finished) << shortRun.report();
+    EXPECT_EQ(shortRun.status, QProcess::NormalExit) << shortRun.report();
+    EXPECT_EQ(shortRun.exitCode, 1) << shortRun.report();
+    EXPECT_TRUE(shortRun.err.contains("VexalViewer: Not enough memory to start Vexal Viewer: this session allows the "
+                                      "program 512 MB of memory (ulimit -v), and it needs at least 1024 MB."))
+        << shortRun.report();
+    EXPECT_FALSE(shortRun.err.contains("bad_alloc")) << shortRun.report();
+
+    // At 1 GiB the window starts; the survey is drawn, or, where its conversion's threads find
+    // no room, said to be short of memory, never taken for a file that cannot be read. At 2 GiB
+    // it is drawn.
+    for (const int megabytes : {1024, 2048}) {
+        SCOPED_TRACE(megabytes);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(megabytes));
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(megabytes)),
+                                        {"--screenshot", picture, las}, 180000, {}, limited(megabytes));
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_TRUE(QFile::exists(picture)) << run.report();
+        EXPECT_FALSE(run.err.contains("Unable to open/read")) << run.report();
+        EXPECT_FALSE(run.err.contains("Bad::alloc")) << run.report();
+        if (megabytes == 2048 || run.exitCode != 0) {
+            EXPECT_EQ(run.exitCode == 0, megabytes == 2048 || !run.err.contains("Not enough memory to convert " + las))
+                << run.report();
+        }
+    }
+}
