@@ -11,6 +11,7 @@
 // and says once the edits it lost, or, killed in the save, whether the file holds them; the
 // copy a killed save left beside the survey is cleared by that start. Skips without a display.
 #include "CloudsAdded.h"
+#include "CubeTimes.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
 #include "RealWindow.h"
@@ -433,15 +434,6 @@ int worstTile(const QImage& a, const QImage& b)
     return worst;
 }
 
-// Each cube file of the cache and when it was last written (ms since the epoch).
-QMap<QString, qint64> cubeTimes(const QString& base)
-{
-    const QFileInfo info(base);
-    QMap<QString, qint64> times;
-    for (const QFileInfo& f : QDir(info.path()).entryInfoList({info.fileName() + "_*.cache"}, QDir::Files))
-        times.insert(f.fileName(), f.lastModified().toMSecsSinceEpoch());
-    return times;
-}
 
 // The kernel's notices of the files of a few folders, in the order the changes were made:
 // "added <name>" (created, or renamed into the folder), "written <name>", "removed <name>".
@@ -813,8 +805,11 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
                                                                       : "the file holds none of them, and they are lost."))
                     << history;
             }
-            EXPECT_EQ(QDir(folder).entryList({".survey.las.tmp-*"}, QDir::Files | QDir::Hidden), QStringList())
-                << "the killed save's copy is cleared at the start";
+            const QFileInfoList left = QDir(folder).entryInfoList({".survey.las.tmp-*"}, QDir::Files | QDir::Hidden);
+            for (const QFileInfo& copy : left)
+                ADD_FAILURE() << "the killed save's copy is left at the start: " << copy.fileName().toStdString() << ", "
+                              << copy.size() << " bytes, written " << copy.lastModified().toMSecsSinceEpoch() - killed
+                              << " ms after the kill";
             if (pending && mark->points) {
                 ASSERT_FALSE(editedPoints.isEmpty());
                 EXPECT_TRUE(lostSaid(again).value(0).contains("They changed the classes of " + editedPoints + " points."))

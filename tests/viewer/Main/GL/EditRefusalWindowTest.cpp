@@ -8,6 +8,7 @@
 // without root the read-only cache is a folder without write permission. Skips without a
 // display.
 #include "CloudsAdded.h"
+#include "CubeTimes.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
 #include "NeedsDisplay.h"
@@ -74,15 +75,6 @@ private:
     bool m_mounted = false;
 };
 
-// Each cube file of a cache and when it was last written.
-QMap<QString, qint64> cubeTimes(const QString& base)
-{
-    const QFileInfo info(base);
-    QMap<QString, qint64> times;
-    for (const QFileInfo& f : QDir(info.path()).entryInfoList({info.fileName() + "_*.cache"}, QDir::Files))
-        times.insert(f.fileName(), f.lastModified().toMSecsSinceEpoch());
-    return times;
-}
 
 // The window with one survey open, its cache under `cacheFolder`, from above by class, the
 // editor turning ground into building.

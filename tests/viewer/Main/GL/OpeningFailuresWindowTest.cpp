@@ -60,6 +60,14 @@ void writeProject(const QString& project, const QStringList& clouds)
     ASSERT_EQ(qs.status(), QSettings::NoError);
 }
 
+// File > Open project, as a user picks it; the boxes are counted from here on.
+void openProject(MainWindow& w, ProjectAnswers& answers, const QString& project)
+{
+    answers.project = project;
+    answers.boxes.clear();
+    w.findChild<QAction*>("actionOpen_configuration")->trigger();
+}
+
 bool idle(MainWindow& w)
 {
     return w.conversions().waitingCount() == 0 && w.conversions().startedCount() == 0;
@@ -128,12 +136,10 @@ TEST(OpeningFailuresWindow, AProjectsUnreadableCloudsKeepTheirRowsAndAreNamedTog
     writeProject(project, {good, garbage, truncated, e57, missing});
 
     ProjectAnswers answers;
-    answers.project = project;
     RealWindow run(dir.filePath("user"), &answers);
     ASSERT_TRUE(run.exposed);
     MainWindow& w = *run.window;
-    answers.boxes.clear();
-    w.findChild<QAction*>("actionOpen_configuration")->trigger();
+    openProject(w, answers, project);
     VX_ASSERT_WITHIN(120000, idle(w) && !answers.boxes.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
@@ -169,12 +175,10 @@ TEST(OpeningFailuresWindow, AProjectOfTenThousandMissingCloudsOpensWithOneBox)
     writeProject(project, clouds);
 
     ProjectAnswers answers;
-    answers.project = project;
     RealWindow run(dir.filePath("user"), &answers);
     ASSERT_TRUE(run.exposed);
     MainWindow& w = *run.window;
-    answers.boxes.clear();
-    w.findChild<QAction*>("actionOpen_configuration")->trigger();
+    openProject(w, answers, project);
     VX_ASSERT_WITHIN(120000, !answers.boxes.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.boxes.size(), 1);

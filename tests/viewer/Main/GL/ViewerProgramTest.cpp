@@ -810,11 +810,7 @@ TEST(ViewerProgram, APictureRunOfAProjectWithACloudTheViewerCannotReadExits1Nami
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString las = dir.filePath("a.las");
-    writeSampleSurvey(QFile::encodeName(las).toStdString(), [] {
-        SampleSurveyOptions options;
-        options.pointCount = 20000;
-        return options;
-    }());
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(20000));
     const QString scan = dir.filePath("scan.e57");
     {
         QFile f(scan);
@@ -849,11 +845,7 @@ TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString las = dir.filePath("survey.las");
-    writeSampleSurvey(QFile::encodeName(las).toStdString(), [] {
-        SampleSurveyOptions options;
-        options.pointCount = 200000;
-        return options;
-    }());
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(200000));
     const auto limited = [](int megabytes) {
         return QStringList{"bash", "-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1024), "bash"};
     };
