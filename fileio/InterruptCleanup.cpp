@@ -1,4 +1,5 @@
 #include "fileio/InterruptCleanup.h"
+#include "fileio/detail/WriterNames.h"
 
 #include <atomic>
 #include <cerrno>
@@ -172,7 +173,17 @@ std::uint64_t createFile(std::string& pattern, int& fd)
     } else {
         Entry entry;
         std::lock_guard lock(g_mutex); // the cleanup thread's removal waits for the registration
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC); // no program we start inherits it
+        // Made only under a name of the writer's exact pattern (mkstemp's names need not be),
+        // exclusively, and never inherited by a program we start.
+        constexpr int kTries = 100;
+        const std::string stem = pattern.substr(0, pattern.size() - fileio::detail::kRandomLength);
+        fd = -1;
+        for (int i = 0; i < kTries && fd < 0; ++i) {
+            pattern = stem + fileio::detail::randomPart();
+            fd = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
         if (fd >= 0) {
             entry.name = pattern;
             entry.slot = claimSlot(entry.name);

@@ -23,7 +23,8 @@ void installHandlers();
 
 // Registers a temporary and returns its ticket (never 0).
 std::uint64_t addFile(std::string path);
-// Makes a new file from a mkstemp pattern (its X's are replaced in `pattern`) and registers
+// Makes a new file from a mkstemp pattern (its six X's are replaced in `pattern` by a random
+// part of the writer's temporary names, fileio/detail/WriterNames.h) and registers
 // it in one step, so that the cleanup finds either no file or a registered one: a signal
 // between making and registering would leave the file behind. Returns the ticket and the open
 // descriptor; 0 and -1 (errno set) when the file cannot be made, EINTR once an interrupt's

@@ -293,6 +293,18 @@ unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcep
     return replaced ? *replaced : modeOfNewFile();
 }
 
+void SafeFileWriter::removeLeftovers(const std::string& targetPath) noexcept
+{
+    try {
+        std::string refused;
+        const std::string destination = destinationOf(targetPath, refused);
+        if (refused.empty())
+            cleanUpBefore(destination);
+    } catch (...) {
+        // A folder kept locked by another program: its next writer clears it.
+    }
+}
+
 SafeFileWriter::SafeFileWriter(std::string targetPath)
     : m_target(std::move(targetPath))
 {

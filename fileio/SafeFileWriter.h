@@ -124,6 +124,13 @@ public:
     // as it is. Empty when they could be written. For a library that cut its own file short
     // and gave no reason (Qt's settings writer at a file-size limit).
     static std::string whyCannotWrite(const std::string& targetPath, std::uint64_t size);
+    // What killed writers of `targetPath` left beside it, removed under the folder's lock by
+    // the rule the next writer follows (exact temporary names, regular files of the user who
+    // saves, no live writer's): for a program that finds its own record of an interrupted
+    // save of the file (a start-up recovery), so that the copy is not left until the next
+    // save. Nothing else is touched; a folder that takes no lock, or that another program
+    // keeps locked, is left as it is. Never throws.
+    static void removeLeftovers(const std::string& targetPath) noexcept;
     // Why a writer of `targetPath` would refuse it right away (what stands there), in the
     // writer's own words; empty when it would begin. For a caller that must know before it
     // does anything else (clears an export folder, adopts the name).

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 namespace fileio::detail {
@@ -27,6 +28,22 @@ bool isRandomPart(std::string_view part)
 }
 
 } // namespace
+
+std::string randomPart()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // Drawn from the system each time: a generator's state would be copied into a forked
+    // process, which would then make the names its parent makes next.
+    std::random_device generator;
+    std::uniform_int_distribution<int> pick(0, int(sizeof kLetters) - 2);
+    for (;;) {
+        std::string part(kRandomLength, ' ');
+        for (char& c : part)
+            c = kLetters[pick(generator)];
+        if (isRandomPart(part))
+            return part;
+    }
+}
 
 bool isTemporaryOf(std::string_view name, std::string_view ownerName)
 {

@@ -19,6 +19,10 @@ bool isTemporaryOf(std::string_view name, std::string_view ownerName);
 std::string_view ownerOfTemporary(std::string_view name);
 // The mkstemp pattern of a temporary (a file or a folder) of `owner`, in its folder.
 std::string temporaryPattern(const std::string& owner);
+// A random part for such a name that is one: it has a capital, a small letter and a digit.
+// A file is made only under a name of the writer's exact pattern, so that a writer killed at
+// any moment leaves nothing its next writer may not remove.
+std::string randomPart();
 
 // A name a set may use for a member: a plain file name of the set's folder.
 bool isPlainName(std::string_view name);

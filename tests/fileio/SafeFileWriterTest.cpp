@@ -232,9 +232,11 @@ TEST(SafeFileWriterDeathTest, AnInterruptWhileTemporariesAreMadeLeavesNone)
 // builds left under their exact names: other targets' temporaries, wrong suffix lengths, a
 // user's look-alike names (a word where the random part goes), links, pipes, a user's folders
 // of the exact name, a user's files and the temporary of a writer that still runs are kept.
-TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNothingElse)
+// A start-up recovery that knows its own save of the file was killed (removeLeftovers) clears
+// by the same rule, and leaves the file as it is.
+namespace {
+void leftoversOfAKilledSaveAreRemoved(bool byRecovery)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
     fiotest::TempDir dir;
     const std::string path = dir.file("survey.las");
     fiotest::writeBytes(path, Bytes{1, 2, 3});
@@ -313,12 +315,15 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
     }
     SafeFileWriter running(path); // another save of the same file, not finished
     running.write(Bytes{8});
-    {
+    if (byRecovery) {
+        SafeFileWriter::removeLeftovers(path);
+        EXPECT_EQ(fiotest::readBytes(path), (Bytes{1, 2, 3}));
+    } else {
         SafeFileWriter out(path);
         out.write(Bytes{9, 9});
         out.commit();
+        EXPECT_EQ(fiotest::readBytes(path), (Bytes{9, 9}));
     }
-    EXPECT_EQ(fiotest::readBytes(path), (Bytes{9, 9}));
     const std::vector<std::string> left = dir.entries();
     const std::set<std::string> after(left.begin(), left.end());
     EXPECT_FALSE(after.count(killed[0])) << "the killed save's temporary";
@@ -330,6 +335,19 @@ TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNoth
     EXPECT_TRUE(after.count(runningTemp)) << "the temporary of a save that still runs";
     running.commit();
     EXPECT_EQ(fiotest::readBytes(path), Bytes{8});
+}
+} // namespace
+
+TEST(SafeFileWriterDeathTest, TheNextSaveRemovesTheLeftoversOfAKilledSaveAndNothingElse)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    leftoversOfAKilledSaveAreRemoved(false);
+}
+
+TEST(SafeFileWriterDeathTest, TheRecoveryOfAKilledSaveRemovesItsLeftoversAndNothingElse)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    leftoversOfAKilledSaveAreRemoved(true);
 }
 
 // A set of hundreds of files another writer made in its work folder (a cache's cubes, synced

@@ -25,4 +25,8 @@ public:
     // A modal box with an OK button, parented to the main window when it exists; returns
     // when the user has closed it.
     virtual void showMessage(MessageKind kind, const QString& title, const QString& text) = 0;
+    // A file that could not be opened or converted: `text` names it and the reason. The
+    // window lists the failures of one opening together in one box; by default each is a
+    // box of its own.
+    virtual void reportFailure(const QString& text) { showMessage(MessageKind::Error, QStringLiteral("Error message"), text); }
 };

@@ -56,6 +56,7 @@ class IWholeModelLoader;
 class CloudConvertManager;
 class ICrossSectionManager;
 class ElidedLabel;
+class FailureReport;
 class IMainWindowDialogs;
 class IProfilerManager;
 class WindowDensityMaps;
@@ -255,6 +256,7 @@ public:
     // --- INotifier ---
     void showStatus(const QString& text, MessageLevel level) override;
     void showMessage(MessageKind kind, const QString& title, const QString& text) override;
+    void reportFailure(const QString& text) override;
     // --- IWindowLayout ---
     QByteArray windowGeometry() const override;
     QByteArray windowState() const override;
@@ -655,6 +657,7 @@ private:
     ElidedLabel* messageLabel = nullptr;
     QLabelClickable* infoLabel = nullptr;
     ElidedLabel* projectManagerLabel = nullptr;
+    FailureReport* failureReport = nullptr; // the failures of an opening, in one box
     QLabel* numPtsLabel = nullptr;
     ElidedLabel* coordsLabel = nullptr;
     QStringList statusInfoMsgs;

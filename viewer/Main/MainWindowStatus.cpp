@@ -2,6 +2,7 @@
 // window's side of the notifier.
 #include "Main/MainWindow.h"
 
+#include "Main/FailureReport.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
 #include "Main/StatusListModel.h"
@@ -51,6 +52,14 @@ void MainWindow::createStatusBar()
     fitting(coordsLabel, QStringLiteral("9 999 999.999, 9 999 999.999, -9 999.999"));
 
     connect(&conversions(), &CloudConvertManager::loadProgress, this, &MainWindow::pmMessage);
+    failureReport = new FailureReport(
+        {[this] { return conversions().waitingCount() > 0 || conversions().startedCount() > 0; },
+         [this](const QString& text) { statusInfo(text, mlError); },
+         [this](const QString& text) { dialogs().message(this, MessageKind::Error, tr("Error message"), text); }},
+        this);
+    // Queued: the box waits for the user, and the queue's signal comes while it holds its lock.
+    connect(&conversions(), &CloudConvertManager::queueEmptied, failureReport, &FailureReport::settle,
+            Qt::QueuedConnection);
     connect(infoLabel, &QLabelClickable::clicked, this, &MainWindow::trig_infoLabel);
 
     setPrevStatusPromptAndName();
@@ -198,4 +207,12 @@ void MainWindow::showStatus(const QString& text, MessageLevel level)
 void MainWindow::showMessage(MessageKind kind, const QString& title, const QString& text)
 {
     dialogs().message(this, kind, title, text);
+}
+
+void MainWindow::reportFailure(const QString& text)
+{
+    if (failureReport)
+        failureReport->add(text);
+    else
+        showMessage(MessageKind::Error, tr("Error message"), text);
 }

@@ -2,6 +2,7 @@
 // the files named on the command line and runs the event loop until the window closes.
 #include "Main/MainWindow.h"
 #include "Main/MainWindowDialogs.h"
+#include "Main/MemoryAtStart.h"
 #include "Main/Startup.h"
 #include "Main/StartupOptions.h"
 #include "Main/UnattendedDialogs.h"
@@ -22,16 +23,19 @@
 #include "fileio/InterruptCleanup.h"
 #include "fileio/SafeFileWriter.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QSplashScreen>
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
 constexpr int kExitBadArguments = 1;
+constexpr int kExitOutOfMemory = 1;
 
 QPointer<MainWindow> g_statusWindow; // GUI thread only
 
@@ -56,6 +60,7 @@ void writerNotice(SafeFileWriter::Notice kind, const std::string& text)
 
 int main(int argc, char* argv[])
 {
+    MemoryAtStart::fitToLimit();
     // "--help" among the viewer's own options alone is answered before anything else: it
     // needs no display and changes nothing of the user's. An option the viewer does not have
     // may be Qt's ("-platform", "-style", "-session" from a session manager...): only the
@@ -100,6 +105,13 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "VexalViewer: %s\nVexalViewer --help lists the options.\n", qPrintable(parsed.error));
         return kExitBadArguments;
     }
+    // Too little memory allowed for the window: said before anything is built.
+    if (const QString shortage = MemoryAtStart::shortage(); !shortage.isEmpty()) {
+        std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(shortage));
+        if (parsed.screenshot.isEmpty())
+            QMessageBox::critical(nullptr, QStringLiteral("Vexal Viewer"), shortage);
+        return kExitOutOfMemory;
+    }
     // The views are OpenGL widgets: a platform without a screen, or one that cannot show them,
     // ends the run here, before any widget (no window to show a box in either).
     if (const QString refused = platformWatch->viewsRefused(OpenGLWidget::platformShowsOpenGLWidgets());
@@ -139,19 +151,31 @@ int main(int argc, char* argv[])
     setup.pictureOnly = unattended;
     if (unattended)
         setup.panelDialogs = &logged;
-    auto window = std::make_unique<MainWindow>(setup);
-    window->initializeConnections();
-    g_statusWindow = window.get();
-    // The loop ends with the main window, not with the last window: a floating dock is a
-    // window of its own and would keep the process running with nothing but itself shown.
-    QObject::connect(window.get(), &MainWindow::closeAccepted, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    const QStringList notOpened = Startup::showWindow(*window, options, &splash, unattended);
-
+    std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowScreenshot> screenshot;
-    if (unattended)
-        screenshot =
-            std::make_unique<WindowScreenshot>(*window, options.screenshot, notOpened);
-    const int code = app.exec();
+    int code = 1;
+    try {
+        window = std::make_unique<MainWindow>(setup);
+        window->initializeConnections();
+        g_statusWindow = window.get();
+        // The loop ends with the main window, not with the last window: a floating dock is a
+        // window of its own and would keep the process running with nothing but itself shown.
+        QObject::connect(window.get(), &MainWindow::closeAccepted, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        const QStringList notOpened = Startup::showWindow(*window, options, &splash, unattended);
+
+        if (unattended)
+            screenshot =
+                std::make_unique<WindowScreenshot>(*window, options.screenshot, notOpened);
+        code = app.exec();
+    } catch (const std::bad_alloc&) {
+        // Short of memory as the window is built (its views reserve their buffers): said as
+        // what it is, not as an abort.
+        const QString text = MemoryAtStart::outOfMemoryText();
+        std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(text));
+        if (!unattended)
+            QMessageBox::critical(nullptr, QStringLiteral("Vexal Viewer"), text);
+        std::_Exit(kExitOutOfMemory);
+    }
 
     const bool pictured = screenshot && screenshot->succeeded();
     screenshot.reset();

@@ -71,7 +71,7 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
     // The entry first: the box may wait for the user.
     connect(job, &CloudFileConverter::error, this, [this, file = job->fileToConvert()](QString text) {
         m_host.conversionFailed(file, text);
-        m_notifier.showMessage(MessageKind::Error, tr("Error message"), text);
+        m_notifier.reportFailure(text);
     });
     connect(job, &CloudFileConverter::progressChanged, this, [this](QString progress, QString name) {
         m_host.changeLASProgress(progress, name);
@@ -88,6 +88,11 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
     // of a text cloud read by their place.
     connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
             [this](QString text, MessageLevel level) { m_notifier.showStatus(text, level); });
+    // Edits the user loses are never only a line the next line replaces.
+    connect(job, &CloudFileConverter::editsNotice, this, [this](QString text) {
+        m_notifier.showStatus(text, mlWarning);
+        m_notifier.showMessage(MessageKind::Warning, tr("Class edits"), text);
+    });
     // A cloud whose cache has no room stays in the project, its entry saying why, as any
     // other that could not be converted now; the box says what to free or change.
     connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this,
@@ -114,6 +119,7 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
             deleteStarted(done);
         if (freed)
             checkQueue();
+        sayIfEmptied();
     });
 }
 
@@ -162,6 +168,13 @@ void CloudConvertManager::readingFinished(QString fname)
     }
     checkQueue();
     convertStatus();
+    sayIfEmptied();
+}
+
+void CloudConvertManager::sayIfEmptied()
+{
+    if (newRequests.isEmpty() && pendRequests.isEmpty())
+        emit queueEmptied();
 }
 
 void CloudConvertManager::stopConversion(QString infName)

@@ -62,6 +62,8 @@ public slots:
 
 signals:
     void loadProgress(QString text);
+    // No conversion waits or runs any more (after a run ended, converted or failed).
+    void queueEmptied();
 
 private slots:
     void readingFinished(QString fname);
@@ -72,6 +74,7 @@ private:
     // it reports finished.
     void retire(CloudFileConverter* job);
     void deleteStarted(CloudFileConverter* job);
+    void sayIfEmptied();
     int maxJobs() const;
 
     QQueue<convert_t> newRequests;

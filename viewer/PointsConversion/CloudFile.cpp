@@ -322,7 +322,10 @@ void CloudFile::getBoundBox(SDoubleBBox& box)
 
 QVector<int> CloudFile::GetCurrentClasses()
 {
-    const QSet<quint16> set = m_points ? m_points->classes() : ClassesFile(internalNameClassList).getClasses();
+    // A cloud never converted (its file missing) has no class list to read.
+    const QSet<quint16> set = m_points                           ? m_points->classes()
+                              : internalNameClassList.isEmpty() ? QSet<quint16>()
+                                                                : ClassesFile(internalNameClassList).getClasses();
     QVector<int> classes;
     for (const quint16 c : set)
         classes.append(c);
@@ -438,8 +441,10 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         notifier.showStatus(CloudFileConverter::rebuildNotice(fileName, problem), mlWarning);
         cacheState = CacheState::Rebuilding;
     }
-    if (!editsLine.isEmpty())
+    if (!editsLine.isEmpty()) {
         notifier.showStatus(editsLine, mlWarning);
+        notifier.showMessage(MessageKind::Warning, tr("Class edits"), editsLine);
+    }
     dropPoints();
     if (cacheState == CacheState::Rebuilding)
         rebuildCache();

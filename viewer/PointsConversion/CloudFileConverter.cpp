@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,12 @@ void CloudFileConverter::run()
     } catch (const std::bad_alloc&) {
         setWriter(nullptr);
         reportReadFailure(QString(), true);
+    } catch (const std::system_error& e) {
+        // A thread the conversion could not start (EAGAIN: no memory for its stack) is memory
+        // short, not a file that cannot be read.
+        setWriter(nullptr);
+        const bool memory = e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory;
+        reportReadFailure(memory ? QString() : userErrorText(e, m_fileToConvert), memory);
     } catch (const CubeLimitExceeded& e) {
         reportConversionFailure(e);
     } catch (const std::range_error& e) {
@@ -197,7 +204,12 @@ void CloudFileConverter::reportConversionFailure(const std::exception& e)
 
 void CloudFileConverter::reportReadFailure(const QString& reason, bool outOfMemory)
 {
-    QString text = outOfMemory ? tr("Unable to open/read file: %1, Bad::alloc error").arg(m_fileToConvert)
+    // Memory short is no fault of the file: said as what it is, and the file stays listed to
+    // be opened again when there is more.
+    QString text = outOfMemory ? tr("Not enough memory to convert %1: the program could not get the memory the "
+                                    "conversion needs. Close other programs or open fewer clouds at once, then open "
+                                    "it again.")
+                                     .arg(m_fileToConvert)
                                : tr("Unable to open/read file: %1").arg(m_fileToConvert);
     if (!reason.isEmpty())
         text += "\n" + reason;
@@ -337,8 +349,7 @@ bool CloudFileConverter::cacheIsWhole(bool fromSource)
         // A text cloud's cache is reused with its marker: the edits it held go with it.
         if (const auto mark = cacheTools::readEditMarker(m_internalNameXYZ);
             mark && mark->state != cacheTools::SEditMark::State::LetGo)
-            emit publishPossibilityPointCloudError(editsLostNotice(m_fileToConvert, mark->points.value_or(0)),
-                                                   mlWarning);
+            emit editsNotice(editsLostNotice(m_fileToConvert, mark->points.value_or(0)));
         emit cacheRepairStarted();
     } else
         emit publishPossibilityPointCloudError(
@@ -364,11 +375,21 @@ QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cache
     const QString rebuilt = tr("Its cache is built again from the file.");
     if (mark.state == State::LetGo)
         return {};
-    if (mark.state == State::Saving)
-        return tr("The program ended while it saved the class edits of %1 into the file: the file holds all of "
-                  "them or none.")
-                   .arg(fileName)
+    if (mark.state == State::Saving) {
+        const QString ended = tr("The program ended while it saved the class edits of %1 into the file").arg(fileName);
+        const QString points = mark.points && *mark.points > 0
+            ? " " + tr("They changed the classes of %1 points.").arg(*mark.points)
+            : QString();
+        // The save puts a new file in the source's place: another file number there is the
+        // new file, whole.
+        const std::optional<quint64> now = cacheTools::fileNumber(fileName);
+        if (!mark.sourceFile || !now)
+            return ended + tr(": the file holds all of them or none.") + " " + rebuilt;
+        if (*now != *mark.sourceFile)
+            return ended + tr(": the file holds all of them, saved.") + points + " " + rebuilt;
+        return ended + tr(", before the file was replaced: the file holds none of them, and they are lost.") + points
             + " " + rebuilt;
+    }
     const QString lost = tr("The class edits of %1 were not saved into the file before the program ended: they are lost.")
                              .arg(fileName);
     return (mark.points && *mark.points > 0 ? lost + " " + tr("They changed the classes of %1 points.").arg(*mark.points)
@@ -381,10 +402,14 @@ bool CloudFileConverter::sayEditsLeft()
     const std::optional<cacheTools::SEditMark> mark = cacheTools::readEditMarker(m_internalNameXYZ);
     if (!mark)
         return false;
+    // The copy a killed save left beside the source is the program's own (its marker says the
+    // save began): cleared now, under the writer's lock and by its rule, not at the next save.
+    if (mark->state == cacheTools::SEditMark::State::Saving)
+        SafeFileWriter::removeLeftovers(QFile::encodeName(m_fileToConvert).toStdString());
     // Only a cloud opened anew meets a marker: the window that made one builds the cache
     // again only once it let the edits go (CloudFile::cacheFoundDamaged).
     if (const QString notice = editsLeftNotice(m_fileToConvert, *mark); !notice.isEmpty())
-        emit publishPossibilityPointCloudError(notice, mlWarning);
+        emit editsNotice(notice);
     return true;
 }
 

@@ -116,6 +116,9 @@ signals:
     // in the project, saying why.
     void publishInsufficientDiscSpace(QString text);
     void publishPossibilityPointCloudError(QString text, MessageLevel level);
+    // Class edits the cache held that a program that ended, or a damaged cache, took: said in
+    // a box and in the message list, whole.
+    void editsNotice(QString text);
     void setEndFlagRandomizer();
     void pushInfoToStatusBar(QString text);
 

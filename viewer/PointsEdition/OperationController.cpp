@@ -1,5 +1,6 @@
 #include "PointsEdition/OperationController.h"
 
+#include "Common/ErrorText.h"
 #include "Common/INotifier.h"
 #include "PointsSelection/EditLog.h"
 #include "PointsEdition/IEditHost.h"
@@ -10,11 +11,14 @@
 #include "VelkorGeometry/CVector2d.h"
 #include "VelkorGeometry/GeometricProc.h"
 #include "las/LasRecordCodec.h"
+#include "fileio/WriteError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 QList<CPlane> toList(const Planes& planes)
@@ -103,6 +107,11 @@ int OperationController::executeOperations(OperationMap operations)
     // the history, and leaves the redo history as it was.
     if (removeUnstorableOperations(operations) && operations.isEmpty())
         return 0;
+    // A disk cache whose marker cannot be made now (its file system full or read-only) keeps
+    // its cubes as they are: edited without it, a program that dies would leave a cache that
+    // shows classes its file lacks.
+    if (!refuseUnmarkable(operations).isEmpty() && operations.isEmpty())
+        return 0;
     nextOperations.clear();
     // Recorded before it is applied: a cloud whose edits are forgotten while a failure of this
     // action is shown (its cache found damaged and built again) leaves this action as well.
@@ -131,11 +140,6 @@ int OperationController::apply(const OperationMap& operations, bool revert)
             continue;
         }
         limitToOperation(editor, *operation);
-        // A disk cache is marked before the first byte of its cubes changes: a program that dies
-        // during the write or before the change is recorded leaves a cache that is rebuilt, never
-        // one that shows classes its file lacks.
-        if (!operation->isEmpty() && !entry->hasRamCache())
-            createEditFile(it.key());
         try {
             operation->execute(editor);
         } catch (const std::exception& e) {
@@ -148,7 +152,7 @@ int OperationController::apply(const OperationMap& operations, bool revert)
             }
             host.notifier().showMessage(MessageKind::Error,
                                         QCoreApplication::translate("OperationController", "Error message"),
-                                        it.key() + ": " + QString::fromLocal8Bit(e.what()));
+                                        it.key() + ": " + userErrorText(e, it.key()));
             continue;
         }
         pushSourceOperations(operation);
@@ -212,9 +216,64 @@ void OperationController::markPending(const QString& name)
         markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name)});
 }
 
+QStringList OperationController::refuseUnmarkable(OperationMap& operations)
+{
+    // A disk cache is marked before the first byte of its cubes changes: a program that dies
+    // during the write or before the change is recorded leaves a cache that is rebuilt, never
+    // one that shows classes its file lacks.
+    QStringList refused;
+    QStringList reasons;
+    for (auto it = operations.begin(); it != operations.end();) {
+        ListEntry* entry = clouds.getListEntry(it.key());
+        const QString base = getCachePath(it.key());
+        if (!entry || entry->hasRamCache() || base.isEmpty() || it.value()->isEmpty()) {
+            ++it;
+            continue;
+        }
+        // The edits already waiting, as the marker said before: what this one adds is counted
+        // once it is applied (markPending).
+        const int waiting = pendingPointsCount(it.key());
+        try {
+            cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending,
+                                               waiting > 0 ? std::optional<qint64>(waiting) : std::nullopt});
+            ++it;
+            continue;
+        } catch (const WriteError& e) {
+            reasons << editRefusal(it.key(), base, e.systemError());
+        } catch (const std::exception&) {
+            reasons << editRefusal(it.key(), base, 0);
+        }
+        qCWarning(lcEdit) << "OperationController - the edit marker of" << it.key() << "cannot be made; its edit is refused";
+        refused << it.key();
+        it = operations.erase(it);
+    }
+    if (!reasons.isEmpty())
+        host.notifier().showMessage(MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
+                                    reasons.join(QLatin1Char('\n')));
+    return refused;
+}
+
+QString OperationController::editRefusal(const QString& fileName, const QString& cacheBase, int systemError)
+{
+    const QString why = systemError ? QString::fromLocal8Bit(std::strerror(systemError))
+                                    : QCoreApplication::translate("OperationController", "it cannot be written");
+    return QCoreApplication::translate("OperationController",
+                                       "The edit of %1 is refused: its cache in %2 cannot record that it is edited "
+                                       "(%3). Nothing of the cloud changed.")
+        .arg(fileName, QFileInfo(cacheBase).absolutePath(), why);
+}
+
+bool OperationController::markableWhole(const OperationMap& action)
+{
+    // An undo or redo is one step: a cloud whose cache cannot be marked refuses the whole of
+    // it, and the step stays where it was.
+    OperationMap marked = action;
+    return refuseUnmarkable(marked).isEmpty();
+}
+
 bool OperationController::undoOperation()
 {
-    if (previousOperations.isEmpty() || !canPerformOperations())
+    if (previousOperations.isEmpty() || !canPerformOperations() || !markableWhole(previousOperations.top()))
         return false;
     const OperationMap action = previousOperations.pop();
     nextOperations.push(action);
@@ -225,7 +284,7 @@ bool OperationController::undoOperation()
 
 bool OperationController::redoOperation()
 {
-    if (nextOperations.isEmpty() || !canPerformOperations())
+    if (nextOperations.isEmpty() || !canPerformOperations() || !markableWhole(nextOperations.top()))
         return false;
     const OperationMap action = nextOperations.pop();
     previousOperations.push(action);
@@ -260,9 +319,10 @@ bool OperationController::updateSourceFile(const QString& fileName)
             return false;
         // The file's editor refreshes the cache's header copy, so that the cache counts as
         // valid for the new file; for a cloud held in memory the disk cubes get the classes only
-        // after it. The marker keeps the cache from being reused until both are written, and
-        // says meanwhile that the file holds all of the edits or none.
-        markEditFile(fileName, {cacheTools::SEditMark::State::Saving, stack.top()->getPointsCount()});
+        // after it. The marker keeps the cache from being reused until both are written; the
+        // file's number in it tells the next start whether the new file took its place.
+        markEditFile(fileName, {cacheTools::SEditMark::State::Saving, stack.top()->getPointsCount(),
+                                cacheTools::fileNumber(fileName)});
         try {
             limitToOperation(editors.first(), *stack.top());
             stack.top()->execute(editors.first());
@@ -275,7 +335,7 @@ bool OperationController::updateSourceFile(const QString& fileName)
             host.notifier().showMessage(
                 MessageKind::Error, QCoreApplication::translate("OperationController", "Error message"),
                 QCoreApplication::translate("OperationController", "The classes could not be saved into %1: %2")
-                    .arg(fileName, QString::fromLocal8Bit(e.what())));
+                    .arg(fileName, userErrorText(e, fileName)));
             return false;
         }
         QString cacheFailure;
@@ -284,7 +344,7 @@ bool OperationController::updateSourceFile(const QString& fileName)
                 limitToOperation(editor, *stack.top());
                 stack.top()->execute(editor);
             } catch (const std::exception& e) {
-                cacheFailure = QString::fromLocal8Bit(e.what());
+                cacheFailure = userErrorText(e);
                 damagedCaches.insert(fileName);
                 break;
             }
@@ -357,19 +417,6 @@ QString OperationController::getCachePath(const QString& fileName) const
     ListEntry* entry = clouds.getListEntry(fileName);
     auto* cloud = entry ? dynamic_cast<const CloudFile*>(entry->cloudFile.get()) : nullptr;
     return cloud ? cloud->internalNameXYZ : QString();
-}
-
-void OperationController::createEditFile(const QString& fileName)
-{
-    const QString base = getCachePath(fileName);
-    try {
-        if (base.isEmpty())
-            throw std::runtime_error("no cache");
-        cacheTools::setEditMarker(base, true);
-        qCDebug(lcEdit) << "edit file created for file '" + fileName + "'";
-    } catch (const std::exception&) {
-        qCWarning(lcEdit) << "failed to create edit file for file '" + fileName + "'";
-    }
 }
 
 void OperationController::markEditFile(const QString& fileName, const cacheTools::SEditMark& mark)

@@ -31,7 +31,9 @@ public:
     // point changes applied: 0 when refused; files that are not local clouds are dropped with
     // a message, and so are the operations that give a class their cloud's source cannot
     // store (each said by file, class and limit), before anything is applied: pending edits
-    // stay as they were. An action left with nothing of the sort is not recorded.
+    // stay as they were; so are those of clouds whose disk cache cannot be marked as edited
+    // (its file system full or read-only), named with the reason. An action left with nothing
+    // of the sort is not recorded.
     int executeOperations(OperationMap operations);
     // Class changes of the file not yet written to it; an empty name: of any file. An empty
     // pending operation is no change.
@@ -73,7 +75,12 @@ private:
     // The marker of a disk cache with a pending change says how many points it changes.
     void markPending(const QString& fileName);
     void updateCloudsAndModel(const OperationMap& operations);
-    void createEditFile(const QString& fileName);
+    // Marks the disk cache of each operation's cloud as edited before its cubes change; the
+    // operations of clouds whose marker cannot be written are taken out and refused with one
+    // message naming each cloud and the reason. Returns the clouds refused.
+    QStringList refuseUnmarkable(OperationMap& operations);
+    bool markableWhole(const OperationMap& action);
+    static QString editRefusal(const QString& fileName, const QString& cacheBase, int systemError);
     // The marker says what a program that ends now would leave unsaved (cacheTools::SEditMark).
     void markEditFile(const QString& fileName, const cacheTools::SEditMark& mark);
     void removeEditFile(const QString& fileName);

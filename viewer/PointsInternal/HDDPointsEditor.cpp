@@ -5,6 +5,7 @@
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/EditWriteSteps.h"
 #include "PointsInternal/detail/CubeFileLayout.h"
+#include "PointsInternal/detail/FileFailure.h"
 #include "fileio/ParallelLoop.h"
 
 #include <QDebug>
@@ -157,7 +158,7 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std:
     // once, and no reader's open file is disturbed.
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        fail(path, "cannot be opened for writing: " + file.errorString().toStdString());
+        FileFailure::throwFor("HDDPointsEditor::flush - " + path.toStdString() + ": cannot be opened for writing", file);
     // Portions are planar: coordinates, colours, intensities, classes, ids, lasts.
     const qint64 record = pointRecordSize(true, reader.getContainsLasts());
     const qint64 classOffset = kCoordBytes + kColorBytes + kIntensityBytes;
@@ -185,8 +186,9 @@ void HDDPointsEditor::flushCube(const HDDCube& cube, std::vector<int>& ids, std:
         const qint64 bytes = n * kClassBytes;
         EditWriteSteps::pass(path.toStdString() + " portion " + std::to_string(portion));
         if (!file.seek(classesAt) || file.write(reinterpret_cast<const char*>(classes.data()), bytes) != bytes)
-            fail(path, "cannot write the classes of portion " + std::to_string(portion) + ": "
-                           + file.errorString().toStdString());
+            FileFailure::throwFor("HDDPointsEditor::flush - " + path.toStdString() + ": cannot write the classes of portion "
+                                      + std::to_string(portion),
+                                  file);
         ++counts.portions;
     }
 }

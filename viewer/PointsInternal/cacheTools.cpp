@@ -24,6 +24,8 @@
 #include <QMutexLocker>
 
 #include <charconv>
+
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace {
@@ -341,6 +343,8 @@ void cacheTools::writeEditMarker(const QString& basePath, const SEditMark& mark)
         text = mark.state == SEditMark::State::Saving ? kSavingWord : kPendingWord;
         if (mark.points)
             text += ' ' + QByteArray::number(*mark.points);
+        if (mark.points && mark.state == SEditMark::State::Saving && mark.sourceFile)
+            text += ' ' + QByteArray::number(*mark.sourceFile);
     }
     const QString path = basePath + ".edit";
     EditWriteSteps::pass("mark " + path.toStdString() + " " + text.toStdString());
@@ -359,13 +363,28 @@ std::optional<cacheTools::SEditMark> cacheTools::readEditMarker(const QString& b
         return mark;
     }
     const QList<QByteArray> words = text.split(' ');
-    if (words.size() != 2 || (words[0] != kPendingWord && words[0] != kSavingWord))
+    const bool saving = !words.isEmpty() && words[0] == kSavingWord;
+    if ((words.size() != 2 && !(saving && words.size() == 3)) || (words[0] != kPendingWord && !saving))
         return mark;
-    mark.state = words[0] == kSavingWord ? SEditMark::State::Saving : SEditMark::State::Pending;
+    mark.state = saving ? SEditMark::State::Saving : SEditMark::State::Pending;
     qint64 points = 0;
     const char* end = words[1].constData() + words[1].size();
     if (const auto [at, error] = std::from_chars(words[1].constData(), end, points);
         error == std::errc() && at == end && points >= 0)
         mark.points = points;
+    quint64 number = 0;
+    if (words.size() == 3) {
+        const char* last = words[2].constData() + words[2].size();
+        if (const auto [at, error] = std::from_chars(words[2].constData(), last, number); error == std::errc() && at == last)
+            mark.sourceFile = number;
+    }
     return mark;
+}
+
+std::optional<quint64> cacheTools::fileNumber(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return quint64(st.st_ino);
 }

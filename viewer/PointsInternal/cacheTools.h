@@ -122,9 +122,20 @@ public:
             Saving,  // being written into the source ("saving N"): it holds all of them or none
             LetGo,   // nothing the user would miss: edits let go, or saved ("let go")
         };
-        State state = State::Pending;
+        SEditMark(State state = State::Pending, std::optional<qint64> points = std::nullopt,
+                  std::optional<quint64> sourceFile = std::nullopt)
+            : state(state), points(points), sourceFile(sourceFile)
+        {
+        }
+        State state;
         std::optional<qint64> points; // whose classes are edited, when known
+        // Saving: the source's file number (inode) as the save began. The save replaces the
+        // file by a new one, so a source of another number holds the edits, one of this
+        // number none of them.
+        std::optional<quint64> sourceFile;
     };
+    // The file number (inode) of the file `path` names (through links); none when it is not there.
+    static std::optional<quint64> fileNumber(const QString& path);
     // Writes the marker with `mark` (making it when missing); throws when it cannot.
     static void writeEditMarker(const QString& basePath, const SEditMark& mark);
     // The marker's mark; none without a marker. A text this build does not write is Pending

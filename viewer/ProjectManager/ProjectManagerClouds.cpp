@@ -186,7 +186,7 @@ void ProjectManagerWidget::readListedCloud(int row)
         conversionFailed(fileName, errInfo);
 }
 
-int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, int index, int fileNamesSize,
+int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*/, int /*index*/, int /*fileNamesSize*/,
                                      bool rememberLastDir)
 {
     // Taken at once, whatever becomes of the cloud: only the next one opened may be the project's.
@@ -206,10 +206,9 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
             m_model->setData(m_model->index(group->childCount() - 1, 0, group), QFileInfo(fileName).fileName(),
                              Qt::EditRole);
             // A name Qt's file dialog listed without its characters names no file: said so.
-            m_services.notifier->showMessage(MessageKind::Error, tr("Error message"),
-                                             LocalPath::isLost(fileName)
-                                                 ? LocalPath::lostText(fileName)
-                                                 : tr("Unable to open file '") + LocalPath::shown(fileName) + "'");
+            m_services.notifier->reportFailure(LocalPath::isLost(fileName)
+                                                   ? LocalPath::lostText(fileName)
+                                                   : tr("Unable to open file '") + LocalPath::shown(fileName) + "'");
             return QMessageBox::NoButton;
         }
         row->waits().keepsCamera = ofProject;
@@ -217,16 +216,11 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
             appstate.cloudLastDir = QFileInfo(fileName).absoluteDir().canonicalPath();
         QString errInfo;
         if (appstate.LASfiles.ReadFromFile(entry, errInfo) != tvSuccess) {
-            IProjectPanelDialogs::ReadErrorAnswer answer = IProjectPanelDialogs::ReadErrorAnswer::Yes;
-            if (warnError) {
-                answer = m_services.dialogs->readError(this, tr("Error reading point cloud data file.\n") + errInfo,
-                                                       index < fileNamesSize - 1);
-                if (answer == IProjectPanelDialogs::ReadErrorAnswer::YesToAll)
-                    warnError = false;
-            }
-            removeCloudRow(m_model->index(group->childCount() - 1, 0, group));
-            if (answer == IProjectPanelDialogs::ReadErrorAnswer::No)
-                return QMessageBox::No;
+            // The row stays, saying why, as a cloud that cannot be converted now does: the
+            // project keeps it, and the failures of one opening are said together.
+            const QString why = tr("Unable to read point cloud %1: %2").arg(fileName, errInfo.trimmed());
+            conversionFailed(fileName, why);
+            m_services.notifier->reportFailure(why);
             return QMessageBox::NoButton;
         }
     } else {

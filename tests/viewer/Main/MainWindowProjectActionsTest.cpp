@@ -592,7 +592,9 @@ TEST(MainWindowProject, DropsOpenFilesByKind)
     drop(w, {QUrl::fromLocalFile(las + ".sgc"), QUrl("http://example.org/b.las"),
              QUrl::fromLocalFile(stage.dir.filePath("photo.jpg")), QUrl::fromLocalFile(stage.dir.filePath("run.mis")),
              QUrl::fromLocalFile(stage.dir.filePath("marks.kml"))});
-    // The cloud file is missing: the panel says so, naming it without the signature suffix.
+    // The cloud file is missing: the panel says so, naming it without the signature suffix,
+    // once the drop's opening has ended.
+    QTest::qWaitFor([&] { return !stage.dialogs.messages.filter("Unable to open file '").isEmpty(); }, 30000);
     EXPECT_TRUE(stage.dialogs.messages.filter("Unable to open file '" + las + "'").size() == 1)
         << stage.dialogs.messages.join("\n").toStdString();
     EXPECT_FALSE(DebugLines::lines().filter(stage.dir.filePath("photo.jpg")).isEmpty());

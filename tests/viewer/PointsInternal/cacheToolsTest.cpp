@@ -124,11 +124,16 @@ struct MarkerText {
     QByteArray text;
     cacheTools::SEditMark::State state;
     std::optional<qint64> points;
+    std::optional<quint64> sourceFile = std::nullopt;
 };
 const MarkerText kMarkerTexts[] = {
     {"Empty", "", cacheTools::SEditMark::State::Pending, std::nullopt},
     {"PendingCount", "pending 51742", cacheTools::SEditMark::State::Pending, 51742},
     {"SavingCount", "saving 7", cacheTools::SEditMark::State::Saving, 7},
+    {"SavingCountAndFile", "saving 7 18446744073709551615", cacheTools::SEditMark::State::Saving, 7,
+     18446744073709551615ull},
+    {"SavingFileNoNumber", "saving 7 x1", cacheTools::SEditMark::State::Saving, 7},
+    {"PendingWithFile", "pending 7 12", cacheTools::SEditMark::State::Pending, std::nullopt},
     {"LetGo", "let go", cacheTools::SEditMark::State::LetGo, std::nullopt},
     {"CountNoNumber", "pending 12a", cacheTools::SEditMark::State::Pending, std::nullopt},
     {"NegativeCount", "pending -3", cacheTools::SEditMark::State::Pending, std::nullopt},
@@ -148,8 +153,10 @@ TEST_P(EditMarkerText, ReadsAsItsWriterMeantOrAsEditsThatMayBeLost)
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->state, GetParam().state);
     EXPECT_EQ(mark->points, GetParam().points);
+    EXPECT_EQ(mark->sourceFile, GetParam().sourceFile);
     // What this build writes it reads back.
-    if (GetParam().state != cacheTools::SEditMark::State::Pending || GetParam().points) {
+    if ((GetParam().state != cacheTools::SEditMark::State::Pending || GetParam().points)
+        && !GetParam().text.contains('x')) {
         cacheTools::writeEditMarker(base, *mark);
         EXPECT_EQ(fileBytes(base + ".edit"), GetParam().text);
     }

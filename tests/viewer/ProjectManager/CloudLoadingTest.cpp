@@ -263,27 +263,26 @@ TEST_F(PanelFixture, ACloudWhoseCacheFailedIsNotLoadedAndSaysWhy)
     EXPECT_EQ(panel->whyNotLoaded(path), "The cache of " + path + " is damaged again");
 }
 
-TEST_F(PanelFixture, ReadFailuresAskToGoOnAndRemoveTheFailedNode)
+// A cloud that cannot be read keeps its row, saying why, and the run goes on with the next
+// file: each failure is said to the notifier by file and reason (the window lists those of
+// one opening together), never in a question that stops the run or drops the row.
+TEST_F(PanelFixture, ReadFailuresKeepTheirRowsAndAreSaidByFileAndReason)
 {
     const QStringList names{makeFile("broken1.las"), makeFile("broken2.las"), makeFile("ok.las"), makeFile("broken3.las")};
-    dialogs.readErrorAnswers = {IProjectPanelDialogs::ReadErrorAnswer::Yes, IProjectPanelDialogs::ReadErrorAnswer::No};
     bool warn = true;
-    int result = QMessageBox::NoButton;
-    for (int i = 0; i < names.size() && result != QMessageBox::No; ++i)
-        result = panel->addLASFile(names.at(i), warn, i, int(names.size()));
-    EXPECT_EQ(result, QMessageBox::No);
-    ASSERT_EQ(dialogs.readErrors.size(), 2);
-    EXPECT_TRUE(dialogs.readErrors.at(0).startsWith("Error reading point cloud data file.\ncannot read"));
-    EXPECT_TRUE(dialogs.readErrors.at(0).endsWith("|more"));
-    EXPECT_EQ(clouds()->childCount(), 0); // both failed nodes removed, the run stopped
-
-    dialogs.readErrors.clear();
-    dialogs.readErrorAnswers = {IProjectPanelDialogs::ReadErrorAnswer::YesToAll};
-    warn = true;
     for (int i = 0; i < names.size(); ++i)
-        panel->addLASFile(names.at(i), warn, i, int(names.size()));
-    EXPECT_EQ(dialogs.readErrors.size(), 1); // no further box after "Yes to all"
-    EXPECT_EQ(clouds()->childCount(), 1);
+        EXPECT_EQ(panel->addLASFile(names.at(i), warn, i, int(names.size())), QMessageBox::NoButton);
+    EXPECT_TRUE(dialogs.readErrors.isEmpty()) << "no question stops the run";
+    ASSERT_EQ(clouds()->childCount(), 4) << "every row stays";
+    const QStringList said = notifier.messageTexts();
+    for (const QString& broken : {names[0], names[1], names[3]}) {
+        SCOPED_TRACE(broken.toStdString());
+        EXPECT_EQ(said.filter("Unable to read point cloud " + broken + ": cannot read").size(), 1)
+            << said.join('\n').toStdString();
+        EXPECT_TRUE(clouds()->child(int(names.indexOf(broken)))->failure().startsWith("Unable to read point cloud " + broken));
+    }
+    EXPECT_TRUE(said.filter(names[2]).isEmpty());
+    EXPECT_TRUE(clouds()->child(2)->failure().isEmpty());
 }
 
 TEST_F(PanelFixture, ElevenFilesAddTheCachedOnesAtOnce)

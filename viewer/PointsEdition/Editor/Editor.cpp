@@ -168,10 +168,18 @@ bool Editor::calculateNewClasses(const FileSelectionPtr& selection, ClassPairs& 
 
 void Editor::reportEdited(int count, const QStringList& skipped)
 {
-    QString text = QString::number(count) + tr(" points edited");
-    if (!skipped.isEmpty())
-        text += tr("; left out, their caches hold no point ids: %1").arg(skipped.join(QStringLiteral(", ")));
-    shell.showPanelMessage(text);
+    const QString text = QString::number(count) + tr(" points edited");
+    if (skipped.isEmpty()) {
+        shell.showPanelMessage(text);
+        return;
+    }
+    // The clouds left out are named whole, where they can be read: the panel's field is cut
+    // to its width.
+    shell.showPanelMessage(text + tr("; %n cloud(s) left out", nullptr, int(skipped.size())));
+    const QString whole =
+        text + tr("; left out, their caches hold no point ids: %1").arg(skipped.join(QStringLiteral(", ")));
+    shell.notifier().showStatus(whole, mlWarning);
+    shell.notifier().showMessage(MessageKind::Information, tr("Information"), whole);
 }
 
 SelectionResult Editor::selectForReport(int viewId, const SelectionArea& area)

@@ -149,7 +149,14 @@ int node::row()
 
 int node::childNumber()
 {
-    return parentNode ? int(parentNode->childs.indexOf(this)) : 0;
+    if (!parentNode)
+        return 0;
+    // A group of ten thousand clouds counts its visible rows at every change: each row's
+    // place is found again in one step, not by a search through the group.
+    if (rowHint >= 0 && rowHint < parentNode->childs.size() && parentNode->childs[rowHint] == this)
+        return rowHint;
+    rowHint = int(parentNode->childs.indexOf(this));
+    return rowHint;
 }
 
 QString node::getName()

@@ -96,6 +96,7 @@ public:
     QVariant itemData;
     Qt::ItemFlags nodeFlag;
     QString State;
+    int rowHint = 0; // where childNumber() last found this node: checked before the search
 
 protected:
     // Partially checked as soon as one child is, or as soon as visible and hidden children

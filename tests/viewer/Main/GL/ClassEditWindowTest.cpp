@@ -8,8 +8,10 @@
 // files untouched) and shows the saved classes. A class a file's point format cannot hold is
 // refused at the edit, by name, and the edits waiting stay to be saved. A viewer killed at once
 // (SIGKILL) during such an edit or its save shows, started again, the classes its file holds,
-// and says once the edits it lost. Skips without a display.
+// and says once the edits it lost, or, killed in the save, whether the file holds them; the
+// copy a killed save left beside the survey is cleared by that start. Skips without a display.
 #include "CloudsAdded.h"
+#include "CubeTimes.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
 #include "RealWindow.h"
@@ -432,15 +434,6 @@ int worstTile(const QImage& a, const QImage& b)
     return worst;
 }
 
-// Each cube file of the cache and when it was last written (ms since the epoch).
-QMap<QString, qint64> cubeTimes(const QString& base)
-{
-    const QFileInfo info(base);
-    QMap<QString, qint64> times;
-    for (const QFileInfo& f : QDir(info.path()).entryInfoList({info.fileName() + "_*.cache"}, QDir::Files))
-        times.insert(f.fileName(), f.lastModified().toMSecsSinceEpoch());
-    return times;
-}
 
 // The kernel's notices of the files of a few folders, in the order the changes were made:
 // "added <name>" (created, or renamed into the folder), "written <name>", "removed <name>".
@@ -782,7 +775,8 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
         // without a marker reused.
         appstate.app_cache_dir = folder + "/cache";
         {
-            EditRun again(folder + "/user");
+            KeptBoxes boxes;
+            EditRun again(folder + "/user", &boxes);
             ASSERT_TRUE(again.exposed);
             again.open({las});
             EXPECT_LE(worstTile(again.settled(), saved ? asEdited : asWritten), 4)
@@ -800,6 +794,22 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
             const std::string history = again.window->statusHistory().join('\n').toStdString();
             EXPECT_EQ(lostSaid(again).size(), pending ? 1 : 0) << history;
             EXPECT_EQ(savingSaid(again).size(), saving ? 1 : 0) << history;
+            // A box holds the notice whole, as the message list does: the status line cuts it.
+            for (const QString& notice : lostSaid(again) + savingSaid(again))
+                EXPECT_EQ(boxes.messages.filter("Class edits|" + notice).size(), 1) << boxes.messages.join('\n').toStdString();
+            // Killed during the save, the start says which: the file's number tells whether
+            // the new file took its place. The copy the save was writing is gone with the
+            // start, and nothing else beside the survey.
+            if (saving) {
+                EXPECT_TRUE(savingSaid(again).value(0).contains(saved ? "the file holds all of them, saved."
+                                                                      : "the file holds none of them, and they are lost."))
+                    << history;
+            }
+            const QFileInfoList left = QDir(folder).entryInfoList({".survey.las.tmp-*"}, QDir::Files | QDir::Hidden);
+            for (const QFileInfo& copy : left)
+                ADD_FAILURE() << "the killed save's copy is left at the start: " << copy.fileName().toStdString() << ", "
+                              << copy.size() << " bytes, written " << copy.lastModified().toMSecsSinceEpoch() - killed
+                              << " ms after the kill";
             if (pending && mark->points) {
                 ASSERT_FALSE(editedPoints.isEmpty());
                 EXPECT_TRUE(lostSaid(again).value(0).contains("They changed the classes of " + editedPoints + " points."))

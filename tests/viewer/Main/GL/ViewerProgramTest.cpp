@@ -899,3 +899,81 @@ TEST(ViewerProgram, ScreenshotOfAProjectWithASurfaceModelShowsTheModel)
             EXPECT_GT(differing, cell.width() * cell.height() / 2) << "cell " << i << "," << j;
         }
 }
+
+// The picture run of a project naming a survey and a cloud of a type the viewer cannot read
+// (an E57 scan): the scan keeps its row, the run names it with its reason and exits 1, as the
+// README says of a cloud that cannot be opened.
+TEST(ViewerProgram, APictureRunOfAProjectWithACloudTheViewerCannotReadExits1NamingIt)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("a.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(20000));
+    const QString scan = dir.filePath("scan.e57");
+    {
+        QFile f(scan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("ASTM-E57") + QByteArray(2040, '\0'));
+    }
+    const QString project = dir.filePath("site.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.beginWriteArray("Clouds", 2);
+        qs.setArrayIndex(0);
+        qs.setValue("cloud", las);
+        qs.setArrayIndex(1);
+        qs.setValue("cloud", scan);
+        qs.endArray();
+    }
+    turnOffDiskSpaceCheckInProject(project);
+    const ViewerRun run = runViewer(dir.filePath("home"), {"--screenshot", dir.filePath("window.png"), project}, 180000);
+    ASSERT_TRUE(run.started) << run.startError.toStdString();
+    ASSERT_TRUE(run.finished) << run.report();
+    EXPECT_EQ(run.exitCode, 1) << run.report();
+    EXPECT_TRUE(run.err.contains(scan)) << run.report();
+}
+
+// Memory this session allows the program (the address-space limit, set in the child as
+// `ulimit -v` does): too little to start is said naming memory, with exit code 1 and never an
+// abort or a crash; under 1 and 2 GiB the window starts, and a survey is drawn or said to be
+// short of memory, never taken for a file that cannot be read.
+TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("survey.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(200000));
+    const auto limited = [](int megabytes) {
+        return QStringList{"bash", "-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1024), "bash"};
+    };
+    const ViewerRun shortRun =
+        runViewer(dir.filePath("home-short"), {"--screenshot", dir.filePath("short.png"), las}, 120000, {}, limited(512));
+    ASSERT_TRUE(shortRun.finished) << shortRun.report();
+    EXPECT_EQ(shortRun.status, QProcess::NormalExit) << shortRun.report();
+    EXPECT_EQ(shortRun.exitCode, 1) << shortRun.report();
+    EXPECT_TRUE(shortRun.err.contains("VexalViewer: Not enough memory to start Vexal Viewer: this session allows the "
+                                      "program 512 MB of memory (ulimit -v), and it needs at least 1024 MB."))
+        << shortRun.report();
+    EXPECT_FALSE(shortRun.err.contains("bad_alloc")) << shortRun.report();
+
+    // At 1 GiB the window starts; the survey is drawn, or, where its conversion's threads find
+    // no room, said to be short of memory, never taken for a file that cannot be read. At 2 GiB
+    // it is drawn.
+    for (const int megabytes : {1024, 2048}) {
+        SCOPED_TRACE(megabytes);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(megabytes));
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(megabytes)),
+                                        {"--screenshot", picture, las}, 180000, {}, limited(megabytes));
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        EXPECT_TRUE(QFile::exists(picture)) << run.report();
+        EXPECT_FALSE(run.err.contains("Unable to open/read")) << run.report();
+        EXPECT_FALSE(run.err.contains("Bad::alloc")) << run.report();
+        if (megabytes == 2048 || run.exitCode != 0) {
+            EXPECT_EQ(run.exitCode == 0, megabytes == 2048 || !run.err.contains("Not enough memory to convert " + las))
+                << run.report();
+        }
+    }
+}

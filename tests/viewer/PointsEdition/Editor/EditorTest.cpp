@@ -169,7 +169,11 @@ TEST_F(EditorFixture, EmptyAreaRefusalsAndCloudsWithoutIdsReportWhatWasApplied)
     ascii->withIds = false;
     context.view().providers << ascii;
     area(-1, 0.045);
-    EXPECT_EQ(shell.panel.last(), "5 points edited; left out, their caches hold no point ids: p.txt");
+    // In the message list and in a box, whole; the panel's cut field only counts them.
+    EXPECT_EQ(shell.panel.last(), "5 points edited; 1 cloud(s) left out");
+    const QString whole = "5 points edited; left out, their caches hold no point ids: p.txt";
+    EXPECT_TRUE(shell.host.recorder.hasStatus(whole, mlWarning));
+    EXPECT_EQ(shell.host.recorder.messageTexts().filter(whole).size(), 1) << shell.host.recorder.messageTexts().join('\n').toStdString();
 }
 
 TEST_F(EditorFixture, AutomaticModeAsksAboveTheLimitAndChecksItsParameters)

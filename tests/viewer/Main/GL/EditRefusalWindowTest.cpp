@@ -1,0 +1,279 @@
+// Class edits the cache on disk cannot keep, in the real main window on the test command's
+// virtual display: with the cache's file system out of inodes, made read-only while the cloud
+// is open, or under a file-size limit below its cubes. An edit whose cache cannot be marked
+// as edited is refused before a byte of it changes, by a box naming the cloud and the
+// system's reason; Undo of an earlier edit is refused the same way and stays. A write the
+// cubes refuse names the system's reason ("File too large"), never "Unknown error" or the
+// class that wrote. The small file systems are tmpfs mounts of the test's own (root only);
+// without root the read-only cache is a folder without write permission. Skips without a
+// display.
+#include "CloudsAdded.h"
+#include "CubeTimes.h"
+#include "GeneratedSurvey.h"
+#include "GroundToBuilding.h"
+#include "NeedsDisplay.h"
+#include "RealWindow.h"
+
+#include "Main/WindowEditor.h"
+#include "PointsConversion/CloudFile.h"
+#include "PointsSelection/RectArea.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "Widgets/ElidedLabel.h"
+#include "support/FileSizeLimit.h"
+#include "support/SystemErrorText.h"
+#include "support/WaitFor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+class KeptBoxes : public UnattendedDialogs {
+public:
+    void message(QWidget*, MessageKind, const QString& title, const QString& text) override
+    {
+        messages << title + "|" + text;
+    }
+    QStringList messages;
+};
+
+// A tmpfs of `inodes` files mounted at `folder` for the object's life; mounted() false where
+// this process may not mount (not root, or a container without the right).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& folder, int inodes) : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        // Room as the viewer asks for before it builds a cache (lowDiskSpaceGB); tmpfs takes memory only as files are written.
+        const QByteArray options = "size=6g,nr_inodes=" + QByteArray::number(inodes);
+        m_mounted = ::geteuid() == 0 && ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return m_mounted; }
+    bool remount(bool readOnly) const
+    {
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
+
+
+// The window with one survey open, its cache under `cacheFolder`, from above by class, the
+// editor turning ground into building.
+struct EditWindow : RealWindow {
+    EditWindow(const QString& home, const QString& survey, KeptBoxes* boxes, const QStringList& others = {})
+        : RealWindow(home, boxes), las(survey)
+    {
+        for (const QString& cloud : QStringList{las} + others) {
+            bool warn = true;
+            window->openCloud(cloud, warn, 0, 1);
+        }
+        VX_EXPECT_WITHIN(180000, cloudsAdded(*window, int(others.size()) + 1))
+            << boxes->messages.join('\n').toStdString() << window->statusHistory().join('\n').toStdString();
+        box = lookFromAboveByClass();
+        editor().setRules(&rules);
+        auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(las)->cloudFile.get());
+        cacheBase = cloud ? cloud->internalNameXYZ : QString();
+    }
+    ~EditWindow() { window->getProjectMngr()->clearTree(); }
+    Editor& editor() { return dynamic_cast<WindowEditor&>(window->getEditorPtr()).editor(); }
+    // The whole survey, drawn in view 1's camera space.
+    void editAll()
+    {
+        const Camera& camera = *renderer().getView(1)->camera;
+        const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                               appstate.coordInfo.GetOriginZ());
+        editor().executeCurrentFunction(
+            1, RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
+                        camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax), camera,
+                        origin));
+    }
+    QString said() const { return window->findChild<ElidedLabel*>("panelMessageLabel")->wholeText(); }
+    bool edited() const { return appstate.LASfiles.getListEntry(las)->hasChanged(); }
+
+    QString las;
+    QString cacheBase;
+    SDoubleBBox box;
+    GroundToBuilding rules;
+};
+
+// Fills the file system of `folder` with empty files until it takes no more; how many.
+int useUpInodes(const QString& folder)
+{
+    QDir().mkpath(folder);
+    int made = 0;
+    for (;; ++made) {
+        QFile f(folder + "/" + QString::number(made));
+        if (!f.open(QIODevice::WriteOnly))
+            return made;
+    }
+}
+
+} // namespace
+
+TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndNothingChanges)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+    const QString cacheFolder = dir.filePath("cache");
+    SmallFileSystem small(cacheFolder, 4000);
+    appstate.app_cache_dir = cacheFolder;
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes);
+    ASSERT_TRUE(run.exposed);
+    ASSERT_FALSE(run.cacheBase.isEmpty());
+    const QImage before = run.settledFrame();
+    const QMap<QString, qint64> cubes = cubeTimes(run.cacheBase);
+    ASSERT_FALSE(cubes.isEmpty());
+    const QString folder = QFileInfo(run.cacheBase).absolutePath();
+    boxes.messages.clear();
+
+    // The refusal names the cloud, the cache's folder and the system's reason; the cubes, the
+    // picture and the cloud's state stay, and no step is recorded.
+    const auto refusedWith = [&](int error) {
+        SCOPED_TRACE(vxtest::systemErrorText(error).toStdString());
+        boxes.messages.clear();
+        const int steps = run.editor().controller().undoCount();
+        run.editAll();
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
+        EXPECT_EQ(boxes.messages[0].toStdString(),
+                  ("Warning|The edit of " + las + " is refused: its cache in " + folder
+                   + " cannot record that it is edited (" + vxtest::systemErrorText(error)
+                   + "). Nothing of the cloud changed.")
+                      .toStdString());
+        EXPECT_EQ(cubeTimes(run.cacheBase), cubes) << "no cube was written";
+        EXPECT_EQ(run.settledFrame(), before);
+        EXPECT_FALSE(run.edited());
+        EXPECT_FALSE(QFile::exists(run.cacheBase + ".edit"));
+        EXPECT_EQ(run.editor().controller().undoCount(), steps);
+        EXPECT_EQ(run.said(), "0 points edited");
+    };
+
+    if (small.mounted()) {
+        // Out of inodes: the marker's file cannot be made.
+        const QString filler = cacheFolder + "/filler";
+        ASSERT_GT(useUpInodes(filler), 0);
+        refusedWith(ENOSPC);
+        ASSERT_TRUE(QDir(filler).removeRecursively());
+        // Made read-only while the cloud is open.
+        ASSERT_TRUE(small.remount(true));
+        refusedWith(EROFS);
+        ASSERT_TRUE(small.remount(false));
+    } else {
+        ASSERT_EQ(::geteuid() == 0, false) << "root, yet no tmpfs could be mounted here";
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        refusedWith(EACCES);
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // With room again the edit is made and marked; an Undo the cache cannot mark then is
+    // refused as well and stays to be taken.
+    boxes.messages.clear();
+    run.editAll();
+    EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.edited());
+    EXPECT_TRUE(QFile::exists(run.cacheBase + ".edit"));
+    const QImage edited = run.settledFrame();
+    EXPECT_NE(edited, before);
+    if (!small.mounted())
+        return;
+    ASSERT_TRUE(small.remount(true));
+    boxes.messages.clear();
+    run.window->operationTollBarClick("Undo");
+    EXPECT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(boxes.messages.value(0).contains(vxtest::systemErrorText(EROFS))) << boxes.messages.join('\n').toStdString();
+    EXPECT_EQ(run.editor().controller().undoCount(), 1) << "the step stays to be undone";
+    EXPECT_EQ(run.settledFrame(), edited);
+    EXPECT_TRUE(run.edited());
+    ASSERT_TRUE(small.remount(false));
+    run.window->operationTollBarClick("Undo");
+    EXPECT_EQ(run.editor().controller().undoCount(), 0);
+    EXPECT_EQ(run.settledFrame(), before);
+}
+
+// A rectangle across a survey and a text cloud, whose cache holds no point ids: the survey is
+// edited, and the cloud left out is named whole in a box and in the message list, not only in
+// the panel's field, which its width cuts.
+TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const SampleSurveyOptions options = generatedSurveyOptions(40000);
+    const QString las = writeGeneratedSurvey(dir, options);
+    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
+    {
+        QByteArray lines;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                lines += QStringLiteral("%1 %2 %3 2\n")
+                             .arg(options.originX + 10 + x, 0, 'f', 2)
+                             .arg(options.originY + 10 + y, 0, 'f', 2)
+                             .arg(300.0, 0, 'f', 2)
+                             .toLatin1();
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(lines), lines.size());
+        QFile layout(text + ".fmt");
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+        ASSERT_EQ(layout.write("XYZC\n"), 5);
+    }
+    appstate.app_cache_dir = dir.filePath("cache");
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes, {text});
+    ASSERT_TRUE(run.exposed);
+    run.settledFrame();
+    boxes.messages.clear();
+    run.editAll();
+    EXPECT_TRUE(run.edited());
+    const QStringList whole = run.window->statusHistory().filter("left out, their caches hold no point ids: " + text);
+    ASSERT_EQ(whole.size(), 1) << run.window->statusHistory().join('\n').toStdString();
+    EXPECT_TRUE(whole[0].endsWith(text));
+    EXPECT_EQ(boxes.messages.filter("Information|" + whole[0]).size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.said().endsWith(" points edited; 1 cloud(s) left out")) << run.said().toStdString();
+}
+
+// A file-size limit below the cubes' size: the edit's box names the system's reason, as Save
+// does, and no internal name.
+TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+    appstate.app_cache_dir = dir.filePath("cache");
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes);
+    ASSERT_TRUE(run.exposed);
+    run.settledFrame();
+    boxes.messages.clear();
+    {
+        const vxtest::FileSizeLimit full(1000);
+        ASSERT_TRUE(full.active());
+        run.editAll();
+    }
+    const QString all = boxes.messages.join('\n');
+    ASSERT_FALSE(boxes.messages.isEmpty());
+    EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
+    EXPECT_FALSE(all.contains("Unknown error")) << all.toStdString();
+    EXPECT_FALSE(all.contains("::")) << all.toStdString();
+    EXPECT_TRUE(boxes.messages[0].startsWith("Error message|" + las + ": ")) << all.toStdString();
+}

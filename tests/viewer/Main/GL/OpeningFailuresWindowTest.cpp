@@ -1,0 +1,194 @@
+// What an opening could not read, said where it can be read, in the real main window on the
+// test command's virtual display: two truncated surveys opened together are named in one box,
+// each with its reason; a project's garbage, truncated, missing cloud and one of a type the
+// viewer cannot read (scan.e57) keep their rows and are named together; a project of 10,000
+// missing clouds opens with one box, and the message list holds every one whole. Skips
+// without a display.
+#include "CloudsAdded.h"
+#include "GeneratedSurvey.h"
+#include "NeedsDisplay.h"
+#include "ProjectAnswers.h"
+#include "RealWindow.h"
+
+#include "Main/MainWindowForm.h"
+#include "PointsConversion/CloudConvertManager.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+#include "support/WaitFor.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A survey cut short in its points, as a copy interrupted midway leaves it.
+QString truncatedSurvey(const QTemporaryDir& dir, const QString& name, int seed)
+{
+    SampleSurveyOptions options = generatedSurveyOptions(20000);
+    options.seed = seed;
+    const QString path = writeGeneratedSurvey(dir, options, name);
+    QFile f(path);
+    EXPECT_TRUE(f.resize(f.size() / 2));
+    return path;
+}
+
+void writeProject(const QString& project, const QStringList& clouds)
+{
+    QSettings qs(project, QSettings::IniFormat);
+    qs.setValue("lowDiskSpaceGB", 0);
+    qs.beginWriteArray("Clouds", int(clouds.size()));
+    for (int i = 0; i < clouds.size(); ++i) {
+        qs.setArrayIndex(i);
+        qs.setValue("cloud", clouds[i]);
+    }
+    qs.endArray();
+    qs.sync();
+    ASSERT_EQ(qs.status(), QSettings::NoError);
+}
+
+// File > Open project, as a user picks it; the boxes are counted from here on.
+void openProject(MainWindow& w, ProjectAnswers& answers, const QString& project)
+{
+    answers.project = project;
+    answers.boxes.clear();
+    w.findChild<QAction*>("actionOpen_configuration")->trigger();
+}
+
+bool idle(MainWindow& w)
+{
+    return w.conversions().waitingCount() == 0 && w.conversions().startedCount() == 0;
+}
+
+// The rows of the panel's "Point Clouds" group, by path, with the reason each shows.
+QMap<QString, QString> cloudRows(MainWindow& w)
+{
+    QMap<QString, QString> rows;
+    velkorEntries& group = *w.getProjectMngr()->model()->lasEntries;
+    for (int i = 0; i < group.childCount(); ++i)
+        rows.insert(group.child(i)->data(velkorEntry::pureNameCol).toString(), group.child(i)->failure());
+    return rows;
+}
+
+} // namespace
+
+TEST(OpeningFailuresWindow, TwoTruncatedSurveysOpenedTogetherAreNamedInOneBoxEachWithItsReason)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    appstate.app_cache_dir = dir.filePath("cache");
+    const QString a = truncatedSurvey(dir, "north.las", 1);
+    const QString b = truncatedSurvey(dir, "south.las", 2);
+    ProjectAnswers answers;
+    answers.clouds = {a, b};
+    RealWindow run(dir.filePath("user"), &answers);
+    ASSERT_TRUE(run.exposed);
+    MainWindow& w = *run.window;
+    answers.boxes.clear();
+    w.form().actionOpen_point_cloud->trigger();
+    VX_ASSERT_WITHIN(120000, idle(w) && !answers.boxes.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
+    const QStringList lines = answers.boxes[0].split('\n');
+    EXPECT_EQ(lines[0], "Error message|2 files could not be opened:") << answers.boxes[0].toStdString();
+    const QMap<QString, QString> rows = cloudRows(w);
+    ASSERT_EQ(rows.keys(), (QStringList{a, b}));
+    for (const QString& path : {a, b}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(lines.filter(path).size(), 1) << answers.boxes[0].toStdString();
+        EXPECT_FALSE(rows[path].isEmpty()) << "the row says why";
+        EXPECT_FALSE(w.statusHistory().filter(path).isEmpty()) << "the message list holds it";
+    }
+    // Each line is the reason itself, past the name: not just "conversion failed".
+    for (const QString& line : lines.mid(1))
+        EXPECT_GT(line.size(), QString(a).size() + 15) << line.toStdString();
+    w.getProjectMngr()->clearTree();
+}
+
+// Four clouds the project cannot show now, and one it can: every row stays, each of the four
+// is named in the one box with its file and reason, and the survey that reads is drawn.
+TEST(OpeningFailuresWindow, AProjectsUnreadableCloudsKeepTheirRowsAndAreNamedTogether)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    appstate.app_cache_dir = dir.filePath("cache");
+    const QString good = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), "a.las");
+    const QString garbage = dir.filePath("garbage.las");
+    writeBytes(garbage, QByteArray(4096, '\x5a'));
+    const QString truncated = truncatedSurvey(dir, "cut.las", 3);
+    const QString e57 = dir.filePath("scan.e57");
+    writeBytes(e57, QByteArray("ASTM-E57") + QByteArray(2040, '\0'));
+    const QString missing = dir.filePath("gone/missing.las");
+    const QString project = dir.filePath("site.qvp");
+    writeProject(project, {good, garbage, truncated, e57, missing});
+
+    ProjectAnswers answers;
+    RealWindow run(dir.filePath("user"), &answers);
+    ASSERT_TRUE(run.exposed);
+    MainWindow& w = *run.window;
+    openProject(w, answers, project);
+    VX_ASSERT_WITHIN(120000, idle(w) && !answers.boxes.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
+    const QString box = answers.boxes[0];
+    EXPECT_TRUE(box.startsWith("Error message|4 files could not be opened:")) << box.toStdString();
+    const QStringList lines = box.split('\n');
+    for (const QString& path : {garbage, truncated, e57, missing}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_EQ(lines.filter(path).size(), 1) << box.toStdString();
+        EXPECT_GT(lines.filter(path)[0].size(), path.size() + 10) << "a reason beside the name";
+    }
+    EXPECT_EQ(lines.filter(good).size(), 0);
+    const QMap<QString, QString> rows = cloudRows(w);
+    EXPECT_EQ(rows.size(), 5) << "every row stays";
+    EXPECT_TRUE(rows.value(good).isEmpty());
+    EXPECT_FALSE(rows.value(e57).isEmpty()) << "the row of the type the viewer cannot read says why";
+    EXPECT_TRUE(rows.value(e57).contains(e57)) << rows.value(e57).toStdString();
+    VX_EXPECT_WITHIN(120000, w.getProjectMngr()->getLoadedClouds().first == 1);
+    EXPECT_EQ(w.getProjectMngr()->askedCloudsNotLoaded().size(), 4);
+    w.getProjectMngr()->clearTree();
+}
+
+TEST(OpeningFailuresWindow, AProjectOfTenThousandMissingCloudsOpensWithOneBox)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    appstate.app_cache_dir = dir.filePath("cache");
+    constexpr int kClouds = 10000;
+    QStringList clouds;
+    for (int i = 0; i < kClouds; ++i)
+        clouds << dir.filePath(QString("drive-not-mounted/strip-%1.las").arg(i, 5, 10, QLatin1Char('0')));
+    const QString project = dir.filePath("strips.qvp");
+    writeProject(project, clouds);
+
+    ProjectAnswers answers;
+    RealWindow run(dir.filePath("user"), &answers);
+    ASSERT_TRUE(run.exposed);
+    MainWindow& w = *run.window;
+    openProject(w, answers, project);
+    VX_ASSERT_WITHIN(120000, !answers.boxes.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.boxes.size(), 1);
+    const QStringList lines = answers.boxes[0].split('\n');
+    EXPECT_EQ(lines.first(), "Error message|10000 files could not be opened:");
+    EXPECT_EQ(lines.size(), 1 + 30 + 1) << "a box a screen can hold";
+    EXPECT_EQ(lines.last(), "... and 9970 more; the message list holds every one.");
+    EXPECT_EQ(lines[1], "Unable to open file '" + clouds[0] + "'");
+    EXPECT_EQ(cloudRows(w).size(), kClouds) << "every row stays";
+    EXPECT_EQ(w.statusHistory().filter("Unable to open file '").size(), kClouds);
+    EXPECT_TRUE(w.statusHistory().contains("Unable to open file '" + clouds.last() + "'"));
+    w.getProjectMngr()->clearTree();
+}
