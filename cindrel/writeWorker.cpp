@@ -5,6 +5,7 @@
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
+#include "pointread/ReadChanges.h"
 #include "Tools/ProjSession.h"
 #include "Common/LogCategories.h"
 #include "fileio/SafeFileWriter.h"
@@ -22,25 +23,14 @@ namespace {
 
 constexpr int kClassCodes = 65536; // a class is an unsigned 16-bit code
 
-// What each kind of CCPoint::Changed is said as ("%1": how many of how many points), and the
-// field it changes: said of an output that keeps that field (one that leaves the field out
-// says so of the whole field), or of every output when the field is none that any keeps.
-struct ChangeText {
-    QString field;
-    const char* text;
-};
-
-const std::array<ChangeText, CCPoint::kChangeKinds>& changeTexts()
+// The field each kind of CCPoint::Changed changes (ReadChanges::recordChangeText says it): said
+// of an output that keeps that field (one that leaves the field out says so of the whole
+// field), or of every output when the field is none that any keeps.
+const std::array<QString, CCPoint::kChangeKinds>& changedFields()
 {
-    static const std::array<ChangeText, CCPoint::kChangeKinds> texts = {{
-        {PointFields::scanAngle(), "the scan angle of %1 rounded to whole degrees (LAS 1.4 measures it in steps "
-                                       "of 0.006 degree, LAS point format 3 in whole degrees from -90 to 90)"},
-        {PointFields::returns(), "the return number or count of returns of %1 above 7 made 7 (LAS point format 3 "
-                                    "counts 7 returns at most)"},
-        {PointFields::classFlags(), "the overlap flag of %1 dropped (LAS point format 3 has no overlap flag)"},
-        {QString(), "the scanner channel of %1 dropped (only LAS 1.4 point formats hold one)"},
-    }};
-    return texts;
+    static const std::array<QString, CCPoint::kChangeKinds> fields = {
+        PointFields::scanAngle(), PointFields::returns(), PointFields::classFlags(), QString()};
+    return fields;
 }
 
 } // namespace
@@ -444,9 +434,9 @@ void writeWorker::reportOutputDone(qint64 points, const QString& name, const QSt
     const QStringList kept = keptFields();
     for (int k = 0; k < CCPoint::kChangeKinds; ++k) {
         const qint64 count = m_changed[std::size_t(k)];
-        const ChangeText& kind = changeTexts()[std::size_t(k)];
-        if (count > 0 && (kind.field.isEmpty() || kept.contains(kind.field)))
-            changed << QString::fromLatin1(kind.text).arg(QStringLiteral("%1 of %2 point(s)").arg(count).arg(m_taken));
+        const QString& field = changedFields()[std::size_t(k)];
+        if (count > 0 && (field.isEmpty() || kept.contains(field)))
+            changed << ReadChanges::recordChangeText(CCPoint::Changed(1u << k), count, m_taken);
     }
     if (!changed.isEmpty())
         qWarning().noquote() << QStringLiteral("WARNING: %1: values are changed as the output holds them: %2")

@@ -94,6 +94,28 @@ void ReadChanges::add(const ReadChanges& other)
         m_shift = other.m_shift;
 }
 
+QString ReadChanges::recordChangeText(CCPoint::Changed kind, qint64 points, qint64 of)
+{
+    const char* text = "";
+    switch (kind) {
+    case CCPoint::kScanAngleRounded:
+        text = "the scan angle of %1 rounded to whole degrees (LAS 1.4 measures it in steps of 0.006 degree, LAS "
+               "point format 3 in whole degrees from -90 to 90)";
+        break;
+    case CCPoint::kReturnsClamped:
+        text = "the return number or count of returns of %1 above 7 made 7 (LAS point format 3 counts 7 returns at "
+               "most)";
+        break;
+    case CCPoint::kOverlapDropped:
+        text = "the overlap flag of %1 dropped (LAS point format 3 has no overlap flag)";
+        break;
+    case CCPoint::kScannerChannelDropped:
+        text = "the scanner channel of %1 dropped (only LAS 1.4 point formats hold one)";
+        break;
+    }
+    return tr(text).arg(tr("%1 of %2 point(s)").arg(points).arg(of));
+}
+
 QStringList ReadChanges::texts() const
 {
     QStringList said;

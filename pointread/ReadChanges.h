@@ -5,6 +5,8 @@
 // nearest value it holds (an intensity of 70000 as 65535), and scanner intensities shifted
 // into the unsigned range. The viewer's conversion and the converter print the same texts.
 // A plain value, one thread.
+#include "pointread/CCPoint.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -46,6 +48,11 @@ public:
     // "1 intensity value(s) taken as the nearest its field holds, 0 to 65535 (the first,
     // line 3: "70000" as 65535)". Empty when nothing changed.
     QStringList texts() const;
+
+    // What a record's value marked changed (CCPoint::Changed) is said as, of `points` of the
+    // `of` points an output holds: "the scanner channel of 120 of 500 point(s) dropped (only
+    // LAS 1.4 point formats hold one)". The converter's outputs and the viewer's cache say it so.
+    static QString recordChangeText(CCPoint::Changed kind, qint64 points, qint64 of);
 
 private:
     // A kind of change: how many, and the first (its line, the text read, what it became).

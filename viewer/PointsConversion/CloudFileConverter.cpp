@@ -13,6 +13,7 @@
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheMerger.h"
 #include "pointread/CacheOrigin.h"
+#include "pointread/ReadChanges.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "PointsInternal/CubeCacheWriter.h"
 #include "PointsInternal/CubeCounter.h"
@@ -494,18 +495,25 @@ void CloudFileConverter::convertPoints(PointSource& source)
     // (colours only after the sample's black ones, 16-bit ones past 8-bit-looking ones) runs
     // again with theirs, once, so that the cache shows every point as the survey holds it.
     bool depthFromPoints = false;
-    // Said once, after the last pass, converted or not, and before the cloud is converted.
-    const auto sayPassNotice = [&] {
-        const QString notice = source.passNotice();
-        if (!notice.isEmpty() && !stopped())
-            emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(m_fileToConvert).fileName(), notice),
-                                                   mlWarning);
+    // Said once, after the last pass, converted or not, and before the cloud is converted; of
+    // a pass that made the cache (`cached`), also what the cache does not hold of the records
+    // taken, in the converter's words for its caches.
+    const auto sayPassNotice = [&](bool cached) {
+        QStringList said;
+        if (const QString notice = source.passNotice(); !notice.isEmpty())
+            said << notice;
+        if (cached && passStats->channelsDropped > 0)
+            said << ReadChanges::recordChangeText(CCPoint::kScannerChannelDropped, qint64(passStats->channelsDropped),
+                                                  qint64(passStats->kept));
+        if (!said.isEmpty() && !stopped())
+            emit publishPossibilityPointCloudError(
+                tr("%1: %2").arg(QFileInfo(m_fileToConvert).fileName(), said.join(QStringLiteral("; "))), mlWarning);
     };
     for (;;) {
         passStats = std::make_unique<SPassStats>(source.countsIntensities());
         try {
             if (!firstPass(source, writer, *passStats, origin)) {
-                sayPassNotice();
+                sayPassNotice(false);
                 return;
             }
         } catch (const ExtentBeyondDeclared&) {
@@ -533,7 +541,7 @@ void CloudFileConverter::convertPoints(PointSource& source)
         writer.abort();
     }
     const SPassStats& stats = *passStats;
-    sayPassNotice();
+    sayPassNotice(true);
     {
         const double lo[3] = {stats.minX, stats.minY, stats.minZ};
         const double hi[3] = {stats.maxX, stats.maxY, stats.maxZ};

@@ -57,6 +57,7 @@ struct RecordChunk : SBuildChunk {
         minI = 32767.0f;
         maxI = -32768.0f;
         colourMax = {0, 0, 0};
+        channelsDropped = 0;
         for (int a = 0; a < 3; ++a) {
             rawMin[a] = std::numeric_limits<std::int32_t>::max();
             rawMax[a] = std::numeric_limits<std::int32_t>::min();
@@ -69,6 +70,7 @@ struct RecordChunk : SBuildChunk {
     double minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
     float minI = 0, maxI = 0;
     std::array<quint16, 3> colourMax{0, 0, 0};
+    std::uint64_t channelsDropped = 0; // records whose scanner channel the cache does not hold
     std::int32_t rawMin[3] = {0, 0, 0};
     std::int32_t rawMax[3] = {0, 0, 0};
 };
@@ -94,6 +96,7 @@ void prepareRecords(RecordChunk& chunk, const LasPoint* points, std::size_t m, s
         chunk.classes[i] = v.cls;
         chunk.ids[i] = int(chunk.first + i);
         chunk.lasts[i] = v.isLast;
+        chunk.channelsDropped += v.channelDropped;
         chunk.zKeys[i] = p.rawZ; // the height bins are counted on the file's own grid
         chunk.minX = std::min(chunk.minX, v.x);
         chunk.maxX = std::max(chunk.maxX, v.x);
@@ -132,6 +135,7 @@ void gatherStats(const RecordChunk& chunk, SPassStats& s)
     s.maxY = std::max(s.maxY, chunk.maxY);
     s.minZ = std::min(s.minZ, chunk.minZ);
     s.maxZ = std::max(s.maxZ, chunk.maxZ);
+    s.channelsDropped += chunk.channelsDropped;
     s.kept += quint64(chunk.count);
 }
 

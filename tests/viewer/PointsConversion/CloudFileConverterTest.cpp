@@ -444,6 +444,49 @@ TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
     }
 }
 
+// A LAS 1.4 record's scanner channel, which no cache holds, is said dropped once per cloud
+// with how many, in the words and count the converter says of its cache: the records read where
+// they lie and the same compressed (decoded in blocks); a survey on channel 0 alone says nothing.
+TEST_F(ConversionTest, ScannerChannelsDroppedAreSaidAsTheConverterSaysThem)
+{
+    const QString said = "the scanner channel of 120 of 500 point(s) dropped (only LAS 1.4 point formats hold one)";
+    for (const bool channels : {true, false}) {
+        std::vector<LasPoint> points;
+        for (int i = 0; i < 500; ++i) {
+            points.push_back(point(500000.0 + i % 25, 5400000.0 + i / 25, 10.0 + i % 3));
+            points.back().scannerChannel = channels && i % 4 == 1 && i < 480 ? std::uint8_t(1 + i % 3) : 0;
+        }
+        for (const char* file : {"survey.las", "survey.laz"}) {
+            SCOPED_TRACE(QStringLiteral("%1, channels %2").arg(file).arg(channels).toStdString());
+            const QString las = dir.filePath(QStringLiteral("%1/%2").arg(channels).arg(file));
+            QDir().mkpath(QFileInfo(las).path());
+            writeLas(las, points, 6, 4);
+            QFile::remove(cacheBase + ".hdr");
+            CloudFileConverter job;
+            prepare(job, las);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            QStringList viewer;
+            for (const QList<QVariant>& notice : run.countWarning)
+                viewer << notice.first().toString();
+            EXPECT_EQ(viewer.filter("scanner channel").size(), channels ? 1 : 0) << viewer.join('\n').toStdString();
+            if (channels) {
+                EXPECT_THAT(viewer.join('\n').toStdString(), HasSubstr((QString(file) + ": " + said).toStdString()));
+            }
+
+            QProcess cindrel;
+            cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", las + ".cache"});
+            ASSERT_TRUE(cindrel.waitForFinished(120000));
+            const QString converter = QString::fromLocal8Bit(cindrel.readAllStandardError());
+            ASSERT_EQ(cindrel.exitCode(), 0) << converter.toStdString();
+            EXPECT_EQ(converter.count("scanner channel"), channels ? 1 : 0) << converter.toStdString();
+            if (channels) {
+                EXPECT_THAT(converter.toStdString(), HasSubstr(said.toStdString()));
+            }
+        }
+    }
+}
+
 TEST_F(ConversionTest, NoisePointsAreDroppedWithTheirIds)
 {
     const QString las = dir.filePath("noise.las");

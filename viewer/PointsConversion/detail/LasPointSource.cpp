@@ -212,6 +212,7 @@ bool LasPointSource::fill(SSourceBlock& block)
         p.blue = v.blue;
         p.classification = v.cls;
         p.isLast = v.isLast;
+        p.channelDropped = v.channelDropped;
     }
     return true;
 }

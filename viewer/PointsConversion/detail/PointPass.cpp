@@ -60,6 +60,7 @@ size_t takePoints(const SSourceBlock& block, size_t from, const SPassRules& rule
         s.colourMax[2] = std::max(s.colourMax[2], p.blue);
         out.add(float(p.x - origin.x), float(p.y - origin.y), float(p.z - origin.z), cachedColor(p, rules.colorDepth),
                 p.intensity, p.classification, int(block.firstIndex + i), p.isLast);
+        s.channelsDropped += p.channelDropped;
         ++s.kept;
     }
     return i;

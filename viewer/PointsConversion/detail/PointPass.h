@@ -36,6 +36,7 @@ struct SPassStats {
     float minI = 32767.0f, maxI = -32768.0f;
     std::array<quint16, 3> colourMax{0, 0, 0}; // the largest red, green and blue of the points taken
     quint64 noise = 0; // points left out as noise
+    quint64 channelsDropped = 0; // points taken whose scanner channel the cache does not hold
     quint64 kept = 0;  // points taken
 };
 

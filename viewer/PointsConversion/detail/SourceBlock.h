@@ -13,6 +13,7 @@ struct SSourcePoint {
     quint16 red = 0, green = 0, blue = 0; // 8 or 16 bits, as the source holds them
     quint16 classification = 0;
     bool isLast = false; // LAS: the last return of its pulse
+    bool channelDropped = false; // LAS 1.4: a scanner channel other than 0, which the cache does not hold
 };
 
 struct SSourceBlock {
