@@ -19,6 +19,7 @@
 #include "PointsInternal/PointsBufferPool.h"
 #include "RenderingEngine/GL/OpenGLWidget.h"
 #include "Settings/ViewerState.h"
+#include "Widgets/PlainMessageBox.h"
 #include "Common/LogCategories.h"
 #include "fileio/InterruptCleanup.h"
 #include "fileio/SafeFileWriter.h"
@@ -109,7 +110,7 @@ int main(int argc, char* argv[])
     if (const QString shortage = MemoryAtStart::shortage(); !shortage.isEmpty()) {
         std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(shortage));
         if (parsed.screenshot.isEmpty())
-            QMessageBox::critical(nullptr, QStringLiteral("Vexal Viewer"), shortage);
+            PlainMessageBox::run(nullptr, QMessageBox::Critical, QStringLiteral("Vexal Viewer"), shortage);
         return kExitOutOfMemory;
     }
     // The views are OpenGL widgets: a platform without a screen, or one that cannot show them,
@@ -173,7 +174,7 @@ int main(int argc, char* argv[])
         const QString text = MemoryAtStart::outOfMemoryText();
         std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(text));
         if (!unattended)
-            QMessageBox::critical(nullptr, QStringLiteral("Vexal Viewer"), text);
+            PlainMessageBox::run(nullptr, QMessageBox::Critical, QStringLiteral("Vexal Viewer"), text);
         std::_Exit(kExitOutOfMemory);
     }
 
