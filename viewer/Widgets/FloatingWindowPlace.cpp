@@ -81,10 +81,13 @@ const QWidget* mainWindowOf(const QWidget* anchor)
 }
 
 // The window manager's frame around `window`: its own once framed, else (with `anchor`) the
-// one it last put around a tool window, else the main window's. Asked of the window system: a
-// widget learns of its frame only as it is moved.
+// one it last put around a tool window, else the main window's; none around a window that
+// draws its own title (a floating dock on X11, where Qt makes it frameless). Asked of the
+// window system: a widget learns of its frame only as it is moved.
 QMargins frameMargins(const QWidget* window, const QWidget* anchor)
 {
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
     const auto of = [](const QWidget* w) {
         const QWindow* handle = w->windowHandle();
         return handle ? handle->frameMargins() : QMargins();
@@ -148,7 +151,44 @@ void FloatingWindowPlace::keepThrough(const std::function<void()>& restore)
             if (!place->m_last.isValid())
                 place->m_last = place->m_window->geometry();
             place->apply();
+            place->placeAgainAtFirstShow();
         }
+}
+
+// A state restored as the main window is built (the program starting) places the docks on the
+// screen alone: where the menus, the tool bars and the status line lie is known once the main
+// window shows, framed and at its size (maximised or not) as its first exposure finds it.
+void FloatingWindowPlace::placeAgainAtFirstShow()
+{
+    auto* main = const_cast<QWidget*>(mainWindowOf(m_anchor));
+    if (!main || main->isVisible() || main == m_window)
+        return;
+    m_mainShowing = main;
+    main->installEventFilter(this);
+}
+
+void FloatingWindowPlace::mainWindowEvent(QObject* watched, QEvent* event)
+{
+    if (watched == m_mainShowing && event->type() == QEvent::Show) {
+        if (QWindow* handle = m_mainShowing->windowHandle()) {
+            handle->removeEventFilter(this);
+            handle->installEventFilter(this);
+        }
+        return;
+    }
+    QWindow* handle = m_mainShowing->windowHandle();
+    if (watched != handle || event->type() != QEvent::Expose || !handle->isExposed())
+        return;
+    m_mainShowing->removeEventFilter(this);
+    handle->removeEventFilter(this);
+    m_mainShowing = nullptr;
+    if (!m_window->isVisible() || !floating())
+        return;
+    // From the place the restoring started from (the user's), not the one fitted to the screen.
+    if (m_wanted.isValid())
+        m_last = m_wanted;
+    keepAboveAnchor();
+    apply();
 }
 
 QRect FloatingWindowPlace::placeFor(const QRect& kept, const QSize& size, const QSize& minimum,
@@ -302,6 +342,10 @@ bool FloatingWindowPlace::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_window || m_placing || g_restoring)
         return false;
+    if (m_mainShowing && watched != m_window && watched != m_window->windowHandle()) {
+        mainWindowEvent(watched, event);
+        return false;
+    }
     // A window placed before the manager framed it was placed with a frame guessed: once it
     // shows framed (as the window system exposes it, or moves it), placed again with its own.
     const bool handleEvent = watched == m_window->windowHandle() && watched != m_window;

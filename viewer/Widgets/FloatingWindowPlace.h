@@ -12,7 +12,8 @@
 // the four values "X", "Y", "W", "H" of a tool dialog's key of its own) when the window is
 // hidden and when keepAll() is called (the main window closing, a project's window state
 // about to be restored, the window deleted). A dock is placed only while it floats, and not
-// while the user drags it out. GUI thread only.
+// while the user drags it out; one shown by a window state restored before the main window
+// shows is placed again once the main window first shows. GUI thread only.
 #include <QList>
 #include <QMargins>
 #include <QObject>
@@ -85,6 +86,9 @@ private:
     // framed it, its frame where the last placing put the frame it guessed.
     void apply(bool framed = false);
     void keepAboveAnchor();
+    // Placed once more when the main window, not shown yet, first shows exposed.
+    void placeAgainAtFirstShow();
+    void mainWindowEvent(QObject* watched, QEvent* event);
     void keep();
 
     QPointer<QWidget> m_window;
@@ -99,4 +103,5 @@ private:
     QMargins m_assumedFrame; // the window manager's frame the last placing took
     bool m_framing = false;  // placed, and the manager's frame not yet seen
     bool m_placing = false;
+    QPointer<QWidget> m_mainShowing; // the main window whose first exposure places the window again
 };

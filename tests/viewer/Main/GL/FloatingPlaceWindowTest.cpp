@@ -8,6 +8,8 @@
 #include "NeedsDisplay.h"
 #include "OwnDisplay.h"
 #include "RealWindow.h"
+#include "ServerFrames.h"
+#include "UnderWindowManager.h"
 #include "support/WaitFor.h"
 
 #include "Common/StartupFile.h"
@@ -35,9 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <limits>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -138,8 +137,6 @@ TEST(FloatingPlaceWindow, TheClassificationDockOpensBesideTheContentsAndWhereThe
 // again on a display of its own.
 namespace {
 
-constexpr const char* kPlacesCase = "VX_FLOATING_PLACES_CASE";
-
 // The boxes and dialogs of the window shown as the user sees them, the others unattended.
 class ShownDialogs : public UnattendedDialogs {
 public:
@@ -149,61 +146,6 @@ public:
         return ProjectPanelDialogs().askMarkerName(parent, current);
     }
 };
-
-// What a tool prints of the X server's answer: `program` run with `arguments`; empty when it
-// could not be run.
-QString said(const QString& program, const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(30000))
-        return {};
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
-}
-
-int number(const QString& text, const QString& label)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QRegularExpression::escape(label) + QStringLiteral("\\s*(-?\\d+)")).match(text);
-    return m.hasMatch() ? m.captured(1).toInt() : std::numeric_limits<int>::min();
-}
-
-// The frame the window manager put around the window `id`, as the X server holds it (the
-// window's own place and the frame's extents the manager gave it); null while the window is
-// not shown and framed.
-QRect serverFrame(WId id)
-{
-    const QString info = said("xwininfo", {"-id", QString::number(id)});
-    const QString extents = said("xprop", {"-id", QString::number(id), "_NET_FRAME_EXTENTS"});
-    const QRegularExpressionMatch e =
-        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
-    if (!info.contains(QLatin1String("IsViewable")) || !e.hasMatch())
-        return {};
-    const int x = number(info, "Absolute upper-left X:"), y = number(info, "Absolute upper-left Y:");
-    const int w = number(info, "Width:"), h = number(info, "Height:");
-    return QRect(QPoint(x - e.captured(1).toInt(), y - e.captured(3).toInt()),
-                 QPoint(x + w - 1 + e.captured(2).toInt(), y + h - 1 + e.captured(4).toInt()));
-}
-
-// The window's frame once the window manager has framed it and Qt has taken the same place.
-QRect settledFrame(QWidget* window)
-{
-    QRect frame;
-    const bool settled = QTest::qWaitFor(
-        [&] {
-            frame = serverFrame(window->winId());
-            return frame.isValid() && frame == window->frameGeometry();
-        },
-        60000);
-    EXPECT_TRUE(settled) << window->metaObject()->className() << " not framed where Qt has it: the server says "
-                         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-    return frame;
-}
-
-std::string text(const QRect& r)
-{
-    return QStringLiteral("(%1, %2) %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
-}
 
 // Opens a modal window of class `className` with `open` and gives its settled frame (null when
 // it never showed); it is cancelled once measured, and every other box on the way at once.
@@ -293,7 +235,7 @@ void openToolWindowsAndCheckTheirPlaces(const QString& which)
     if (which == QLatin1String("second screen")) {
         // On the main window's X screen: the same root window.
         const auto root = [](WId id) {
-            const QString tree = said("xwininfo", {"-id", QString::number(id), "-tree"});
+            const QString tree = serverSaid("xwininfo", {"-id", QString::number(id), "-tree"});
             return QRegularExpression("Root window id: (0x[0-9a-f]+)").match(tree).captured(1).toStdString();
         };
         EXPECT_FALSE(root(window->winId()).empty());
@@ -343,42 +285,9 @@ void openToolWindowsAndCheckTheirPlaces(const QString& which)
 
 TEST(FloatingPlaceWindow, EveryToolWindowOpensBesideTheWorkOnScreensOfEverySizeUnderAWindowManager)
 {
-    if (const QString which = qEnvironmentVariable(kPlacesCase); !which.isEmpty()) {
-        openToolWindowsAndCheckTheirPlaces(which);
-        return;
-    }
-    VX_SKIP_WITHOUT_GL();
-    if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
-    for (const char* tool : {"openbox", "xprop", "xwininfo"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed: the windows cannot be framed and measured";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString manager = writeWindowManagerLauncher(dir);
-    ASSERT_FALSE(manager.isEmpty());
-    const struct {
-        QStringList display;
-        const char* which;
-    } cases[] = {
-        {ownDisplay({800, 600}), "first"},
-        {ownDisplay({800, 600}), "kept"},
-        {ownDisplay({1024, 768}), "first"},
-        {ownDisplay({1024, 768}), "kept"},
-        {ownDisplay({1920, 1080}), "first"},
-        {ownDisplay({1920, 1080}), "kept"},
-        {ownDisplay({1280, 1024}) << "-s" << "1024x768x24" << "-n" << "1", "second screen"},
-    };
-    // All at once, each on its own display: they wait on their windows, not on the processor.
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (const auto& c : cases) {
-        runs.push_back(std::make_unique<QProcess>());
-        startOnOwnDisplay(*runs.back(), QStringList(c.display) << manager,
-                          "FloatingPlaceWindow.EveryToolWindowOpensBesideTheWorkOnScreensOfEverySizeUnderAWindowManager",
-                          kPlacesCase, c.which);
-    }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(cases[i].display.join(' ').toStdString() + ": " + cases[i].which);
-        expectPassedOnOwnDisplay(*runs[i]);
-    }
+    VX_UNDER_WINDOW_MANAGER({ownDisplay({800, 600}), "first"}, {ownDisplay({800, 600}), "kept"},
+                            {ownDisplay({1024, 768}), "first"}, {ownDisplay({1024, 768}), "kept"},
+                            {ownDisplay({1920, 1080}), "first"}, {ownDisplay({1920, 1080}), "kept"},
+                            {ownDisplay({1280, 1024}) << "-s" << "1024x768x24" << "-n" << "1", "second screen"});
+    openToolWindowsAndCheckTheirPlaces(underWindowManagerCase());
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <csignal>
 
 // What keeps a test from starting a display of its own; empty when nothing does.
 inline QString ownDisplayMissing()
@@ -53,32 +57,70 @@ inline QString writeWindowManagerLauncher(const QTemporaryDir& dir)
     return path;
 }
 
-// This test program started again on the display `launcher` gives (ownDisplay's, and what runs
-// before the program there, such as the window manager's launcher) to run the one test `test`,
-// with `variable` set to `value` to tell it the case it runs in.
+// One test of this program run again on a display of its own: the display's launcher and its
+// arguments (ownDisplay's, and what runs before the program there, such as the window
+// manager's launcher), and the name of its case, which the run finds in the variable it is
+// started with.
+struct OwnDisplayCase {
+    OwnDisplayCase(const QSize& screen)
+        : display(ownDisplay(screen)), name(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()))
+    {
+    }
+    OwnDisplayCase(const QStringList& display, const QString& name) : display(display), name(name) {}
+    QStringList display;
+    QString name;
+};
+
+// How such a run ended.
+struct OwnDisplayRun {
+    bool passed = false;
+    bool skipped = false;
+    QString out; // standard output and error together
+};
+
+// This test program started again on the display `launcher` gives to run the one test `test`,
+// with `variable` set to `value` to tell it the case it runs in. Its windows are the display's
+// own (the test command's platform is not taken there), and it ends with this process.
 inline void startOnOwnDisplay(QProcess& self, const QStringList& launcher, const QString& test, const char* variable,
                               const QString& value)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(variable, value);
     env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    env.remove("QT_QPA_PLATFORM");
     self.setProcessEnvironment(env);
     self.setProcessChannelMode(QProcess::MergedChannels);
+    self.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     self.start(launcher.first(), launcher.mid(1) << QCoreApplication::applicationFilePath() << "--gtest_filter=" + test);
 }
 
-// Waits for that run, ends it when it does not end, and checks that it ran its test and passed.
-inline void expectPassedOnOwnDisplay(QProcess& self)
+// Waits for that run, ends it when it does not end within `timeoutMs`, and says how it ended.
+inline OwnDisplayRun finishOnOwnDisplay(QProcess& self, int timeoutMs = 480000)
 {
-    ASSERT_TRUE(self.waitForStarted(30000));
-    const bool ended = self.waitForFinished(400000);
-    if (!ended) {
+    OwnDisplayRun run;
+    if (!self.waitForStarted(30000)) {
+        run.out = self.errorString();
+        return run;
+    }
+    if (!self.waitForFinished(timeoutMs)) {
         self.terminate(); // the launcher ends its display and the test with it
         if (!self.waitForFinished(10000))
             self.kill();
+        self.waitForFinished(10000);
+        run.out = QStringLiteral("did not end within %1 s\n").arg(timeoutMs / 1000);
+        run.out += QString::fromLocal8Bit(self.readAll());
+        return run;
     }
-    const QString said = QString::fromLocal8Bit(self.readAll());
-    ASSERT_TRUE(ended) << said.right(8000).toStdString();
-    EXPECT_EQ(self.exitCode(), 0) << said.right(8000).toStdString();
-    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.right(8000).toStdString();
+    run.out = QString::fromLocal8Bit(self.readAll());
+    run.skipped = run.out.contains(QLatin1String("[  SKIPPED ] 1 test"));
+    run.passed = self.exitStatus() == QProcess::NormalExit && self.exitCode() == 0
+        && run.out.contains(QLatin1String("[  PASSED  ] 1 test"));
+    return run;
+}
+
+// Waits for that run and checks that it ran its test and passed.
+inline void expectPassedOnOwnDisplay(QProcess& self)
+{
+    const OwnDisplayRun run = finishOnOwnDisplay(self);
+    EXPECT_TRUE(run.passed) << run.out.right(8000).toStdString();
 }

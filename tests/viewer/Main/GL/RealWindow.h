@@ -1,7 +1,7 @@
 #pragma once
 // The real main window in this process for the tests on the test command's virtual display:
 // the user's settings read from `home`, unattended boxes, shown at 1280 x 1000 with its
-// OpenGL drawing widget. The configuration name is given back when it goes. A test that
+// OpenGL drawing widget (or maximised). The configuration name is given back when it goes. A test that
 // answers the dialogs itself hands its own answers.
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
@@ -20,7 +20,8 @@
 
 class RealWindow {
 public:
-    explicit RealWindow(const QString& home, UnattendedDialogs* answers = nullptr)
+    // `maximised`: shown as the program opens it, else at 1280 x 1000.
+    explicit RealWindow(const QString& home, UnattendedDialogs* answers = nullptr, bool maximised = false)
         : savedHome(appstate.getUserHomeDirPath()), savedAppDir(appstate.getApplicationDirPath()),
           savedConfigFile(appstate.config_file), savedConfig(appstate.config)
     {
@@ -38,7 +39,10 @@ public:
         window = std::make_unique<MainWindow>(setup);
         window->initializeConnections();
         window->resize(1280, 1000);
-        window->show();
+        if (maximised)
+            window->showMaximized();
+        else
+            window->show();
         exposed = QTest::qWaitForWindowExposed(window.get());
         gl = qobject_cast<QOpenGLWidget*>(window->getViewWindow()->getRenderingEngineWidget());
     }

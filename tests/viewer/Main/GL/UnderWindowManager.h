@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
+#include <QList>
 #include <QSize>
 #include <QStandardPaths>
 #include <QString>
@@ -19,82 +19,79 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
-#include <csignal>
+#include <memory>
+#include <vector>
 
 // What keeps a test from running under a window manager of its own; empty when nothing does.
 inline QString windowManagerMissing()
 {
     if (const QString missing = ownDisplayMissing(); !missing.isEmpty())
         return missing;
-    for (const char* tool : {"openbox", "xprop"})
+    for (const char* tool : {"openbox", "xprop", "xwininfo"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             return QStringLiteral("%1 is not installed: no window manager can take a display").arg(tool);
     return {};
 }
 
+constexpr const char* kUnderWindowManager = "VX_UNDER_WINDOW_MANAGER";
+
 inline bool underWindowManager()
 {
-    return qEnvironmentVariableIsSet("VX_UNDER_WINDOW_MANAGER");
+    return qEnvironmentVariableIsSet(kUnderWindowManager);
+}
+
+// The case a run under the window manager runs ("1280x1024" for a screen of that size).
+inline QString underWindowManagerCase()
+{
+    return qEnvironmentVariable(kUnderWindowManager);
 }
 
 // The start of a test that runs under a window manager: skips without OpenGL or the tools;
-// outside that run, runs the current test again on a screen of `screen` under openbox, says
-// how it ended (failed with its output, skipped as it skipped) and returns; inside it, goes on.
-#define VX_UNDER_WINDOW_MANAGER(screen)                                                                   \
+// outside that run, runs the current test again for each case (a screen's size, or a display
+// and a name) at once, each on a display of its own under openbox, says how they ended (failed
+// with their output, skipped as they skipped) and returns; inside one, goes on.
+#define VX_UNDER_WINDOW_MANAGER(...)                                                                      \
     do {                                                                                                  \
         VX_SKIP_WITHOUT_GL();                                                                             \
         if (underWindowManager())                                                                         \
             break;                                                                                        \
         if (const QString missing = windowManagerMissing(); !missing.isEmpty())                           \
             GTEST_SKIP() << missing.toStdString();                                                        \
-        const WindowManagerRun run_ = runAgainUnderWindowManager(screen);                                 \
+        const OwnDisplayRun run_ = runAgainUnderWindowManager(QList<OwnDisplayCase>{__VA_ARGS__});        \
         if (run_.skipped)                                                                                 \
             GTEST_SKIP() << "skipped under the window manager:\n" << run_.out.toStdString();              \
         ASSERT_TRUE(run_.passed) << "under the window manager:\n" << run_.out.toStdString();              \
         return;                                                                                           \
     } while (false)
 
-struct WindowManagerRun {
-    bool passed = false;
-    bool skipped = false;
-    QString out; // standard output and error together
-};
-
-inline WindowManagerRun runAgainUnderWindowManager(const QSize& screen, int timeoutMs = 480000)
+// Every case run at once (they wait on their windows, not on the processor); passed when each
+// passed, skipped when each that did not pass skipped.
+inline OwnDisplayRun runAgainUnderWindowManager(const QList<OwnDisplayCase>& cases)
 {
-    WindowManagerRun run;
+    OwnDisplayRun all;
     QTemporaryDir dir;
     const QString launcher = writeWindowManagerLauncher(dir);
     if (!dir.isValid() || launcher.isEmpty()) {
-        run.out = QStringLiteral("the launcher could not be written");
-        return run;
+        all.out = QStringLiteral("the launcher could not be written");
+        return all;
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VX_UNDER_WINDOW_MANAGER", "1");
-    env.remove("QT_QPA_PLATFORM");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    child.start(ownDisplay(screen).first(),
-                ownDisplay(screen).mid(1) << launcher << QCoreApplication::applicationFilePath() << filter);
-    if (!child.waitForStarted(30000)) {
-        run.out = child.errorString();
-        return run;
+    const QString name = QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name());
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const OwnDisplayCase& c : cases) {
+        runs.push_back(std::make_unique<QProcess>());
+        startOnOwnDisplay(*runs.back(), QStringList(c.display) << launcher, name, kUnderWindowManager, c.name);
     }
-    if (!child.waitForFinished(timeoutMs)) {
-        child.terminate();
-        if (!child.waitForFinished(10000))
-            child.kill();
-        child.waitForFinished(10000);
-        run.out = QStringLiteral("did not end within %1 s\n").arg(timeoutMs / 1000);
+    all.passed = true;
+    all.skipped = true;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const OwnDisplayRun run = finishOnOwnDisplay(*runs[i]);
+        all.passed = all.passed && run.passed;
+        all.skipped = all.skipped && (run.passed || run.skipped);
+        if (!run.passed)
+            all.out += QStringLiteral("--- %1 (%2):\n%3\n").arg(cases[int(i)].name, cases[int(i)].display.join(' '),
+                                                                run.out.right(8000));
     }
-    run.out += QString::fromLocal8Bit(child.readAll());
-    run.skipped = run.out.contains(QLatin1String("[  SKIPPED ] 1 test"));
-    run.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && run.out.contains(QLatin1String("[  PASSED  ] 1 test"));
-    return run;
+    all.skipped = all.skipped && !all.passed;
+    return all;
 }
