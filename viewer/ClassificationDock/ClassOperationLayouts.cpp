@@ -20,6 +20,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -151,11 +152,26 @@ void ClassOperationDialog::layoutOverwrite(const QString& name)
         applyStates(inClassList, lines, 0, intensity);
         model->removeRows(0, model->getSize());
         const int end = activeZ > intensity ? activeZ : intensity + 1;
+        // The file's bounds in the C form the layout was written in; a line whose bounds are
+        // no numbers ("abc", "1,5", "inf") is left out and said, never a range from 0.
+        QStringList leftOut;
         for (int l = intensity + 1; l < end; ++l) {
             const QStringList fields = lines[l].split(QLatin1Char('|'));
-            if (fields.size() >= 2)
+            if (fields.size() < 2)
+                continue;
+            bool fromOk = false;
+            bool toOk = false;
+            const double from = fields[0].toDouble(&fromOk);
+            const double to = fields[1].toDouble(&toOk);
+            if (fromOk && toOk && std::isfinite(from) && std::isfinite(to))
                 addRange(fields[0], fields[1]);
+            else
+                leftOut << lines[l];
         }
+        if (!leftOut.isEmpty())
+            information(tr("Intensity ranges left out"),
+                        tr("The layout \"%1\" holds intensity ranges that are no numbers; they are left out: %2")
+                            .arg(name, leftOut.join(QStringLiteral(", "))));
     }
     if (activeZ >= 0 && activeZ + 1 < lines.size()) {
         const QStringList fields = lines[activeZ + 1].split(QLatin1Char('|'));
