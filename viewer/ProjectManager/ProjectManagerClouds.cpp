@@ -214,7 +214,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& warnError, i
         }
         row->waits().keepsCamera = ofProject;
         if (rememberLastDir)
-            appstate.cloudLastDir = QFileInfo(fileName).absoluteDir().canonicalPath();
+            appstate.cloudLastDir = LocalPath::canonical(QFileInfo(LocalPath::absolute(fileName)).path());
         QString errInfo;
         if (appstate.LASfiles.ReadFromFile(entry, errInfo) != tvSuccess) {
             IProjectPanelDialogs::ReadErrorAnswer answer = IProjectPanelDialogs::ReadErrorAnswer::Yes;
