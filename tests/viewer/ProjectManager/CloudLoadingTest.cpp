@@ -191,12 +191,7 @@ TEST_F(PanelFixture, ACloudNotLoadedWithoutAFailureSaysWhatItWaitsFor)
 // (U+FFFD for each byte that is no UTF-8): it is said so, naming the encoding, not as missing.
 TEST_F(PanelFixture, ANameThatLostItsCharactersIsSaidWithTheDesktopsEncoding)
 {
-    std::string why;
-    if (!vxtest::madeLocale("de_DE.ISO-8859-1", &why))
-        GTEST_SKIP() << why;
-    const vxtest::DesktopLocale desktop("de_DE.ISO-8859-1");
-    if (LocalPath::desktopEncoding() != "ISO-8859-1")
-        GTEST_SKIP() << "de_DE.ISO-8859-1 was made by this run: the programs of the next see it";
+    VX_ON_DESKTOP_OR_SKIP("de_DE.ISO-8859-1");
     const QString lost = scratch.filePath(QString::fromUtf8("\ufffdl\ufffd\ufffdm.las"));
     bool warn = true;
     panel->addLASFile(lost, warn, 0, 1);
@@ -210,12 +205,7 @@ TEST_F(PanelFixture, ANameThatLostItsCharactersIsSaidWithTheDesktopsEncoding)
 // (LocalPath); its row shows the name in that encoding, never the characters keeping them.
 TEST_F(PanelFixture, ACloudNamedInTheDesktopsEightBitEncodingIsShownReadably)
 {
-    std::string why;
-    if (!vxtest::madeLocale("de_DE.ISO-8859-1", &why))
-        GTEST_SKIP() << why;
-    const vxtest::DesktopLocale desktop("de_DE.ISO-8859-1");
-    if (LocalPath::desktopEncoding() != "ISO-8859-1")
-        GTEST_SKIP() << "de_DE.ISO-8859-1 was made by this run: the programs of the next see it";
+    VX_ON_DESKTOP_OR_SKIP("de_DE.ISO-8859-1");
     const QByteArray folder = QFile::encodeName(scratch.path()) + "/\xd6l\xe7\xfcm";
     ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
     const QString path = LocalPath::fromBytes(folder + "/ma\xdf.las");

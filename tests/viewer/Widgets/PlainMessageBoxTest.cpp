@@ -97,12 +97,7 @@ TEST(PlainMessageBox, AnImageTagInAnyTextIsShownAsItStandsAndOpensNothing)
 // said in that encoding in every text of a box, never as the characters that keep its bytes.
 TEST(PlainMessageBox, ANameInTheDesktopsEightBitEncodingIsShownReadably)
 {
-    std::string why;
-    if (!vxtest::madeLocale("de_DE.ISO-8859-1", &why))
-        GTEST_SKIP() << why;
-    const vxtest::DesktopLocale desktop("de_DE.ISO-8859-1");
-    if (LocalPath::desktopEncoding() != "ISO-8859-1")
-        GTEST_SKIP() << "de_DE.ISO-8859-1 was made by this run: the programs of the next see it";
+    VX_ON_DESKTOP_OR_SKIP("de_DE.ISO-8859-1");
     const QString name = LocalPath::fromBytes("/d/\xd6l\xe7\xfcm/ma\xdf.las");
     const QString readable = QString::fromUtf8("/d/\u00d6l\u00e7\u00fcm/ma\u00df.las");
     PlainMessageBox box(nullptr, QMessageBox::Warning, "Cannot open " + name, name + ": no such file");
