@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 // ---- the fetcher: the network access manager on the provider's thread ----
 
@@ -367,11 +368,20 @@ bool wmssource::checkCacheTile(const Request_t& req)
     if (it == maplist.end()) {
         wmsmap m;
         m.cacheName = found;
-        m.xmin = parts[2].toDouble();
-        m.ymin = parts[4].toDouble();
-        m.xmax = parts[3].toDouble();
-        m.ymax = parts[5].toDouble();
-        m.zoomFactor = parts[1].toDouble();
+        // The tile's name is ours ("…#zoom#xmin#xmax#ymin#ymax", in C): a part that is no
+        // number makes it no tile of ours, never one placed at 0.
+        double v[6] = {};
+        for (int i = 1; i < 6; ++i) {
+            bool ok = false;
+            v[i] = parts[i].toDouble(&ok);
+            if (!ok || !std::isfinite(v[i]))
+                return false;
+        }
+        m.zoomFactor = v[1];
+        m.xmin = v[2];
+        m.xmax = v[3];
+        m.ymin = v[4];
+        m.ymax = v[5];
         maplist.push_back(m);
         diskCache->add(found);
         it = maplist.end() - 1;
