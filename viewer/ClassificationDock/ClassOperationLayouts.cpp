@@ -6,6 +6,7 @@
 #include "ClassificationDock/ClassificationLayoutFile.h"
 #include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
+#include "Common/StringUtils.h"
 #include "ClassificationDock/IClassificationDockDialogs.h"
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "Widgets/SaveComboBox.h"
@@ -20,7 +21,6 @@
 #include <QListWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -159,11 +159,7 @@ void ClassOperationDialog::layoutOverwrite(const QString& name)
             const QStringList fields = lines[l].split(QLatin1Char('|'));
             if (fields.size() < 2)
                 continue;
-            bool fromOk = false;
-            bool toOk = false;
-            const double from = fields[0].toDouble(&fromOk);
-            const double to = fields[1].toDouble(&toOk);
-            if (fromOk && toOk && std::isfinite(from) && std::isfinite(to))
+            if (StringUtils::machineNumbers(fields, 0, 2))
                 addRange(fields[0], fields[1]);
             else
                 leftOut << lines[l];

@@ -1,6 +1,7 @@
 #include "WMS/WmsTiledSource.h"
 
 #include "Common/LogCategories.h"
+#include "Common/StringUtils.h"
 #include "Settings/ViewerState.h"
 #include "WMS/CDiskCache.h"
 #include "WMS/WmsMapReply.h"
@@ -15,7 +16,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 // ---- the fetcher: the network access manager on the provider's thread ----
 
@@ -370,18 +370,14 @@ bool wmssource::checkCacheTile(const Request_t& req)
         m.cacheName = found;
         // The tile's name is ours ("…#zoom#xmin#xmax#ymin#ymax", in C): a part that is no
         // number makes it no tile of ours, never one placed at 0.
-        double v[6] = {};
-        for (int i = 1; i < 6; ++i) {
-            bool ok = false;
-            v[i] = parts[i].toDouble(&ok);
-            if (!ok || !std::isfinite(v[i]))
-                return false;
-        }
-        m.zoomFactor = v[1];
-        m.xmin = v[2];
-        m.xmax = v[3];
-        m.ymin = v[4];
-        m.ymax = v[5];
+        const std::optional<QVector<double>> v = StringUtils::machineNumbers(parts, 1, 5);
+        if (!v)
+            return false;
+        m.zoomFactor = (*v)[0];
+        m.xmin = (*v)[1];
+        m.xmax = (*v)[2];
+        m.ymin = (*v)[3];
+        m.ymax = (*v)[4];
         maplist.push_back(m);
         diskCache->add(found);
         it = maplist.end() - 1;
