@@ -2,6 +2,7 @@
 #include "Common/LocalPath.h"
 #include "Common/LogCategories.h"
 #include "fileio/InputFile.h"
+#include "fileio/NumberText.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -186,8 +188,21 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
         inputFileNames << inputs.at(i).toElement().attribute(QStringLiteral("file"));
     qCDebug(lcConversion) << inputs.size();
     outputFilesNameExtension = firstText(root, QStringLiteral("files_name_extension"));
-    inputEpsg = firstText(root, QStringLiteral("input_epsg")).trimmed().toInt(nullptr, 10);
-    outputEpsg = firstText(root, QStringLiteral("output_epsg")).trimmed().toInt(nullptr, 10);
+    // An element left empty (or out), or 0 as the viewer writes it, asks for no
+    // transformation; one that holds no code is refused, never read as 0, which would drop
+    // the transformation without a word.
+    const struct {
+        const char* element;
+        int* code;
+    } epsgFields[] = {{"input_epsg", &inputEpsg}, {"output_epsg", &outputEpsg}};
+    for (const auto& field : epsgFields) {
+        const QString text = firstText(root, QLatin1String(field.element)).trimmed();
+        const auto code = NumberText::wholeNumber(text.toStdString(), 0, std::numeric_limits<int>::max());
+        if (!text.isEmpty() && !code)
+            return refuse(QStringLiteral("%1: %2 \"%3\" is not an EPSG code (a whole number, 0 for none)")
+                              .arg(projectFile, QLatin1String(field.element), text));
+        *field.code = code ? int(*code) : 0;
+    }
     const QDomNodeList classes = root.elementsByTagName(QStringLiteral("class"));
     for (int i = 0; i < classes.size(); ++i) {
         const QString number =

@@ -85,8 +85,11 @@ bool cacheWriter::mostPointsHeld(const SCountedCubes& counted, qint64 heldPoints
 
 QString cacheWriter::baseName(const QString& outputName)
 {
-    const QFileInfo info(outputName);
-    return info.absolutePath() + QLatin1Char('/') + info.baseName();
+    // By the name as given (LocalPath): QFileInfo's absolute folder loses the bytes of a name
+    // in the desktop's 8-bit encoding.
+    const QString absolute = LocalPath::absolute(outputName);
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    return absolute.left(slash + 1) + absolute.mid(slash + 1).section(QLatin1Char('.'), 0, 0);
 }
 
 double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
@@ -113,11 +116,11 @@ QStringList cacheWriter::replacedFiles() const
     QStringList files;
     for (const QString& output : outputsPlanned()) {
         const QString base = baseName(output);
-        const QFileInfo info(base);
+        const QString folder = base.left(base.lastIndexOf(QLatin1Char('/')));
         for (const char* companion : kCompanions)
             files << base + QLatin1String(companion);
-        for (const QString& cube : cacheTools::listCubeFiles(info.absolutePath(), info.fileName()))
-            files << info.absolutePath() + QLatin1Char('/') + cube;
+        for (const QString& cube : cacheTools::listCubeFiles(folder, base.mid(folder.size() + 1)))
+            files << folder + QLatin1Char('/') + cube;
     }
     return files;
 }

@@ -131,12 +131,16 @@ QString writeWorker::getOutFileName(const QString& inFile, const QString& regex)
 
 QString writeWorker::fileIdentity(const QString& name)
 {
-    const QFileInfo info(name);
-    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+    // By the name's bytes (LocalPath): Qt's own canonical names lose a name in the desktop's
+    // 8-bit encoding, and a link to the input would then pass for another file.
+    if (const QString canonical = LocalPath::canonical(name); !canonical.isEmpty())
         return canonical;
-    if (const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath(); !folder.isEmpty())
-        return folder + QLatin1Char('/') + info.fileName();
-    return QDir::cleanPath(info.absoluteFilePath());
+    const QString absolute = LocalPath::absolute(name);
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    if (const QString folder = LocalPath::canonical(slash > 0 ? absolute.left(slash) : QStringLiteral("/"));
+        !folder.isEmpty())
+        return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + absolute.mid(slash + 1);
+    return absolute;
 }
 
 QString writeWorker::outputIdentity(const QString& output) const

@@ -1,5 +1,6 @@
 #include "serverplugin/ServerLineProtocol.h"
 
+#include "Common/StringUtils.h"
 #include "Common/TypedNumber.h"
 #include "Common/UsableCoordinates.h"
 
@@ -9,6 +10,7 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ServerLineProtocol {
@@ -104,23 +106,16 @@ bool readReply(QTcpSocket& socket, QString& text, qint64 maxBytes, int replyMs)
 
 std::optional<SDoubleBBox> parseBox(const QString& reply)
 {
-    const QStringList f = reply.section(';', 0, 0).split(':');
-    if (f.size() < 6)
+    const std::optional<QVector<double>> v = StringUtils::machineNumbers(reply.section(';', 0, 0).split(':'), 0, 6);
+    if (!v || !std::all_of(v->cbegin(), v->cend(), [](double c) { return isUsableCoordinate(c); }))
         return std::nullopt;
-    double v[6];
-    for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        v[i] = f[i].trimmed().toDouble(&ok);
-        if (!ok || !isUsableCoordinate(v[i]))
-            return std::nullopt;
-    }
     SDoubleBBox box;
-    box.m_XMin = v[0];
-    box.m_XMax = v[1];
-    box.m_YMin = v[2];
-    box.m_YMax = v[3];
-    box.m_ZMin = v[4];
-    box.m_ZMax = v[5];
+    box.m_XMin = (*v)[0];
+    box.m_XMax = (*v)[1];
+    box.m_YMin = (*v)[2];
+    box.m_YMax = (*v)[3];
+    box.m_ZMin = (*v)[4];
+    box.m_ZMax = (*v)[5];
     return box;
 }
 

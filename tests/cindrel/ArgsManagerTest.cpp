@@ -77,10 +77,10 @@ TEST(ArgsManagerProject, ReadsEveryElementByNameWhateverTheNesting)
     EXPECT_EQ(m.getOutputCoordsEPSG(), 4326);
     EXPECT_EQ(m.getClassesToConvert(), QList<int>({2, 6}));
 
-    // Other root name, other nesting, text split by a comment, an EPSG code that is no number.
+    // Other root name, other nesting, text split by a comment, an EPSG code left empty.
     cindreltest::writeFile(path, "<project><a><output>/o/<!-- c -->x.txt</output></a>"
                                  "<input file=\"1.txt\"/><b><input/></b>"
-                                 "<input_epsg>abc</input_epsg>"
+                                 "<input_epsg> </input_epsg>"
                                  "<class number=\" 7 \"/><class number=\"-1\"/></project>");
     const ArgsManager other(QStringList{"Cindrel", "-f", path});
     ASSERT_TRUE(other.areArgsCorrect());
@@ -92,11 +92,19 @@ TEST(ArgsManagerProject, ReadsEveryElementByNameWhateverTheNesting)
     EXPECT_TRUE(other.getOutputFilesNameExtension().isEmpty());
 }
 
-// A class filter that is no class number would match nothing: the arguments are refused.
+// A class filter that is no class number would match nothing, and an EPSG code that is none
+// would drop the transformation: the arguments are refused, naming the element.
 TEST(ArgsManagerProject, ClassThatIsNoNumberIsAnArgumentError)
 {
     QTemporaryDir dir(cindreltest::scratchTemplate());
     const QString path = dir.filePath("CCproject.xml");
+    for (const char* code : {"abc", "2180.5", "-4326", "99999999999", "\xD9\xA2\xD9\xA1"}) {
+        for (const char* element : {"input_epsg", "output_epsg"}) {
+            cindreltest::writeFile(path, QByteArray("<project><output>/o/x.txt</output><input file=\"a.txt\"/><")
+                                             + element + ">" + code + "</" + element + "></project>");
+            EXPECT_FALSE(ArgsManager(QStringList{"Cindrel", "-f ", path}).areArgsCorrect()) << element << " " << code;
+        }
+    }
     for (const char* number : {"x", "", "2.5", "65536", "-2"}) {
         cindreltest::writeFile(path, QByteArray("<project><output>/o/x.txt</output><input file=\"a.txt\"/>"
                                                 "<class number=\"2\"/><class number=\"")

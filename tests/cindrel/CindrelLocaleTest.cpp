@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <dirent.h>
 
 using namespace cindreltest;
 using ::testing::HasSubstr;
@@ -158,6 +160,44 @@ TEST_P(CindrelEightBitNames, AreOpenedAsTheSystemGivesThem)
     run = runWithBytes({"-i", survey, "-o", survey}, n.locale);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains(survey + ": is also an input; nothing is converted")) << run.err.toStdString();
+    // The input named again through a link to it, or through a link to its folder: the same
+    // file by its bytes, never replaced.
+    const QByteArray link = root + "link.las";
+    const QByteArray folderLink = root + "folder-link";
+    ASSERT_EQ(::symlink(survey.constData(), link.constData()), 0);
+    ASSERT_EQ(::symlink((root + n.folder).constData(), folderLink.constData()), 0);
+    const QByteArray before = readFile(QFile::decodeName(link));
+    for (const QByteArray& output : {link, folderLink + '/' + n.file}) {
+        run = runWithBytes({"-i", survey, "-o", output}, n.locale);
+        EXPECT_NE(run.exitCode, 0) << output.constData();
+        EXPECT_TRUE(run.err.contains(output + ": is also an input; nothing is converted")) << run.err.toStdString();
+    }
+    EXPECT_EQ(readFile(QFile::decodeName(link)), before);
+
+    // A cache in that folder, written twice (the second replaces the first), holds the files
+    // of one written under a plain name: its cubes too (a listing by Qt finds no name there).
+    const auto filesOf = [](const QByteArray& folder, const QByteArray& stem) {
+        QStringList names;
+        if (DIR* d = ::opendir(folder.constData())) {
+            while (const dirent* e = ::readdir(d)) {
+                const QByteArray name(e->d_name);
+                if (name.startsWith(stem + '.') || name.startsWith(stem + '_'))
+                    names << QString::fromLatin1(name.mid(stem.size()));
+            }
+            ::closedir(d);
+        }
+        names.sort();
+        return names;
+    };
+    for (int i = 0; i < 2; ++i) {
+        run = runWithBytes({"-i", survey, "-o", root + n.folder + "/cube.cache"}, n.locale);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    }
+    run = runWithBytes({"-i", survey, "-o", root + "plaincube.cache"}, n.locale);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList cube = filesOf(root + n.folder, "cube");
+    EXPECT_EQ(cube, filesOf(root.chopped(1), "plaincube"));
+    EXPECT_TRUE(cube.filter(QStringLiteral(".cache")).size() >= 1) << cube.join(' ').toStdString();
 
     const QByteArray missing = root + n.folder + "/none-" + n.file;
     run = runWithBytes({"-i", missing, "-o", QFile::encodeName(text)}, n.locale);

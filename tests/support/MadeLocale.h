@@ -10,6 +10,7 @@
 //         GTEST_SKIP() << why;
 //
 // No Qt: the plain tests use it too.
+#include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 
@@ -79,4 +80,26 @@ private:
     bool m_had = false;
 };
 
+// Whether this process now takes the desktop's characters as `charmap` ("ISO-8859-1"), as the
+// programs read LC_CTYPE from the environment: a locale this run made is seen by the next.
+inline bool desktopCharmapIs(const std::string& charmap)
+{
+    const locale_t desktop = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    if (desktop == locale_t(0))
+        return false;
+    const bool same = charmap == nl_langinfo_l(CODESET, desktop);
+    freelocale(desktop);
+    return same;
+}
+
 } // namespace vxtest
+
+// The desktop `locale` ("de_DE.ISO-8859-1") for the rest of the test, or the test skips saying
+// why: the locale cannot be made, or this process does not see it yet.
+#define VX_ON_DESKTOP_OR_SKIP(locale)                                                                 \
+    std::string vxDesktopWhy;                                                                         \
+    if (!vxtest::madeLocale(locale, &vxDesktopWhy))                                                   \
+        GTEST_SKIP() << vxDesktopWhy;                                                                 \
+    const vxtest::DesktopLocale vxDesktop(locale);                                                    \
+    if (!vxtest::desktopCharmapIs(std::string(locale).substr(std::string(locale).find('.') + 1)))     \
+        GTEST_SKIP() << (locale) << " was made by this run: the programs of the next see it"

@@ -6,6 +6,7 @@
 #include "ClassificationDock/ClassificationLayoutFile.h"
 #include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
+#include "Common/StringUtils.h"
 #include "ClassificationDock/IClassificationDockDialogs.h"
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "Widgets/SaveComboBox.h"
@@ -153,11 +154,22 @@ void ClassOperationDialog::layoutOverwrite(const QString& name)
         applyStates(inClassList, lines, 0, intensity);
         model->removeRows(0, model->getSize());
         const int end = activeZ > intensity ? activeZ : intensity + 1;
+        // The file's bounds in the C form the layout was written in; a line whose bounds are
+        // no numbers ("abc", "1,5", "inf") is left out and said, never a range from 0.
+        QStringList leftOut;
         for (int l = intensity + 1; l < end; ++l) {
             const QStringList fields = lines[l].split(QLatin1Char('|'));
-            if (fields.size() >= 2)
+            if (fields.size() < 2)
+                continue;
+            if (StringUtils::machineNumbers(fields, 0, 2))
                 addRange(fields[0], fields[1]);
+            else
+                leftOut << lines[l];
         }
+        if (!leftOut.isEmpty())
+            information(tr("Intensity ranges left out"),
+                        tr("The layout \"%1\" holds intensity ranges that are no numbers; they are left out: %2")
+                            .arg(name, leftOut.join(QStringLiteral(", "))));
     }
     if (activeZ >= 0 && activeZ + 1 < lines.size()) {
         const QStringList fields = lines[activeZ + 1].split(QLatin1Char('|'));

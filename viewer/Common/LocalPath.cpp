@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -144,6 +145,10 @@ QString fromBytes(const QByteArray& bytes)
 
 QString shown(const QString& name)
 {
+    // Most texts hold no kept byte: they are themselves, without asking for the encoding (a
+    // locale object each time), as the project tree asks for each row it paints.
+    if (std::none_of(name.cbegin(), name.cend(), isKept))
+        return name;
     const QByteArray encoding = desktopEncoding().toLatin1();
     QString text;
     eachRun(name, [&](const QString& run, bool kept) {
@@ -218,6 +223,14 @@ bool exists(const QString& name)
         return QFileInfo::exists(name);
     struct stat st;
     return !name.isEmpty() && ::stat(toBytes(name).constData(), &st) == 0;
+}
+
+bool isFile(const QString& name)
+{
+    if (name.startsWith(QLatin1String(":/")))
+        return QFileInfo(name).isFile();
+    struct stat st;
+    return !name.isEmpty() && ::stat(toBytes(name).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 

@@ -44,6 +44,9 @@ QString lostText(const QString& name);
 // Whether the name names something there (after links), by its bytes; a resource of the
 // program's (":/...") by Qt.
 bool exists(const QString& name);
+// Whether the name names a regular file (after links), by its bytes (QFileInfo::isFile()
+// loses them).
+bool isFile(const QString& name);
 // The name made absolute against the working folder and cleaned ("a/../b" is "b"), its kept
 // bytes kept (QFileInfo::absoluteFilePath() loses them).
 QString absolute(const QString& name);

@@ -92,6 +92,20 @@ QString StringUtils::DoubleToMilions(double numberD, int prec)
     return text;
 }
 
+std::optional<QVector<double>> StringUtils::machineNumbers(const QStringList& fields, int first, int count)
+{
+    if (first < 0 || count < 0 || first + count > fields.size())
+        return std::nullopt;
+    QVector<double> values(count);
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        values[i] = fields[first + i].trimmed().toDouble(&ok);  // Qt's C form, whatever the locale
+        if (!ok || !std::isfinite(values[i]))
+            return std::nullopt;
+    }
+    return values;
+}
+
 double StringUtils::RoundDouble(double val, int prec)
 {
     return QString::number(val, 'f', prec).toDouble();

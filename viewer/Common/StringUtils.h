@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include <optional>
 
 class INotifier;
 
@@ -24,6 +27,11 @@ public:
     static QString DoubleToMilions(double numberD, int prec = 2);
     // The value written with prec decimals and read back.
     static double RoundDouble(double val, int prec);
+    // The fields [first, first + count) of a machine text of ours (a server's reply, a cache
+    // file's name, a layout line), each a finite number in C form, blanks around it allowed;
+    // none when any field is missing or no such number (a word, "1,5", "inf"), never 0 for
+    // it. Any thread.
+    static std::optional<QVector<double>> machineNumbers(const QStringList& fields, int first, int count);
 
     // File names. Any thread.
     static QString ChangeExtension(const QString& fName, const QString& newExt);

@@ -1,4 +1,5 @@
 #include "Common/TempFilePool.h"
+#include "Common/LocalPath.h"
 #include "Common/LogCategories.h"
 
 #include <QDebug>
@@ -9,6 +10,10 @@
 #include <atomic>
 #include <limits>
 #include <sys/resource.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 QMutex TempFilePool::mutex;
 std::map<Qt::HANDLE, TempFilePool> TempFilePool::instances;
@@ -54,7 +59,7 @@ long long processBudget()
 
 std::string keyOf(const QString& fileName)
 {
-    return fileName.toLocal8Bit().toStdString();
+    return LocalPath::toBytes(fileName).toStdString();
 }
 
 } // namespace
@@ -95,7 +100,7 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
 {
     QMutexLocker locker(&mutex);
     const std::string key = keyOf(fileName);
-    const QString name = QString::fromLocal8Bit(key.c_str());
+    const QString name = LocalPath::fromBytes(QByteArray::fromStdString(key));
     auto it = tempFiles.find(key);
     if (it != tempFiles.end() && it->second.file->openMode() != mode) {
         // Reopened in the other mode: as a new entry, so that a failure is handled alike.
@@ -112,21 +117,25 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
         }
         errno = 0;
         QSharedPointer<QFile> file = openFile(name, mode);
+        int openError = errno;
         const bool descriptorsUsedUp = errno == EMFILE || errno == ENFILE;
         if (!file->isOpen() && descriptorsUsedUp && !tempFiles.empty()) {
             // Other threads' pools may hold the process's descriptors: give one of ours back.
             evictLeastRecentlyUsed();
+            errno = 0;
             file = openFile(name, mode);
+            openError = errno;
         }
         if (!file->isOpen()) {
             // Said here, and not kept: the next request tries again.
             qWarning().noquote() << QStringLiteral("TempFilePool - %1: cannot be opened: %2 (%3 files open "
                                                    "in all pools, %4 allowed, %5 in this thread's)")
-                                        .arg(name, file->errorString())
+                                        .arg(LocalPath::shown(name), QString::fromLocal8Bit(std::strerror(openError)))
                                         .arg(g_totalPooled)
                                         .arg(processBudget())
                                         .arg(tempFiles.size());
             m_failedOpen = file;
+            errno = openError;  // the caller names the system's reason (QFile has none of it)
             return *m_failedOpen;
         }
         it = tempFiles.emplace(key, TempFile{file, 0, 0}).first;
@@ -140,8 +149,18 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
 
 QSharedPointer<QFile> TempFilePool::openFile(const QString& fileName, QIODevice::OpenMode mode)
 {
+    // Opened by the name's bytes (LocalPath): QFile would take a name in the desktop's 8-bit
+    // encoding as UTF-8 and make or miss another file. As QFile opens: made when written.
     auto file = QSharedPointer<QFile>::create(fileName);
-    if (file->open(mode) && mode.testFlag(QIODevice::WriteOnly))
+    const bool write = mode.testFlag(QIODevice::WriteOnly);
+    const int fd = ::open(LocalPath::toBytes(fileName).constData(), (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return file;  // errno says why
+    if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file;
+    }
+    if (write)
         file->seek(file->size());
     return file;
 }

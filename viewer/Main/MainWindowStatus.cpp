@@ -2,6 +2,7 @@
 // window's side of the notifier.
 #include "Main/MainWindow.h"
 
+#include "Common/LocalPath.h"
 #include "Main/FailureReport.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
@@ -100,10 +101,12 @@ void MainWindow::pmMessage(const QString& info)
 }
 
 // The four slots of the information line differ only in what the debug output says.
-void MainWindow::showInfoLine(const QString& prefix, const QString& info, int level, bool notice)
+void MainWindow::showInfoLine(const QString& prefix, const QString& given, int level, bool notice)
 {
     if (!infoLabel)
         return;
+    // A file name holding the bytes of the desktop's own 8-bit encoding is said in it.
+    const QString info = LocalPath::shown(given);
     // A routine message of the same load (a cloud added) would replace a notice before it can
     // be read: it goes to the history only while the notice is held.
     if (notice || !noticeShown.isValid() || noticeShown.hasExpired(kNoticeHoldMs)) {

@@ -541,7 +541,7 @@ TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
                 const QString widthText = fieldText(*feature, nameAt + 3);
                 const QColor color =
                     colorText.isEmpty() ? QColor(255, 0, 0, 255) : MarkerGroupsProperties::stringToColor(colorText);
-                const int width = widthText.isEmpty() ? 1 : widthText.toInt();
+                const int width = MarkerGroupsProperties::lineWidthOf(widthText);
                 const bool labels = fieldText(*feature, nameAt + 4) != QLatin1String("Hide");
                 addGroup = [this, group, color, width, labels] { m_groups.addMarkerGroup(group, color, width, labels); };
                 m.SetGroup(group);

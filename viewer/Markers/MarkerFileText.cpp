@@ -434,7 +434,7 @@ TevStatus MarkersList::LoadTXT(const QString& filename, QString& errInfo)
             if (!next())
                 return false;
             if (line.startsWith("GROUP_LINES_WIDTH"))
-                group.width = value(line, 18).toInt();
+                group.width = MarkerGroupsProperties::lineWidthOf(value(line, 18));
             if (!next())
                 return false;
             if (line.startsWith("GROUP_MARKER_NAMES"))

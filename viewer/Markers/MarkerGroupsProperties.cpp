@@ -4,6 +4,7 @@
 #include "Common/INotifier.h"
 #include "Common/PathCodec.h"
 #include "Common/StartupFile.h"
+#include "fileio/NumberText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -147,6 +148,12 @@ QString MarkerGroupsProperties::colorToString(const QColor& color)
     return QStringLiteral("%1;%2;%3;%4").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
 }
 
+int MarkerGroupsProperties::lineWidthOf(const QString& text)
+{
+    const auto width = NumberText::wholeNumber(text.toStdString(), 1, kMaxLineWidth);
+    return width ? int(*width) : 1;
+}
+
 QColor MarkerGroupsProperties::stringToColor(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(';'));
@@ -154,9 +161,10 @@ QColor MarkerGroupsProperties::stringToColor(const QString& text)
         return QColor();
     int v[4];
     for (int i = 0; i < 4; ++i) {
-        v[i] = parts[i].trimmed().toInt();
-        if (v[i] < 0 || v[i] > 255)
+        const auto part = NumberText::wholeNumber(parts[i].toStdString(), 0, 255);
+        if (!part)
             return QColor();
+        v[i] = int(*part);
     }
     return QColor(v[0], v[1], v[2], v[3]);
 }
@@ -201,8 +209,8 @@ void MarkerGroupsProperties::loadGroupsFromFile()
         // goes as the writer would never have let it through.
         g.name = cleanName(parts.value(0));
         g.lineColor = parts.size() > 1 ? stringToColor(parts[1]) : QColor(255, 0, 0);
-        g.lineWidth = parts.size() > 2 ? parts[2].toInt() : 1;
-        g.labelsOn = parts.size() > 3 ? parts[3].toInt() != 0 : true;
+        g.lineWidth = parts.size() > 2 ? lineWidthOf(parts[2]) : 1;
+        g.labelsOn = parts.size() <= 3 || parts[3].trimmed() != QLatin1String("0");  // the writer's "0" or "1"
         markerGroups << g;
     }
 }

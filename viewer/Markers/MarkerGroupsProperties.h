@@ -57,10 +57,13 @@ public:
 
     // "r;g;b;a" in decimal.
     static QString colorToString(const QColor& color);
-    // The first four ";"-separated parts as red, green, blue, alpha; a part that is no
-    // number counts as 0; fewer than four parts or a value outside 0-255 give an invalid
-    // colour.
+    // The first four ";"-separated parts as red, green, blue, alpha; fewer than four parts,
+    // or a part that is no whole number from 0 to 255, give an invalid colour.
     static QColor stringToColor(const QString& text);
+    // A group's line width as a file holds it, from 1 to kMaxLineWidth pixels; 1 for a text
+    // that is no such whole number (never 0 or a word's 0).
+    static int lineWidthOf(const QString& text);
+    static constexpr int kMaxLineWidth = 1000;
     // The name with "|" and line breaks replaced by "_"; `changed` tells whether any was.
     static QString cleanName(const QString& name, bool* changed = nullptr);
     // The text with each line break (CR, LF) replaced by "_", so that it stays on its line

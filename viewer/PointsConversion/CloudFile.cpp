@@ -407,7 +407,7 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
     if (cacheState != CacheState::Drawn || !m_points)
         return;
     INotifier& notifier = queue().notifier();
-    const bool fromSource = !isPureCatcheFile && type != etLoaded && QFileInfo(fileName).isFile();
+    const bool fromSource = !isPureCatcheFile && type != etLoaded && LocalPath::isFile(fileName);
     if (!fromSource) {
         notifier.showStatus(tr("The cache of %1 is damaged, nothing is drawn from it: %2").arg(fileName, problem),
                             mlError);

@@ -310,7 +310,7 @@ bool CloudFileConverter::reuseCache(bool lookAtEditMarker)
         return false;
     if (lookAtEditMarker && sayEditsLeft())
         return false;
-    if (!QFileInfo(m_internalNameHdr).isFile())
+    if (!LocalPath::isFile(m_internalNameHdr))
         return false;
     QFile hdr(m_internalNameHdr);
     if (!hdr.open(QIODevice::ReadOnly)) {

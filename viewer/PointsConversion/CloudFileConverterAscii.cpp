@@ -3,6 +3,7 @@
 // its checks before the pass, then the pass of every format over the file's lines.
 #include "PointsConversion/CloudFileConverter.h"
 
+#include "Common/LocalPath.h"
 #include "PointsConversion/detail/AsciiPointSource.h"
 
 #include <QFileInfo>
@@ -42,7 +43,7 @@ void CloudFileConverter::processASCIIFormat()
         emit publishPossibilityPointCloudError(tr("%1: %2").arg(QFileInfo(f).fileName(), file->headerNotice()),
                                                mlWarning);
 
-    if (QFileInfo(m_internalNameHdr).isFile()) {
+    if (LocalPath::isFile(m_internalNameHdr)) {
         if (m_pureCatcheFile) {
             if (cacheIsWhole(false))
                 emit converted(f);

@@ -23,10 +23,16 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include <sys/stat.h>
 #include <stdexcept>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,14 +142,40 @@ std::optional<cacheTools::SCubeName> cacheTools::cubeOf(const QString& cacheName
     return cube;
 }
 
+namespace {
+
+// The names in `folder` that are no folder (files, links to files, broken links, special
+// files), sorted, by the folder's bytes (LocalPath): QDir leaves out every name that is no
+// UTF-8, a cache written in a folder named in the desktop's 8-bit encoding among them.
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names;
+    const QByteArray path = LocalPath::toBytes(folder) + '/';
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::stat((path + name).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        names << LocalPath::fromBytes(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
 QStringList cacheTools::listCubeFiles(const QString& folder, const QString& cacheName, CubeNaming naming)
 {
     QStringList cubes;
     if (cacheName.isEmpty())
         return cubes;
-    const QStringList entries =
-        QDir(folder).entryList({cacheName + "*"}, QDir::Files | QDir::System, QDir::Name);
-    for (const QString& entry : entries) {
+    for (const QString& entry : entriesOf(folder)) {
         if (cubeOf(cacheName, entry, naming))
             cubes.append(entry);
     }
@@ -154,19 +186,18 @@ bool cacheTools::removeCacheFiles(const QString& folder, const QString& cacheNam
 {
     if (cacheName.isEmpty())
         return false;
-    const QDir dir(folder);
+    // By the names' bytes (LocalPath), as entriesOf() lists them. unlink removes a link
+    // itself, never what it points to.
+    const auto removed = [&folder](const QString& name) {
+        return ::unlink(LocalPath::toBytes(folder + QLatin1Char('/') + name).constData()) == 0 || errno == ENOENT;
+    };
     // The header copy first: it is what makes a cache count as whole, so a removal stopped
     // half way never leaves a cache that looks valid. When it cannot go, nothing else does.
-    const QString header = dir.filePath(cacheName + ".hdr");
-    const QFileInfo headerInfo(header);
-    if ((headerInfo.exists() || headerInfo.isSymLink()) && !QFile::remove(header))
+    if (!removed(cacheName + ".hdr"))
         return false;
     bool allRemoved = true;
-    const QStringList entries =
-        dir.entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    for (const QString& entry : entries) {
-        // QFile::remove unlinks a link itself, never what it points to.
-        if (isFileOfCache(cacheName, entry, naming) && !QFile::remove(dir.filePath(entry)))
+    for (const QString& entry : entriesOf(folder)) {
+        if (isFileOfCache(cacheName, entry, naming) && !removed(entry))
             allRemoved = false;
     }
     return allRemoved;

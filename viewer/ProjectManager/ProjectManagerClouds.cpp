@@ -213,7 +213,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*
         }
         row->waits().keepsCamera = ofProject;
         if (rememberLastDir)
-            appstate.cloudLastDir = QFileInfo(fileName).absoluteDir().canonicalPath();
+            appstate.cloudLastDir = LocalPath::canonical(QFileInfo(LocalPath::absolute(fileName)).path());
         QString errInfo;
         if (appstate.LASfiles.ReadFromFile(entry, errInfo) != tvSuccess) {
             // The row stays, saying why, as a cloud that cannot be converted now does: the

@@ -1,5 +1,7 @@
 #include "Shortcuts/HotKeyLayoutFile.h"
 
+#include "fileio/NumberText.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -38,10 +40,12 @@ QList<HotKeyLine> parse(const QByteArray& bytes, int catalogueSize)
         const QStringList fields = row.split(QLatin1Char('|'));
         if (fields.size() < 3)
             continue;
-        const int index = fields[1].toInt();
-        if (index < 0 || index >= catalogueSize)
+        // A line whose index is no command of the catalogue binds nothing (a word read as 0
+        // would bind the first command).
+        const auto index = NumberText::wholeNumber(fields[1].toStdString(), 0, catalogueSize - 1LL);
+        if (!index)
             continue;
-        lines.append({fields[0], index, fields[2]});
+        lines.append({fields[0], int(*index), fields[2]});
     }
     return lines;
 }

@@ -1,11 +1,14 @@
 #include "Tools/CoordSysTable.h"
 
 #include "Common/LocalPath.h"
+#include "fileio/NumberText.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+
+#include <limits>
 
 namespace {
 
@@ -69,8 +72,10 @@ bool coordSysTable::ParseAxisLine(const QString& line, axisOrientationItem* item
         return false;
     item->axisOrder = tokens.first();
     item->epsgCodes.clear();
+    // A token that is no code names no system: it is passed over, never taken as EPSG 0.
     for (qsizetype i = 1; i < tokens.size(); ++i)
-        item->epsgCodes.append(tokens[i].toInt());  // not a number: 0
+        if (const auto code = NumberText::wholeNumber(tokens[i].toStdString(), 1, std::numeric_limits<int>::max()))
+            item->epsgCodes.append(int(*code));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "WMS/WmsTiledSource.h"
 
 #include "Common/LogCategories.h"
+#include "Common/StringUtils.h"
 #include "Settings/ViewerState.h"
 #include "WMS/CDiskCache.h"
 #include "WMS/WmsMapReply.h"
@@ -367,11 +368,16 @@ bool wmssource::checkCacheTile(const Request_t& req)
     if (it == maplist.end()) {
         wmsmap m;
         m.cacheName = found;
-        m.xmin = parts[2].toDouble();
-        m.ymin = parts[4].toDouble();
-        m.xmax = parts[3].toDouble();
-        m.ymax = parts[5].toDouble();
-        m.zoomFactor = parts[1].toDouble();
+        // The tile's name is ours ("…#zoom#xmin#xmax#ymin#ymax", in C): a part that is no
+        // number makes it no tile of ours, never one placed at 0.
+        const std::optional<QVector<double>> v = StringUtils::machineNumbers(parts, 1, 5);
+        if (!v)
+            return false;
+        m.zoomFactor = (*v)[0];
+        m.xmin = (*v)[1];
+        m.xmax = (*v)[2];
+        m.ymin = (*v)[3];
+        m.ymax = (*v)[4];
         maplist.push_back(m);
         diskCache->add(found);
         it = maplist.end() - 1;

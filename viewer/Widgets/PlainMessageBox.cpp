@@ -1,5 +1,7 @@
 #include "Widgets/PlainMessageBox.h"
 
+#include "Common/LocalPath.h"
+
 #include <QInputDialog>
 #include <QLabel>
 #include <QTextDocument>
@@ -24,13 +26,15 @@ PlainMessageBox::PlainMessageBox(QWidget* parent, Icon icon, const QString& titl
     // Before the first text: the box lays out its label as soon as a text is set.
     setTextFormat(Qt::PlainText);
     setIcon(icon);
-    setWindowTitle(title);
-    setText(text);
+    setWindowTitle(LocalPath::shown(title));
+    // A file name holding the bytes of the desktop's own 8-bit encoding shows in it.
+    setText(LocalPath::shown(text));
     setStandardButtons(buttons);
 }
 
-void PlainMessageBox::setInformativeText(const QString& text)
+void PlainMessageBox::setInformativeText(const QString& given)
 {
+    const QString text = LocalPath::shown(given);
     if (!text.isEmpty()) {
         // A blank makes the label without anything to load; the text follows in plain.
         QMessageBox::setInformativeText(QStringLiteral(" "));
@@ -64,7 +68,7 @@ std::optional<QString> askPlainText(QWidget* parent, const QString& title, const
     // The dialog makes its label with the first text: a blank, then the text in plain.
     dialog.setLabelText(QStringLiteral(" "));
     makeLabelsPlain(dialog);
-    dialog.setLabelText(label);
+    dialog.setLabelText(LocalPath::shown(label));
     dialog.setTextValue(proposal);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -5,7 +5,8 @@
 // "<img src='...'>" in a project's cloud path would make Qt open that file on the GUI thread
 // while it lays the box out (a pipe holds the window for good). QMessageBox's static
 // functions decide the format by the text, so they are not used (tests/scripts check this).
-// GUI thread only.
+// A file name in a text that holds bytes of the desktop's own 8-bit encoding
+// (LocalPath) is shown decoded in it ("Ölçüm/maß.las"). GUI thread only.
 #include <QMessageBox>
 #include <QString>
 

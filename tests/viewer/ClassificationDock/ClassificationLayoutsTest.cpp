@@ -216,13 +216,17 @@ TEST(ClassificationLayouts, LoadingChangesOnlyWhatTheFileSupplies)
     // Ends with "**ActiveZ": classes and ranges change; mode, value, offset and result stay
     // (the last line is the marker: class 0).
     stage.write("Partial", crlf({"**Class", " 1 :: c1|0", " 2 :: c2|junk", "99 :: gone|1", "**Intensity", "1|2", "3|4|x",
-                                 "1|2", "lonely", "**ActiveZ"}));
+                                 "1|2", "lonely", "abc|5", "1,5|2", "inf|3", "**ActiveZ"}));
     stage.dock->refLayoutComboBox(QString());
     stage.dock->layoutOverwrite("Partial");
     EXPECT_EQ(stage.states(stage.dock->classList()), QStringList({"1=0", "2=0", "3=1"}));
     EXPECT_EQ(stage.dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"3", "4"}, {"1", "2"}}))
         << "in the reverse of the file's order, the repeat refused";
-    EXPECT_EQ(stage.dialogs.messages, QStringList{"Duplicate record|Intensity from \"1\" to \"2\" already exists."});
+    EXPECT_EQ(stage.dialogs.messages,
+              (QStringList{"Duplicate record|Intensity from \"1\" to \"2\" already exists.",
+                           "Intensity ranges left out|The layout \"Partial\" holds intensity ranges that are no numbers; "
+                           "they are left out: abc|5, 1,5|2, inf|3"}))
+        << "a bound that is no number is no range from 0";
     EXPECT_EQ(stage.dock->getActiveZMode(), "Above");
     EXPECT_EQ(stage.dock->getActiveZVal(), 12);
     EXPECT_EQ(stage.dock->getActiveZOffset(), 4);

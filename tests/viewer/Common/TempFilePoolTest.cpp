@@ -1,4 +1,5 @@
 #include "Common/TempFilePool.h"
+#include "Common/LocalPath.h"
 
 #include "MessageCapture.h"
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
 
@@ -56,6 +58,31 @@ TEST_F(TempFilePoolTest, SameNameAndModeReturnsTheSameOpenFile)
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(pool.openedFilesCount(), 1);
     EXPECT_EQ(&TempFilePool::getInstance(), &pool);
+}
+
+// Names in the desktop's 8-bit encoding (their bytes kept by LocalPath) are files of those
+// bytes: two names that differ only there are two files, none made under a name of Qt's.
+TEST_F(TempFilePoolTest, NamesInTheDesktopsEightBitEncodingAreTheirOwnFiles)
+{
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QString first = LocalPath::fromBytes(folder + "\xd6l.cache");
+    const QString second = LocalPath::fromBytes(folder + "\xe4l.cache");
+    QFile& a = pool.getTempFile(first);
+    QFile& b = pool.getTempFile(second);
+    ASSERT_TRUE(a.isOpen());
+    ASSERT_TRUE(b.isOpen());
+    EXPECT_NE(&a, &b);
+    EXPECT_EQ(a.write("first"), 5);
+    EXPECT_EQ(b.write("second!"), 7);
+    pool.closeAll();
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "\xd6l.cache").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 5);
+    ASSERT_EQ(::stat((folder + "\xe4l.cache").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 7);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromUtf8("\ufffdl.cache")))) << "no file of Qt's name";
+    EXPECT_EQ(::unlink((folder + "\xd6l.cache").constData()), 0);
+    EXPECT_EQ(::unlink((folder + "\xe4l.cache").constData()), 0);
 }
 
 TEST_F(TempFilePoolTest, SwitchingModeReopensTheFile)

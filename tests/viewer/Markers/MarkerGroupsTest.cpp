@@ -214,9 +214,36 @@ TEST(MarkerGroupColours, TextFormAndItsLimits)
 {
     EXPECT_EQ(MarkerGroupsProperties::colorToString(QColor(1, 2, 3, 4)), "1;2;3;4");
     EXPECT_EQ(MarkerGroupsProperties::stringToColor("255;0;0;255"), QColor(255, 0, 0, 255));
-    EXPECT_EQ(MarkerGroupsProperties::stringToColor("x;7;0;255"), QColor(0, 7, 0, 255));
+    EXPECT_FALSE(MarkerGroupsProperties::stringToColor("x;7;0;255").isValid()) << "a word is no 0";
+    EXPECT_FALSE(MarkerGroupsProperties::stringToColor("1.5;7;0;255").isValid());
+    EXPECT_FALSE(MarkerGroupsProperties::stringToColor("99999999999;7;0;255").isValid());
+    EXPECT_EQ(MarkerGroupsProperties::stringToColor(" 1; 2;3 ;4"), QColor(1, 2, 3, 4));
     EXPECT_FALSE(MarkerGroupsProperties::stringToColor("256;0;0;255").isValid());
     EXPECT_FALSE(MarkerGroupsProperties::stringToColor("1;2;3").isValid());
+}
+
+// Widths and labels of a groups.dat from other hands: a width that is no whole number from 1
+// (a word, a fraction, 0, an overflow) is the default 1, never 0; labels are off only by "0".
+TEST_F(MarkerGroupsTest, WidthsThatAreNoWidthReadAsTheDefault)
+{
+    QDir().mkpath(QFileInfo(groups.pathToFile()).path());
+    QFile file(groups.pathToFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBFwide|1;2;3;4|7|1\r\nword|1;2;3;4|abc|x\r\nhalf|1;2;3;4|2.5|0\r\nnone|1;2;3;4|0|1\r\n"
+               "huge|1;2;3;4|99999999999|1\r\n");
+    file.close();
+    MarkerGroupsProperties read(dir.path() + "/home", notifier);
+    const struct {
+        const char* name;
+        int width;
+        bool labels;
+    } cases[] = {{"wide", 7, true}, {"word", 1, true}, {"half", 1, false}, {"none", 1, true}, {"huge", 1, true}};
+    for (const auto& c : cases) {
+        const MarkerGroup g = read.getMarkerGroup(QString::fromLatin1(c.name));
+        EXPECT_EQ(g.name, QString::fromLatin1(c.name));
+        EXPECT_EQ(g.lineWidth, c.width) << c.name;
+        EXPECT_EQ(g.labelsOn, c.labels) << c.name;
+    }
 }
 
 } // namespace

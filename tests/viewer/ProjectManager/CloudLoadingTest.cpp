@@ -12,6 +12,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TEST_F(PanelFixture, OpenedCloudsWaitThenShowProgressThenBecomeReady)
 {
     dialogs.filesToOpen = {makeFile("a.las"), makeFile("notes.doc"), makeFile("b.las")};
@@ -187,12 +191,7 @@ TEST_F(PanelFixture, ACloudNotLoadedWithoutAFailureSaysWhatItWaitsFor)
 // (U+FFFD for each byte that is no UTF-8): it is said so, naming the encoding, not as missing.
 TEST_F(PanelFixture, ANameThatLostItsCharactersIsSaidWithTheDesktopsEncoding)
 {
-    std::string why;
-    if (!vxtest::madeLocale("de_DE.ISO-8859-1", &why))
-        GTEST_SKIP() << why;
-    const vxtest::DesktopLocale desktop("de_DE.ISO-8859-1");
-    if (LocalPath::desktopEncoding() != "ISO-8859-1")
-        GTEST_SKIP() << "de_DE.ISO-8859-1 was made by this run: the programs of the next see it";
+    VX_ON_DESKTOP_OR_SKIP("de_DE.ISO-8859-1");
     const QString lost = scratch.filePath(QString::fromUtf8("\ufffdl\ufffd\ufffdm.las"));
     bool warn = true;
     panel->addLASFile(lost, warn, 0, 1);
@@ -200,6 +199,31 @@ TEST_F(PanelFixture, ANameThatLostItsCharactersIsSaidWithTheDesktopsEncoding)
               "Error message|\u201c" + lost + "\u201d: the name is written in ISO-8859-1, the desktop's encoding, and "
               "reached the program without its characters; it cannot be opened by this name. Name it on the command "
               "line, or rename it in UTF-8.");
+}
+
+// A cloud named on the command line in the desktop's 8-bit encoding keeps the name's bytes
+// (LocalPath); its row shows the name in that encoding, never the characters keeping them.
+TEST_F(PanelFixture, ACloudNamedInTheDesktopsEightBitEncodingIsShownReadably)
+{
+    VX_ON_DESKTOP_OR_SKIP("de_DE.ISO-8859-1");
+    const QByteArray folder = QFile::encodeName(scratch.path()) + "/\xd6l\xe7\xfcm";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString path = LocalPath::fromBytes(folder + "/ma\xdf.las");
+    const int fd = ::open(LocalPath::toBytes(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+    files.cloudData.insert(path, cloud(100));
+    panel->addLAS(path);
+    EXPECT_EQ(model().data(model().indexOf(clouds()->child(clouds()->childCount() - 1)), Qt::DisplayRole).toString(),
+              QString::fromUtf8("[waiting]ma\u00df.las"));
+    panel->addLASConverted(path);
+    EXPECT_EQ(model().data(model().indexOf(clouds()->child(clouds()->childCount() - 1)), Qt::DisplayRole).toString(),
+              scratch.path() + QString::fromUtf8("/\u00d6l\u00e7\u00fcm/ma\u00df.las"));
+    EXPECT_EQ(pathOf(clouds()->child(clouds()->childCount() - 1)), path) << "the row keeps the name's bytes";
+    // Qt's removal of the scratch folder would not find these names.
+    EXPECT_EQ(::unlink(LocalPath::toBytes(path).constData()), 0);
+    EXPECT_EQ(::rmdir(folder.constData()), 0);
 }
 
 TEST_F(PanelFixture, AlreadyListedAndMissingFilesAreReported)

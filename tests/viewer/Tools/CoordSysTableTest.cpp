@@ -89,8 +89,8 @@ TEST(CoordSysTableParse, AxisLineTokensSplitAtColonAndSpace)
     EXPECT_EQ(colon.axisOrder, "ne");
     EXPECT_EQ(colon.epsgCodes, plain.epsgCodes);
     EXPECT_THAT(colon.epsgCodes, ElementsAre(2180, 2177));
-    ASSERT_TRUE(coordSysTable::ParseAxisLine("en:x 5", &junk));
-    EXPECT_THAT(junk.epsgCodes, ElementsAre(0, 5));  // a token that is not a number reads as 0
+    ASSERT_TRUE(coordSysTable::ParseAxisLine("en:x 5 2.5 0 99999999999 7", &junk));
+    EXPECT_THAT(junk.epsgCodes, ElementsAre(5, 7));  // a token that is no code is no EPSG 0
     EXPECT_FALSE(coordSysTable::ParseAxisLine("ne:", &none));
     EXPECT_FALSE(coordSysTable::ParseAxisLine("", &none));
 }

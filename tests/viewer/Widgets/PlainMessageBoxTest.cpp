@@ -3,6 +3,9 @@
 // would open the pipe on the GUI thread and wait there for a writer).
 #include "Widgets/PlainMessageBox.h"
 
+#include "Common/LocalPath.h"
+#include "support/MadeLocale.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -88,4 +91,18 @@ TEST(PlainMessageBox, AnImageTagInAnyTextIsShownAsItStandsAndOpensNothing)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file name the desktop gave in its own 8-bit encoding (its bytes kept by LocalPath) is
+// said in that encoding in every text of a box, never as the characters that keep its bytes.
+TEST(PlainMessageBox, ANameInTheDesktopsEightBitEncodingIsShownReadably)
+{
+    VX_ON_DESKTOP_OR_SKIP("de_DE.ISO-8859-1");
+    const QString name = LocalPath::fromBytes("/d/\xd6l\xe7\xfcm/ma\xdf.las");
+    const QString readable = QString::fromUtf8("/d/\u00d6l\u00e7\u00fcm/ma\u00df.las");
+    PlainMessageBox box(nullptr, QMessageBox::Warning, "Cannot open " + name, name + ": no such file");
+    box.setInformativeText("Looked at " + name);
+    EXPECT_EQ(box.windowTitle(), "Cannot open " + readable);
+    EXPECT_EQ(box.text(), readable + ": no such file");
+    EXPECT_EQ(box.informativeText(), "Looked at " + readable);
 }

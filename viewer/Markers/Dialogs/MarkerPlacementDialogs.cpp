@@ -68,19 +68,18 @@ PointMarkerDialog::PointMarkerDialog(MarkerGroupsProperties& groups, QWidget* pa
 void PointMarkerDialog::IncrementMarkerName()
 {
     ++lastPointMarkerId;
-    const QString text = markerName->text();
-    int start = int(text.size());
-    while (start > 0 && text.at(start - 1).isDigit() && text.at(start - 1).unicode() < 128)
-        --start;
-    QString prefix = text;
-    qint64 number = 1;
-    if (start < text.size()) {
-        prefix = text.left(start);
-        bool ok = false;
-        const int value = text.mid(start).toInt(&ok, 10);
-        number = qint64(ok ? value : 0) + 1;
-    }
-    markerName->setText(useFixedName ? fixedName : prefix + QString::number(number));
+    // The digits at the end of the name are counted on as digits, one carried into the next:
+    // a number of any length goes on (no integer type bounds a name), and its leading zeros
+    // keep its width (Pole007, Pole008).
+    QString text = markerName->text();
+    qsizetype at = text.size();
+    while (at > 0 && text.at(at - 1) == u'9')
+        text[--at] = u'0';
+    if (at > 0 && text.at(at - 1) >= u'0' && text.at(at - 1) < u'9')
+        text[at - 1] = QChar(text.at(at - 1).unicode() + 1);
+    else
+        text.insert(at, u'1');
+    markerName->setText(useFixedName ? fixedName : text);
 }
 
 void PointMarkerDialog::pointMarkerOutput(const FunctionOutputValues& values)

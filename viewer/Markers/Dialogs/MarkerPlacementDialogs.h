@@ -41,8 +41,9 @@ class PointMarkerDialog : public MarkerNamingDialog {
     Q_OBJECT
 public:
     PointMarkerDialog(MarkerGroupsProperties& groups, QWidget* parent = nullptr);
-    // The number at the end of the name shown, plus one (Marker1 → Marker2, Tree7a →
-    // Tree7a1, 99 → 100, "" → 1), or the fixed name.
+    // The number at the end of the name shown, plus one, of any length and its width kept
+    // (Marker1 → Marker2, Pole007 → Pole008, Tree7a → Tree7a1, 99 → 100, "" → 1), or the
+    // fixed name.
     void IncrementMarkerName() override;
     void resetMarkerCounter() { lastPointMarkerId = 1; }
 

@@ -221,6 +221,7 @@ void CloudExportDialog::buildActualClassesList()
             continue;
         const QString number = id < 10 ? " " + QString::number(id) : QString::number(id);
         auto* item = new QListWidgetItem(number + " :: " + names.at(id), inputClasses);
+        item->setData(Qt::UserRole, id);  // the class itself, never read back from the row's text
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
@@ -248,17 +249,12 @@ void CloudExportDialog::accept()
     QDialog::accept();
 }
 
-ClassCode CloudExportDialog::getClassIdFromText(const QString& text)
-{
-    return text.section(" :: ", 0, 0).trimmed().toUShort();
-}
-
 QSet<quint16> CloudExportDialog::getInClasses() const
 {
     QSet<quint16> ids;
     for (int i = 0; i < inputClasses->count(); ++i)
         if (inputClasses->item(i)->checkState() == Qt::Checked)
-            ids.insert(getClassIdFromText(inputClasses->item(i)->text()));
+            ids.insert(quint16(inputClasses->item(i)->data(Qt::UserRole).toUInt()));
     return ids;
 }
 

@@ -64,7 +64,6 @@ private:
     static QStringList classNames();
     bool hasClassChoice() const;
     void updateOkButton();
-    static ClassCode getClassIdFromText(const QString& text);
     void setActiveCS();
     void updateFileExtension();
 

@@ -2,6 +2,7 @@
 
 #include "ProjectManager/PropertyInspectors/LasClassNames.h"
 #include "ui_ClassesEditDialog.h"
+#include "fileio/NumberText.h"
 
 #include <QSet>
 #include <QStringList>
@@ -23,8 +24,9 @@ void ClassesEditDialog::setRange(const QString& range)
 {
     ui->listWidget->clear();
     for (const QString& part : range.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const int id = part.toInt();
-        addClassItem(id, LasClassNames::name(id));
+        // A part that is no class code is no row, never a row of class 0.
+        if (const auto id = NumberText::wholeNumber(part.toStdString(), 0, 65535))
+            addClassItem(int(*id), LasClassNames::name(int(*id)));
     }
 }
 
@@ -48,7 +50,8 @@ void ClassesEditDialog::setValue(const QString& val)
 {
     QSet<int> ids;
     for (const QString& part : val.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        ids.insert(part.toInt());
+        if (const auto id = NumberText::wholeNumber(part.toStdString(), 0, 65535))
+            ids.insert(int(*id));
     for (int row = 0; row < ui->listWidget->count(); ++row) {
         QListWidgetItem* item = ui->listWidget->item(row);
         const bool chosen = ids.contains(rowId(item->text()));

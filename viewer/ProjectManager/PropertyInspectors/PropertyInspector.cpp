@@ -3,11 +3,13 @@
 #include "ProjectManager/PropertyInspectors/IPropertyInspectorHost.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspectorWidget.h"
 #include "Common/LogCategories.h"
+#include "fileio/NumberText.h"
 
 #include <QColor>
 #include <QDebug>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -172,7 +174,9 @@ QDomElement PropertyInspector::getIntXmlElement(QDomDocument& doc, const QString
 QDomElement PropertyInspector::getDoubleXmlElement(QDomDocument& doc, const QString& propertyName,
                                                    const QString& xmlName) const
 {
-    return textElement(doc, xmlName, QString::number(GetPropertyValue(propertyName).toDouble()));
+    // Every digit the value holds, the shortest text that reads back to it (not six digits).
+    return textElement(doc, xmlName,
+                       QString::number(GetPropertyValue(propertyName).toDouble(), 'g', QLocale::FloatingPointShortest));
 }
 
 QDomElement PropertyInspector::getColorXmlElement(QDomDocument& doc, const QString& propertyName,
@@ -226,8 +230,15 @@ void PropertyInspector::readColorXmlElement(QDomElement& element, const QString&
                                             const QString& xmlName)
 {
     const QDomElement e = firstBelow(element, xmlName);
-    SetPropertyValue(propertyName, QColor(textBelow(e, "r").toInt(), textBelow(e, "g").toInt(),
-                                          textBelow(e, "b").toInt(), textBelow(e, "a").toInt()));
+    int channel[4];
+    const char* names[] = {"r", "g", "b", "a"};
+    for (int i = 0; i < 4; ++i) {
+        const auto v = NumberText::wholeNumber(textBelow(e, names[i]).toStdString(), 0, 255);
+        if (!v)
+            return;  // no colour: the property keeps its own
+        channel[i] = int(*v);
+    }
+    SetPropertyValue(propertyName, QColor(channel[0], channel[1], channel[2], channel[3]));
 }
 
 void PropertyInspector::readFontXmlElement(QDomElement& element, const QString& propertyName,
@@ -238,9 +249,8 @@ void PropertyInspector::readFontXmlElement(QDomElement& element, const QString& 
     QFont f;
     f.setFamily(textBelow(e, "family"));
     // A font sized in pixels was written with point size -1: it keeps the default size.
-    const int pointSize = textBelow(e, "point_size").toInt();
-    if (pointSize > 0)
-        f.setPointSize(pointSize);
+    if (const auto pointSize = NumberText::wholeNumber(textBelow(e, "point_size").toStdString(), 1, 10000))
+        f.setPointSize(int(*pointSize));
     f.setWeight(on("bold") ? QFont::Bold : QFont::Normal);
     f.setItalic(on("italic"));
     f.setUnderline(on("underline"));

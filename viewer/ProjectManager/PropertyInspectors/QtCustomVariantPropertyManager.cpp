@@ -1,5 +1,7 @@
 #include "ProjectManager/PropertyInspectors/QtCustomVariantPropertyManager.h"
 
+#include "fileio/NumberText.h"
+
 #include <QStringList>
 
 #include <set>
@@ -8,8 +10,10 @@ namespace {
 std::set<int> idsOf(const QString& text)
 {
     std::set<int> ids;
+    // A part that is no class code (a word, a fraction) is none, never class 0.
     for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        ids.insert(part.toInt());
+        if (const auto id = NumberText::wholeNumber(part.toStdString(), 0, 65535))
+            ids.insert(int(*id));
     return ids;
 }
 } // namespace

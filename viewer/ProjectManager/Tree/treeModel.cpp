@@ -1,5 +1,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 
+#include "Common/LocalPath.h"
+
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
 #include "ProjectManager/Tree/ModelListNode.h"
@@ -100,10 +102,16 @@ QVariant treeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == 0) {
-            // A row in trouble says so where the tree shows it, after the name.
+            // A file's name holding bytes of the desktop's own 8-bit encoding shows in it
+            // ("maß.las"); a row in trouble says so where the tree shows it, after the name.
+            const QVariant value = n->data(0);
+            const bool text = value.typeId() == QMetaType::QString;
+            const QString name = text ? LocalPath::shown(value.toString()) : value.toString();
             const node::Trouble trouble = n->trouble();
             if (!trouble.words.isEmpty())
-                return QStringLiteral("%1 (%2)").arg(n->data(0).toString(), trouble.words);
+                return QStringLiteral("%1 (%2)").arg(name, trouble.words);
+            if (text)
+                return name;
         }
         return n->data(index.column());
     case Qt::ToolTipRole: {

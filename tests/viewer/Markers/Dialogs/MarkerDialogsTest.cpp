@@ -44,15 +44,17 @@ TEST_F(MarkerDialogs, PointDialogContinuesTheNumberAtTheEndOfTheName)
     EXPECT_EQ(dialog.getMarkerName(), "Marker1");
     EXPECT_EQ(dialog.windowTitle(), "Place point marker");
     const Proposal cases[] = {{"Marker1", "Marker2"}, {"Pole12", "Pole13"}, {"Tree7a", "Tree7a1"},
-                              {"99", "100"},         {"", "1"},            {"Big99999999999", "Big1"}};
+                              {"99", "100"},         {"", "1"},            {"Pole007", "Pole008"},
+                              {"Pole0099", "Pole0100"}, {"Big99999999999", "Big100000000000"},
+                              {"X18446744073709551615", "X18446744073709551616"}, {"Pole٣", "Pole٣1"}};
     for (const Proposal& c : cases) {
         dialog.nameEdit()->setText(c.shown);
         dialog.IncrementMarkerName();
         EXPECT_EQ(dialog.getMarkerName(), c.next) << c.shown;
     }
-    // Six markers placed: the next start of the tool proposes the counted name.
+    // Ten markers placed: the next start of the tool proposes the counted name.
     dialog.setFixedName(false, QString());
-    EXPECT_EQ(dialog.getMarkerName(), "Marker7");
+    EXPECT_EQ(dialog.getMarkerName(), "Marker11");
 
     dialog.setFixedName(true, "Hydrant");
     dialog.IncrementMarkerName();

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(All, ClassListTrimming,
     ::testing::Values(TrimCase{"DropsIdsOutsideRange", "1 2 99", "1 2 3", "1 2"},
                       TrimCase{"NothingLeft", "7", "1 2 3", ""},
                       TrimCase{"SortedWithoutRepeats", "3 1 3", "1 2 3", "1 3"},
-                      TrimCase{"NotANumberIsClassZero", "x 2", "0 2", "0 2"},
+                      TrimCase{"NotANumberIsNoClassZero", "x 2 2.5 0", "0 2", "0 2"},
+                      TrimCase{"NotANumberIsNoClass", "x 2", "0 2", "2"},
                       TrimCase{"NotANumberDroppedOutsideRange", "x 2", "1 2", "2"},
                       TrimCase{"LooseBlanksInRange", "2  6 ", " 2  6 ", "2 6"},
                       TrimCase{"WithoutRangeAlwaysEmpty", "2 6", "", ""}),
@@ -83,13 +84,13 @@ TEST(QtCustomVariantPropertyManager, ClassListChangesAreReportedOnceAndRangeDoes
 TEST(ClassesEditDialog, ChecksTheValueAmongTheRangeAndReturnsTheCheckedIds)
 {
     ClassesEditDialog dialog(false);
-    dialog.setRange(" 2  6 40 ");
+    dialog.setRange(" 2  6 x 40 2.5 70000 ");  // parts that are no class code are no row (not class 0)
     QListWidget* list = listOf(dialog);
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->item(0)->text(), "2. Ground");
     EXPECT_EQ(list->item(1)->text(), "6. Building");
     EXPECT_EQ(list->item(2)->text(), "40. Class 40");
-    dialog.setValue("6 40");
+    dialog.setValue("6 40 x");
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(dialog.getValue(), "6 40");
     list->item(0)->setCheckState(Qt::Checked);

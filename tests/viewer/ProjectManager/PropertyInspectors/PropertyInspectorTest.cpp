@@ -141,7 +141,7 @@ TEST(PropertyInspector, ValuesRoundTripThroughXml)
     root.appendChild(inspector.getColorXmlElement(doc, "Colour", "colour"));
     root.appendChild(inspector.getFontXmlElement(doc, "Font", "font"));
     EXPECT_EQ(root.firstChildElement("visible").text(), "1");
-    EXPECT_EQ(root.firstChildElement("ratio").text(), "1.23457");
+    EXPECT_EQ(root.firstChildElement("ratio").text(), "1.23456789") << "every digit the value holds";
     EXPECT_EQ(root.firstChildElement("font").firstChildElement("point_size").text(), "11");
 
     SampleInspector other;
@@ -152,7 +152,7 @@ TEST(PropertyInspector, ValuesRoundTripThroughXml)
     other.readFontXmlElement(root, "Font", "font");
     EXPECT_TRUE(other.GetPropertyValue("Visible").toBool());
     EXPECT_EQ(other.GetPropertyValue("Count"), -12);
-    EXPECT_DOUBLE_EQ(other.GetPropertyValue("Ratio").toDouble(), 1.23457);
+    EXPECT_EQ(other.GetPropertyValue("Ratio").toDouble(), 1.23456789);
     EXPECT_EQ(other.GetPropertyValue("Colour").value<QColor>(), QColor(1, 2, 3, 4));
     const QFont read = other.GetPropertyValue("Font").value<QFont>();
     EXPECT_EQ(read.family(), "Serif");
@@ -166,15 +166,17 @@ TEST(PropertyInspector, ReadersTakeMissingOrOddTextsAsDocumented)
 {
     SampleInspector inspector;
     QDomDocument doc;
-    doc.setContent(QStringLiteral("<l><visible>false</visible><count>abc</count></l>"));
+    doc.setContent(QStringLiteral("<l><visible>false</visible><count>abc</count>"
+                                  "<colour><r>1</r><g>x</g><b>3</b><a>4</a></colour></l>"));
     QDomElement root = doc.documentElement();
     inspector.SetPropertyValue("Colour", QColor(9, 9, 9));
     inspector.readBoolXmlElement(root, "Visible", "visible");
     EXPECT_TRUE(inspector.GetPropertyValue("Visible").toBool()); // only "0" is false
     inspector.readIntXmlElement(root, "Count", "count");
-    EXPECT_EQ(inspector.GetPropertyValue("Count"), 0);
+    EXPECT_EQ(inspector.GetPropertyValue("Count"), 0);  // the property's floor, as for a missing one
+    // A colour with a channel that is no number leaves the colour as it was, never black.
     inspector.readColorXmlElement(root, "Colour", "colour");
-    EXPECT_EQ(inspector.GetPropertyValue("Colour").value<QColor>(), QColor(0, 0, 0, 0));
+    EXPECT_EQ(inspector.GetPropertyValue("Colour").value<QColor>(), QColor(9, 9, 9));
     inspector.SetPropertyValue("Visible", false);
     inspector.readBoolXmlElement(root, "Visible", "missing");
     EXPECT_TRUE(inspector.GetPropertyValue("Visible").toBool());
