@@ -141,19 +141,29 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     EXPECT_TRUE(dialogs.readErrors.isEmpty());
     EXPECT_EQ(shell.calls.count("fitAll"), 1);
     // A path that is no raster, a project's virtual raster above all, is refused by name and
-    // reason: in the status bar, and in a box when boxes are asked for.
+    // reason: in the status bar, and in a box when boxes are asked for. Its row stays, shown as
+    // refused, so that the project keeps it; asked for again, it is not listed twice.
+    QStringList notRead{c};
     for (const char* name : {"ortho.vrt", "c.doc"}) {
         const QString path = makeFile(name);
         const QString why = GdalInput::refusal(path, GdalInput::Kind::Raster);
         EXPECT_TRUE(why.startsWith(path + ": ")) << why.toStdString();
         notifier.messages.clear();
+        const int rows = rasters()->childCount() + 1;
         panel->addIMGfile(path, true);
-        EXPECT_EQ(rasters()->childCount(), 3);
+        ASSERT_EQ(rasters()->childCount(), rows) << name;
+        auto* row = rasters()->child(rows - 1);
+        EXPECT_FALSE(row->ready()) << name;
+        EXPECT_EQ(row->trouble().words, "refused") << name;
+        EXPECT_TRUE(row->trouble().reason.contains(why)) << row->trouble().reason.toStdString();
         EXPECT_TRUE(notifier.hasStatus(why, mlError)) << name;
         EXPECT_EQ(notifier.messageTexts(), QStringList{QString::fromLatin1(APP_NAME) + "|Error reading raster data file.\n" + why})
             << name;
         panel->addIMGfile(path, false);
         EXPECT_EQ(notifier.messages.size(), 1) << name;
+        EXPECT_EQ(rasters()->childCount(), rows) << name;
+        notRead << path;
+        EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::Raster), notRead) << name;
     }
     EXPECT_TRUE(GdalInput::refusal(scratch.filePath("ortho.vrt"), GdalInput::Kind::Raster)
                     .endsWith("a GDAL virtual dataset is not opened: it reads the files and addresses it names"));

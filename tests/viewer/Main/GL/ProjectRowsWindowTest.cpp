@@ -1,7 +1,8 @@
 // The project's rows and its one door in the real main window on the test command's virtual
 // display: a project whose marker file, mission and raster are not there today (a disk not
 // mounted) keeps their rows, shown as missing with their paths, through File > Save project,
-// and reads them when it is opened again with the files back; every removal that would take
+// and reads them when it is opened again with the files back; its rasters of kinds the viewer
+// refuses keep their rows, saying why, and are saved as they were; every removal that would take
 // marker changes or sheet items no file keeps asks first, naming them, and No keeps them; a
 // project whose cloud no view has shown saves no camera, and its server downloads' waits
 // leave with it. Skips without a display.
@@ -171,6 +172,56 @@ TEST(ProjectRowsWindow, RowsOfEveryKindNotThereTodayAreSavedAsTheyWereAndReadWhe
     VX_EXPECT_WITHIN(30000, tree.ImgEntries->child(0)->ready());
     EXPECT_FALSE(shown(tree, tree.missions).contains("(missing)"));
     EXPECT_TRUE(appstate.project.keysNotRead(ProjectRowKind::Raster).isEmpty());
+}
+
+// A project's rasters of kinds the viewer refuses (a GDAL virtual dataset, a suffix no raster
+// format reads) keep their rows, shown as refused with the reason, and Save writes them as
+// the project had them; opened again, they are there again.
+TEST(ProjectRowsWindow, RastersOfRefusedKindsKeepTheirRowsThroughSaveAndReopening)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString vrt = data.filePath("mosaic.vrt");
+    const QString other = data.filePath("scan.notaraster");
+    for (const QString& path : {vrt, other}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\"></VRTDataset>\n");
+    }
+    const QStringList refused{vrt, other};
+    ProjectAnswers answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Images", "image", refused); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    treeModel& tree = p.tree();
+
+    const auto expectRefusedRows = [&](const char* when) {
+        ASSERT_EQ(tree.ImgEntries->childCount(), 2) << when;
+        for (int i = 0; i < 2; ++i) {
+            node* row = tree.ImgEntries->child(i);
+            EXPECT_TRUE(shown(tree, row).endsWith("(refused)")) << when << ": " << shown(tree, row).toStdString();
+            const QString tip = shown(tree, row, Qt::ToolTipRole);
+            EXPECT_TRUE(tip.contains(refused[i])) << when << ": " << tip.toStdString();
+            EXPECT_TRUE(tip.contains(i == 0 ? "virtual dataset is not opened" : "names no raster format"))
+                << when << ": " << tip.toStdString();
+        }
+        EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::Raster), refused) << when;
+    };
+    expectRefusedRows("opened");
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    {
+        QSettings saved(run.project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Images/size").toInt(), 2);
+        EXPECT_EQ(saved.value("Images/1/image").toString(), vrt);
+        EXPECT_EQ(saved.value("Images/2/image").toString(), other);
+    }
+
+    ASSERT_TRUE(w.LoadConfigFile(run.project)) << answers.boxes.join('\n').toStdString();
+    expectRefusedRows("opened again");
 }
 
 TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNamingThemAndNoKeepsThem)
