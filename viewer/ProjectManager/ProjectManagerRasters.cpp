@@ -322,6 +322,8 @@ void ProjectManagerWidget::addWMS()
         return;
     acceptWmsHost(def->url);
     addWMS(*def);
+    // Put in the dialog: no project file holds it yet.
+    appstate.project.setRowState(ProjectRowKind::WmsSource, def->name, ProjectRowState::Edited);
 }
 
 // A source the user puts in the WMS dialog is the user's choice: its host is accepted
@@ -348,7 +350,9 @@ void ProjectManagerWidget::addWMS(wmssourcedef& wms)
         wms.url = WmsUrl::withoutPassword(wms.url);
     }
     auto* entry = new SrcEntry(wms);
-    if (!group->addChild(entry))
+    if (group->addChild(entry))
+        appstate.project.listRow(ProjectRowKind::WmsSource, wms.name, ProjectRowState::Read);
+    else
         delete entry; // the list did not take it
     m_view->expand(m_model->indexOf(group));
     for (int i = 0; i < visible.size() && i < group->childCount(); ++i)
@@ -380,6 +384,10 @@ void ProjectManagerWidget::editWMS()
         appstate.WMSsources.setHidden(own);
         appstate.WMSsources.SetDataAt(i, &*edited);
         appstate.WMSsources.setVisible(appstate.WMSsources.GetNameAt(i));
+        // Changed in the dialog: no project file holds it so yet.
+        if (edited->name != own)
+            appstate.project.removeRow(ProjectRowKind::WmsSource, own);
+        appstate.project.listRow(ProjectRowKind::WmsSource, edited->name, ProjectRowState::Edited);
     }
 }
 

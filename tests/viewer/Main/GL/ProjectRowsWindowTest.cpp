@@ -24,7 +24,9 @@
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
+#include "ProjectManager/Tree/velkorSrcList.h"
 #include "Settings/ViewerState.h"
+#include "Settings/WmsSourceDef.h"
 #include "support/MissionFixtures.h"
 #include "support/WaitFor.h"
 
@@ -32,6 +34,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -103,6 +106,8 @@ public:
         defaults << defaultYes;
         return false;
     }
+    bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
+    bool connects = false; // a map server the project names may be asked
     QStringList asked;
     QList<bool> defaults;
 };
@@ -290,6 +295,100 @@ TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNaming
     EXPECT_EQ(sheet.getItems().size(), 1);
     EXPECT_EQ(file->getMarkers().size(), 2);
     EXPECT_EQ(appstate.LASfiles.count(), 1);
+}
+
+// A project's WMS source whose map server does not answer today and its sheet (a line drawn,
+// an item of a kind this version does not draw) are rows of the project: Save writes both as
+// they were, and they are there when the project is opened again. Removing the WMS sources
+// asks the project's one question; No keeps them.
+TEST(ProjectRowsWindow, AWmsSourceWhoseServerIsAwayAndTheSheetSurviveSaveAndReopening)
+{
+    VX_SKIP_WITHOUT_GL();
+    int port = 0;
+    {
+        QTcpServer closed; // a port nothing listens on once it is closed
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wms?map=ortho").arg(port);
+    wmssourcedef source;
+    source.name = QStringLiteral("ortho 2019");
+    source.url = url;
+    source.version = QStringLiteral("1.3.0");
+    source.srs.name = QStringLiteral("EPSG:2180");
+    wmslayer layer;
+    layer.name = layer.title = QStringLiteral("ortho");
+    layer.set = true;
+    source.layers = {layer};
+    AnswersNo answers;
+    answers.connects = true;
+    ProjectOfRows p(answers, [&](QSettings& qs) {
+        qs.beginWriteArray("WMSSources", 1);
+        qs.setArrayIndex(0);
+        source.Write(qs);
+        qs.endArray();
+        qs.setValue("Document/currentViewId", 1);
+        qs.beginGroup("Document");
+        qs.beginWriteArray("Items", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("type", "Hologram");
+        qs.setValue("label", "kept as it was");
+        qs.setValue("corner/x", 12.5);
+        qs.endArray();
+        qs.endGroup();
+    });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
+    Document& sheet = w.windowDocument()->document();
+
+    const auto expectRows = [&](const char* when, int drawn) {
+        ASSERT_EQ(tree.WmsEntries->childCount(), 1) << when;
+        EXPECT_EQ(appstate.project.keys(ProjectRowKind::WmsSource), QStringList{source.name}) << when;
+        EXPECT_TRUE(appstate.project.row(ProjectRowKind::Sheet, kSheetRow)) << when;
+        EXPECT_EQ(sheet.getItems().size(), drawn) << when;
+        EXPECT_EQ(sheet.unreadItemCount(), 1) << when;
+    };
+    expectRows("opened", 0);
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+
+    // A line drawn: the sheet's row holds it until a save.
+    sheet.addItem(QSharedPointer<Line>::create(1));
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Sheet, kSheetRow)->state, ProjectRowState::Edited);
+
+    // Removing the sources asks; No keeps them.
+    select(panel, tree.WmsEntries);
+    panel.removeSelectedItems();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked[0], "Project Manager|Delete all WMS?");
+    EXPECT_EQ(tree.WmsEntries->childCount(), 1);
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+    const auto expectSaved = [&](const char* when) {
+        QSettings saved(run.project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("WMSSources/size").toInt(), 1) << when;
+        EXPECT_EQ(saved.value("WMSSources/1/Name").toString(), source.name) << when;
+        EXPECT_EQ(saved.value("WMSSources/1/Url").toString(), url) << when;
+        EXPECT_EQ(saved.value("WMSSources/1/Layers/1/Layer").toString(), "ortho") << when;
+        EXPECT_EQ(saved.value("Document/Items/size").toInt(), 2) << when;
+        EXPECT_EQ(saved.value("Document/Items/1/type").toString(), "class Line") << when;
+        EXPECT_EQ(saved.value("Document/Items/2/type").toString(), "Hologram") << when;
+        EXPECT_EQ(saved.value("Document/Items/2/label").toString(), "kept as it was") << when;
+        EXPECT_EQ(saved.value("Document/Items/2/corner/x").toDouble(), 12.5) << when;
+    };
+    expectSaved("saved");
+
+    ASSERT_TRUE(w.LoadConfigFile(run.project));
+    expectRows("opened again", 1);
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    expectSaved("saved again");
+    w.getProjectMngr()->clearTree();
+    EXPECT_TRUE(appstate.project.keys(ProjectRowKind::WmsSource).isEmpty());
 }
 
 // A project of one LAS and no camera whose cloud no view shows (its disk is away) saves no
