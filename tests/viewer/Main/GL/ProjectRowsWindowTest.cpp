@@ -26,15 +26,15 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 #include "ProjectManager/Tree/velkorSrcList.h"
 #include "Settings/ViewerState.h"
-#include "Settings/WmsSourceDef.h"
 #include "support/MissionFixtures.h"
+#include "support/RefusedPort.h"
 #include "support/WaitFor.h"
+#include "support/WmsSourceFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -304,22 +304,10 @@ TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNaming
 TEST(ProjectRowsWindow, AWmsSourceWhoseServerIsAwayAndTheSheetSurviveSaveAndReopening)
 {
     VX_SKIP_WITHOUT_GL();
-    int port = 0;
-    {
-        QTcpServer closed; // a port nothing listens on once it is closed
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-        port = closed.serverPort();
-    }
-    const QString url = QStringLiteral("http://127.0.0.1:%1/wms?map=ortho").arg(port);
-    wmssourcedef source;
-    source.name = QStringLiteral("ortho 2019");
-    source.url = url;
-    source.version = QStringLiteral("1.3.0");
-    source.srs.name = QStringLiteral("EPSG:2180");
-    wmslayer layer;
-    layer.name = layer.title = QStringLiteral("ortho");
-    layer.set = true;
-    source.layers = {layer};
+    const RefusedPort away;
+    ASSERT_GT(away.port(), 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wms?map=ortho").arg(away.port());
+    const wmssourcedef source = wmsSourceAt(QStringLiteral("ortho 2019"), url);
     AnswersNo answers;
     answers.connects = true;
     ProjectOfRows p(answers, [&](QSettings& qs) {
