@@ -311,7 +311,8 @@ bool Document::clearDocumentElements()
         informPageHidden();
         return false;
     }
-    if (items.isEmpty())
+    // Those of kinds this version does not draw go with the others.
+    if (items.isEmpty() && m_unreadItems.isEmpty())
         return true;
     // Items the project does not hold yet go only when the user says so, as every discard.
     if (!appstate.project.unsavedWork(DiscardingAction::DeleteSheetItems).isEmpty()) {
@@ -321,6 +322,7 @@ bool Document::clearDocumentElements()
         return false;
     }
     items.clear();
+    m_unreadItems.clear();
     itemsChanged();
     repaint();
     return true;
