@@ -384,10 +384,9 @@ void ProjectManagerWidget::editWMS()
         appstate.WMSsources.setHidden(own);
         appstate.WMSsources.SetDataAt(i, &*edited);
         appstate.WMSsources.setVisible(appstate.WMSsources.GetNameAt(i));
-        // Changed in the dialog: no project file holds it so yet.
-        if (edited->name != own)
-            appstate.project.removeRow(ProjectRowKind::WmsSource, own);
-        appstate.project.listRow(ProjectRowKind::WmsSource, edited->name, ProjectRowState::Edited);
+        // Changed in the dialog: no project file holds it so yet. Its row keeps the list's
+        // name, which the edit leaves as it was.
+        appstate.project.listRow(ProjectRowKind::WmsSource, appstate.WMSsources.GetNameAt(i), ProjectRowState::Edited);
     }
 }
 

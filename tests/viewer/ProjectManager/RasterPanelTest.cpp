@@ -17,6 +17,7 @@
 #include "support/NamedDatasets.h"
 #include "support/OpenedFiles.h"
 #include "support/RasterForms.h"
+#include "support/WmsSourceFixture.h"
 
 #include <gdal.h>
 
@@ -359,6 +360,38 @@ TEST_F(RasterPanelTest, WmsSourcesGetUniqueNamesAndKeepTheOthersVisibility)
     // No clouds and no rasters: the views zoom to the sources.
     EXPECT_EQ(shell.calls.count("zoomToBox"), 3);
     panel->clearTree();
+}
+
+// A WMS source is a row of the project: changed in its dialog, it holds work no file keeps,
+// and its removal asks the project's question naming it (No keeps it); once a save keeps it,
+// it goes unasked, and its row with it.
+TEST_F(RasterPanelTest, AWmsSourceChangedInItsDialogAsksBeforeItGoes)
+{
+    wmssourcedef listed = wmsSourceAt("ortho", "http://127.0.0.1:9/wms");
+    panel->addWMS(listed); // as a project lists it
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::WmsSource, "ortho")->state, ProjectRowState::Read);
+    dialogs.wmsSource = wmsSourceAt("ortho 2019", "http://127.0.0.1:9/wms?year=2019");
+    select({model().WmsEntries->child(0)});
+    panel->editWMS();
+    // The row is the list's entry, whose name the edit leaves as it was.
+    EXPECT_EQ(appstate.project.keys(ProjectRowKind::WmsSource), QStringList{"ortho"});
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::WmsSource, "ortho")->state, ProjectRowState::Edited);
+
+    shell.mayDiscard = false;
+    shell.calls.clear();
+    select({model().WmsEntries->child(0)});
+    panel->removeSelectedItems();
+    EXPECT_EQ(shell.calls.count(QString("mayDiscard %1 ortho").arg(int(DiscardingAction::RemoveWmsSource))), 1)
+        << shell.calls.join('\n').toStdString();
+    ASSERT_EQ(model().WmsEntries->childCount(), 1) << "No keeps it";
+
+    appstate.project.workKept(); // a save
+    shell.calls.clear();
+    select({model().WmsEntries->child(0)});
+    panel->removeSelectedItems();
+    EXPECT_FALSE(shell.calls.join('\n').contains("mayDiscard")) << shell.calls.join('\n').toStdString();
+    EXPECT_EQ(model().WmsEntries->childCount(), 0);
+    EXPECT_TRUE(appstate.project.keys(ProjectRowKind::WmsSource).isEmpty());
 }
 
 TEST_F(RasterPanelTest, RasterInspectorShowsAndSetsEachViewsDisplay)
