@@ -58,6 +58,12 @@ ActionTexts textsOf(DiscardingAction action)
     case DiscardingAction::DeleteSheetItems:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all items of the sheet without update?")};
+    case DiscardingAction::RemoveWmsSource:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to remove it without update?")};
+    case DiscardingAction::RemoveAllWmsSources:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), QT_TRANSLATE_NOOP("UnsavedWork", "Delete all WMS?"),
+                false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all WMS sources without update?")};
     case DiscardingAction::LoadClassTable:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to load the class table without update?")};
@@ -73,7 +79,7 @@ ActionTexts textsOf(DiscardingAction action)
 bool UnsavedWork::isEmpty() const
 {
     return editedClouds.isEmpty() && changedMarkerFiles.isEmpty() && !ownMarkersChanged && renamedGroups.isEmpty()
-        && !sheetItemsChanged && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
+        && !sheetItemsChanged && changedWmsSources.isEmpty() && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
 }
 
 QStringList UnsavedWork::said() const
@@ -99,6 +105,9 @@ QStringList UnsavedWork::said() const
     if (sheetItemsChanged)
         lines << tr("Items of the sheet (lengths, lines, texts) drawn, moved or deleted are kept by no project yet "
                     "(File > Save project keeps them).");
+    if (!changedWmsSources.isEmpty())
+        lines << tr("WMS sources added or changed (%1) are kept by no project yet (File > Save project keeps them).")
+                     .arg(changedWmsSources.join(QStringLiteral(", ")));
     if (classTableEdited)
         lines << tr("The class table has been edited and its names and colours are neither applied nor saved to a "
                     "class table file.");

@@ -2,7 +2,8 @@
 // The user's work that no file keeps yet and that an action would throw away, and the one
 // question asked before it goes: class edits not written back to their clouds, markers
 // changed since the project (or their marker file) last held them, renamed marker groups,
-// sheet items, exports still running, or a file a save would replace. The project panel
+// sheet items, WMS sources added or changed, exports still running, or a file a save would
+// replace. The project panel
 // and the sheet report it, the project model (Settings/ProjectModel) says what each action
 // would take and asks; every action that discards work goes through it, and a save dialog
 // below them asks its replacement question in the same words. GUI thread only.
@@ -21,6 +22,8 @@ enum class DiscardingAction {
     DeleteAllMarkers,
     RemoveMarkers,    // a marker file's node or a group leaves with its markers (name: the file, empty for none)
     DeleteSheetItems, // the sheet's items are deleted
+    RemoveWmsSource,  // one WMS source leaves the project (name: the source)
+    RemoveAllWmsSources,
     LoadClassTable,   // a class table file (.cls) replaces the one being edited
     ReplaceFile,     // a save would replace an existing file the dialog did not ask about
 };
@@ -37,6 +40,7 @@ struct UnsavedWork {
     bool ownMarkersChanged = false; // markers of no file changed (placed, renamed, deleted) since the project held them
     QStringList renamedGroups;      // "old → new", since the project held the markers
     bool sheetItemsChanged = false; // items drawn on the sheet, moved or deleted since the project held them
+    QStringList changedWmsSources;  // WMS sources added or changed since the project held them, by name
     bool classTableEdited = false;  // the class table's names and colours edited, neither applied nor saved
     int exportsRunning = 0;         // stopped, their files not written, when the window closes
     QString replacedFile;           // the existing file a save replaces

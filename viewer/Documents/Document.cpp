@@ -32,16 +32,20 @@ Document::Document(ViewManager& vm, FunctionContext* ctx, QObject* parent)
     auto* painter = new DocumentGridManagerImplementation(this, ctx);
     grid = QSharedPointer<DocumentGridManager>(painter);
     connect(painter, &DocumentGridManager::gridSettingsChanged, this, &Document::gridSettingsChanged);
-    // The sheet's items are the project's: the project asks before they go unsaved.
-    appstate.project.addWorkSource(this);
 }
 
-Document::~Document() { appstate.project.removeWorkSource(this); }
+Document::~Document() = default;
 
-void Document::addUnsavedWork(UnsavedWork& work) const
+namespace {
+
+// The sheet's items changed: its project row holds a change no file keeps yet, and the
+// project asks before it goes unsaved.
+void itemsChanged()
 {
-    work.sheetItemsChanged = work.sheetItemsChanged || m_itemsChangeNotKept;
+    appstate.project.listRow(ProjectRowKind::Sheet, kSheetRow, ProjectRowState::Edited);
 }
+
+} // namespace
 
 void Document::setCoords(const IDocCoords* c)
 {
@@ -206,7 +210,8 @@ void Document::clearProject()
         disablePage(pageSettings.viewId);
     clearSelection();
     items.clear();
-    m_itemsChangeNotKept = false; // the project they belonged to is gone
+    m_unreadItems.clear();
+    appstate.project.removeRow(ProjectRowKind::Sheet, kSheetRow); // the project they belonged to is gone
     clearDocument();
     repaint();
 }
@@ -254,7 +259,7 @@ void Document::addItem(DocItemPtr item)
         items.prepend(item);
     else
         items.append(item);
-    m_itemsChangeNotKept = true;
+    itemsChanged();
 }
 
 void Document::removeItem(DocItemPtr item)
@@ -262,7 +267,7 @@ void Document::removeItem(DocItemPtr item)
     if (item == selectedItem)
         selectedItem.clear();
     if (items.removeOne(item))
-        m_itemsChangeNotKept = true;
+        itemsChanged();
 }
 
 bool Document::selectItem(const CVector3d& pointerCoords, IToolView& view)
@@ -306,7 +311,8 @@ bool Document::clearDocumentElements()
         informPageHidden();
         return false;
     }
-    if (items.isEmpty())
+    // Those of kinds this version does not draw go with the others.
+    if (items.isEmpty() && m_unreadItems.isEmpty())
         return true;
     // Items the project does not hold yet go only when the user says so, as every discard.
     if (!appstate.project.unsavedWork(DiscardingAction::DeleteSheetItems).isEmpty()) {
@@ -316,7 +322,8 @@ bool Document::clearDocumentElements()
         return false;
     }
     items.clear();
-    m_itemsChangeNotKept = true;
+    m_unreadItems.clear();
+    itemsChanged();
     repaint();
     return true;
 }
@@ -614,11 +621,17 @@ void Document::writeToSettings(QSettings& qs)
     qs.beginGroup("Document");
     pageSettings.writeToSettings(qs);
     itemsSettings.writeToSettings(qs);
-    qs.beginWriteArray("Items", int(items.size()));
+    qs.beginWriteArray("Items", int(items.size() + m_unreadItems.size()));
     for (int i = 0; i < items.size(); ++i) {
         qs.setArrayIndex(i);
         qs.setValue("type", items[i]->typeName());
         items[i]->writeToSettings(qs);
+    }
+    // Then those this version does not draw, as the project had them.
+    for (int i = 0; i < m_unreadItems.size(); ++i) {
+        qs.setArrayIndex(int(items.size()) + i);
+        for (const auto& [key, value] : m_unreadItems[i])
+            qs.setValue(key, value);
     }
     qs.endArray();
     qs.endGroup();
@@ -632,7 +645,8 @@ void Document::readFromSettings(QSettings& qs)
     // A project's items replace those of the one before, whatever the file holds.
     clearSelection();
     items.clear();
-    m_itemsChangeNotKept = false; // what the project holds
+    m_unreadItems.clear();
+    appstate.project.removeRow(ProjectRowKind::Sheet, kSheetRow);
     if (!qs.contains("Document/currentViewId"))
         return;
     currentViewId = qs.value("Document/currentViewId").toInt();
@@ -646,8 +660,15 @@ void Document::readFromSettings(QSettings& qs)
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
         const DocItemPtr item = DocItemsFactory::create(qs.value("type").toString());
-        if (!item)
+        if (!item) {
+            // A kind of a later version (or none): kept as it was, the sheet saves it back.
+            QList<QPair<QString, QVariant>> keys;
+            for (const QString& key : qs.allKeys())
+                keys.append({key, qs.value(key)});
+            if (!keys.isEmpty())
+                m_unreadItems.append(keys);
             continue;
+        }
         item->readFromSettings(qs);
         const QSharedPointer<Angle> angle = item.dynamicCast<Angle>();
         if (angle && !angle->isComplete())
@@ -656,6 +677,16 @@ void Document::readFromSettings(QSettings& qs)
     }
     qs.endArray();
     qs.endGroup();
+    // What the project holds: the sheet is its row while it holds items.
+    if (!items.isEmpty() || !m_unreadItems.isEmpty())
+        appstate.project.listRow(ProjectRowKind::Sheet, kSheetRow, ProjectRowState::Read);
+    else
+        appstate.project.removeRow(ProjectRowKind::Sheet, kSheetRow);
+    if (!m_unreadItems.isEmpty() && context)
+        context->getNotifier().showStatus(
+            tr("%n item(s) of the sheet are of a kind this version does not draw: the project keeps them as they were",
+               nullptr, int(m_unreadItems.size())),
+            mlWarning);
     emit itemsSettingsChanged(itemsSettings);
     grid->readFromSettings(qs);
     emit pageSettingsChanged(pageSettings);

@@ -28,7 +28,7 @@ class IDocumentDialogs;
 class QAction;
 class ViewManager;
 
-class Document : public QObject, public IRendererDocument, public IDocumentSheet, public IUnsavedWorkSource {
+class Document : public QObject, public IRendererDocument, public IDocumentSheet {
     Q_OBJECT
 public:
     // Items get 10-point texts (in page millimetres) before every drawing.
@@ -71,10 +71,11 @@ public:
     void writeToSettings(QSettings& qs) override;
     void readFromSettings(QSettings& qs) override;
 
-    // --- IUnsavedWorkSource: items added or deleted since the project last held them ---
-    void addUnsavedWork(UnsavedWork& work) const override;
-    void workKept() override { m_itemsChangeNotKept = false; }
-    bool holdsData() const override { return !items.isEmpty(); }
+    // The sheet is a row of the project (appstate.project) while it holds items, read or kept
+    // unread: Edited once items are added, moved or deleted since the project last held them.
+    // Items of kinds this version does not draw are kept as the project had them and written
+    // back so.
+    int unreadItemCount() const { return int(m_unreadItems.size()); }
 
     // Turns the sheet on or off in a view and sets its geometry: sizes in centimetres, the
     // scale denominator (500 for 1:500), the grid spacings in world units, the grid shown,
@@ -155,7 +156,8 @@ signals:
     void documentShownInProject();
 
 private:
-    bool m_itemsChangeNotKept = false;
+    // An item's keys as the project holds them, for an item of a kind this version cannot make.
+    QList<QList<QPair<QString, QVariant>>> m_unreadItems;
 
     void placeOrigin(int viewId, const Camera& camera);
     void rebuildPageMatrix(int viewId, const Camera& camera);

@@ -109,6 +109,8 @@ void MainWindow::addWmsSource(wmssourcedef& def, bool visible)
     projectMngr->addWMS(def);
     if (!accepted) {
         appstate.WMSsources.holdForHost(def.name);
+        appstate.project.setRowState(ProjectRowKind::WmsSource, def.name, ProjectRowState::Waiting,
+                                     tr("its map server %1 is not accepted").arg(host));
         sayWmsSourceNotConnected(def.name, host);
     }
 }
@@ -128,8 +130,13 @@ void MainWindow::askForSwitchedOnWmsSource(const QString& name)
     const QString url = def.url;
     const QString host = HostApprovals::hostOf(url);
     if (!host.isEmpty()
-        && acceptWmsServer(url, tr("The WMS source \"%1\" asks the map server %2 for maps.").arg(name, host)))
+        && acceptWmsServer(url, tr("The WMS source \"%1\" asks the map server %2 for maps.").arg(name, host))) {
+        // Its row waited for the server only: it is as the project holds it.
+        if (const std::optional<SProjectRow> r = appstate.project.row(ProjectRowKind::WmsSource, name);
+            r && r->state == ProjectRowState::Waiting)
+            appstate.project.setRowState(ProjectRowKind::WmsSource, name, ProjectRowState::Read);
         return;
+    }
     sources.holdForHost(name);
     sayWmsSourceNotConnected(name, host);
 }

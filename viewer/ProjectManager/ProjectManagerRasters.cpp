@@ -106,13 +106,19 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
     // later opening of the path.
     const bool ofProject = std::exchange(m_nextProjectFile, QString()) == fn;
     // A project's image of another kind (a GDAL virtual raster, say) is named and refused, not
-    // passed over.
+    // passed over: its row stays, saying why, and the project file keeps it as it was.
     if (!canRasterOpen(fn)) {
         const QString why = GdalInput::refusal(fn, GdalInput::Kind::Raster);
         statusInfo(why, mlError);
         if (warnError)
             m_services.notifier->showMessage(MessageKind::Warning, QString::fromLatin1(APP_NAME),
                                              tr("Error reading raster data file.\n") + why);
+        if (rowOfPath(m_model->ImgEntries, fn) < 0) {
+            auto* entry = new ListEntry(fn);
+            if (!m_model->ImgEntries->addChild(entry))
+                delete entry; // the list did not take it
+        }
+        keepUnreadRaster(fn, why, true);
         return;
     }
     addRaster(fn, warnError, false, !ofProject, true);
@@ -216,20 +222,24 @@ bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& 
     return true;
 }
 
-void ProjectManagerWidget::keepUnreadRaster(const QString& path, const QString& reason)
+void ProjectManagerWidget::keepUnreadRaster(const QString& path, const QString& reason, bool refused)
 {
     velkorEntries* group = m_model->ImgEntries;
     const int row = rowOfPath(group, path);
     if (row < 0)
         return;
     const bool missing = !QFileInfo::exists(path);
-    const QString why = missing
-        ? tr("%1 is missing: it stays in the project and is read when it is opened again").arg(path)
-        : tr("%1 could not be read: it stays in the project and is read when it is opened again. %2")
-              .arg(path, reason);
+    QString why;
+    if (missing)
+        why = tr("%1 is missing: it stays in the project and is read when it is opened again").arg(path);
+    else if (refused)
+        why = tr("%1 is refused: it stays in the project as the project names it. %2").arg(path, reason);
+    else
+        why = tr("%1 could not be read: it stays in the project and is read when it is opened again. %2")
+                  .arg(path, reason);
     velkorEntry* entry = group->child(row);
     entry->waits().origin.withdraw();
-    entry->setFailure(why, missing ? tr("missing") : tr("not read"));
+    entry->setFailure(why, missing ? tr("missing") : refused ? tr("refused") : tr("not read"));
     appstate.project.listRow(ProjectRowKind::Raster, path, missing ? ProjectRowState::Missing : ProjectRowState::Failed,
                              why);
     m_model->setData(m_model->index(row, 0, group), QFileInfo(path).fileName(), Qt::EditRole);
@@ -312,6 +322,8 @@ void ProjectManagerWidget::addWMS()
         return;
     acceptWmsHost(def->url);
     addWMS(*def);
+    // Put in the dialog: no project file holds it yet.
+    appstate.project.setRowState(ProjectRowKind::WmsSource, def->name, ProjectRowState::Edited);
 }
 
 // A source the user puts in the WMS dialog is the user's choice: its host is accepted
@@ -338,7 +350,9 @@ void ProjectManagerWidget::addWMS(wmssourcedef& wms)
         wms.url = WmsUrl::withoutPassword(wms.url);
     }
     auto* entry = new SrcEntry(wms);
-    if (!group->addChild(entry))
+    if (group->addChild(entry))
+        appstate.project.listRow(ProjectRowKind::WmsSource, wms.name, ProjectRowState::Read);
+    else
         delete entry; // the list did not take it
     m_view->expand(m_model->indexOf(group));
     for (int i = 0; i < visible.size() && i < group->childCount(); ++i)
@@ -370,6 +384,9 @@ void ProjectManagerWidget::editWMS()
         appstate.WMSsources.setHidden(own);
         appstate.WMSsources.SetDataAt(i, &*edited);
         appstate.WMSsources.setVisible(appstate.WMSsources.GetNameAt(i));
+        // Changed in the dialog: no project file holds it so yet. Its row keeps the list's
+        // name, which the edit leaves as it was.
+        appstate.project.listRow(ProjectRowKind::WmsSource, appstate.WMSsources.GetNameAt(i), ProjectRowState::Edited);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
+#include "ProjectManager/Tree/velkorSrcList.h"
 
 #include "PointsConversion/CloudConvertManager.h"
 #include "Server/VexalServerConnectionInfos.h"
@@ -91,6 +92,11 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
         for (int row = first; row <= last; ++row)
             if (auto* file = static_cast<velkorMarkersFile*>(m_model->marker->child(row)))
                 appstate.project.removeRow(ProjectRowKind::MarkerFile, file->getGroupName());
+        return;
+    }
+    if (parent == m_model->WmsEntries) {
+        for (int row = first; row <= last && row < appstate.WMSsources.count(); ++row)
+            appstate.project.removeRow(ProjectRowKind::WmsSource, appstate.WMSsources.GetNameAt(row));
         return;
     }
     if (parent == m_model->QSCEntries && m_services.connections) {
@@ -181,6 +187,11 @@ void ProjectManagerWidget::removeSelectedItems()
             m_model->removeChild(index);
             return;
         }
+        // A WMS source added or changed since the project held it goes only when the user says so.
+        if (parent == Group::Wms
+            && !appstate.project.mayDiscard(DiscardingAction::RemoveWmsSource,
+                                            appstate.WMSsources.GetNameAt(item->childNumber())))
+            continue;
         if (parent == Group::Rasters)
             emit deletedIMG(item->data(velkorEntry::pureNameCol).toString());
         if (parent == Group::Mission || self == Group::Mission) {
@@ -354,8 +365,7 @@ void ProjectManagerWidget::removeIMG_All()
 
 void ProjectManagerWidget::removeWMS_All()
 {
-    if (groupNode(Group::Wms)->childCount() == 0
-        || !m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all WMS?")))
+    if (groupNode(Group::Wms)->childCount() == 0 || !appstate.project.mayDiscard(DiscardingAction::RemoveAllWmsSources))
         return;
     removeAllChildren(Group::Wms);
     checkGo();

@@ -462,8 +462,8 @@ private:
     // be placed.
     bool showPlacedRaster(const QString& path, const QString& withoutSystem);
     // A raster listed and not read (missing, unreadable, not placeable) keeps its row, which
-    // says why; the project file keeps it.
-    void keepUnreadRaster(const QString& path, const QString& reason);
+    // says why; the project file keeps it. refused: of a kind the viewer does not open.
+    void keepUnreadRaster(const QString& path, const QString& reason, bool refused = false);
     void showInspector(PropertyInspector& inspector, bool showAndActivate);
     // The WMS source of the last selected row; null when it indexes none.
     SrcEntry* selectedWmsSource() const;

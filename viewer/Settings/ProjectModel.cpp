@@ -161,6 +161,15 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
     }
     for (const IUnsavedWorkSource* source : m_sources)
         source->addUnsavedWork(held);
+    // The rows whose data the project file itself holds say their own changes.
+    for (const Row& r : m_rows) {
+        if (r.row.state != ProjectRowState::Edited)
+            continue;
+        if (r.row.kind == ProjectRowKind::WmsSource)
+            held.changedWmsSources << r.row.key;
+        else if (r.row.kind == ProjectRowKind::Sheet)
+            held.sheetItemsChanged = true;
+    }
     // What the action takes of it.
     UnsavedWork work;
     switch (action) {
@@ -189,6 +198,13 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
     case DiscardingAction::DeleteSheetItems:
         work.sheetItemsChanged = held.sheetItemsChanged;
         return work;
+    case DiscardingAction::RemoveWmsSource:
+        if (held.changedWmsSources.contains(name))
+            work.changedWmsSources << name;
+        return work;
+    case DiscardingAction::RemoveAllWmsSources:
+        work.changedWmsSources = held.changedWmsSources;
+        return work;
     case DiscardingAction::LoadClassTable:
         work.classTableEdited = held.classTableEdited;
         return work;
@@ -207,6 +223,10 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
 
 void ProjectModel::workKept()
 {
+    for (Row& r : m_rows)
+        if (r.row.state == ProjectRowState::Edited
+            && (r.row.kind == ProjectRowKind::WmsSource || r.row.kind == ProjectRowKind::Sheet))
+            r.row.state = ProjectRowState::Read;
     for (IUnsavedWorkSource* source : std::as_const(m_sources))
         source->workKept();
 }

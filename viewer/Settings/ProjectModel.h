@@ -3,9 +3,11 @@
 // with its state (read, waiting, missing, failed, edited), the waits that live on them, and
 // the one door every removal or replacement goes through. A row the project lists stays until
 // the user removes it (or the project is cleared or replaced): a file not there today keeps
-// its row, and the project file is written with it. The parts that hold unsaved work (the
-// panel's clouds and markers, the sheet) report it through IUnsavedWorkSource; the window
-// answers the one question through IDiscardAsker. GUI thread only.
+// its row, and the project file is written with it. The rows whose data the project file
+// itself holds (WMS sources, the sheet) are Edited while they hold a change no file keeps; the
+// other parts that hold unsaved work (the panel's clouds and markers, the class table) report
+// it through IUnsavedWorkSource; the window answers the one question through IDiscardAsker.
+// GUI thread only.
 #include "Common/GeometryStructs.h"
 #include "Common/UnsavedWork.h"
 
@@ -27,9 +29,12 @@ enum class ProjectRowState {
     Edited,  // read, and changed since a file last kept it
 };
 
+// The key of the sheet's row: the project has one sheet.
+inline constexpr char kSheetRow[] = "sheet";
+
 struct SProjectRow {
     ProjectRowKind kind = ProjectRowKind::Cloud;
-    QString key; // a file's path; a connection's or source's name
+    QString key; // a file's path; a connection's or source's name; kSheetRow
     ProjectRowState state = ProjectRowState::Waiting;
     QString reason; // why it is missing or failed
 };
@@ -112,7 +117,8 @@ public:
     // (a cloud, a marker file or group, a sheet's items) or the file a save replaces.
     UnsavedWork unsavedWork(DiscardingAction action, const QString& name = QString()) const;
     bool holdsData() const;
-    // The project file was written (not exported) or read with its data part.
+    // The project file was written (not exported) or read with its data part: its WMS sources
+    // and sheet are as it holds them (Edited rows of theirs are Read).
     void workKept();
     // Every removal or replacement asks here first: true when nothing would be lost and the
     // action has no question of its own, or the user said Yes. Nothing is discarded here: the

@@ -153,7 +153,7 @@ TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
     EXPECT_TRUE(s.dialogs.questions.isEmpty());
 
     // Held by the project (saved): the sheet asks its own question.
-    s.document.workKept();
+    appstate.project.workKept();
     s.dialogs.ok = false;
     EXPECT_FALSE(s.document.clearDocumentElements());
     EXPECT_EQ(s.document.getItems().size(), 1);
@@ -165,9 +165,8 @@ TEST(Document, ClearItemsAsksAndNeedsAShownSheet)
     EXPECT_EQ(s.dialogs.questions.size(), 2);
     EXPECT_EQ(project.asked.size(), 1);
     // The deletion is a change no project holds yet.
-    UnsavedWork work;
-    s.document.addUnsavedWork(work);
-    EXPECT_TRUE(work.sheetItemsChanged);
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::NewProject).sheetItemsChanged);
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Sheet, kSheetRow)->state, ProjectRowState::Edited);
     appstate.project.setAsker(nullptr);
 }
 

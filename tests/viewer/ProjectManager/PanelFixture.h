@@ -104,6 +104,9 @@ public:
         questions << title + "|" + text;
         return answer(text);
     }
+    // The WMS source dialog: accepted with `wmsSource`, cancelled without one.
+    std::optional<wmssourcedef> wmsSource;
+    std::optional<wmssourcedef> editWmsSource(QWidget*, const wmssourcedef*) override { return wmsSource; }
     ReadErrorAnswer readError(QWidget*, const QString& text, bool more) override
     {
         readErrors << text + "|" + (more ? "more" : "last");

@@ -17,6 +17,7 @@
 #include "support/NamedDatasets.h"
 #include "support/OpenedFiles.h"
 #include "support/RasterForms.h"
+#include "support/WmsSourceFixture.h"
 
 #include <gdal.h>
 
@@ -141,19 +142,29 @@ TEST_F(RasterPanelTest, ARasterComesReadyShownAndFitsAnEmptyProjectOnce)
     EXPECT_TRUE(dialogs.readErrors.isEmpty());
     EXPECT_EQ(shell.calls.count("fitAll"), 1);
     // A path that is no raster, a project's virtual raster above all, is refused by name and
-    // reason: in the status bar, and in a box when boxes are asked for.
+    // reason: in the status bar, and in a box when boxes are asked for. Its row stays, shown as
+    // refused, so that the project keeps it; asked for again, it is not listed twice.
+    QStringList notRead{c};
     for (const char* name : {"ortho.vrt", "c.doc"}) {
         const QString path = makeFile(name);
         const QString why = GdalInput::refusal(path, GdalInput::Kind::Raster);
         EXPECT_TRUE(why.startsWith(path + ": ")) << why.toStdString();
         notifier.messages.clear();
+        const int rows = rasters()->childCount() + 1;
         panel->addIMGfile(path, true);
-        EXPECT_EQ(rasters()->childCount(), 3);
+        ASSERT_EQ(rasters()->childCount(), rows) << name;
+        auto* row = rasters()->child(rows - 1);
+        EXPECT_FALSE(row->ready()) << name;
+        EXPECT_EQ(row->trouble().words, "refused") << name;
+        EXPECT_TRUE(row->trouble().reason.contains(why)) << row->trouble().reason.toStdString();
         EXPECT_TRUE(notifier.hasStatus(why, mlError)) << name;
         EXPECT_EQ(notifier.messageTexts(), QStringList{QString::fromLatin1(APP_NAME) + "|Error reading raster data file.\n" + why})
             << name;
         panel->addIMGfile(path, false);
         EXPECT_EQ(notifier.messages.size(), 1) << name;
+        EXPECT_EQ(rasters()->childCount(), rows) << name;
+        notRead << path;
+        EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::Raster), notRead) << name;
     }
     EXPECT_TRUE(GdalInput::refusal(scratch.filePath("ortho.vrt"), GdalInput::Kind::Raster)
                     .endsWith("a GDAL virtual dataset is not opened: it reads the files and addresses it names"));
@@ -349,6 +360,38 @@ TEST_F(RasterPanelTest, WmsSourcesGetUniqueNamesAndKeepTheOthersVisibility)
     // No clouds and no rasters: the views zoom to the sources.
     EXPECT_EQ(shell.calls.count("zoomToBox"), 3);
     panel->clearTree();
+}
+
+// A WMS source is a row of the project: changed in its dialog, it holds work no file keeps,
+// and its removal asks the project's question naming it (No keeps it); once a save keeps it,
+// it goes unasked, and its row with it.
+TEST_F(RasterPanelTest, AWmsSourceChangedInItsDialogAsksBeforeItGoes)
+{
+    wmssourcedef listed = wmsSourceAt("ortho", "http://127.0.0.1:9/wms");
+    panel->addWMS(listed); // as a project lists it
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::WmsSource, "ortho")->state, ProjectRowState::Read);
+    dialogs.wmsSource = wmsSourceAt("ortho 2019", "http://127.0.0.1:9/wms?year=2019");
+    select({model().WmsEntries->child(0)});
+    panel->editWMS();
+    // The row is the list's entry, whose name the edit leaves as it was.
+    EXPECT_EQ(appstate.project.keys(ProjectRowKind::WmsSource), QStringList{"ortho"});
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::WmsSource, "ortho")->state, ProjectRowState::Edited);
+
+    shell.mayDiscard = false;
+    shell.calls.clear();
+    select({model().WmsEntries->child(0)});
+    panel->removeSelectedItems();
+    EXPECT_EQ(shell.calls.count(QString("mayDiscard %1 ortho").arg(int(DiscardingAction::RemoveWmsSource))), 1)
+        << shell.calls.join('\n').toStdString();
+    ASSERT_EQ(model().WmsEntries->childCount(), 1) << "No keeps it";
+
+    appstate.project.workKept(); // a save
+    shell.calls.clear();
+    select({model().WmsEntries->child(0)});
+    panel->removeSelectedItems();
+    EXPECT_FALSE(shell.calls.join('\n').contains("mayDiscard")) << shell.calls.join('\n').toStdString();
+    EXPECT_EQ(model().WmsEntries->childCount(), 0);
+    EXPECT_TRUE(appstate.project.keys(ProjectRowKind::WmsSource).isEmpty());
 }
 
 TEST_F(RasterPanelTest, RasterInspectorShowsAndSetsEachViewsDisplay)

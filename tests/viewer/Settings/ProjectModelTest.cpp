@@ -184,3 +184,51 @@ TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
     m.removeWorkSource(&panel);
     m.removeWorkSource(&sheet);
 }
+
+// The rows whose data the project file holds itself (WMS sources, the sheet) say their own
+// changes: each action takes its share, a save makes them read, and removing the sources asks
+// the door's plain question when nothing of theirs would be lost.
+TEST(ProjectModel, WmsSourceAndSheetRowsHoldTheirChangesUntilAFileKeepsThem)
+{
+    ProjectModel m;
+    m.listRow(ProjectRowKind::WmsSource, "ortho", ProjectRowState::Read);
+    m.listRow(ProjectRowKind::WmsSource, "roads", ProjectRowState::Edited);
+    m.listRow(ProjectRowKind::WmsSource, "away", ProjectRowState::Waiting, "its server is not accepted");
+    m.listRow(ProjectRowKind::Sheet, kSheetRow, ProjectRowState::Edited);
+    struct Case {
+        DiscardingAction action;
+        QString name;
+        QStringList sources;
+        bool sheetItems;
+    };
+    const Case cases[] = {
+        {DiscardingAction::NewProject, "", {"roads"}, true},
+        {DiscardingAction::Exit, "", {"roads"}, true},
+        {DiscardingAction::RemoveWmsSource, "roads", {"roads"}, false},
+        {DiscardingAction::RemoveWmsSource, "ortho", {}, false},
+        {DiscardingAction::RemoveAllWmsSources, "", {"roads"}, false},
+        {DiscardingAction::DeleteSheetItems, "", {}, true},
+        {DiscardingAction::RemoveAllClouds, "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.action));
+        const UnsavedWork w = m.unsavedWork(c.action, c.name);
+        EXPECT_EQ(w.changedWmsSources, c.sources);
+        EXPECT_EQ(w.sheetItemsChanged, c.sheetItems);
+    }
+    RecordingDiscardAsker asker;
+    m.setAsker(&asker);
+    EXPECT_FALSE(m.mayDiscard(DiscardingAction::RemoveWmsSource, "roads"));
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_TRUE(asker.asked[0].contains("WMS sources added or changed (roads)")) << asker.asked[0].toStdString();
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::RemoveWmsSource, "ortho")) << "nothing of it is lost: not asked";
+
+    m.workKept();
+    EXPECT_EQ(m.row(ProjectRowKind::WmsSource, "roads")->state, ProjectRowState::Read);
+    EXPECT_EQ(m.row(ProjectRowKind::Sheet, kSheetRow)->state, ProjectRowState::Read);
+    EXPECT_EQ(m.row(ProjectRowKind::WmsSource, "away")->state, ProjectRowState::Waiting) << "it still waits";
+    EXPECT_TRUE(m.unsavedWork(DiscardingAction::Exit).isEmpty());
+    EXPECT_FALSE(m.mayDiscard(DiscardingAction::RemoveAllWmsSources));
+    ASSERT_EQ(asker.asked.size(), 2);
+    EXPECT_TRUE(asker.asked[1].endsWith("||Delete all WMS?")) << asker.asked[1].toStdString();
+}

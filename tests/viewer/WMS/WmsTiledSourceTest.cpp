@@ -8,6 +8,7 @@
 #include "support/MapServerFront.h"
 #include "support/WatchedPort.h"
 #include "support/WmsQuadrants.h"
+#include "support/WmsSourceFixture.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -35,16 +36,7 @@ protected:
     }
     wmssourcedef definition(const QString& url) const
     {
-        wmssourcedef def;
-        def.name = QStringLiteral("tiles");
-        def.url = url;
-        def.version = QStringLiteral("1.1.1");
-        def.srs.name = QStringLiteral("EPSG:2180");
-        wmslayer l;
-        l.name = QStringLiteral("ortho");
-        l.set = true;
-        def.layers = {l};
-        return def;
+        return wmsSourceAt(QStringLiteral("tiles"), url, QStringLiteral("1.1.1"));
     }
     bool startServer()
     {

@@ -1,7 +1,8 @@
 // The project's rows and its one door in the real main window on the test command's virtual
 // display: a project whose marker file, mission and raster are not there today (a disk not
 // mounted) keeps their rows, shown as missing with their paths, through File > Save project,
-// and reads them when it is opened again with the files back; every removal that would take
+// and reads them when it is opened again with the files back; its rasters of kinds the viewer
+// refuses keep their rows, saying why, and are saved as they were; every removal that would take
 // marker changes or sheet items no file keeps asks first, naming them, and No keeps them; a
 // project whose cloud no view has shown saves no camera, and its server downloads' waits
 // leave with it. Skips without a display.
@@ -23,9 +24,12 @@
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
+#include "ProjectManager/Tree/velkorSrcList.h"
 #include "Settings/ViewerState.h"
 #include "support/MissionFixtures.h"
+#include "support/RefusedPort.h"
 #include "support/WaitFor.h"
+#include "support/WmsSourceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +106,8 @@ public:
         defaults << defaultYes;
         return false;
     }
+    bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
+    bool connects = false; // a map server the project names may be asked
     QStringList asked;
     QList<bool> defaults;
 };
@@ -173,6 +179,56 @@ TEST(ProjectRowsWindow, RowsOfEveryKindNotThereTodayAreSavedAsTheyWereAndReadWhe
     EXPECT_TRUE(appstate.project.keysNotRead(ProjectRowKind::Raster).isEmpty());
 }
 
+// A project's rasters of kinds the viewer refuses (a GDAL virtual dataset, a suffix no raster
+// format reads) keep their rows, shown as refused with the reason, and Save writes them as
+// the project had them; opened again, they are there again.
+TEST(ProjectRowsWindow, RastersOfRefusedKindsKeepTheirRowsThroughSaveAndReopening)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString vrt = data.filePath("mosaic.vrt");
+    const QString other = data.filePath("scan.notaraster");
+    for (const QString& path : {vrt, other}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<VRTDataset rasterXSize=\"1\" rasterYSize=\"1\"></VRTDataset>\n");
+    }
+    const QStringList refused{vrt, other};
+    ProjectAnswers answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Images", "image", refused); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    treeModel& tree = p.tree();
+
+    const auto expectRefusedRows = [&](const char* when) {
+        ASSERT_EQ(tree.ImgEntries->childCount(), 2) << when;
+        for (int i = 0; i < 2; ++i) {
+            node* row = tree.ImgEntries->child(i);
+            EXPECT_TRUE(shown(tree, row).endsWith("(refused)")) << when << ": " << shown(tree, row).toStdString();
+            const QString tip = shown(tree, row, Qt::ToolTipRole);
+            EXPECT_TRUE(tip.contains(refused[i])) << when << ": " << tip.toStdString();
+            EXPECT_TRUE(tip.contains(i == 0 ? "virtual dataset is not opened" : "names no raster format"))
+                << when << ": " << tip.toStdString();
+        }
+        EXPECT_EQ(appstate.project.keysNotRead(ProjectRowKind::Raster), refused) << when;
+    };
+    expectRefusedRows("opened");
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    {
+        QSettings saved(run.project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Images/size").toInt(), 2);
+        EXPECT_EQ(saved.value("Images/1/image").toString(), vrt);
+        EXPECT_EQ(saved.value("Images/2/image").toString(), other);
+    }
+
+    ASSERT_TRUE(w.LoadConfigFile(run.project)) << answers.boxes.join('\n').toStdString();
+    expectRefusedRows("opened again");
+}
+
 TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNamingThemAndNoKeepsThem)
 {
     VX_SKIP_WITHOUT_GL();
@@ -239,6 +295,88 @@ TEST(ProjectRowsWindow, EveryRemovalOfUnsavedMarkerChangesOrSheetItemsAsksNaming
     EXPECT_EQ(sheet.getItems().size(), 1);
     EXPECT_EQ(file->getMarkers().size(), 2);
     EXPECT_EQ(appstate.LASfiles.count(), 1);
+}
+
+// A project's WMS source whose map server does not answer today and its sheet (a line drawn,
+// an item of a kind this version does not draw) are rows of the project: Save writes both as
+// they were, and they are there when the project is opened again. Removing the WMS sources
+// asks the project's one question; No keeps them.
+TEST(ProjectRowsWindow, AWmsSourceWhoseServerIsAwayAndTheSheetSurviveSaveAndReopening)
+{
+    VX_SKIP_WITHOUT_GL();
+    const RefusedPort away;
+    ASSERT_GT(away.port(), 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/wms?map=ortho").arg(away.port());
+    const wmssourcedef source = wmsSourceAt(QStringLiteral("ortho 2019"), url);
+    AnswersNo answers;
+    answers.connects = true;
+    ProjectOfRows p(answers, [&](QSettings& qs) {
+        qs.beginWriteArray("WMSSources", 1);
+        qs.setArrayIndex(0);
+        source.Write(qs);
+        qs.endArray();
+        qs.setValue("Document/currentViewId", 1);
+        qs.beginGroup("Document");
+        qs.beginWriteArray("Items", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("type", "Hologram");
+        qs.setValue("label", "kept as it was");
+        qs.setValue("corner/x", 12.5);
+        qs.endArray();
+        qs.endGroup();
+    });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
+    Document& sheet = w.windowDocument()->document();
+
+    const auto expectRows = [&](const char* when, int drawn) {
+        ASSERT_EQ(tree.WmsEntries->childCount(), 1) << when;
+        EXPECT_EQ(appstate.project.keys(ProjectRowKind::WmsSource), QStringList{source.name}) << when;
+        EXPECT_TRUE(appstate.project.row(ProjectRowKind::Sheet, kSheetRow)) << when;
+        EXPECT_EQ(sheet.getItems().size(), drawn) << when;
+        EXPECT_EQ(sheet.unreadItemCount(), 1) << when;
+    };
+    expectRows("opened", 0);
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+
+    // A line drawn: the sheet's row holds it until a save.
+    sheet.addItem(QSharedPointer<Line>::create(1));
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Sheet, kSheetRow)->state, ProjectRowState::Edited);
+
+    // Removing the sources asks; No keeps them.
+    select(panel, tree.WmsEntries);
+    panel.removeSelectedItems();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_EQ(answers.asked[0], "Project Manager|Delete all WMS?");
+    EXPECT_EQ(tree.WmsEntries->childCount(), 1);
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+    const auto expectSaved = [&](const char* when) {
+        QSettings saved(run.project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("WMSSources/size").toInt(), 1) << when;
+        EXPECT_EQ(saved.value("WMSSources/1/Name").toString(), source.name) << when;
+        EXPECT_EQ(saved.value("WMSSources/1/Url").toString(), url) << when;
+        EXPECT_EQ(saved.value("WMSSources/1/Layers/1/Layer").toString(), "ortho") << when;
+        EXPECT_EQ(saved.value("Document/Items/size").toInt(), 2) << when;
+        EXPECT_EQ(saved.value("Document/Items/1/type").toString(), "class Line") << when;
+        EXPECT_EQ(saved.value("Document/Items/2/type").toString(), "Hologram") << when;
+        EXPECT_EQ(saved.value("Document/Items/2/label").toString(), "kept as it was") << when;
+        EXPECT_EQ(saved.value("Document/Items/2/corner/x").toDouble(), 12.5) << when;
+    };
+    expectSaved("saved");
+
+    ASSERT_TRUE(w.LoadConfigFile(run.project));
+    expectRows("opened again", 1);
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    expectSaved("saved again");
+    w.getProjectMngr()->clearTree();
+    EXPECT_TRUE(appstate.project.keys(ProjectRowKind::WmsSource).isEmpty());
 }
 
 // A project of one LAS and no camera whose cloud no view shows (its disk is away) saves no

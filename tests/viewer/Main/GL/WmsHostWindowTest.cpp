@@ -13,6 +13,7 @@
 #include "Settings/ViewerState.h"
 #include "WMS/WMSLayer.h"
 #include "support/WatchedPort.h"
+#include "support/WmsSourceFixture.h"
 
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
@@ -44,20 +45,6 @@ public:
     std::optional<wmssourcedef> dialogSource;
 };
 
-wmssourcedef sourceAt(const QString& name, const QString& url)
-{
-    wmssourcedef def;
-    def.name = name;
-    def.url = url;
-    def.version = QStringLiteral("1.3.0");
-    def.srs.name = QStringLiteral("EPSG:2180");
-    wmslayer layer;
-    layer.name = layer.title = QStringLiteral("ortho");
-    layer.set = true;
-    def.layers = {layer};
-    return def;
-}
-
 // A project of two sources on one server (one question for both), which also names that
 // server among "its" accepted hosts.
 void writeProject(const QString& path, const QString& url)
@@ -69,7 +56,7 @@ void writeProject(const QString& path, const QString& url)
     qs.beginWriteArray("WMSSources");
     for (int i = 0; i < 2; ++i) {
         qs.setArrayIndex(i);
-        sourceAt(QStringLiteral("ortho %1").arg(i), url + QStringLiteral("?map=%1").arg(i)).Write(qs);
+        wmsSourceAt(QStringLiteral("ortho %1").arg(i), url + QStringLiteral("?map=%1").arg(i)).Write(qs);
     }
     qs.endArray();
 }
@@ -193,7 +180,7 @@ TEST(WmsHostWindow, AProjectsMapServerIsAskedForOnceAndOnlyAfterYes)
             << "no map request from the accepted server";
 
         // A source put in the WMS dialog is the user's own: no question, its maps are asked.
-        answers.dialogSource = sourceAt(QStringLiteral("mine"), QStringLiteral("http://127.0.0.1:%1/wms").arg(other.port()));
+        answers.dialogSource = wmsSourceAt(QStringLiteral("mine"), QStringLiteral("http://127.0.0.1:%1/wms").arg(other.port()));
         run.window->form().actionOpen_WMS->trigger();
         ASSERT_EQ(appstate.WMSsources.count(), 3);
         ASSERT_NO_FATAL_FAILURE(lookDown(run));
