@@ -1,6 +1,7 @@
 #include "Widgets/FloatingWindowPlace.h"
 
 #include "Common/StartupFile.h"
+#include "fileio/NumberText.h"
 
 #include <QDockWidget>
 #include <QEvent>
@@ -117,10 +118,14 @@ FloatingWindowPlace::FloatingWindowPlace(QWidget* window, QWidget* anchor, const
     if (m_form == Kept::InGroup) {
         m_last = m_kept = settings.value(kGroup + QLatin1Char('/') + key).toRect();
     } else {
+        // A kept place is four whole numbers; one missing or that is no number (a garbled
+        // settings file) keeps no place, never a place at 0.
         const auto value = [&](const char* name) {
-            return settings.value(key + QLatin1Char('/') + QLatin1String(name), 0).toInt();
+            const QString text = settings.value(key + QLatin1Char('/') + QLatin1String(name)).toString();
+            return NumberText::wholeNumber(text.toStdString(), -1000000, 1000000);
         };
-        const QRect r(value("X"), value("Y"), value("W"), value("H"));
+        const auto x = value("X"), y = value("Y"), w = value("W"), h = value("H");
+        const QRect r = x && y && w && h ? QRect(int(*x), int(*y), int(*w), int(*h)) : QRect();
         m_last = m_kept = r.isValid() ? r : QRect();
     }
 }

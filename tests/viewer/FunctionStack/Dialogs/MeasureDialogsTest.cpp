@@ -165,6 +165,26 @@ void checkGeometryKept(const QString& key)
     again.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(again.geometry().topLeft(), storedGeometry(key).topLeft()) << "back where it was moved";
+    again.hide();
+
+    // A kept place with a part that is no number (a garbled settings file) is no place: the
+    // window opens as with nothing kept, never at 0 or at the other parts.
+    clearGeometry(key);
+    QRect fresh;
+    {
+        Dialog dialog;
+        dialog.show();
+        QCoreApplication::processEvents();
+        fresh = dialog.geometry();
+    }
+    storeGeometry(key, 300, 400, 500, 300);
+    QSettings(PRODUCER_NAME, APP_NAME).setValue(key + "/X", "abc");
+    {
+        Dialog dialog;
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.geometry(), fresh);
+    }
     clearGeometry(key);
 }
 
