@@ -1,5 +1,7 @@
 #include "Main/FailureReport.h"
 
+#include "Widgets/PlainMessageBox.h"
+
 #include <QTimer>
 
 FailureReport::FailureReport(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {}
@@ -9,7 +11,7 @@ void FailureReport::add(const QString& text)
     m_held << text;
     if (m_hooks.list)
         m_hooks.list(text);
-    // Once the opening that said it has ended: the failures of its other files join it.
+    // Once the step that said it has ended: the failures of its other files join it.
     if (!std::exchange(m_settling, true))
         QTimer::singleShot(0, this, [this] {
             m_settling = false;
@@ -19,11 +21,26 @@ void FailureReport::add(const QString& text)
 
 void FailureReport::settle()
 {
-    if (m_held.isEmpty() || m_settling || (m_hooks.busy && m_hooks.busy()))
+    if (m_held.isEmpty() || m_settling)
         return;
-    const QStringList failures = std::exchange(m_held, {});
-    if (m_hooks.box)
-        m_hooks.box(boxText(failures));
+    const bool busy = m_hooks.busy && m_hooks.busy();
+    if (m_box && m_box->isVisible()) {
+        m_inBox += std::exchange(m_held, {});
+        m_box->setInformativeText(boxText(m_inBox));
+        m_box->adjustSize();
+        return;
+    }
+    if (m_boxOfRunningWork && busy)
+        return;
+    m_inBox = std::exchange(m_held, {});
+    m_boxOfRunningWork = busy;
+    m_box = m_hooks.box ? m_hooks.box(boxText(m_inBox)) : nullptr;
+}
+
+void FailureReport::workEnded()
+{
+    m_boxOfRunningWork = false;
+    settle();
 }
 
 QString FailureReport::boxText(const QStringList& failures)

@@ -1,13 +1,18 @@
 #pragma once
-// The window's account of the files an opening could not read or convert: each failure goes
-// to the message list whole at once, and one box lists every failure said since the last box,
-// once nothing it may still add to is running (the conversions queued with it). Two clouds
-// that fail in one opening are named together, each with its reason; ten thousand missing
-// clouds of a project are one box, not ten thousand. GUI thread only.
+// The window's account of the files an opening could not read or convert. Each failure goes to
+// the message list whole at once. The failures said in one step (an opening's own reading of
+// its files) are shown together in one box as soon as that step ends, without holding the
+// window or waiting for the conversions queued with it; a failure said later joins that box
+// while the user has not closed it. One closed while its work still runs leaves the failures
+// that follow to one more box, once nothing they may add to is running: never a box per
+// failure, and ten thousand missing clouds of a project are one box. GUI thread only.
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+
+class PlainMessageBox;
 
 class FailureReport : public QObject {
     Q_OBJECT
@@ -15,15 +20,18 @@ public:
     struct Hooks {
         std::function<bool()> busy;                       // work is running that may fail too
         std::function<void(const QString&)> list;         // the message list, whole
-        std::function<void(const QString&)> box;          // one modal box
+        // A box that does not hold the window; null when none stays open to grow.
+        std::function<PlainMessageBox*(const QString&)> box;
     };
     explicit FailureReport(Hooks hooks, QObject* parent = nullptr);
 
     // One failure, a text that names the file and the reason.
     void add(const QString& text);
-    // Shows the box of the failures held, unless the work they belong with still runs; called
-    // again when it ends.
+    // Shows the failures held: in the box still open, else in a new one unless the work of a
+    // box the user closed still runs.
     void settle();
+    // The work that was running has ended (the conversion queue is empty): what it held is shown.
+    void workEnded();
     // The box's text for these failures (all of them up to kMostLines, then a count).
     static QString boxText(const QStringList& failures);
 
@@ -31,6 +39,9 @@ public:
 
 private:
     Hooks m_hooks;
-    QStringList m_held;
+    QStringList m_held;              // said, in no box yet
+    QStringList m_inBox;             // the open box's failures
+    QPointer<PlainMessageBox> m_box; // the box that grows, while the user has not closed it
+    bool m_boxOfRunningWork = false; // a box was shown while work ran that has not ended yet
     bool m_settling = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class PlainMessageBox;
 class QDialog;
 class QWidget;
 
@@ -25,6 +26,17 @@ public:
     // A box with an OK button (INotifier's kinds: Error shows `title` as the main line and
     // `text` as its informative text).
     virtual void message(QWidget* parent, MessageKind kind, const QString& title, const QString& text) = 0;
+    // A box with an OK button that does not hold the window, `title` its main line and `text`
+    // under it, for a list that grows while the work it belongs with goes on behind it (the
+    // failures of an opening whose conversions run). Returns the box, whose informative text
+    // the caller replaces while the user has not closed it; null where no box stays open (by
+    // default the text is a message() box, and nothing stays).
+    virtual PlainMessageBox* messageKeptOpen(QWidget* parent, MessageKind kind, const QString& title,
+                                             const QString& text)
+    {
+        message(parent, kind, title, text);
+        return nullptr;
+    }
     // A box with a main text, an informative text under it and the icon of `kind`, asking
     // Yes or No; true for Yes.
     virtual bool ask(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText,

@@ -37,6 +37,17 @@ void MainWindowDialogs::message(QWidget* parent, MessageKind kind, const QString
         PlainMessageBox::run(parent, iconOf(kind), title, text);
 }
 
+PlainMessageBox* MainWindowDialogs::messageKeptOpen(QWidget* parent, MessageKind kind, const QString& title,
+                                                    const QString& text)
+{
+    auto* box = new PlainMessageBox(parent, iconOf(kind), QString(), title, QMessageBox::Ok);
+    box->setInformativeText(text);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    return box;
+}
+
 bool MainWindowDialogs::ask(QWidget* parent, MessageKind kind, const QString& text, const QString& informativeText,
                             bool defaultYes)
 {

@@ -56,10 +56,12 @@ void MainWindow::createStatusBar()
     failureReport = new FailureReport(
         {[this] { return conversions().waitingCount() > 0 || conversions().startedCount() > 0; },
          [this](const QString& text) { statusInfo(text, mlError); },
-         [this](const QString& text) { dialogs().message(this, MessageKind::Error, tr("Error message"), text); }},
+         [this](const QString& text) {
+             return dialogs().messageKeptOpen(this, MessageKind::Error, tr("Error message"), text);
+         }},
         this);
-    // Queued: the box waits for the user, and the queue's signal comes while it holds its lock.
-    connect(&conversions(), &CloudConvertManager::queueEmptied, failureReport, &FailureReport::settle,
+    // Queued: a box may wait for the user, and the queue's signal comes while it holds its lock.
+    connect(&conversions(), &CloudConvertManager::queueEmptied, failureReport, &FailureReport::workEnded,
             Qt::QueuedConnection);
     connect(infoLabel, &QLabelClickable::clicked, this, &MainWindow::trig_infoLabel);
 

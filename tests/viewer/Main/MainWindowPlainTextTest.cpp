@@ -85,13 +85,17 @@ TEST(MainWindowPlainText, ACloudPathLikeAnImageTagIsShownAsItStandsAndOpensNothi
     }
 
     PipeWatch watch(pipe);
-    // The box is looked at once it is up, and closed.
+    // The box is looked at once it is up, and closed (the box of an opening's failures does
+    // not hold the window: it is no modal widget).
     QList<ShownLabel> shown;
     int boxesSeen = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        QMessageBox* box = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shownBox = qobject_cast<QMessageBox*>(top); shownBox && shownBox->isVisible())
+                box = shownBox;
+        if (!box)
             return;
         ++boxesSeen;
         for (QLabel* label : box->findChildren<QLabel*>())

@@ -1,6 +1,7 @@
 // What an opening could not read, said where it can be read, in the real main window on the
 // test command's virtual display: two truncated surveys opened together are named in one box,
-// each with its reason; a project's garbage, truncated, missing cloud and one of a type the
+// each with its reason; a truncated survey opened beside a large one is said while the large
+// one still converts; a project's garbage, truncated, missing cloud and one of a type the
 // viewer cannot read (scan.e57) keep their rows and are named together; a project of 10,000
 // missing clouds opens with one box, and the message list holds every one whole. Skips
 // without a display.
@@ -83,6 +84,14 @@ QMap<QString, QString> cloudRows(MainWindow& w)
     return rows;
 }
 
+// The lines of the box still open, as the user reads them now.
+QStringList keptOpenLines(const ProjectAnswers& answers)
+{
+    if (!answers.lastKeptOpen || !answers.lastKeptOpen->isVisible())
+        return {};
+    return (answers.lastKeptOpen->text() + '\n' + answers.lastKeptOpen->informativeText()).split('\n');
+}
+
 } // namespace
 
 TEST(OpeningFailuresWindow, TwoTruncatedSurveysOpenedTogetherAreNamedInOneBoxEachWithItsReason)
@@ -94,6 +103,7 @@ TEST(OpeningFailuresWindow, TwoTruncatedSurveysOpenedTogetherAreNamedInOneBoxEac
     const QString b = truncatedSurvey(dir, "south.las", 2);
     ProjectAnswers answers;
     answers.clouds = {a, b};
+    answers.keptOpen = true;
     RealWindow run(dir.filePath("user"), &answers);
     ASSERT_TRUE(run.exposed);
     MainWindow& w = *run.window;
@@ -102,19 +112,59 @@ TEST(OpeningFailuresWindow, TwoTruncatedSurveysOpenedTogetherAreNamedInOneBoxEac
     VX_ASSERT_WITHIN(120000, idle(w) && !answers.boxes.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
-    const QStringList lines = answers.boxes[0].split('\n');
-    EXPECT_EQ(lines[0], "Error message|2 files could not be opened:") << answers.boxes[0].toStdString();
+    // The box does not hold the window, and the one failing later joins it.
+    EXPECT_FALSE(answers.lastKeptOpen->isModal());
+    const QStringList lines = keptOpenLines(answers);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(0, 2), (QStringList{"Error message", "2 files could not be opened:"}))
+        << lines.join('\n').toStdString();
     const QMap<QString, QString> rows = cloudRows(w);
     ASSERT_EQ(rows.keys(), (QStringList{a, b}));
     for (const QString& path : {a, b}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_EQ(lines.filter(path).size(), 1) << answers.boxes[0].toStdString();
+        EXPECT_EQ(lines.filter(path).size(), 1) << lines.join('\n').toStdString();
         EXPECT_FALSE(rows[path].isEmpty()) << "the row says why";
         EXPECT_FALSE(w.statusHistory().filter(path).isEmpty()) << "the message list holds it";
     }
     // Each line is the reason itself, past the name: not just "conversion failed".
-    for (const QString& line : lines.mid(1))
+    for (const QString& line : lines.mid(2))
         EXPECT_GT(line.size(), QString(a).size() + 15) << line.toStdString();
+    answers.lastKeptOpen->close();
+    w.getProjectMngr()->clearTree();
+}
+
+// A survey cut short opened beside a large one: its failure is said while the large one still
+// converts, not once the queue is done; the large one then converts, and no second box follows.
+// One conversion at a time, the cut one first: the large one's run starts only after the cut
+// one has failed, so the box comes before it can end whatever the machine's load.
+TEST(OpeningFailuresWindow, ACutSurveyIsSaidWhileALargeOneOpenedWithItStillConverts)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    appstate.app_cache_dir = dir.filePath("cache");
+    const QString cut = truncatedSurvey(dir, "cut.las", 4);
+    const QString large = writeGeneratedSurvey(dir, generatedSurveyOptions(1500000), "large.las");
+    ProjectAnswers answers;
+    answers.clouds = {cut, large};
+    answers.keptOpen = true;
+    RealWindow run(dir.filePath("user"), &answers);
+    ASSERT_TRUE(run.exposed);
+    MainWindow& w = *run.window;
+    w.conversions().setMaxJobsSource([] { return 1; });
+    bool largeStillConverting = false;
+    answers.onKeptOpen = [&] { largeStillConverting = w.conversions().knows(large); };
+    answers.boxes.clear();
+    w.form().actionOpen_point_cloud->trigger();
+    VX_ASSERT_WITHIN(120000, !answers.boxes.isEmpty());
+    EXPECT_TRUE(largeStillConverting) << "said before the large survey's conversion ended";
+    EXPECT_TRUE(answers.boxes[0].startsWith("Error message|")) << answers.boxes[0].toStdString();
+    EXPECT_TRUE(answers.boxes[0].contains(cut)) << answers.boxes[0].toStdString();
+    EXPECT_FALSE(answers.boxes[0].contains(large)) << answers.boxes[0].toStdString();
+    VX_ASSERT_WITHIN(120000, idle(w) && w.getProjectMngr()->getLoadedClouds().first == 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
+    EXPECT_TRUE(cloudRows(w).value(large).isEmpty());
+    answers.lastKeptOpen->close();
     w.getProjectMngr()->clearTree();
 }
 
@@ -136,6 +186,7 @@ TEST(OpeningFailuresWindow, AProjectsUnreadableCloudsKeepTheirRowsAndAreNamedTog
     writeProject(project, {good, garbage, truncated, e57, missing});
 
     ProjectAnswers answers;
+    answers.keptOpen = true;
     RealWindow run(dir.filePath("user"), &answers);
     ASSERT_TRUE(run.exposed);
     MainWindow& w = *run.window;
@@ -143,9 +194,9 @@ TEST(OpeningFailuresWindow, AProjectsUnreadableCloudsKeepTheirRowsAndAreNamedTog
     VX_ASSERT_WITHIN(120000, idle(w) && !answers.boxes.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
-    const QString box = answers.boxes[0];
-    EXPECT_TRUE(box.startsWith("Error message|4 files could not be opened:")) << box.toStdString();
-    const QStringList lines = box.split('\n');
+    const QStringList lines = keptOpenLines(answers);
+    const QString box = lines.join('\n');
+    EXPECT_TRUE(box.startsWith("Error message\n4 files could not be opened:")) << box.toStdString();
     for (const QString& path : {garbage, truncated, e57, missing}) {
         SCOPED_TRACE(path.toStdString());
         ASSERT_EQ(lines.filter(path).size(), 1) << box.toStdString();
@@ -159,6 +210,7 @@ TEST(OpeningFailuresWindow, AProjectsUnreadableCloudsKeepTheirRowsAndAreNamedTog
     EXPECT_TRUE(rows.value(e57).contains(e57)) << rows.value(e57).toStdString();
     VX_EXPECT_WITHIN(120000, w.getProjectMngr()->getLoadedClouds().first == 1);
     EXPECT_EQ(w.getProjectMngr()->askedCloudsNotLoaded().size(), 4);
+    answers.lastKeptOpen->close();
     w.getProjectMngr()->clearTree();
 }
 
