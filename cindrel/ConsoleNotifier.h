@@ -19,4 +19,9 @@ public:
     {
         qWarning().noquote() << title + QLatin1String(" ") + text;
     }
+    // The console has one channel: the notice is said once.
+    void showNotice(MessageKind kind, const QString& title, const QString& text) override
+    {
+        showMessage(kind, title, text);
+    }
 };

@@ -29,4 +29,13 @@ public:
     // window lists the failures of one opening together in one box; by default each is a
     // box of its own.
     virtual void reportFailure(const QString& text) { showMessage(MessageKind::Error, QStringLiteral("Error message"), text); }
+    // A notice the user must see: work lost, left out or refused, an operation failed, and why.
+    // The message list holds it whole, the information line shows it (held against routine
+    // lines) and a box of `kind` under `title` shows it: never only a line the window's width
+    // cuts or the next line replaces.
+    virtual void showNotice(MessageKind kind, const QString& title, const QString& text)
+    {
+        showStatus(text, kind == MessageKind::Critical || kind == MessageKind::Error ? mlError : mlWarning);
+        showMessage(kind, title, text);
+    }
 };

@@ -412,8 +412,7 @@ void MainWindow::doClearCacheOperation()
         const QString text = tr("There are still some files in cache directory. Please close all windows using "
                                 "cache directories except ")
             + kProgramTitle + tr(" before clearing cache.");
-        statusInfo(text, mlError);
-        dialogs().message(this, MessageKind::Information, tr("Information"), text);
+        showNotice(MessageKind::Information, tr("Information"), text);
     }
     CacheVersionFile::createCacheVerFile(appstate.app_cache_dir);
 }

@@ -89,16 +89,14 @@ void CloudConvertManager::connectJob(CloudFileConverter* job)
     connect(job, &CloudFileConverter::publishPossibilityPointCloudError, this,
             [this](QString text, MessageLevel level) { m_notifier.showStatus(text, level); });
     // Edits the user loses are never only a line the next line replaces.
-    connect(job, &CloudFileConverter::editsNotice, this, [this](QString text) {
-        m_notifier.showStatus(text, mlWarning);
-        m_notifier.showMessage(MessageKind::Warning, tr("Class edits"), text);
-    });
+    connect(job, &CloudFileConverter::editsNotice, this,
+            [this](QString text) { m_notifier.showNotice(MessageKind::Warning, tr("Class edits"), text); });
     // A cloud whose cache has no room stays in the project, its entry saying why, as any
     // other that could not be converted now; the box says what to free or change.
     connect(job, &CloudFileConverter::publishInsufficientDiscSpace, this,
             [this, file = job->fileToConvert()](QString text) {
                 m_host.conversionFailed(file, text);
-                m_notifier.showMessage(MessageKind::Information, tr("Cache device error"), text);
+                m_notifier.showNotice(MessageKind::Information, tr("Cache device error"), text);
             });
     const quint64 id = ++nextJobId;
     jobIds.insert(job, id);

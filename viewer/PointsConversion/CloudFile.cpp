@@ -441,10 +441,8 @@ void CloudFile::cacheFoundDamaged(const QString& problem)
         notifier.showStatus(CloudFileConverter::rebuildNotice(fileName, problem), mlWarning);
         cacheState = CacheState::Rebuilding;
     }
-    if (!editsLine.isEmpty()) {
-        notifier.showStatus(editsLine, mlWarning);
-        notifier.showMessage(MessageKind::Warning, tr("Class edits"), editsLine);
-    }
+    if (!editsLine.isEmpty())
+        notifier.showNotice(MessageKind::Warning, tr("Class edits"), editsLine);
     dropPoints();
     if (cacheState == CacheState::Rebuilding)
         rebuildCache();

@@ -33,7 +33,7 @@ bool OperationController::canPerformOperations()
 {
     if (!clouds.isAnyLasChangingLocation())
         return true;
-    host.notifier().showMessage(
+    host.notifier().showNotice(
         MessageKind::Information, QCoreApplication::translate("OperationController", "Information"),
         QCoreApplication::translate("OperationController",
                                     "Cannot perform operation because clouds are moving to another memory location"));
@@ -52,8 +52,8 @@ void OperationController::removeServerOperations(OperationMap& operations)
         dropped = true;
     }
     if (dropped)
-        host.notifier().showMessage(MessageKind::Information, QStringLiteral("Information"),
-                                    QStringLiteral("Cannot edit server clouds"));
+        host.notifier().showNotice(MessageKind::Information, QStringLiteral("Information"),
+                                   QStringLiteral("Cannot edit server clouds"));
 }
 
 bool OperationController::removeUnstorableOperations(OperationMap& operations)
@@ -92,8 +92,8 @@ bool OperationController::removeUnstorableOperations(OperationMap& operations)
     }
     if (refusals.isEmpty())
         return false;
-    host.notifier().showMessage(MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
-                                refusals.join(QLatin1Char('\n')));
+    host.notifier().showNotice(MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
+                               refusals.join(QLatin1Char('\n')));
     return true;
 }
 
@@ -150,9 +150,9 @@ int OperationController::apply(const OperationMap& operations, bool revert)
                 if (!sourceFileHasUncommitedChanges(it.key()))
                     markEditFile(it.key(), {cacheTools::SEditMark::State::LetGo, std::nullopt});
             }
-            host.notifier().showMessage(MessageKind::Error,
-                                        QCoreApplication::translate("OperationController", "Error message"),
-                                        it.key() + ": " + userErrorText(e, it.key()));
+            host.notifier().showNotice(MessageKind::Error,
+                                       QCoreApplication::translate("OperationController", "Error message"),
+                                       it.key() + ": " + userErrorText(e, it.key()));
             continue;
         }
         pushSourceOperations(operation);
@@ -248,8 +248,8 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations)
         it = operations.erase(it);
     }
     if (!reasons.isEmpty())
-        host.notifier().showMessage(MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
-                                    reasons.join(QLatin1Char('\n')));
+        host.notifier().showNotice(MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
+                                   reasons.join(QLatin1Char('\n')));
     return refused;
 }
 
@@ -332,7 +332,7 @@ bool OperationController::updateSourceFile(const QString& fileName)
                 removeEditFile(fileName);
             else
                 markPending(fileName);
-            host.notifier().showMessage(
+            host.notifier().showNotice(
                 MessageKind::Error, QCoreApplication::translate("OperationController", "Error message"),
                 QCoreApplication::translate("OperationController", "The classes could not be saved into %1: %2")
                     .arg(fileName, userErrorText(e, fileName)));
@@ -353,7 +353,7 @@ bool OperationController::updateSourceFile(const QString& fileName)
         removeEditFile(fileName);
         host.setCloudChanged(fileName, false);
         if (!cacheFailure.isEmpty())
-            host.notifier().showMessage(
+            host.notifier().showNotice(
                 MessageKind::Warning, QCoreApplication::translate("OperationController", "Warning"),
                 QCoreApplication::translate("OperationController",
                                             "The classes were saved into %1, but its cache on disk could not be "

@@ -155,15 +155,16 @@ void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, b
     job->deleteLater();
     // What the converter said on its standard error is the reason the user needs.
     const QString said = errors.isEmpty() ? QString() : QStringLiteral(":\n") + errors;
+    // The panel's line is cut to its width: the whole reason goes to the message list and a box.
     if (crashed) {
         emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
-        warningBox(tr("Vexal Viewer"), tr("Conversion Problem:") + " " + tr("Cindrel crashed") + said);
+        m_services.notifier->showNotice(MessageKind::Error, tr("Vexal Viewer"),
+                                        tr("Conversion Problem:") + " " + tr("Cindrel crashed") + said);
     } else if (exitCode != 0) {
         const QString text =
             tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode);
         emit pmMessage(text);
-        statusInfo(text, mlError);
-        warningBox(tr("Vexal Viewer"), text + said);
+        m_services.notifier->showNotice(MessageKind::Error, tr("Vexal Viewer"), text + said);
     } else {
         emit pmMessage(tr("Export of %1 file(s) finished").arg(count));
     }
@@ -185,7 +186,7 @@ void ProjectManagerWidget::onExportFailedToStart(CloudExportJob* job, const QStr
     const int count = job->cloudCount();
     job->deleteLater();
     emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
-    warningBox(tr("Vexal Viewer"), tr("Cannot start Cindrel") + ": " + error);
+    m_services.notifier->showNotice(MessageKind::Error, tr("Vexal Viewer"), tr("Cannot start Cindrel") + ": " + error);
 }
 
 // ---- histograms ----

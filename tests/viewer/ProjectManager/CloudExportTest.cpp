@@ -185,7 +185,8 @@ TEST_F(ExportFixture, AFailedConversionIsReportedWithTheConvertersOwnWords)
     EXPECT_TRUE(box.contains(pathOf(a))) << box.toStdString();
 }
 
-// A converter that crashes, and one that cannot be started, each say so with the reason.
+// A converter that crashes, and one that cannot be started, each say so with the reason, in a
+// box and whole in the message list (the panel's line is cut to its width).
 TEST_F(ExportFixture, ACrashAndAFailedStartAreToldWithTheirReason)
 {
     velkorEntry* a = addSurvey("a.las", 100);
@@ -208,6 +209,7 @@ TEST_F(ExportFixture, ACrashAndAFailedStartAreToldWithTheirReason)
     ASSERT_TRUE(waitForMessage("Export of 1 file(s) failed"));
     QString box = notifier.messageTexts().last();
     EXPECT_EQ(box, "Vexal Viewer|Conversion Problem: Cindrel crashed:\nreading the input: out of memory");
+    EXPECT_EQ(notifier.statusTexts().last(), "Conversion Problem: Cindrel crashed:\nreading the input: out of memory");
 
     messages.clear();
     program(QByteArray("\x7f" "ELF not a program", 20));
@@ -215,6 +217,7 @@ TEST_F(ExportFixture, ACrashAndAFailedStartAreToldWithTheirReason)
     ASSERT_TRUE(waitForMessage("Export of 1 file(s) failed"));
     box = notifier.messageTexts().last();
     EXPECT_TRUE(box.startsWith("Vexal Viewer|Cannot start Cindrel: ")) << box.toStdString();
+    EXPECT_EQ("Vexal Viewer|" + notifier.statusTexts().last(), box);
     EXPECT_EQ(panel->exportsRunning(), 0);
 }
 

@@ -178,8 +178,7 @@ void Editor::reportEdited(int count, const QStringList& skipped)
     shell.showPanelMessage(text + tr("; %n cloud(s) left out", nullptr, int(skipped.size())));
     const QString whole =
         text + tr("; left out, their caches hold no point ids: %1").arg(skipped.join(QStringLiteral(", ")));
-    shell.notifier().showStatus(whole, mlWarning);
-    shell.notifier().showMessage(MessageKind::Information, tr("Information"), whole);
+    shell.notifier().showNotice(MessageKind::Information, tr("Information"), whole);
 }
 
 SelectionResult Editor::selectForReport(int viewId, const SelectionArea& area)
