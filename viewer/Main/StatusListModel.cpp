@@ -19,6 +19,12 @@ StatusListModel::StatusListModel(QWidget* parent)
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("listView"));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A message is read whole: a long one wraps to the list's width, never cut off at its edge.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list);
     setWindowTitle(tr("Status"));
 }

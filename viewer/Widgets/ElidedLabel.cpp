@@ -1,5 +1,7 @@
 #include "Widgets/ElidedLabel.h"
 
+#include "Widgets/PlainMessageBox.h"
+
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -47,6 +49,9 @@ void ElidedLabel::elide()
         return;
     }
     const int room = contentsRect().width() - std::max(indent(), 0);
-    setText(fontMetrics().elidedText(m_whole, Qt::ElideMiddle, std::max(room, 0)));
+    const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideMiddle, std::max(room, 0));
+    setText(shown);
+    // A line cut to the width is read whole under the pointer.
+    setToolTip(shown == m_whole ? QString() : plainToolTip(m_whole));
     update();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line label that keeps its whole text and shows as much of it as its width allows,
-// cut in the middle; it shows more again when it grows. Its text never widens its layout, so
-// a bar of such labels fits any window: the layout gives them their width. GUI thread only.
+// cut in the middle, and the whole text as its tool tip while it is cut; it shows more again
+// when it grows. Its text never widens its layout, so a bar of such labels fits any window:
+// the layout gives them their width. GUI thread only.
 #include <QLabel>
 
 class ElidedLabel : public QLabel {

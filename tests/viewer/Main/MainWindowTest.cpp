@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -697,6 +698,49 @@ TEST(MainWindowStatus, HistoryDialogListsNewestFirstAndErrorsAreBoxes)
     w.errorString("the converter failed");
     EXPECT_THAT(stage.dialogs.messages,
                 ElementsAre(QStringLiteral("%1|Error message|the converter failed").arg(int(MessageKind::Error))));
+}
+
+// A notice of work left out, far longer than the information line: the line shows its two
+// ends and the whole text under the pointer, a routine line after it does not take its place,
+// a box shows it, and the message list opened from the line shows it whole, wrapped to the
+// list's width.
+TEST(MainWindowStatus, ALongNoticeIsReadWholeUnderThePointerInABoxAndInTheMessageList)
+{
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    w.show();
+    w.resize(1024, 700);
+    const QString notice = "19539 points edited; left out, their caches hold no point ids: "
+        + QString("/media/surveyor/drive-2026/projects/the-long-named-strip-folder/").repeated(4) + "mobile.txt";
+    w.showNotice(MessageKind::Information, "Information", notice);
+    w.statusInfo("a.las added", mlInfo);
+    EXPECT_THAT(stage.dialogs.messages,
+                ElementsAre(QStringLiteral("%1|Information|%2").arg(int(MessageKind::Information)).arg(notice)));
+    VX_ASSERT_WITHIN(30000, w.infoLine()->text().contains(QChar(0x2026)));
+    EXPECT_TRUE(w.infoLine()->text().endsWith("mobile.txt")) << "the name is not cut off";
+    QTextDocument tip;
+    tip.setHtml(w.infoLine()->toolTip());
+    EXPECT_EQ(tip.toPlainText(), notice) << "the whole line under the pointer";
+    w.statusInfo("short", mlWarning);
+    EXPECT_TRUE(w.infoLine()->toolTip().isEmpty()) << "a line shown whole needs no tool tip";
+
+    bool checked = false;
+    stage.dialogs.onExec = [&](QDialog& d) {
+        auto& history = dynamic_cast<StatusListModel&>(d);
+        history.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+        QListView& list = *history.listView();
+        const QModelIndexList rows = list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, notice, 1,
+                                                         Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << "the list holds the notice whole";
+        const QRect shown = list.visualRect(rows[0]);
+        EXPECT_LE(shown.right(), list.viewport()->width()) << "not cut at the list's edge";
+        EXPECT_GE(shown.height(), 3 * list.fontMetrics().height()) << "wrapped to the list's width";
+        checked = true;
+        history.hide();
+    };
+    QTest::mouseClick(w.infoLine(), Qt::LeftButton);
+    EXPECT_TRUE(checked);
 }
 
 TEST(MainWindowStatus, DebugGaugesWithAZeroMaximum)

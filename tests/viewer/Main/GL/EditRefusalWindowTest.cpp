@@ -14,6 +14,7 @@
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 
+#include "Main/StatusListModel.h"
 #include "Main/WindowEditor.h"
 #include "PointsConversion/CloudFile.h"
 #include "PointsSelection/RectArea.h"
@@ -26,7 +27,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QListView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +49,15 @@ public:
     {
         messages << title + "|" + text;
     }
+    // A dialog the window runs is handed to `onExec` (the test drives it) and then cancelled.
+    int exec(QDialog& dialog) override
+    {
+        if (onExec)
+            onExec(dialog);
+        return UnattendedDialogs::exec(dialog);
+    }
     QStringList messages;
+    std::function<void(QDialog&)> onExec;
 };
 
 // A tmpfs of `inodes` files mounted at `folder` for the object's life; mounted() false where
@@ -250,6 +264,34 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
     EXPECT_TRUE(whole[0].endsWith(text));
     EXPECT_EQ(boxes.messages.filter("Information|" + whole[0]).size(), 1) << boxes.messages.join('\n').toStdString();
     EXPECT_TRUE(run.said().endsWith(" points edited; 1 cloud(s) left out")) << run.said().toStdString();
+
+    // The information line, cut to its width, holds the whole notice under the pointer; the
+    // message list a click on it opens shows it whole, wrapped to the list's width.
+    QLabel& line = *run.window->infoLine();
+    if (line.text() != whole[0]) {
+        QTextDocument tip;
+        tip.setHtml(line.toolTip());
+        EXPECT_EQ(tip.toPlainText(), whole[0]);
+    }
+    bool listed = false;
+    boxes.onExec = [&](QDialog& d) {
+        auto* history = qobject_cast<StatusListModel*>(&d);
+        ASSERT_TRUE(history);
+        history->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(history));
+        QListView& list = *history->listView();
+        const QModelIndexList rows =
+            list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, whole[0], 1, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        const QRect shown = list.visualRect(rows[0]);
+        EXPECT_LE(shown.right(), list.viewport()->width());
+        const int needed = list.fontMetrics().horizontalAdvance(whole[0]) / std::max(list.viewport()->width(), 1) + 1;
+        EXPECT_GE(shown.height(), needed * list.fontMetrics().lineSpacing()) << "every line of it shown";
+        listed = true;
+        history->hide();
+    };
+    QTest::mouseClick(&line, Qt::LeftButton);
+    EXPECT_TRUE(listed) << "a click on the line opens the message list";
 }
 
 // A file-size limit below the cubes' size: the edit's box names the system's reason, as Save

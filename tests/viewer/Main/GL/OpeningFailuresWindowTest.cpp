@@ -69,6 +69,14 @@ void openProject(MainWindow& w, ProjectAnswers& answers, const QString& project)
     w.findChild<QAction*>("actionOpen_configuration")->trigger();
 }
 
+// File > Open point cloud, with `clouds` picked; the boxes are counted from here on.
+void openClouds(MainWindow& w, ProjectAnswers& answers, const QStringList& clouds)
+{
+    answers.clouds = clouds;
+    answers.boxes.clear();
+    w.form().actionOpen_point_cloud->trigger();
+}
+
 bool idle(MainWindow& w)
 {
     return w.conversions().waitingCount() == 0 && w.conversions().startedCount() == 0;
@@ -102,13 +110,11 @@ TEST(OpeningFailuresWindow, TwoTruncatedSurveysOpenedTogetherAreNamedInOneBoxEac
     const QString a = truncatedSurvey(dir, "north.las", 1);
     const QString b = truncatedSurvey(dir, "south.las", 2);
     ProjectAnswers answers;
-    answers.clouds = {a, b};
     answers.keptOpen = true;
     RealWindow run(dir.filePath("user"), &answers);
     ASSERT_TRUE(run.exposed);
     MainWindow& w = *run.window;
-    answers.boxes.clear();
-    w.form().actionOpen_point_cloud->trigger();
+    openClouds(w, answers, {a, b});
     VX_ASSERT_WITHIN(120000, idle(w) && !answers.boxes.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(answers.boxes.size(), 1) << answers.boxes.join("\n---\n").toStdString();
@@ -145,7 +151,6 @@ TEST(OpeningFailuresWindow, ACutSurveyIsSaidWhileALargeOneOpenedWithItStillConve
     const QString cut = truncatedSurvey(dir, "cut.las", 4);
     const QString large = writeGeneratedSurvey(dir, generatedSurveyOptions(1500000), "large.las");
     ProjectAnswers answers;
-    answers.clouds = {cut, large};
     answers.keptOpen = true;
     RealWindow run(dir.filePath("user"), &answers);
     ASSERT_TRUE(run.exposed);
@@ -153,8 +158,7 @@ TEST(OpeningFailuresWindow, ACutSurveyIsSaidWhileALargeOneOpenedWithItStillConve
     w.conversions().setMaxJobsSource([] { return 1; });
     bool largeStillConverting = false;
     answers.onKeptOpen = [&] { largeStillConverting = w.conversions().knows(large); };
-    answers.boxes.clear();
-    w.form().actionOpen_point_cloud->trigger();
+    openClouds(w, answers, {cut, large});
     VX_ASSERT_WITHIN(120000, !answers.boxes.isEmpty());
     EXPECT_TRUE(largeStillConverting) << "said before the large survey's conversion ended";
     EXPECT_TRUE(answers.boxes[0].startsWith("Error message|")) << answers.boxes[0].toStdString();
