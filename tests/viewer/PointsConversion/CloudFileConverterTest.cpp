@@ -6,6 +6,8 @@
 #include "TestFiles.h"
 #include "support/TestData.h"
 
+#include "Common/LocalPath.h"
+
 #include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
 #include "support/CloudPointsRead.h"
@@ -14,6 +16,7 @@
 #include "support/KilledAtWriterStep.h"
 #include "support/SystemErrorText.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -25,6 +28,8 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -1158,6 +1163,37 @@ INSTANTIATE_TEST_SUITE_P(All, SharedLasFiles,
                                      c = '_';
                              return n;
                          });
+
+// Two surveys of one folder whose names differ only in bytes of the desktop's 8-bit encoding
+// ("\xe9.las" and "\xe8.las" in "\xd6l", Latin-1) each get a cache of their own, named as the
+// window names it, and the cache's origin file names its source byte for byte. Both names
+// were one "?" to the cache's name, so the second survey was drawn from the first one's cache.
+TEST_F(ConversionTest, SurveysNamedInAnEightBitEncodingGetCachesOfTheirOwn)
+{
+    const QByteArray folder = LocalPath::toBytes(dir.path()) + "/\xd6l";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString root = dir.filePath("roots");
+    QStringList bases;
+    for (const auto& [file, count] : {std::pair{QByteArray("\xe9.las"), 300}, std::pair{QByteArray("\xe8.las"), 500}}) {
+        const QString plain = dir.filePath("plain.las");
+        writeLas(plain, gridPoints(count));
+        const QByteArray bytes = folder + '/' + file;
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), bytes.constData()), 0);
+        const QString survey = LocalPath::fromBytes(bytes);
+        cacheBase = cacheTools::getCacheFilePath(root, survey) + cacheTools::getEncryptedFileName(survey);
+        EXPECT_EQ(cacheTools::getEncryptedFileName(survey),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        ASSERT_EQ(convertOnce(survey), 1);
+        EXPECT_EQ(readCache(cacheBase).points, count) << bytes.toHex().toStdString();
+        EXPECT_EQ(cacheTools::readOriginFile(QFileInfo(cacheBase).path()), survey);
+        bases << cacheBase;
+    }
+    EXPECT_NE(bases[0], bases[1]);
+    EXPECT_EQ(readCache(bases[0]).points, 300) << "the second survey's conversion left the first one's cache";
+    for (const QByteArray& file : {QByteArray("\xe9.las"), QByteArray("\xe8.las")})
+        ::unlink((folder + '/' + file).constData());
+    ::rmdir(folder.constData());
+}
 
 TEST_F(ConversionTest, SharedFileWithoutPointsIsRefused)
 {
