@@ -449,6 +449,69 @@ TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
     }
 }
 
+// A point's colour is one colour in the viewer's cache, through both of its passes (the
+// records, and the blocks the noise pass reads), and in the converter's: 16-bit colours over
+// their whole range by their high byte, and colours that are 8-bit in 16-bit fields (a file
+// whose largest is 255) as they are.
+TEST_F(ConversionTest, ColoursReadTheSameThroughEveryPathOfBothPrograms)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> values; // each channel takes them in turn
+        int shift;                         // what the cache keeps: value >> shift
+    } cases[] = {
+        {"sixteenBit", {0, 1, 127, 128, 255, 256, 257, 4095, 32767, 32768, 65279, 65280, 65534, 65535}, 8},
+        {"eightBitIn16BitFields", {0, 1, 127, 128, 254, 255}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString las = dir.filePath(QStringLiteral("%1.las").arg(c.name));
+        const std::size_t k = c.values.size();
+        std::vector<LasPoint> points;
+        std::map<int, SRGBA> expected;
+        for (int i = 0; i < 600; ++i) {
+            const std::uint16_t r = c.values[i % k], g = c.values[(i + 1) % k], b = c.values[(i / 3 + 2) % k];
+            points.push_back(point(500000.0 + (i % 30) * 0.5, 5400000.0 + (i / 30) * 0.5, 10.0 + (i % 7), 2, 1, r, g, b));
+            expected[i] = SRGBA(std::uint8_t(r >> c.shift), std::uint8_t(g >> c.shift), std::uint8_t(b >> c.shift), 255);
+        }
+        writeLas(las, points);
+        // The viewer's caches keep each point's id; the converter's keep none: its colours are
+        // compared as how many points have each.
+        const auto coloursOf = [](const SCacheContent& content) {
+            std::map<int, SRGBA> seen;
+            for (std::size_t i = 0; i < content.ids.size(); ++i)
+                seen[content.ids[i]] = content.colors[i];
+            return seen;
+        };
+        const auto countsOf = [](const auto& colours) {
+            std::map<std::tuple<int, int, int>, int> counts;
+            for (const SRGBA& rgba : colours)
+                ++counts[{rgba.r, rgba.g, rgba.b}];
+            return counts;
+        };
+        std::vector<SRGBA> expectedColours;
+        for (const auto& [id, rgba] : expected)
+            expectedColours.push_back(rgba);
+        for (const bool removeNoise : {false, true}) {
+            cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1%2").arg(c.name).arg(int(removeNoise)));
+            CloudFileConverter job;
+            prepare(job, las, etLAS, removeNoise);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            EXPECT_EQ(coloursOf(readCache(cacheBase)), expected) << "the viewer's cache, noise left out: " << removeNoise;
+        }
+        const QString converted = dir.filePath(QStringLiteral("cindrel/%1").arg(c.name));
+        QDir().mkpath(QFileInfo(converted).path());
+        QProcess cindrel;
+        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
+        ASSERT_TRUE(cindrel.waitForFinished(120000));
+        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
+        const SCacheContent converters = readCache(converted);
+        EXPECT_EQ(converters.points, qint64(points.size()));
+        EXPECT_EQ(countsOf(converters.colors), countsOf(expectedColours)) << "the converter's cache";
+    }
+}
+
 // A LAS 1.4 record's scanner channel, which no cache holds, is said dropped once per cloud
 // with how many, in the words and count the converter says of its cache: the records read where
 // they lie and the same compressed (decoded in blocks); a survey on channel 0 alone says nothing.
