@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +336,21 @@ TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsNeverReadAsWhole)
     EXPECT_GT(killedAfterRecord, 2);
 }
 
+// The converter's cache of `las` at `base` (its folder made), read as the viewer's is; none,
+// with the converter's words as a failure, when it made none.
+std::optional<SCacheContent> convertersCache(const QString& las, const QString& base)
+{
+    QDir().mkpath(QFileInfo(base).path());
+    QProcess cindrel;
+    cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", base + ".cache"});
+    if (!cindrel.waitForFinished(120000) || cindrel.exitStatus() != QProcess::NormalExit || cindrel.exitCode() != 0) {
+        ADD_FAILURE() << "the converter made no cache of " << las.toStdString() << ": "
+                      << cindrel.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return readCache(base);
+}
+
 struct ColorCase {
     const char* name;
     std::uint16_t channelMax;
@@ -386,15 +402,11 @@ TEST_F(ConversionTest, APureRedSurveyIsRedInTheViewersCacheAndTheConverters)
         for (const SRGBA& c : viewers.colors)
             ASSERT_EQ(c, SRGBA(255, 0, 0, 255)) << "the viewer's cache";
 
-        const QString converted = dir.filePath(QStringLiteral("cindrel%1/red").arg(red));
-        QDir().mkpath(QFileInfo(converted).path());
-        QProcess cindrel;
-        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
-        ASSERT_TRUE(cindrel.waitForFinished(120000));
-        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
-        const SCacheContent converters = readCache(converted);
-        ASSERT_EQ(converters.colors.size(), points.size());
-        for (const SRGBA& c : converters.colors)
+        const std::optional<SCacheContent> converters =
+            convertersCache(las, dir.filePath(QStringLiteral("cindrel%1/red").arg(red)));
+        ASSERT_TRUE(converters);
+        ASSERT_EQ(converters->colors.size(), points.size());
+        for (const SRGBA& c : converters->colors)
             ASSERT_EQ(c, SRGBA(255, 0, 0, 255)) << "the converter's cache";
     }
 }
@@ -439,13 +451,10 @@ TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
             QFile::remove(cacheBase + ".hdr");
         }
 
-        const QString converted = dir.filePath(QStringLiteral("cindrel/%1").arg(c.name));
-        QDir().mkpath(QFileInfo(converted).path());
-        QProcess cindrel;
-        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
-        ASSERT_TRUE(cindrel.waitForFinished(120000));
-        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
-        EXPECT_EQ(counts(readCache(converted)), expected) << "the converter's cache";
+        const std::optional<SCacheContent> converters =
+            convertersCache(las, dir.filePath(QStringLiteral("cindrel/%1").arg(c.name)));
+        ASSERT_TRUE(converters);
+        EXPECT_EQ(counts(*converters), expected) << "the converter's cache";
     }
 }
 
@@ -500,15 +509,11 @@ TEST_F(ConversionTest, ColoursReadTheSameThroughEveryPathOfBothPrograms)
             ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
             EXPECT_EQ(coloursOf(readCache(cacheBase)), expected) << "the viewer's cache, noise left out: " << removeNoise;
         }
-        const QString converted = dir.filePath(QStringLiteral("cindrel/%1").arg(c.name));
-        QDir().mkpath(QFileInfo(converted).path());
-        QProcess cindrel;
-        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
-        ASSERT_TRUE(cindrel.waitForFinished(120000));
-        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
-        const SCacheContent converters = readCache(converted);
-        EXPECT_EQ(converters.points, qint64(points.size()));
-        EXPECT_EQ(countsOf(converters.colors), countsOf(expectedColours)) << "the converter's cache";
+        const std::optional<SCacheContent> converters =
+            convertersCache(las, dir.filePath(QStringLiteral("cindrel/%1").arg(c.name)));
+        ASSERT_TRUE(converters);
+        EXPECT_EQ(converters->points, qint64(points.size()));
+        EXPECT_EQ(countsOf(converters->colors), countsOf(expectedColours)) << "the converter's cache";
     }
 }
 
