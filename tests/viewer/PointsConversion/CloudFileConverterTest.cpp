@@ -225,6 +225,30 @@ TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
     EXPECT_FALSE(cubeFiles(cacheBase).isEmpty());
 }
 
+// A survey replaced on disk by another and opened again in the same process: its cache is built
+// again and read as the new survey. The cubes read before were still read through the
+// descriptors this thread kept of the files the new ones were renamed over: the window drew the
+// old survey's points from the new cache.
+TEST_F(ConversionTest, ASurveyReplacedOnDiskIsReadFromItsNewCacheInTheSameProcess)
+{
+    const QString las = dir.filePath("survey.las");
+    std::vector<LasPoint> before, after;
+    for (int i = 0; i < 600; ++i) {
+        before.push_back(point(500000.0 + (i % 30) * 0.5, 5400000.0 + (i / 30) * 0.5, 10.0 + (i % 7), 2, 1, 60000, 0, 0));
+        after.push_back(point(500000.0 + (i % 30) * 0.5, 5400000.0 + (i / 30) * 0.5, 10.0 + (i % 7), 2, 1, 0, 200, 0));
+    }
+    after.push_back(point(500010.0, 5400010.0, 12.0, 2, 1, 0, 200, 0)); // another header: another count
+    writeLas(las, before);
+    ASSERT_EQ(convertOnce(las), 1);
+    EXPECT_EQ(readCache(cacheBase).colors.front(), SRGBA(234, 0, 0, 255));
+    writeLas(las, after);
+    ASSERT_EQ(convertOnce(las), 1);
+    const SCacheContent read = readCache(cacheBase);
+    EXPECT_EQ(read.points, 601);
+    for (const SRGBA& c : read.colors)
+        ASSERT_EQ(c, SRGBA(0, 200, 0, 255)) << "a point of the survey replaced";
+}
+
 TEST_F(ConversionTest, CubesOfAnEarlierConversionDoNotJoinTheNewCache)
 {
     const QString las = dir.filePath("survey.las");
