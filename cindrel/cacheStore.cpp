@@ -100,43 +100,30 @@ void preparePoints(const Point* points, std::size_t n, const PointRules& rules, 
     float* intensity = chunk.intensities.get() + at;
     ClassCode* cls = chunk.classes.get() + at;
     const double x0 = rules.x0, y0 = rules.y0, z0 = rules.z0;
-    const int colourShift = rules.colourShift;
+    const PointColours::Depth colours = rules.colours;
     // Classes come in long runs of one: four counts taken in turn, so that no count waits for
     // the one before it. Codes beyond a byte (text clouds only) are counted one by one.
     std::array<std::array<std::uint32_t, 256>, 4> counts{};
     std::size_t channels = 0; // scanner channels dropped, for the account
     // A text's intensities are reals beyond a record's range: the summary spans them.
     float intensityLo = chunk.intensityLo, intensityHi = chunk.intensityHi;
-    const auto store = [&](auto colourOf) {
-        for (std::size_t j = 0; j < n; ++j) {
-            const CacheFields p = LasPointValues::cached(points[j]);
-            xyz[3 * j] = float(p.x - x0);
-            xyz[3 * j + 1] = float(p.y - y0);
-            xyz[3 * j + 2] = float(p.z - z0);
-            intensity[j] = p.intensity;
-            intensityLo = std::min(intensityLo, p.intensity);
-            intensityHi = std::max(intensityHi, p.intensity);
-            cls[j] = p.cls;
-            channels += p.channelDropped;
-            if (p.cls < 256) [[likely]]
-                ++counts[j & 3][p.cls];
-            else
-                chunk.classCounts.add(p.cls, 1);
-            const std::uint32_t colour = colourOf(p);
-            std::memcpy(rgba + j, &colour, sizeof colour);
-        }
-    };
-    // The four bytes r, g, b, a as they lie in memory.
-    const auto bytes = [](std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-        return r | g << 8 | b << 16 | std::uint32_t(255) << 24;
-    };
-    if (rules.coloured)
-        store([&](const CacheFields& p) {
-            return bytes(std::uint8_t(p.red >> colourShift), std::uint8_t(p.green >> colourShift), std::uint8_t(p.blue >> colourShift));
-        });
-    else
-        store([&](const CacheFields&) { return bytes(PointColours::kGreyWithoutColour, PointColours::kGreyWithoutColour,
-                                                     PointColours::kGreyWithoutColour); });
+    for (std::size_t j = 0; j < n; ++j) {
+        const CacheFields p = LasPointValues::cached(points[j]);
+        xyz[3 * j] = float(p.x - x0);
+        xyz[3 * j + 1] = float(p.y - y0);
+        xyz[3 * j + 2] = float(p.z - z0);
+        intensity[j] = p.intensity;
+        intensityLo = std::min(intensityLo, p.intensity);
+        intensityHi = std::max(intensityHi, p.intensity);
+        cls[j] = p.cls;
+        channels += p.channelDropped;
+        if (p.cls < 256) [[likely]]
+            ++counts[j & 3][p.cls];
+        else
+            chunk.classCounts.add(p.cls, 1);
+        const PointColours::SCached colour = PointColours::cached(p.red, p.green, p.blue, colours);
+        rgba[j] = SRGBA(colour.red, colour.green, colour.blue, 255);
+    }
     for (int c = 0; c < 256; ++c)
         chunk.classCounts.narrow[std::size_t(c)] += counts[0][c] + counts[1][c] + counts[2][c] + counts[3][c];
     chunk.channelsDropped += qint64(channels);
@@ -265,7 +252,13 @@ void cacheWriter::Store::begin(const SVector3d& origin)
 PointRules cacheWriter::Store::rules(int colourShift) const
 {
     const SVector3d& o = m_writer.m_origin;
-    return PointRules{o.x, o.y, o.z, m_coloured, colourShift};
+    // An input without colours among coloured ones keeps its records' colours (0, black), as an
+    // 8-bit input would; grey is for an output without colours.
+    const PointColours::Depth colours = !m_coloured ? PointColours::Depth::None
+                                        : colourShift == PointColours::shiftOf(PointColours::Depth::Bits16)
+                                            ? PointColours::Depth::Bits16
+                                            : PointColours::Depth::Bits8;
+    return PointRules{o.x, o.y, o.z, colours};
 }
 
 void cacheWriter::Store::queue(BuilderChunk& chunk, std::size_t n, qsizetype input, std::function<void()> prepare)

@@ -101,11 +101,11 @@ struct ClassCounts {
 };
 
 // How a chunk's points become the cache's: coordinates relative to the first point, colours as
-// the cache keeps them (the high byte of 16-bit ones; grey when the clouds carry none).
+// the cache keeps them (PointColours::cached of the input's depth; grey when the clouds carry
+// none).
 struct PointRules {
     double x0, y0, z0;
-    bool coloured;
-    int colourShift;
+    PointColours::Depth colours;
 };
 
 class cacheWriter::Store {

@@ -512,7 +512,7 @@ void cacheWriter::convertToOne()
             // often rounded): the store that found out gathered what they hold, and the points
             // are stored again from a clean start with it.
             TempFilePool::getInstance().closeAll();
-            if (!cacheTools::removeCacheFiles(QFileInfo(m_work).absolutePath(), QFileInfo(m_work).fileName()))
+            if (!cacheTools::removeCacheFiles(LocalPath::folderOf(m_work), QFileInfo(m_work).fileName()))
                 throw std::runtime_error("cacheWriter - " + m_work.toStdString()
                                          + ": the files of the first store cannot be removed");
             m_guessing = false;

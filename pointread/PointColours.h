@@ -27,4 +27,19 @@ constexpr Depth depthOf(std::uint16_t maxRed, std::uint16_t maxGreen, std::uint1
 // The right shift that brings a colour of that depth to 8 bits.
 constexpr int shiftOf(Depth depth) { return depth == Depth::Bits16 ? 8 : 0; }
 
+struct SCached {
+    std::uint8_t red = 0, green = 0, blue = 0;
+};
+
+// A point's colour as both programs' caches hold it, from its record's 16-bit fields and its
+// survey's depth: the high bytes of 16-bit colours, 8-bit ones as they are, the grey without
+// colours.
+constexpr SCached cached(std::uint16_t red, std::uint16_t green, std::uint16_t blue, Depth depth)
+{
+    if (depth == Depth::None)
+        return {kGreyWithoutColour, kGreyWithoutColour, kGreyWithoutColour};
+    const int shift = shiftOf(depth);
+    return {std::uint8_t(red >> shift), std::uint8_t(green >> shift), std::uint8_t(blue >> shift)};
+}
+
 } // namespace PointColours

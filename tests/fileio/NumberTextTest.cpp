@@ -30,8 +30,9 @@ TEST(NumberText, WritesPrintfsFormsWithAPointUnderADecimalComma)
     for (const double v : values) {
         for (const int digits : {0, 3, 6, 12}) {
             EXPECT_EQ(NumberText::fixed(v, digits), printfOf("%.*f", digits, v)) << v;
-            if (digits > 0)
+            if (digits > 0) {
                 EXPECT_EQ(NumberText::general(v, digits), printfOf("%.*g", digits, v)) << v;
+            }
         }
     }
     EXPECT_EQ(NumberText::fixed(0.5), "0.500000") << "std::to_string's six decimals";

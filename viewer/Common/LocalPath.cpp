@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -236,9 +237,22 @@ bool isFile(const QString& name)
 
 QString absolute(const QString& name)
 {
-    if (name.isEmpty())
-        return name;
-    return QDir::cleanPath(QDir::isAbsolutePath(name) ? name : QDir::currentPath() + QLatin1Char('/') + name);
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name);
+    // The working folder by its bytes: QDir::currentPath() takes it as UTF-8.
+    char* const working = ::getcwd(nullptr, 0);
+    if (!working)
+        return QDir::cleanPath(name);
+    const QString folder = fromBytes(QByteArray(working));
+    std::free(working);
+    return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+QString folderOf(const QString& name)
+{
+    const QString path = absolute(name);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 QString canonical(const QString& name)

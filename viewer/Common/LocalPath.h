@@ -48,8 +48,12 @@ bool exists(const QString& name);
 // loses them).
 bool isFile(const QString& name);
 // The name made absolute against the working folder and cleaned ("a/../b" is "b"), its kept
-// bytes kept (QFileInfo::absoluteFilePath() loses them).
+// bytes kept, the working folder's too (QFileInfo::absoluteFilePath() and absolutePath() lose
+// both: they go through Qt's UTF-8 form of the name).
 QString absolute(const QString& name);
+// The folder that holds the name, absolute() ("/" for a name in the root), its kept bytes
+// kept: what QFileInfo(name).absolutePath() would be if it kept them.
+QString folderOf(const QString& name);
 // The absolute name without links, "." or ".." (realpath), by its bytes; empty when the name
 // names nothing there.
 QString canonical(const QString& name);

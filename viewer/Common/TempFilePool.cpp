@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QMutex TempFilePool::mutex;
@@ -62,6 +63,18 @@ std::string keyOf(const QString& fileName)
     return LocalPath::toBytes(fileName).toStdString();
 }
 
+// Whether the name names another file now than the descriptor held: one renamed over it (a
+// cube of a cache built again), whose bytes the held descriptor would never read. A name that
+// names nothing now keeps its descriptor.
+bool replacedSince(const QFile& file, const std::string& key)
+{
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(file.handle(), &held) != 0 || ::stat(key.c_str(), &named) != 0)
+        return false;
+    return held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+}
+
 } // namespace
 
 TempFilePool::TempFilePool()
@@ -102,8 +115,13 @@ QFile& TempFilePool::getTempFile(const QString& fileName, QIODevice::OpenMode mo
     const std::string key = keyOf(fileName);
     const QString name = LocalPath::fromBytes(QByteArray::fromStdString(key));
     auto it = tempFiles.find(key);
-    if (it != tempFiles.end() && it->second.file->openMode() != mode) {
-        // Reopened in the other mode: as a new entry, so that a failure is handled alike.
+    // A reader reads what the name names: a file renamed over the one held is opened anew. (A
+    // writer keeps the file it was writing, whatever was moved since.)
+    const bool replaced =
+        it != tempFiles.end() && mode == QIODevice::ReadOnly && replacedSince(*it->second.file, key);
+    if (it != tempFiles.end() && (it->second.file->openMode() != mode || replaced)) {
+        // Reopened in the other mode, or as the file named now: as a new entry, so that a
+        // failure is handled alike.
         tempFiles.erase(it);
         --g_totalPooled;
         it = tempFiles.end();

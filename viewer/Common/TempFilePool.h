@@ -36,7 +36,8 @@ public:
     // errorString(); the failure is logged as a warning and not kept, so the next request
     // tries again.
     QFile& getTempFile(const QString& fileName);
-    // The file opened read-only; the same rules.
+    // The file opened read-only; the same rules. The file the name names now: one renamed over
+    // the file held since (a cache built again) is opened anew.
     QFile& getReadOnlyTempFile(const QString& fileName);
 
     // Closes and forgets every file of this pool. Calling thread's pool only.

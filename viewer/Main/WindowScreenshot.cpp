@@ -7,6 +7,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererNeighbours.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "Views/Viewport.h"
 #include "Views/Window/ViewWindow.h"
@@ -15,7 +16,6 @@
 #include <QImageWriter>
 #include <QMainWindow>
 #include <QScreen>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -172,42 +172,6 @@ void WindowScreenshot::check()
         saveAndClose(Outcome::TimedOut);
 }
 
-namespace {
-
-bool isArgb32(QImage::Format f)
-{
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
-}
-
-// The views' frame put into the window's picture at `at` (device pixels), replacing what lies
-// there, on this thread alone. QPainter and QImage's conversions hand large images to Qt's
-// thread pools, whose waits never end when a thread cannot be started (an address-space limit
-// the window starts in): the picture run would hang at its last step. False when either
-// image is not of a 32-bit form, for QPainter to do it.
-bool copyPixels(const QImage& from, QImage& into, QPoint at)
-{
-    if (!isArgb32(from.format()) || !isArgb32(into.format()))
-        return false;
-    const QRect target = QRect(at, from.size()) & into.rect();
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(from.constScanLine(y - at.y())) + (target.left() - at.x());
-        QRgb* dst = reinterpret_cast<QRgb*>(into.scanLine(y)) + target.left();
-        for (int x = 0; x < target.width(); ++x) {
-            QRgb p = src[x];
-            if (from.format() == QImage::Format_RGB32)
-                p |= 0xff000000u;
-            else if (from.format() == QImage::Format_ARGB32 && into.format() == QImage::Format_ARGB32_Premultiplied)
-                p = qPremultiply(p);
-            else if (from.format() == QImage::Format_ARGB32_Premultiplied && into.format() == QImage::Format_ARGB32)
-                p = qUnpremultiply(p);
-            dst[x] = into.format() == QImage::Format_RGB32 ? (p | 0xff000000u) : p;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 void WindowScreenshot::saveAndClose(Outcome outcome)
 {
     m_timer.stop();
@@ -223,13 +187,8 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         const double ratio = picture.devicePixelRatio();
         const QPoint origin(qRound(at.x() * ratio), qRound(at.y() * ratio));
         if (RenderingEngine* engine = renderer.getRenderingEngine()) {
-            QImage shown = engine->shownFrame();
-            if (!shown.isNull() && !copyPixels(shown, picture, origin)) {
-                shown.setDevicePixelRatio(ratio);
-                QPainter painter(&picture);
-                painter.setCompositionMode(QPainter::CompositionMode_Source);
-                painter.drawImage(at, shown);
-            }
+            // On this thread alone: the run may be one whose window can start no thread.
+            ImageOnOneThread::place(picture, engine->shownFrame(), origin);
         }
         const QSet<int> open = renderer.getViewportSplitter().getViewportsIds();
         for (const ViewPtr& view : *renderer.getViewList()) {

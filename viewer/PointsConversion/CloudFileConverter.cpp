@@ -422,7 +422,7 @@ void CloudFileConverter::removeStaleCache()
                    << "could not be removed whole; the new one replaces it";
     // Built by this build from now on: an earlier build's name no longer excuses a missing record.
     if (!base.fileName().isEmpty())
-        CacheVersionFile::forgetEarlier(QFileInfo(base.absolutePath()).absolutePath(), base.fileName());
+        CacheVersionFile::forgetEarlier(LocalPath::folderOf(LocalPath::folderOf(m_internalNameXYZ)), base.fileName());
 }
 
 bool CloudFileConverter::commitCache(CubeCacheWriter& writer, const SCacheBox& box,

@@ -288,7 +288,7 @@ CacheCheck::Verdict CacheCheck::checkAgainst(const QString& folder, const QStrin
     // A cache this build made proves itself by its record, or it is damaged; only an earlier
     // build's cache (the merger's caches keep no record either) is checked without one.
     const bool required = naming == cacheTools::CubeNaming::Built
-                          && CacheVersionFile::recordRequired(QFileInfo(dir.absolutePath()).absolutePath(), cacheName);
+                          && CacheVersionFile::recordRequired(LocalPath::folderOf(folder), cacheName);
     const bool recorded = LocalPath::exists(recordPath);
     if (!recorded && required)
         return garbled(recordPath, tr("the cache's check record is missing"));

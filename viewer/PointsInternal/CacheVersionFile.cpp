@@ -177,7 +177,7 @@ QHash<QString, Known>& knownRoots()
 
 QString keyOf(const QString& cacheRoot)
 {
-    return QDir::cleanPath(QFileInfo(cacheRoot).absoluteFilePath());
+    return LocalPath::absolute(cacheRoot);
 }
 
 // An earlier build's root takes this build's form with the caches it holds now.

@@ -1,6 +1,7 @@
 #include "PointsInternal/HDDPointsCache.h"
 
 #include "Common/BaseClass.h"
+#include "Common/LocalPath.h"
 #include "PointsInternal/BBoxFileReader.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/CacheCheck.h"
@@ -43,14 +44,13 @@ HDDPointsCache::HDDPointsCache(QString source, bool server, std::optional<CacheC
       cacheName(cacheTools::getEncryptedFileName(sourceName)), cacheFolder(folderOf(cacheName, server)),
       classesFile(cacheFolder + cacheName + ".classList")
 {
-    const QDir folder(cacheFolder);
     // The caches of server downloads are the merger's, whose cubes carry the copy's number.
     const cacheTools::CubeNaming naming = server ? cacheTools::CubeNaming::Merged : cacheTools::CubeNaming::Built;
     // The record as the check that opened the cache read it and compared it with the cache:
     // read once, so what the cubes are proven by is what was checked. What it holds of each
     // cube's content is proven as the cube is read.
     if (!checked) {
-        const CacheCheck::Verdict verdict = CacheCheck::check(QDir(cacheFolder).absolutePath(), cacheName, naming);
+        const CacheCheck::Verdict verdict = CacheCheck::check(LocalPath::absolute(cacheFolder), cacheName, naming);
         checked = verdict.record;
         // A cache that fails its check is damaged from the start: nothing is drawn from it.
         if (!verdict.whole()) {
@@ -66,7 +66,7 @@ HDDPointsCache::HDDPointsCache(QString source, bool server, std::optional<CacheC
             if (cube.content)
                 proofs.insert(cacheName + cube.name, std::make_shared<CubeProof>(*cube.content, record->highestClass));
     for (const QString& name : cacheTools::listCubeFiles(cacheFolder, cacheName, naming))
-        cubes.append(HDDCube(folder.absoluteFilePath(name), proofs.value(name)));
+        cubes.append(HDDCube(LocalPath::absolute(cacheFolder + name), proofs.value(name)));
 }
 
 void HDDPointsCache::reportDamage(const QString& problem)

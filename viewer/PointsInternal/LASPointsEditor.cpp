@@ -127,7 +127,7 @@ void LASPointsEditor::writeBack()
 void LASPointsEditor::updateCacheHdrFile() const
 {
     const QString hdr = headerCopyPath(fileName);
-    if (!QFileInfo(hdr).dir().exists())
+    if (!LocalPath::exists(LocalPath::folderOf(hdr)))
         return; // the cloud has no cache: nothing to keep valid
     const auto header = cacheTools::readHeaderBytes(fileName);
     try {

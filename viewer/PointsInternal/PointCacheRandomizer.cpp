@@ -4,6 +4,7 @@
 #include "PointsInternal/cacheTools.h"
 #include "PointsInternal/detail/CubeShuffle.h"
 
+#include "Common/LocalPath.h"
 #include "Common/LogCategories.h"
 #include "Common/TempFilePool.h"
 #include "fileio/ParallelLoop.h"
@@ -212,10 +213,9 @@ qint64 PointCacheRandomizer::shuffleCubeFile(const QString& path, std::mt19937_6
 
 bool PointCacheRandomizer::randomize(bool isSrvCloud)
 {
-    const QFileInfo prefix(pathPrefix);
-    const QString folder = prefix.path();
+    const QString folder = LocalPath::folderOf(pathPrefix);
     endEarly();
-    const QStringList cubes = cacheTools::listCubeFiles(folder, prefix.fileName());
+    const QStringList cubes = cacheTools::listCubeFiles(folder, QFileInfo(pathPrefix).fileName());
     const int sz = int(cubes.size());
     if (!m_earlyCubes.isEmpty() && cubes != m_earlyCubes)
         throw std::runtime_error("PointCacheRandomizer::randomize - " + pathPrefix.toStdString() + ": "

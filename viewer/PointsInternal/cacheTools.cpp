@@ -67,11 +67,12 @@ QString cacheTools::cacheRoot()
 QByteArray cacheTools::pathBytes(const QString& path)
 {
     // Windows-1250 where the code page holds every character, so that caches made elsewhere
-    // still match; UTF-8 otherwise, where Windows-1250 would turn distinct characters into
-    // one "?" and let two sources share a cache.
+    // still match; the name's own bytes otherwise (UTF-8, and the bytes a name in the desktop's
+    // 8-bit encoding keeps), where Windows-1250 or Qt's UTF-8 would turn distinct characters
+    // into one "?" and let two sources share a cache.
     if (PathCodec::canEncodeCp1250(path))
         return PathCodec::toCp1250(path);
-    return path.toUtf8();
+    return LocalPath::toBytes(path);
 }
 
 QString cacheTools::getEncryptedFileName(const QString& fileName)
@@ -320,7 +321,7 @@ void cacheTools::writeOriginFile(const QString& folder, const QString& sourcePat
 {
     const QByteArray bytes = PathCodec::canEncodeCp1250(sourcePath)
                                  ? PathCodec::toCp1250(sourcePath)
-                                 : kUtf8Mark + sourcePath.toUtf8();
+                                 : kUtf8Mark + LocalPath::toBytes(sourcePath);
     writeWhole(folder + "/" + kOriginFileName, bytes, "writeOriginFile");
 }
 
@@ -331,7 +332,7 @@ std::optional<QString> cacheTools::readOriginFile(const QString& folder)
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (bytes.startsWith(kUtf8Mark))
-        return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+        return LocalPath::fromBytes(bytes.mid(kUtf8Mark.size()));
     return PathCodec::fromCp1250(bytes);
 }
 

@@ -29,7 +29,8 @@ public:
     static QString cacheRoot();
 
     // The bytes a path is named by: Windows-1250 when that code page holds every character
-    // of it, else UTF-8.
+    // of it, else the name's own bytes (LocalPath::toBytes: UTF-8, and the bytes kept of a name
+    // in the desktop's 8-bit encoding).
     static QByteArray pathBytes(const QString& path);
     // MD5 of pathBytes(fileName), 32 lower-case hexadecimal digits.
     static QString getEncryptedFileName(const QString& fileName);
@@ -106,7 +107,8 @@ public:
     static bool isCacheValidFor(const QString& basePath, const QString& sourcePath);
 
     // OriginFile.info of a folder: the source path as Windows-1250 bytes, no line end; a path
-    // Windows-1250 cannot hold is written as a UTF-8 byte-order mark and UTF-8 bytes.
+    // Windows-1250 cannot hold is written as a UTF-8 byte-order mark and the name's own bytes
+    // (LocalPath::toBytes).
     static constexpr const char* kOriginFileName = "OriginFile.info";
     static void writeOriginFile(const QString& folder, const QString& sourcePath);
     static std::optional<QString> readOriginFile(const QString& folder);

@@ -1,5 +1,7 @@
 #include "PointsInternal/ccPointCacheRandomizer.h"
 
+#include "Common/LocalPath.h"
+
 #include "PointsInternal/PointCacheRandomizer.h"
 #include "PointsInternal/cacheTools.h"
 #include "PointsInternal/detail/CubeShuffle.h"
@@ -60,9 +62,8 @@ void ccPointCacheRandomizer::randomizerSetEndFlag()
 
 bool ccPointCacheRandomizer::randomize()
 {
-    const QFileInfo prefix(pathPrefix);
-    const QString folder = prefix.path();
-    const QString name = prefix.fileName();
+    const QString folder = LocalPath::folderOf(pathPrefix);
+    const QString name = QFileInfo(pathPrefix).fileName();
     const QRegularExpression legacy(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(name) + "_[-0-9]+_[-0-9]+_[-0-9]+(_[0-9]+)?.xyz"));
     QStringList cubes = cacheTools::listCubeFiles(folder, name);

@@ -128,7 +128,7 @@ void PointsSelector::selectKept(const PointsProviderPtr& provider, const Selecti
     // the tests and the selection use; the replay reads every data type, in the same order
     // (the order of a pass does not depend on its data types; the replay checks the ids).
     const int dataTypes = DT_COORDS | DT_CLASSES | DT_IDS | DT_LASTS
-                          | (filter.getIntensities().isEmpty() ? 0 : DT_INTENSITIES);
+                          | (filter.getIntensities().isEmpty() ? 0 : int(DT_INTENSITIES));
     SelectionFeed feed(provider->getCopy(), dataTypes, culling, readContext, kReadPortion,
                        [&area, &filter, &clipping](const PointsBuffer& b, int* places) {
                            return passingPoints(b, area, filter, clipping, places);

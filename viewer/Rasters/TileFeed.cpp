@@ -2,6 +2,7 @@
 
 #include "Common/ScopedInfo.h"
 #include "Rasters/Tile.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <optional>
 
@@ -49,15 +49,7 @@ bool copyOnto(QImage& image, const QImage& block, const QPointF& at)
     const std::optional<QPoint> corner = wholePixelCorner(at);
     if (!corner)
         return false;
-    const int rx = corner->x(), ry = corner->y();
-    const int x0 = std::max(rx, 0), y0 = std::max(ry, 0);
-    const int x1 = std::min(rx + block.width(), image.width());
-    const int y1 = std::min(ry + block.height(), image.height());
-    if (x1 <= x0 || y1 <= y0)
-        return true; // nothing of it on the tile
-    const size_t bytes = size_t(x1 - x0) * 4;
-    for (int y = y0; y < y1; ++y)
-        std::memcpy(image.scanLine(y) + size_t(x0) * 4, block.constScanLine(y - ry) + size_t(x0 - rx) * 4, bytes);
+    ImageOnOneThread::place(image, block, *corner);
     return true;
 }
 
@@ -234,7 +226,8 @@ ImagePtr TileFeed::paint(const QueueItem& item, bool& delivered)
             clear();
             if (!painter)
                 painter.emplace(image.data());
-            painter->drawImage(at, block);
+            // In bands this thread paints alone: Qt's pool may have no thread to start.
+            ImageOnOneThread::paintInBands(*painter, QRectF(image->rect()), [&] { painter->drawImage(at, block); });
         }
         delivered = true;
     }

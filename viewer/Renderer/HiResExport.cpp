@@ -5,6 +5,7 @@
 #include "Renderer/PrintImageWriter.h"
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/RenderingEngine.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 #include "RenderingEngine/RenderingPortionDataFeed.h"
 #include "Settings/ViewerState.h"
 #include "Common/LogCategories.h"
@@ -272,7 +273,8 @@ void HiResExport::tilePortionsDone()
     paintTexts(tile, w, h);
     QPainter out(&image);
     out.setCompositionMode(QPainter::CompositionMode_Source);
-    out.drawImage(currentTile.pixelRect.m_XMin, image.height() - h - currentTile.pixelRect.m_YMin, tile);
+    const QPointF corner(currentTile.pixelRect.m_XMin, image.height() - h - currentTile.pixelRect.m_YMin);
+    ImageOnOneThread::paintInBands(out, QRectF(corner, QSizeF(w, h)), [&] { out.drawImage(corner, tile); });
     out.end();
     QTimer::singleShot(0, this, &HiResExport::renderNextTileOrFinish);
 }

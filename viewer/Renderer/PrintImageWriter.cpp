@@ -1,5 +1,6 @@
 #include "Renderer/PrintImageWriter.h"
 #include "Common/FileReplace.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 
 #include <QFileInfo>
 
@@ -31,7 +32,7 @@ void unmapDevice(thandle_t, tdata_t, toff_t) {}
 
 bool writeTiff(const QImage& source, QIODevice& device, double dpi)
 {
-    const QImage image = source.convertToFormat(QImage::Format_RGB888);
+    const QImage image = ImageOnOneThread::converted(source, QImage::Format_RGB888);
     TIFF* tif = TIFFClientOpen("sheet", "w", &device, readDevice, writeDevice, seekDevice, closeDevice, sizeDevice,
                                mapDevice, unmapDevice);
     if (!tif)

@@ -2,6 +2,7 @@
 #include "Common/FileReplace.h"
 
 #include "Common/LogCategories.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 #include "Settings/ViewerState.h"
 
 #include <QDateTime>
@@ -23,19 +24,24 @@ QImage makePlaceholder()
     QImage image(512, 512, QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 6));
-    painter.setBrush(QColor(40, 40, 40));
-    const QRectF globe(96, 96, 320, 320);
-    painter.drawEllipse(globe);
-    painter.setBrush(Qt::NoBrush);
-    for (double w : {0.5, 0.0})
-        painter.drawEllipse(QRectF(256 - 160 * w, 96, 320 * w, 320));
-    painter.drawLine(QPointF(96, 256), QPointF(416, 256));
-    for (double dy : {-90.0, 90.0}) {
-        const double half = std::sqrt(160.0 * 160.0 - dy * dy);
-        painter.drawLine(QPointF(256 - half, 256 + dy), QPointF(256 + half, 256 + dy));
-    }
+    // In bands this thread paints alone: shapes this large go to Qt's pool, which may have no
+    // thread to start (a memory limit), and the window would wait for good. Not antialiased:
+    // an antialiased edge is a piece of its own at every pixel, too many for a band.
+    ImageOnOneThread::paintInBands(painter, QRectF(image.rect()), [&] {
+        painter.setPen(QPen(QColor(90, 90, 90), 6));
+        painter.setBrush(QColor(40, 40, 40));
+        const QRectF globe(96, 96, 320, 320);
+        painter.drawEllipse(globe);
+        painter.setBrush(Qt::NoBrush);
+        for (double w : {0.5, 0.0})
+            painter.drawEllipse(QRectF(256 - 160 * w, 96, 320 * w, 320));
+        painter.drawLine(QPointF(96, 256), QPointF(416, 256));
+        for (double dy : {-90.0, 90.0}) {
+            const double half = std::sqrt(160.0 * 160.0 - dy * dy);
+            painter.drawLine(QPointF(256 - half, 256 + dy), QPointF(256 + half, 256 + dy));
+        }
+    });
+    painter.end();
     return image;
 }
 

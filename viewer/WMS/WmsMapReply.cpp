@@ -1,5 +1,7 @@
 #include "WMS/WmsMapReply.h"
 
+#include "RenderingEngine/ImageOnOneThread.h"
+
 #include "WMS/WmsUrl.h"
 
 #include <QBuffer>
@@ -53,7 +55,7 @@ WmsMapReply read(const QByteArray& body, const QString& contentType, int maxSide
         return refuse(QStringLiteral("the answer is not an image"));
     if (image.width() > maxSide || image.height() > maxSide)
         return refuse(QStringLiteral("image of %1 × %2 pixels refused").arg(image.width()).arg(image.height()));
-    r.image = image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+    r.image = ImageOnOneThread::converted(image, QImage::Format_ARGB32);
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/LogCategories.h"
 #include "Common/StringUtils.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 #include "Settings/ViewerState.h"
 #include "WMS/CDiskCache.h"
 #include "WMS/WmsMapReply.h"
@@ -388,7 +389,7 @@ bool wmssource::checkCacheTile(const Request_t& req)
         diskCache->restore(base, image);
         if (image.isNull())
             image = QImage(QFileInfo(diskCache->dirPath(), found).filePath());
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        image = ImageOnOneThread::converted(image, QImage::Format_ARGB32);
         it->mapdata = QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
         it->iwidth = image.width();
         it->iheight = image.height();

@@ -473,14 +473,17 @@ inline const BitOffsets& bitOffsets()
 typedef double Lanes4 __attribute__((vector_size(32)));
 #define QUILLANT_LANE_SUMS 1
 
-// (y, z, x, w) of (x, y, z, w): GCC and clang name the same permutation differently.
-inline Lanes4 nextLanes(const Lanes4& d)
+// o += e * (y, z, x, w) of e = (x, y, z, w): the products off the diagonal. GCC and clang name
+// the same permutation differently. The vectors go by reference: a 32-byte vector passed or
+// returned by value travels one way where AVX is on and another where it is not, and the
+// callers are of both kinds.
+QUILLANT_INLINE void addNextLanesProduct(Lanes4& o, const Lanes4& e)
 {
 #if defined(__clang__)
-    return __builtin_shufflevector(d, d, 1, 2, 0, 3);
+    o += e * __builtin_shufflevector(e, e, 1, 2, 0, 3);
 #else
     typedef long long LaneOrder4 __attribute__((vector_size(32)));
-    return __builtin_shuffle(d, LaneOrder4{1, 2, 0, 3});
+    o += e * __builtin_shuffle(e, LaneOrder4{1, 2, 0, 3});
 #endif
 }
 #endif
@@ -753,13 +756,13 @@ struct K_normalsOfCells {
             for (int k = 0; k < both; ++k) {
                 const Lanes4 e0 = m0 - P[c0[k]], e1 = m1 - P[c1[k]], e2 = m2 - P[c2[k]], e3 = m3 - P[c3[k]];
                 d0 += e0 * e0;
-                o0 += e0 * nextLanes(e0);
+                addNextLanesProduct(o0, e0);
                 d1 += e1 * e1;
-                o1 += e1 * nextLanes(e1);
+                addNextLanesProduct(o1, e1);
                 d2 += e2 * e2;
-                o2 += e2 * nextLanes(e2);
+                addNextLanesProduct(o2, e2);
                 d3 += e3 * e3;
-                o3 += e3 * nextLanes(e3);
+                addNextLanesProduct(o3, e3);
             }
         }
         Lanes4* diag[4] = {&d0, &d1, &d2, &d3};
@@ -771,7 +774,7 @@ struct K_normalsOfCells {
             for (int k = both; k < l[t].inside; ++k) {
                 const Lanes4 e = mean - P[c[k]];
                 d += e * e;
-                o += e * nextLanes(e);
+                addNextLanesProduct(o, e);
             }
             S[t][0] = d[0];
             S[t][1] = o[0];

@@ -1547,9 +1547,10 @@ TEST(GdalInput, ANameInsideARastersFilesOpensNothing)
             const std::vector<std::string> opened = beside.names();
             EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string("beside.tif")), 0);
             const QStringList refused = GdalOpenScope::takeRefusedEverywhere();
-            if (place != vxtest::NamePlace::Sidecar)
+            if (place != vxtest::NamePlace::Sidecar) {
                 EXPECT_TRUE(refused.contains(value.startsWith(":::BASE:::") ? dir.filePath(value.mid(10)) : value))
                     << refused.join('\n').toStdString();
+            }
         }
     }
 }

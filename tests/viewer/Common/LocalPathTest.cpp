@@ -8,6 +8,7 @@
 
 #include "support/MadeLocale.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -103,4 +104,41 @@ TEST(LocalPath, AnyBytesComeBackAsTheyWere)
     EXPECT_EQ(LocalPath::fromBytes("\xf0\x9f\x93\x8d"), QString::fromUtf8("\xf0\x9f\x93\x8d"));
     EXPECT_EQ(LocalPath::absolute(QStringLiteral("/a/b/../c")), QStringLiteral("/a/c"));
     EXPECT_EQ(LocalPath::toBytes(LocalPath::absolute(LocalPath::fromBytes("/x/\xd6/../\xdf"))), "/x/\xdf");
+}
+
+// A relative name, and the working folder it is taken against, keep their bytes when made
+// absolute and when their folder is taken: QFileInfo's absolutePath() gave U+FFFD for each
+// byte no UTF-8 holds, so a cache named relatively in a folder "\xe9t\xe9" looked elsewhere.
+TEST(LocalPath, RelativeNamesInAnEightBitFolderKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = LocalPath::toBytes(dir.path());
+    const QByteArray working = root + "/\xe9t\xe9";
+    ASSERT_EQ(::mkdir(working.constData(), 0700), 0);
+    char* const was = ::getcwd(nullptr, 0);
+    ASSERT_NE(was, nullptr);
+    // Back where the test began, and the folder gone (QTemporaryDir's removal, by Qt's UTF-8
+    // names, cannot reach it).
+    const auto back = qScopeGuard([&] {
+        EXPECT_EQ(::chdir(was), 0);
+        std::free(was);
+        ::rmdir(working.constData());
+    });
+    ASSERT_EQ(::chdir(working.constData()), 0);
+    const struct {
+        QByteArray name;
+        QByteArray absolute;
+        QByteArray folder;
+    } cases[] = {
+        {"c\xe8.cache", working + "/c\xe8.cache", working},
+        {"\xd6l/../\xdf/x", working + "/\xdf/x", working + "/\xdf"},
+        {"..", root, root.left(root.lastIndexOf('/'))},
+        {"/\xe9", "/\xe9", "/"},
+    };
+    for (const auto& c : cases) {
+        const QString name = LocalPath::fromBytes(c.name);
+        EXPECT_EQ(LocalPath::toBytes(LocalPath::absolute(name)), c.absolute) << c.name.toHex().toStdString();
+        EXPECT_EQ(LocalPath::toBytes(LocalPath::folderOf(name)), c.folder) << c.name.toHex().toStdString();
+    }
 }

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,6 +59,43 @@ TEST_F(TempFilePoolTest, SameNameAndModeReturnsTheSameOpenFile)
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(pool.openedFilesCount(), 1);
     EXPECT_EQ(&TempFilePool::getInstance(), &pool);
+}
+
+// A file renamed over a name this pool reads (a cube of a cache built again) is read as it is
+// now, not through the descriptor of the file it replaced; a removed name keeps the file held,
+// and a writer keeps writing the file it opened.
+TEST_F(TempFilePoolTest, AReaderReadsTheFileRenamedOverTheOneItHeld)
+{
+    const QString cube = path("cube.cache");
+    const QString replacement = path(".cube.cache.new");
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto readFromPool = [&](const QString& name) {
+        QFile& f = pool.getReadOnlyTempFile(name);
+        return f.isOpen() && f.seek(0) ? f.readAll() : QByteArray("<not open>");
+    };
+    write(cube, "first build");
+    EXPECT_EQ(readFromPool(cube), "first build");
+    write(replacement, "second build");
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(cube).constData()), 0);
+    EXPECT_EQ(readFromPool(cube), "second build");
+    EXPECT_EQ(pool.openedFilesCount(), 1);
+
+    ASSERT_TRUE(QFile::remove(cube));
+    EXPECT_EQ(readFromPool(cube), "second build") << "a removed name keeps the file held";
+
+    QFile& writer = pool.getTempFile(path("work.cache"));
+    ASSERT_EQ(writer.write("ab"), 2);
+    ASSERT_TRUE(QFile::rename(path("work.cache"), path("moved.cache")));
+    write(path("work.cache"), "other");
+    QFile& again = pool.getTempFile(path("work.cache"));
+    EXPECT_EQ(&again, &writer);
+    ASSERT_EQ(again.write("cd"), 2);
+    again.flush();
+    EXPECT_EQ(readAll(path("moved.cache")), "abcd");
 }
 
 // Names in the desktop's 8-bit encoding (their bytes kept by LocalPath) are files of those

@@ -106,7 +106,7 @@ TEST(MainWindowPlainText, ACloudPathLikeAnImageTagIsShownAsItStandsAndOpensNothi
     poll.start(20);
     w.LoadConfigFile(project);
     // The failures of the opening are said together once it has ended.
-    QTest::qWaitFor([&] { return boxesSeen > 0; }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxesSeen > 0; }, 30000)) << "no box said the opening's failures";
     poll.stop();
     // The window lays out and paints what it shows now (a label would load an image then).
     QCoreApplication::processEvents();

@@ -594,7 +594,9 @@ TEST(MainWindowProject, DropsOpenFilesByKind)
              QUrl::fromLocalFile(stage.dir.filePath("marks.kml"))});
     // The cloud file is missing: the panel says so, naming it without the signature suffix,
     // once the drop's opening has ended.
-    QTest::qWaitFor([&] { return !stage.dialogs.messages.filter("Unable to open file '").isEmpty(); }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.dialogs.messages.filter("Unable to open file '").isEmpty(); },
+                                30000))
+        << stage.dialogs.messages.join("\n").toStdString();
     EXPECT_TRUE(stage.dialogs.messages.filter("Unable to open file '" + las + "'").size() == 1)
         << stage.dialogs.messages.join("\n").toStdString();
     EXPECT_FALSE(DebugLines::lines().filter(stage.dir.filePath("photo.jpg")).isEmpty());

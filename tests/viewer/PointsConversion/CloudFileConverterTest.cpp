@@ -6,6 +6,8 @@
 #include "TestFiles.h"
 #include "support/TestData.h"
 
+#include "Common/LocalPath.h"
+
 #include "fileio/SafeFileWriter.h"
 #include "las/LasReader.h"
 #include "support/CloudPointsRead.h"
@@ -14,6 +16,7 @@
 #include "support/KilledAtWriterStep.h"
 #include "support/SystemErrorText.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -25,7 +28,10 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,6 +225,30 @@ TEST_F(ConversionTest, ValidCacheIsReusedAndChangedOrEditedOnesAreRebuilt)
     EXPECT_FALSE(cubeFiles(cacheBase).isEmpty());
 }
 
+// A survey replaced on disk by another and opened again in the same process: its cache is built
+// again and read as the new survey. The cubes read before were still read through the
+// descriptors this thread kept of the files the new ones were renamed over: the window drew the
+// old survey's points from the new cache.
+TEST_F(ConversionTest, ASurveyReplacedOnDiskIsReadFromItsNewCacheInTheSameProcess)
+{
+    const QString las = dir.filePath("survey.las");
+    std::vector<LasPoint> before, after;
+    for (int i = 0; i < 600; ++i) {
+        before.push_back(point(500000.0 + (i % 30) * 0.5, 5400000.0 + (i / 30) * 0.5, 10.0 + (i % 7), 2, 1, 60000, 0, 0));
+        after.push_back(point(500000.0 + (i % 30) * 0.5, 5400000.0 + (i / 30) * 0.5, 10.0 + (i % 7), 2, 1, 0, 200, 0));
+    }
+    after.push_back(point(500010.0, 5400010.0, 12.0, 2, 1, 0, 200, 0)); // another header: another count
+    writeLas(las, before);
+    ASSERT_EQ(convertOnce(las), 1);
+    EXPECT_EQ(readCache(cacheBase).colors.front(), SRGBA(234, 0, 0, 255));
+    writeLas(las, after);
+    ASSERT_EQ(convertOnce(las), 1);
+    const SCacheContent read = readCache(cacheBase);
+    EXPECT_EQ(read.points, 601);
+    for (const SRGBA& c : read.colors)
+        ASSERT_EQ(c, SRGBA(0, 200, 0, 255)) << "a point of the survey replaced";
+}
+
 TEST_F(ConversionTest, CubesOfAnEarlierConversionDoNotJoinTheNewCache)
 {
     const QString las = dir.filePath("survey.las");
@@ -330,6 +360,21 @@ TEST_F(ConversionTest, CacheLeftHalfReplacedByAKilledWriterIsNeverReadAsWhole)
     EXPECT_GT(killedAfterRecord, 2);
 }
 
+// The converter's cache of `las` at `base` (its folder made), read as the viewer's is; none,
+// with the converter's words as a failure, when it made none.
+std::optional<SCacheContent> convertersCache(const QString& las, const QString& base)
+{
+    QDir().mkpath(QFileInfo(base).path());
+    QProcess cindrel;
+    cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", base + ".cache"});
+    if (!cindrel.waitForFinished(120000) || cindrel.exitStatus() != QProcess::NormalExit || cindrel.exitCode() != 0) {
+        ADD_FAILURE() << "the converter made no cache of " << las.toStdString() << ": "
+                      << cindrel.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    return readCache(base);
+}
+
 struct ColorCase {
     const char* name;
     std::uint16_t channelMax;
@@ -381,15 +426,11 @@ TEST_F(ConversionTest, APureRedSurveyIsRedInTheViewersCacheAndTheConverters)
         for (const SRGBA& c : viewers.colors)
             ASSERT_EQ(c, SRGBA(255, 0, 0, 255)) << "the viewer's cache";
 
-        const QString converted = dir.filePath(QStringLiteral("cindrel%1/red").arg(red));
-        QDir().mkpath(QFileInfo(converted).path());
-        QProcess cindrel;
-        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
-        ASSERT_TRUE(cindrel.waitForFinished(120000));
-        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
-        const SCacheContent converters = readCache(converted);
-        ASSERT_EQ(converters.colors.size(), points.size());
-        for (const SRGBA& c : converters.colors)
+        const std::optional<SCacheContent> converters =
+            convertersCache(las, dir.filePath(QStringLiteral("cindrel%1/red").arg(red)));
+        ASSERT_TRUE(converters);
+        ASSERT_EQ(converters->colors.size(), points.size());
+        for (const SRGBA& c : converters->colors)
             ASSERT_EQ(c, SRGBA(255, 0, 0, 255)) << "the converter's cache";
     }
 }
@@ -434,13 +475,69 @@ TEST_F(ConversionTest, ColoursAreDecidedFromEveryPointInBothCaches)
             QFile::remove(cacheBase + ".hdr");
         }
 
-        const QString converted = dir.filePath(QStringLiteral("cindrel/%1").arg(c.name));
-        QDir().mkpath(QFileInfo(converted).path());
-        QProcess cindrel;
-        cindrel.start(CINDREL_PROGRAM, {"-i", las, "-o", converted + ".cache"});
-        ASSERT_TRUE(cindrel.waitForFinished(120000));
-        ASSERT_EQ(cindrel.exitCode(), 0) << cindrel.readAllStandardError().toStdString();
-        EXPECT_EQ(counts(readCache(converted)), expected) << "the converter's cache";
+        const std::optional<SCacheContent> converters =
+            convertersCache(las, dir.filePath(QStringLiteral("cindrel/%1").arg(c.name)));
+        ASSERT_TRUE(converters);
+        EXPECT_EQ(counts(*converters), expected) << "the converter's cache";
+    }
+}
+
+// A point's colour is one colour in the viewer's cache, through both of its passes (the
+// records, and the blocks the noise pass reads), and in the converter's: 16-bit colours over
+// their whole range by their high byte, and colours that are 8-bit in 16-bit fields (a file
+// whose largest is 255) as they are.
+TEST_F(ConversionTest, ColoursReadTheSameThroughEveryPathOfBothPrograms)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> values; // each channel takes them in turn
+        int shift;                         // what the cache keeps: value >> shift
+    } cases[] = {
+        {"sixteenBit", {0, 1, 127, 128, 255, 256, 257, 4095, 32767, 32768, 65279, 65280, 65534, 65535}, 8},
+        {"eightBitIn16BitFields", {0, 1, 127, 128, 254, 255}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString las = dir.filePath(QStringLiteral("%1.las").arg(c.name));
+        const std::size_t k = c.values.size();
+        std::vector<LasPoint> points;
+        std::map<int, SRGBA> expected;
+        for (int i = 0; i < 600; ++i) {
+            const std::uint16_t r = c.values[i % k], g = c.values[(i + 1) % k], b = c.values[(i / 3 + 2) % k];
+            points.push_back(point(500000.0 + (i % 30) * 0.5, 5400000.0 + (i / 30) * 0.5, 10.0 + (i % 7), 2, 1, r, g, b));
+            expected[i] = SRGBA(std::uint8_t(r >> c.shift), std::uint8_t(g >> c.shift), std::uint8_t(b >> c.shift), 255);
+        }
+        writeLas(las, points);
+        // The viewer's caches keep each point's id; the converter's keep none: its colours are
+        // compared as how many points have each.
+        const auto coloursOf = [](const SCacheContent& content) {
+            std::map<int, SRGBA> seen;
+            for (std::size_t i = 0; i < content.ids.size(); ++i)
+                seen[content.ids[i]] = content.colors[i];
+            return seen;
+        };
+        const auto countsOf = [](const auto& colours) {
+            std::map<std::tuple<int, int, int>, int> counts;
+            for (const SRGBA& rgba : colours)
+                ++counts[{rgba.r, rgba.g, rgba.b}];
+            return counts;
+        };
+        std::vector<SRGBA> expectedColours;
+        for (const auto& [id, rgba] : expected)
+            expectedColours.push_back(rgba);
+        for (const bool removeNoise : {false, true}) {
+            cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1%2").arg(c.name).arg(int(removeNoise)));
+            CloudFileConverter job;
+            prepare(job, las, etLAS, removeNoise);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            EXPECT_EQ(coloursOf(readCache(cacheBase)), expected) << "the viewer's cache, noise left out: " << removeNoise;
+        }
+        const std::optional<SCacheContent> converters =
+            convertersCache(las, dir.filePath(QStringLiteral("cindrel/%1").arg(c.name)));
+        ASSERT_TRUE(converters);
+        EXPECT_EQ(converters->points, qint64(points.size()));
+        EXPECT_EQ(countsOf(converters->colors), countsOf(expectedColours)) << "the converter's cache";
     }
 }
 
@@ -1158,6 +1255,37 @@ INSTANTIATE_TEST_SUITE_P(All, SharedLasFiles,
                                      c = '_';
                              return n;
                          });
+
+// Two surveys of one folder whose names differ only in bytes of the desktop's 8-bit encoding
+// ("\xe9.las" and "\xe8.las" in "\xd6l", Latin-1) each get a cache of their own, named as the
+// window names it, and the cache's origin file names its source byte for byte. Both names
+// were one "?" to the cache's name, so the second survey was drawn from the first one's cache.
+TEST_F(ConversionTest, SurveysNamedInAnEightBitEncodingGetCachesOfTheirOwn)
+{
+    const QByteArray folder = LocalPath::toBytes(dir.path()) + "/\xd6l";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString root = dir.filePath("roots");
+    QStringList bases;
+    for (const auto& [file, count] : {std::pair{QByteArray("\xe9.las"), 300}, std::pair{QByteArray("\xe8.las"), 500}}) {
+        const QString plain = dir.filePath("plain.las");
+        writeLas(plain, gridPoints(count));
+        const QByteArray bytes = folder + '/' + file;
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), bytes.constData()), 0);
+        const QString survey = LocalPath::fromBytes(bytes);
+        cacheBase = cacheTools::getCacheFilePath(root, survey) + cacheTools::getEncryptedFileName(survey);
+        EXPECT_EQ(cacheTools::getEncryptedFileName(survey),
+                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        ASSERT_EQ(convertOnce(survey), 1);
+        EXPECT_EQ(readCache(cacheBase).points, count) << bytes.toHex().toStdString();
+        EXPECT_EQ(cacheTools::readOriginFile(QFileInfo(cacheBase).path()), survey);
+        bases << cacheBase;
+    }
+    EXPECT_NE(bases[0], bases[1]);
+    EXPECT_EQ(readCache(bases[0]).points, 300) << "the second survey's conversion left the first one's cache";
+    for (const QByteArray& file : {QByteArray("\xe9.las"), QByteArray("\xe8.las")})
+        ::unlink((folder + '/' + file).constData());
+    ::rmdir(folder.constData());
+}
 
 TEST_F(ConversionTest, SharedFileWithoutPointsIsRefused)
 {

@@ -110,10 +110,11 @@ TEST(PointCacheDividerTest, ABatchFindsTheCubesOneByOneFinds)
         for (qint64 i = 0; i < count; ++i) {
             try {
                 const PointCacheBoxIndex one = divider.getBoxIndex(points.data() + 3 * i, g.origin);
-                if (!batchThrew)
+                if (!batchThrew) {
                     ASSERT_EQ(batch[size_t(i)], one) << "edge " << g.edge << ", point " << i << ": "
                                                      << points[size_t(3 * i)] << " " << points[size_t(3 * i + 1)]
                                                      << " " << points[size_t(3 * i + 2)];
+                }
             } catch (const std::range_error&) {
                 anyOutside = true;
             }

@@ -545,8 +545,9 @@ TEST_F(WMSLayerTest, ASlowServerAnswersTheOneRequestEveryFullRenderAsksFor)
         renderer->requestFullRender(1, false);
         renderer->renderFrame();
         QCoreApplication::processEvents();
-        if (arrived.isEmpty())
+        if (arrived.isEmpty()) {
             EXPECT_EQ(layer.sources()[0]->pendingRequestCount(), 1);
+        }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() >= 1; }, 20000));
     EXPECT_TRUE(layer.sources()[0]->hasTileForView(1));

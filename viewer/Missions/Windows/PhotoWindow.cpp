@@ -4,6 +4,7 @@
 
 #include "Common/RegularFile.h"
 #include "Missions/PhotoFiles.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 #include "Widgets/FloatingWindowPlace.h"
 
 #include <QDebug>
@@ -71,7 +72,10 @@ void photowidget::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(pictureRect(image.size(), size()), image);
+    // In bands the window's thread paints alone: a photo is large, and Qt's pool may have no
+    // thread to start.
+    const QRect shown = pictureRect(image.size(), size());
+    ImageOnOneThread::paintInBands(painter, QRectF(shown), [&] { painter.drawImage(shown, image); });
 }
 
 // --- photowindow ---

@@ -8,11 +8,8 @@ constexpr quint16 kNoiseClass = 7;
 
 SRGBA cachedColor(quint16 red, quint16 green, quint16 blue, ConversionRules::ColorDepth depth)
 {
-    if (depth == ConversionRules::ColorDepth::None)
-        return SRGBA(PointColours::kGreyWithoutColour, PointColours::kGreyWithoutColour,
-                     PointColours::kGreyWithoutColour, 255);
-    const int shift = PointColours::shiftOf(depth);
-    return SRGBA(quint8(red >> shift), quint8(green >> shift), quint8(blue >> shift), 255);
+    const PointColours::SCached c = PointColours::cached(red, green, blue, depth);
+    return SRGBA(c.red, c.green, c.blue, 255);
 }
 
 SRGBA cachedColor(const SSourcePoint& p, ConversionRules::ColorDepth depth)

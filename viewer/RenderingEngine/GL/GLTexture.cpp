@@ -1,4 +1,5 @@
 #include "RenderingEngine/GL/GLTexture.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 
 #include <QImage>
 #include <QOpenGLContext>
@@ -22,9 +23,9 @@ void GLTexture::update(const QImage& pixels)
 {
     // Mirrored: texture row 0 is the image's bottom row. Scaled to the texture's own size, so
     // an image of another size never reads out of bounds.
-    QImage image = pixels.convertToFormat(QImage::Format_ARGB32).mirrored(false, true);
+    QImage image = ImageOnOneThread::converted(pixels, QImage::Format_ARGB32).mirrored(false, true);
     if (image.width() != width || image.height() != height)
-        image = image.scaled(width, height);
+        image = ImageOnOneThread::scaled(image, QSize(width, height));
     gl->glBindTexture(GL_TEXTURE_2D, textureId);
     gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, image.constBits());
 }

@@ -5,6 +5,7 @@
 #include "RenderingEngine/GL/GLVertexBuffer.h"
 #include "RenderingEngine/GL/GLVertexShader.h"
 #include "RenderingEngine/GLVertexDataBuilder.h"
+#include "RenderingEngine/ImageOnOneThread.h"
 #include "Common/LogCategories.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
@@ -700,7 +701,7 @@ void OpenGLWidget::setStereoTarget(StereoTarget target)
 
 TexturePtr OpenGLWidget::createTexture(const QImage& image)
 {
-    const QImage flipped = image.convertToFormat(QImage::Format_ARGB32).mirrored(false, true);
+    const QImage flipped = ImageOnOneThread::converted(image, QImage::Format_ARGB32).mirrored(false, true);
     return createTexture(flipped.width(), flipped.height(), flipped.constBits());
 }
 
@@ -757,7 +758,7 @@ QImage OpenGLWidget::shownFrame()
     // Qt reads the frame with the alpha the drawing left (the background is cleared to alpha
     // 0) and labels it premultiplied: drawn as such over the window's grey, the black
     // background turns grey. The window itself shows the colours alone.
-    QImage frame = grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage frame = ImageOnOneThread::converted(grabFramebuffer(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < frame.height(); ++y) {
         auto* row = reinterpret_cast<quint32*>(frame.scanLine(y));
         for (int x = 0; x < frame.width(); ++x)
@@ -771,7 +772,7 @@ void OpenGLWidget::readPixels(QImage& image)
     if (!gl)
         return;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_ARGB32);
+        image = ImageOnOneThread::converted(image, QImage::Format_ARGB32);
     // Read in this widget's own context, whoever was current since the target was set (the
     // window's composition, another widget): the screen target is the frame last drawn into
     // the widget's framebuffer (never the window's pixels), the back buffer the one drawn to.

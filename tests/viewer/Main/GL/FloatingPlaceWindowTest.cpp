@@ -92,9 +92,10 @@ TEST(FloatingPlaceWindow, TheClassificationDockOpensBesideTheContentsAndWhereThe
         EXPECT_TRUE(w.window->screen()->availableGeometry().contains(placed));
         ASSERT_TRUE(dock->windowHandle());
         EXPECT_EQ(dock->windowHandle()->transientParent(), w.window->windowHandle());
-        if (const QString said = transientForOnTheDisplay(dock->winId()); !said.isEmpty())
+        if (const QString said = transientForOnTheDisplay(dock->winId()); !said.isEmpty()) {
             EXPECT_EQ(said.toStdString(), QStringLiteral("0x%1").arg(w.window->winId(), 0, 16).toStdString())
                 << "not transient for the main window";
+        }
 
         // Moved by the user, hidden and shown again.
         moved = placed.topLeft() - QPoint(400, -60);

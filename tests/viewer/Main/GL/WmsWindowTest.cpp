@@ -593,8 +593,9 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
         ASSERT_TRUE(painted()); // the server holds that map for 3 s
         window.form().actionClear_Project_Data->trigger();
         front->clearRequests();
-        if (drawnEmpty)
+        if (drawnEmpty) {
             ASSERT_TRUE(painted());
+        }
         open(farSurvey);
         view = renderer.getView(1);
         ASSERT_TRUE(view);

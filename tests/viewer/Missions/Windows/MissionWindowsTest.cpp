@@ -12,6 +12,7 @@
 #include "support/WaitFor.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -262,4 +263,39 @@ TEST(QtVideoPlayer, ASeekAfterPauseLands)
     EXPECT_EQ(player.position(), 3000) << "the wanted position until it is reported";
     VX_ASSERT_WITHIN(15000, !player.seeking());
     EXPECT_NEAR(double(player.position()), 3000, 500);
+}
+
+// A large photo is painted by its window in a process that can start no thread: under a memory
+// limit at which the window runs (`ulimit -v`, with each new thread asking for a stack as large
+// as the limit). Qt cut the scaled drawing into pieces for its thread pool and waited for
+// threads that never started: the window hung at its first paint.
+TEST(PhotoWindowUnderAMemoryLimit, PaintsALargePhotoWhereNoThreadCanStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photo = dir.filePath("large.jpg");
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(QColor(200, 40, 20));
+    ASSERT_TRUE(large.save(photo, "jpg", 95));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.start("bash", {"-c", "ulimit -s 4194304 && ulimit -v 3145728 && exec \"$@\"", "bash", PAINT_PHOTO_PROGRAM,
+                         photo});
+    const bool ended = child.waitForFinished(120000); // a watchdog only: the paint takes well under a second
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_TRUE(ended) << "the paint waits for threads that never start; said: " << out.toStdString();
+    ASSERT_TRUE(out.contains("threads: none")) << "a thread started: the limit does not hold them; said: "
+                                              << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QStringList painted = out.section("painted ", 1).simplified().split(' ');
+    ASSERT_EQ(painted.size(), 3) << out.toStdString();
+    EXPECT_NEAR(painted[0].toInt(), 200, 8);
+    EXPECT_NEAR(painted[1].toInt(), 40, 8);
+    EXPECT_NEAR(painted[2].toInt(), 20, 8);
 }
