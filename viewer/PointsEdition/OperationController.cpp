@@ -216,7 +216,11 @@ void OperationController::sayFailedWrites(const QList<SFailedWrite>& failed, boo
     QStringList lines;
     for (const SFailedWrite& failure : failed) {
         if (!failure.restored) {
-            lines << failure.fileName + ": " + failure.reason;
+            const QString stop = failure.reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
+            lines << failure.fileName + ": " + failure.reason + stop + " "
+                    + QCoreApplication::translate("OperationController",
+                                                  "Its cache may hold part of the change; it is built again from the "
+                                                  "file when the cloud is opened again.");
             continue;
         }
         const QString folder = QFileInfo(getCachePath(failure.fileName)).absolutePath();
