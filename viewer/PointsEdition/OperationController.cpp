@@ -289,7 +289,7 @@ void OperationController::markPending(const QString& name)
     // A cloud held in memory gets no marker: its disk cache holds none of the edits.
     ListEntry* entry = clouds.getListEntry(name);
     if (entry && !entry->hasRamCache())
-        markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name)});
+        markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name), cacheTools::fileNumber(name)});
 }
 
 QStringList OperationController::refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore)
@@ -313,7 +313,8 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations, Mark
             marksBefore.insert(it.key(), cacheTools::readEditMarker(base));
         try {
             cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending,
-                                               waiting > 0 ? std::optional<qint64>(waiting) : std::nullopt});
+                                               waiting > 0 ? std::optional<qint64>(waiting) : std::nullopt,
+                                               cacheTools::fileNumber(it.key())});
             ++it;
             continue;
         } catch (const WriteError& e) {
@@ -361,7 +362,8 @@ void OperationController::restoreMarks(const MarksBefore& marksBefore, const QSt
             continue;
         try {
             if (sourceFileHasUncommitedChanges(name))
-                cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name)});
+                cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name),
+                                                   cacheTools::fileNumber(name)});
             else if (*before)
                 cacheTools::writeEditMarker(base, **before);
             else
