@@ -401,14 +401,15 @@ bool OperationController::takeStep(QStack<OperationMap>& from, QStack<OperationM
         taken.remove(failure.fileName);
         left.insert(failure.fileName, action.value(failure.fileName));
     }
-    if (!taken.isEmpty() || failed.isEmpty())
+    const bool tookAny = !taken.isEmpty() || failed.isEmpty();
+    if (tookAny)
         to.push(taken);
     if (!left.isEmpty())
         from.push(left);
     settleFailedWrites(failed, marksBefore);
     updateCloudsAndModel(action);
     sayFailedWrites(failed, true);
-    return failed.isEmpty();
+    return tookAny;
 }
 
 void OperationController::updateCloudsAndModel(const OperationMap& operations)

@@ -62,6 +62,8 @@ public:
     int lastUndoRedoCount() const { return m_lastUndoRedoCount; }
 
 public slots:
+    // False when no step was taken (none, refused, or every cloud's write failed); a cloud
+    // whose write failed keeps its part of the step to be taken again.
     bool undoOperation();
     bool redoOperation();
 
@@ -106,7 +108,8 @@ private:
     // An undo or redo: marked whole, or refused whole with every marker as it was.
     bool markableWhole(const OperationMap& action, MarksBefore& marksBefore);
     void restoreMarks(const MarksBefore& marksBefore, const QStringList& names);
-    // Undo (revert) or redo of the step on top of its history, whole or not at all.
+    // Undo (revert) or redo of the step on top of its history: refused whole when a cache
+    // cannot be marked; taken in every cloud whose cache keeps it otherwise.
     bool takeStep(QStack<OperationMap>& from, QStack<OperationMap>& to, bool revert);
     static QString editRefusal(const QString& fileName, const QString& cacheBase, int systemError);
     // The marker says what a program that ends now would leave unsaved (cacheTools::SEditMark).

@@ -281,7 +281,8 @@ TEST_F(Controller, AnUndoTheDiskRefusesMidwayLeavesThatCloudsPartToBeTaken)
     both.insert(action("b.las", {{1, {2, 6}}}));
     controller.executeOperations(both);
     factory.data("a.las")->fullDiskFlushes = 1;
-    EXPECT_FALSE(controller.undoOperation());
+    EXPECT_TRUE(controller.undoOperation()) << "taken in b.las";
+    EXPECT_EQ(controller.lastUndoRedoCount(), 1);
     EXPECT_EQ(cache("a.las"), (QHash<int, ClassCode>{{1, 6}, {2, 6}})) << "as the edit left it";
     EXPECT_EQ(cache("b.las").value(1), 2);
     EXPECT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
