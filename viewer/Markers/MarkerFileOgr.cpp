@@ -405,6 +405,24 @@ SafeFileSet::MemberRule shapefileMembers(const QString& key)
     return [names](const std::string& name) { return names.contains(LocalPath::fromBytes(QByteArray::fromStdString(name))); };
 }
 
+// The set whose save was interrupted between its renames and that `shapefile` (one kind's
+// file, "Trasa_point.shp") belongs to, by the name the user gave it ("Trasa.shp"); empty when
+// none is. Looks only.
+QString interruptedSetOf(const QString& shapefile)
+{
+    const QFileInfo file(shapefile);
+    const QString base = file.completeBaseName();
+    for (const KindLayer& kind : kKinds) {
+        const QString suffix = QString::fromLatin1(kind.fileSuffix);
+        if (!base.endsWith(suffix, Qt::CaseInsensitive) || base.size() == suffix.size())
+            continue;
+        const QString key = file.absoluteDir().filePath(base.chopped(suffix.size()) + QLatin1Char('.') + file.suffix());
+        if (SafeFileSet::replacementUnfinished(LocalPath::toBytes(key).toStdString(), shapefileMembers(key)))
+            return key;
+    }
+    return QString();
+}
+
 } // namespace
 
 TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
@@ -505,8 +523,17 @@ TevStatus MarkersList::SaveSHP(const QString& filename, QString& errInfo)
 
 TevStatus MarkersList::LoadSHP(const QString& filename, QString& errInfo)
 {
-    // Read as it stands: a reader renames and removes nothing, whatever records of interrupted
-    // exports lie beside it (the next export of the same set finishes or drops them).
+    // A reader renames and removes nothing, whatever records of interrupted exports lie beside
+    // it (the next export of the same set finishes or drops them). One such record the next
+    // export would obey says the set is half of one save and half of the other: its shapes
+    // and their names may not belong together, so it is not read.
+    if (const QString key = interruptedSetOf(filename); !key.isEmpty()) {
+        errInfo = tr("%1 is not read: the program ended while it saved the markers as %2, between its files, "
+                     "so they may hold the shapes of one save with the names of the other. Saving markers as %2 "
+                     "again replaces them whole.")
+                      .arg(filename, key);
+        return tvError;
+    }
     // GDAL notes what it mends while reading ("Non closed ring detected"): to the log.
     const GdalMessagesToLog quiet;
     QString why;

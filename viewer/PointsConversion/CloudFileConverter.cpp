@@ -391,11 +391,19 @@ QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cache
         return ended + tr(", before the file was replaced: the file holds none of them, and they are lost.") + points
             + " " + rebuilt;
     }
-    const QString lost = tr("The class edits of %1 were not saved into the file before the program ended: they are lost.")
-                             .arg(fileName);
-    return (mark.points && *mark.points > 0 ? lost + " " + tr("They changed the classes of %1 points.").arg(*mark.points)
-                                            : lost)
-        + " " + rebuilt;
+    const QString points = mark.points && *mark.points > 0
+        ? " " + tr("They changed the classes of %1 points.").arg(*mark.points)
+        : QString();
+    // A file replaced since the edits were marked may hold them: a save whose own mark could
+    // not be written (its cache's disk full or read-only) leaves only this one.
+    const std::optional<quint64> now = cacheTools::fileNumber(fileName);
+    if (mark.sourceFile && now && *now != *mark.sourceFile)
+        return tr("The class edits of %1 were waiting to be saved when the program ended, and the file was replaced "
+                  "after they were made: it may hold them, or not.")
+                   .arg(fileName)
+            + points + " " + rebuilt;
+    return tr("The class edits of %1 were not saved into the file before the program ended: they are lost.").arg(fileName)
+        + points + " " + rebuilt;
 }
 
 bool CloudFileConverter::sayEditsLeft()
@@ -404,9 +412,11 @@ bool CloudFileConverter::sayEditsLeft()
     if (!mark)
         return false;
     // The copy a killed save left beside the source is the program's own (its marker says the
-    // save began): cleared now, under the writer's lock and by its rule, not at the next save.
-    if (mark->state == cacheTools::SEditMark::State::Saving)
-        SafeFileWriter::removeLeftovers(QFile::encodeName(m_fileToConvert).toStdString());
+    // program held edits of the file, whose save may have begun even where its own mark could
+    // not be written): cleared now, under the writer's lock and by its rule, not at the next
+    // save.
+    if (mark->state != cacheTools::SEditMark::State::LetGo)
+        SafeFileWriter::removeLeftovers(LocalPath::toBytes(m_fileToConvert).toStdString());
     // Only a cloud opened anew meets a marker: the window that made one builds the cache
     // again only once it let the edits go (CloudFile::cacheFoundDamaged).
     if (const QString notice = editsLeftNotice(m_fileToConvert, *mark); !notice.isEmpty())

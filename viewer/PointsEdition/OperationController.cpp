@@ -2,6 +2,7 @@
 
 #include "Common/ErrorText.h"
 #include "Common/INotifier.h"
+#include "Common/LocalPath.h"
 #include "PointsSelection/EditLog.h"
 #include "PointsEdition/IEditHost.h"
 #include "PointsConversion/CloudFile.h"
@@ -110,20 +111,33 @@ int OperationController::executeOperations(OperationMap operations)
     // A disk cache whose marker cannot be made now (its file system full or read-only) keeps
     // its cubes as they are: edited without it, a program that dies would leave a cache that
     // shows classes its file lacks.
-    if (!refuseUnmarkable(operations).isEmpty() && operations.isEmpty())
+    MarksBefore marksBefore;
+    if (!refuseUnmarkable(operations, marksBefore).isEmpty() && operations.isEmpty())
         return 0;
+    const QStack<OperationMap> redo = nextOperations;
     nextOperations.clear();
-    // Recorded before it is applied: a cloud whose edits are forgotten while a failure of this
-    // action is shown (its cache found damaged and built again) leaves this action as well.
-    previousOperations.push(operations);
-    if (previousOperations.size() > maxUndoCount)
-        previousOperations.removeFirst(); // stays applied and pending, only not undoable
-    const int applied = apply(operations, false);
+    QList<SFailedWrite> failed;
+    const int applied = apply(operations, false, failed);
+    // Only what the caches keep is a step of the history; a step kept nowhere leaves the redo
+    // history as it was.
+    OperationMap recorded = operations;
+    for (const SFailedWrite& failure : std::as_const(failed))
+        recorded.remove(failure.fileName);
+    if (!recorded.isEmpty() || failed.isEmpty()) {
+        previousOperations.push(recorded);
+        if (previousOperations.size() > maxUndoCount)
+            previousOperations.removeFirst(); // stays applied and pending, only not undoable
+    } else {
+        nextOperations = redo;
+    }
+    settleFailedWrites(failed, marksBefore);
     updateCloudsAndModel(operations);
+    // Said once the history is settled: the window may forget a cloud while the box is open.
+    sayFailedWrites(failed, false);
     return applied;
 }
 
-int OperationController::apply(const OperationMap& operations, bool revert)
+int OperationController::apply(const OperationMap& operations, bool revert, QList<SFailedWrite>& failed)
 {
     int applied = 0;
     for (auto it = operations.constBegin(); it != operations.constEnd(); ++it) {
@@ -143,22 +157,85 @@ int OperationController::apply(const OperationMap& operations, bool revert)
         try {
             operation->execute(editor);
         } catch (const std::exception& e) {
-            // The cubes may hold part of the change: the marker stays for good. Nothing of this
-            // edit waits to be saved, which the marker says when nothing else does.
-            if (!entry->hasRamCache()) {
-                damagedCaches.insert(it.key());
-                if (!sourceFileHasUncommitedChanges(it.key()))
-                    markEditFile(it.key(), {cacheTools::SEditMark::State::LetGo, std::nullopt});
+            SFailedWrite failure{it.key(), userErrorText(e, it.key()), false};
+            // A write the system refused (a full disk, a file-size limit) may have left part of
+            // the step in the cubes: the earlier classes go back in place, which asks no new
+            // room of the disk. Any other failure (a fault a reader found) is the damage path's.
+            if (const auto* refused = dynamic_cast<const WriteError*>(&e)) {
+                if (refused->systemError() != 0)
+                    failure.reason = QString::fromLocal8Bit(std::strerror(refused->systemError()));
+                failure.restored = writeBack(*entry, *operation);
             }
-            host.notifier().showNotice(MessageKind::Error,
-                                       QCoreApplication::translate("OperationController", "Error message"),
-                                       it.key() + ": " + userErrorText(e, it.key()));
+            failed << failure;
             continue;
         }
         pushSourceOperations(operation);
         applied += operation->getPointsCount();
     }
     return applied;
+}
+
+bool OperationController::writeBack(ListEntry& entry, const PointsOperation& failed)
+{
+    const PointsOperationPtr back = failed.getRevert();
+    try {
+        const PointsEditorPtr editor = entry.getCurrentEditor();
+        if (!editor)
+            return false;
+        limitToOperation(editor, *back);
+        back->execute(editor);
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcEdit) << "OperationController - the earlier classes of" << failed.getSourceName()
+                          << "cannot be written back:" << e.what();
+        return false;
+    }
+}
+
+void OperationController::settleFailedWrites(const QList<SFailedWrite>& failed, const MarksBefore& marksBefore)
+{
+    for (const SFailedWrite& failure : failed) {
+        if (failure.restored) {
+            restoreMarks(marksBefore, {failure.fileName});
+            continue;
+        }
+        // The cubes may hold part of the change: the marker stays for good. Nothing of this
+        // edit waits to be saved, which the marker says when nothing else does.
+        ListEntry* entry = clouds.getListEntry(failure.fileName);
+        if (entry && !entry->hasRamCache()) {
+            damagedCaches.insert(failure.fileName);
+            if (!sourceFileHasUncommitedChanges(failure.fileName))
+                markEditFile(failure.fileName, {cacheTools::SEditMark::State::LetGo, std::nullopt});
+        }
+    }
+}
+
+void OperationController::sayFailedWrites(const QList<SFailedWrite>& failed, bool wholeStep)
+{
+    if (failed.isEmpty())
+        return;
+    QStringList lines;
+    for (const SFailedWrite& failure : failed) {
+        if (!failure.restored) {
+            const QString stop = failure.reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
+            lines << failure.fileName + ": " + failure.reason + stop + " "
+                    + QCoreApplication::translate("OperationController",
+                                                  "Its cache may hold part of the change; it is built again from the "
+                                                  "file when the cloud is opened again.");
+            continue;
+        }
+        const QString folder = LocalPath::folderOf(getCachePath(failure.fileName));
+        lines << (wholeStep ? QCoreApplication::translate("OperationController",
+                                                          "The step is not taken in %1: its cache in %2 could not "
+                                                          "be written (%3). Nothing of the cloud changed; its part "
+                                                          "of the step stays to be taken.")
+                            : QCoreApplication::translate("OperationController",
+                                                          "The edit of %1 is refused: its cache in %2 could not be "
+                                                          "written (%3). Nothing of the cloud changed."))
+                     .arg(failure.fileName, folder, failure.reason);
+    }
+    host.notifier().showNotice(MessageKind::Error, QCoreApplication::translate("OperationController", "Error message"),
+                               lines.join(QLatin1Char('\n')));
 }
 
 void OperationController::limitToOperation(const PointsEditorPtr& editor, const PointsOperation& operation) const
@@ -213,10 +290,10 @@ void OperationController::markPending(const QString& name)
     // A cloud held in memory gets no marker: its disk cache holds none of the edits.
     ListEntry* entry = clouds.getListEntry(name);
     if (entry && !entry->hasRamCache())
-        markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name)});
+        markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name), cacheTools::fileNumber(name)});
 }
 
-QStringList OperationController::refuseUnmarkable(OperationMap& operations)
+QStringList OperationController::refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore)
 {
     // A disk cache is marked before the first byte of its cubes changes: a program that dies
     // during the write or before the change is recorded leaves a cache that is rebuilt, never
@@ -233,9 +310,12 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations)
         // The edits already waiting, as the marker said before: what this one adds is counted
         // once it is applied (markPending).
         const int waiting = pendingPointsCount(it.key());
+        if (!marksBefore.contains(it.key()))
+            marksBefore.insert(it.key(), cacheTools::readEditMarker(base));
         try {
             cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending,
-                                               waiting > 0 ? std::optional<qint64>(waiting) : std::nullopt});
+                                               waiting > 0 ? std::optional<qint64>(waiting) : std::nullopt,
+                                               cacheTools::fileNumber(it.key())});
             ++it;
             continue;
         } catch (const WriteError& e) {
@@ -263,34 +343,74 @@ QString OperationController::editRefusal(const QString& fileName, const QString&
         .arg(fileName, QFileInfo(cacheBase).absolutePath(), why);
 }
 
-bool OperationController::markableWhole(const OperationMap& action)
+bool OperationController::markableWhole(const OperationMap& action, MarksBefore& marksBefore)
 {
     // An undo or redo is one step: a cloud whose cache cannot be marked refuses the whole of
-    // it, and the step stays where it was.
+    // it, and the step stays where it was, every other cloud's marker as it found it.
     OperationMap marked = action;
-    return refuseUnmarkable(marked).isEmpty();
+    if (refuseUnmarkable(marked, marksBefore).isEmpty())
+        return true;
+    restoreMarks(marksBefore, marked.keys());
+    return false;
+}
+
+void OperationController::restoreMarks(const MarksBefore& marksBefore, const QStringList& names)
+{
+    for (const QString& name : names) {
+        const auto before = marksBefore.constFind(name);
+        const QString base = getCachePath(name);
+        if (before == marksBefore.constEnd() || damagedCaches.contains(name) || base.isEmpty())
+            continue;
+        try {
+            if (sourceFileHasUncommitedChanges(name))
+                cacheTools::writeEditMarker(base, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name),
+                                                   cacheTools::fileNumber(name)});
+            else if (*before)
+                cacheTools::writeEditMarker(base, **before);
+            else
+                cacheTools::setEditMarker(base, false);
+        } catch (const std::exception& e) {
+            // Left saying more than the cache holds: the next load builds it again.
+            qCWarning(lcEdit) << "OperationController - the edit marker of" << name << "cannot be put back:" << e.what();
+        }
+    }
 }
 
 bool OperationController::undoOperation()
 {
-    if (previousOperations.isEmpty() || !canPerformOperations() || !markableWhole(previousOperations.top()))
-        return false;
-    const OperationMap action = previousOperations.pop();
-    nextOperations.push(action);
-    m_lastUndoRedoCount = apply(action, true);
-    updateCloudsAndModel(action);
-    return true;
+    return takeStep(previousOperations, nextOperations, true);
 }
 
 bool OperationController::redoOperation()
 {
-    if (nextOperations.isEmpty() || !canPerformOperations() || !markableWhole(nextOperations.top()))
+    return takeStep(nextOperations, previousOperations, false);
+}
+
+bool OperationController::takeStep(QStack<OperationMap>& from, QStack<OperationMap>& to, bool revert)
+{
+    MarksBefore marksBefore;
+    if (from.isEmpty() || !canPerformOperations() || !markableWhole(from.top(), marksBefore))
         return false;
-    const OperationMap action = nextOperations.pop();
-    previousOperations.push(action);
-    m_lastUndoRedoCount = apply(action, false);
+    const OperationMap action = from.pop();
+    QList<SFailedWrite> failed;
+    m_lastUndoRedoCount = apply(action, revert, failed);
+    // The clouds whose write failed keep their part of the step where it was, to be taken
+    // again; the others have taken theirs.
+    OperationMap taken = action;
+    OperationMap left;
+    for (const SFailedWrite& failure : std::as_const(failed)) {
+        taken.remove(failure.fileName);
+        left.insert(failure.fileName, action.value(failure.fileName));
+    }
+    const bool tookAny = !taken.isEmpty() || failed.isEmpty();
+    if (tookAny)
+        to.push(taken);
+    if (!left.isEmpty())
+        from.push(left);
+    settleFailedWrites(failed, marksBefore);
     updateCloudsAndModel(action);
-    return true;
+    sayFailedWrites(failed, true);
+    return tookAny;
 }
 
 void OperationController::updateCloudsAndModel(const OperationMap& operations)

@@ -14,8 +14,11 @@
 #include <QStack>
 #include <QStringList>
 
+#include <optional>
+
 class IEditHost;
 class ListEntries;
+class ListEntry;
 
 using OperationMap = QMap<QString, PointsOperationPtr>; // source name -> its operation
 
@@ -32,8 +35,9 @@ public:
     // a message, and so are the operations that give a class their cloud's source cannot
     // store (each said by file, class and limit), before anything is applied: pending edits
     // stay as they were; so are those of clouds whose disk cache cannot be marked as edited
-    // (its file system full or read-only), named with the reason. An action left with nothing
-    // of the sort is not recorded.
+    // (its file system full or read-only), named with the reason. A cloud whose cache refuses
+    // the write midway (its disk full) gets its earlier classes back and is named likewise.
+    // An action left with nothing of the sort is not recorded.
     int executeOperations(OperationMap operations);
     // Class changes of the file not yet written to it; an empty name: of any file. An empty
     // pending operation is no change.
@@ -58,18 +62,40 @@ public:
     int lastUndoRedoCount() const { return m_lastUndoRedoCount; }
 
 public slots:
+    // False when no step was taken (none, refused, or every cloud's write failed); a cloud
+    // whose write failed keeps its part of the step to be taken again.
     bool undoOperation();
     bool redoOperation();
 
 private:
+    // A cloud's disk marker as it was before a step marked its cache (none: no marker), so that
+    // a step refused or put back leaves it as it found it.
+    using MarksBefore = QMap<QString, std::optional<cacheTools::SEditMark>>;
+    // What one cloud's part of a step left when its write failed.
+    struct SFailedWrite {
+        QString fileName;
+        QString reason;
+        bool restored = false; // the cache put back as it was before the step
+    };
+
     bool canPerformOperations();
     void removeServerOperations(OperationMap& operations);
     // Drops the operations that give a class above what their cloud's source stores, with one
     // message naming each file, class and limit; true when any was dropped.
     bool removeUnstorableOperations(OperationMap& operations);
     // Executes the operations on the current editors of their files and records them;
-    // files no longer in the list are passed over.
-    int apply(const OperationMap& operations, bool revert);
+    // files no longer in the list are passed over. A cloud whose write the system refuses
+    // midway (a full disk) gets its earlier classes written back, so that nothing of the step
+    // stays in it, and is named in `failed`; its part is not recorded.
+    int apply(const OperationMap& operations, bool revert, QList<SFailedWrite>& failed);
+    // Writes the earlier classes of the points of `failed` back into the cloud's cache; false
+    // when that fails too.
+    bool writeBack(ListEntry& entry, const PointsOperation& failed);
+    // After a failed write: the marker of a cache put back as it was is what it was before; one
+    // that may hold part of the step keeps its marker for good.
+    void settleFailedWrites(const QList<SFailedWrite>& failed, const MarksBefore& marksBefore);
+    // One message for the clouds whose write failed (`wholeStep`: of an undo or a redo).
+    void sayFailedWrites(const QList<SFailedWrite>& failed, bool wholeStep);
     void limitToOperation(const PointsEditorPtr& editor, const PointsOperation& operation) const;
     void pushSourceOperations(PointsOperationPtr operation);
     // The marker of a disk cache with a pending change says how many points it changes.
@@ -78,8 +104,13 @@ private:
     // Marks the disk cache of each operation's cloud as edited before its cubes change; the
     // operations of clouds whose marker cannot be written are taken out and refused with one
     // message naming each cloud and the reason. Returns the clouds refused.
-    QStringList refuseUnmarkable(OperationMap& operations);
-    bool markableWhole(const OperationMap& action);
+    QStringList refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore);
+    // An undo or redo: marked whole, or refused whole with every marker as it was.
+    bool markableWhole(const OperationMap& action, MarksBefore& marksBefore);
+    void restoreMarks(const MarksBefore& marksBefore, const QStringList& names);
+    // Undo (revert) or redo of the step on top of its history: refused whole when a cache
+    // cannot be marked; taken in every cloud whose cache keeps it otherwise.
+    bool takeStep(QStack<OperationMap>& from, QStack<OperationMap>& to, bool revert);
     static QString editRefusal(const QString& fileName, const QString& cacheBase, int systemError);
     // The marker says what a program that ends now would leave unsaved (cacheTools::SEditMark).
     void markEditFile(const QString& fileName, const cacheTools::SEditMark& mark);

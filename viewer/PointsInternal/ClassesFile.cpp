@@ -14,10 +14,14 @@ ClassesFile::ClassesFile(QString name)
     read();
 }
 
-bool ClassesFile::setClasses(QSet<quint16> newClasses)
+bool ClassesFile::setClasses(QSet<quint16> newClasses, QString* problem, int* systemError)
 {
+    // The set follows the file: a list that could not be written names no class the file lacks.
+    std::swap(classes, newClasses);
+    if (write(problem, systemError))
+        return true;
     classes = std::move(newClasses);
-    return write();
+    return false;
 }
 
 QByteArray ClassesFile::encode(const QVector<int>& codes)
@@ -47,17 +51,24 @@ std::optional<QVector<int>> ClassesFile::decode(const QByteArray& bytes)
     return codes;
 }
 
-bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes)
+bool ClassesFile::writeCodes(const QString& path, const QVector<int>& codes, QString* problem, int* systemError)
 {
     FileReplace::Output file(path);
+    const auto failed = [&] {
+        if (problem)
+            *problem = file.errorString();
+        if (systemError)
+            *systemError = file.systemError();
+        return false;
+    };
     if (!file.open(QIODevice::WriteOnly)) {
         qCDebug(lcCache) << "Could not open " << path;
-        return false;
+        return failed();
     }
     const QByteArray bytes = encode(codes);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         qWarning() << "ClassesFile::writeCodes -" << path << ":" << file.errorString();
-        return false;
+        return failed();
     }
     return true;
 }
@@ -84,11 +95,11 @@ bool ClassesFile::read()
     return true;
 }
 
-bool ClassesFile::write()
+bool ClassesFile::write(QString* problem, int* systemError)
 {
     QVector<int> codes;
     for (const quint16 c : std::as_const(classes))
         codes.append(c);
     std::sort(codes.begin(), codes.end());
-    return writeCodes(fileName, codes);
+    return writeCodes(fileName, codes, problem, systemError);
 }

@@ -117,11 +117,11 @@ QSet<quint16> HDDPointsCache::getClasses() const
     return classesFile.getClasses();
 }
 
-bool HDDPointsCache::addClasses(const QSet<quint16>& newClasses)
+bool HDDPointsCache::addClasses(const QSet<quint16>& newClasses, QString* problem, int* systemError)
 {
     QMutexLocker lock(&classesMutex);
     const QSet<quint16> known = classesFile.getClasses();
     if (known.contains(newClasses))
         return true; // the list holds them already: nothing to write
-    return classesFile.setClasses(known | newClasses);
+    return classesFile.setClasses(known | newClasses, problem, systemError);
 }

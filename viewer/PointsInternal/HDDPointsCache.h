@@ -63,8 +63,8 @@ public:
 
     QSet<quint16> getClasses() const;
     // Adds classes to the class list and rewrites its file when one is new; false when it
-    // cannot be written.
-    bool addClasses(const QSet<quint16>& newClasses);
+    // cannot be written (`problem`: the writer's reason and its errno or 0), the list as it was.
+    bool addClasses(const QSet<quint16>& newClasses, QString* problem = nullptr, int* systemError = nullptr);
 
     QList<HDDCube> cubes; // fixed after construction
 

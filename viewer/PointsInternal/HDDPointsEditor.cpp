@@ -80,9 +80,12 @@ void HDDPointsEditor::flush()
             newClasses.insert(ClassCode(c));
     if (!newClasses.isEmpty())
         EditWriteSteps::pass(pointsCache->getBasePath().toStdString() + ".classList");
-    if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses))
-        throw std::runtime_error("HDDPointsEditor::flush - " + pointsCache->getBasePath().toStdString()
-                                 + ".classList: cannot be written");
+    QString problem;
+    int systemError = 0;
+    if (!newClasses.isEmpty() && !pointsCache->addClasses(newClasses, &problem, &systemError))
+        throw WriteError("HDDPointsEditor::flush - " + pointsCache->getBasePath().toStdString()
+                             + ".classList: cannot be written: " + problem.toStdString(),
+                         systemError);
     uncommitedClassUpdates.clear();
 }
 

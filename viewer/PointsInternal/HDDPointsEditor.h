@@ -8,8 +8,9 @@
 // classes are not part of the proof.
 // The cubes are flushed by a few threads of the flush's own, each cube by one of them; flush()
 // returns when all have ended. Cube files without point ids cannot be addressed and are left
-// alone. Failures throw std::runtime_error naming the file; the recorded changes then stay,
-// and a later flush writes them again (rewriting a class is idempotent). GUI thread only.
+// alone. Failures throw std::runtime_error naming the file (a WriteError where the system
+// refused a write, with its errno); the recorded changes then stay, and a later flush writes
+// them again (rewriting a class is idempotent). GUI thread only.
 #include "fileio/ClassCode.h"
 #include "Common/GeometryStructs.h"
 #include "PointsInternal/HDDPointsCache.h"

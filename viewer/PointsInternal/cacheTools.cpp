@@ -375,7 +375,7 @@ void cacheTools::writeEditMarker(const QString& basePath, const SEditMark& mark)
         text = mark.state == SEditMark::State::Saving ? kSavingWord : kPendingWord;
         if (mark.points)
             text += ' ' + QByteArray::number(*mark.points);
-        if (mark.points && mark.state == SEditMark::State::Saving && mark.sourceFile)
+        if (mark.points && mark.sourceFile)
             text += ' ' + QByteArray::number(*mark.sourceFile);
     }
     const QString path = basePath + ".edit";
@@ -396,7 +396,7 @@ std::optional<cacheTools::SEditMark> cacheTools::readEditMarker(const QString& b
     }
     const QList<QByteArray> words = text.split(' ');
     const bool saving = !words.isEmpty() && words[0] == kSavingWord;
-    if ((words.size() != 2 && !(saving && words.size() == 3)) || (words[0] != kPendingWord && !saving))
+    if ((words.size() != 2 && words.size() != 3) || (words[0] != kPendingWord && !saving))
         return mark;
     mark.state = saving ? SEditMark::State::Saving : SEditMark::State::Pending;
     qint64 points = 0;

@@ -133,7 +133,9 @@ public:
         std::optional<qint64> points; // whose classes are edited, when known
         // Saving: the source's file number (inode) as the save began. The save replaces the
         // file by a new one, so a source of another number holds the edits, one of this
-        // number none of them.
+        // number none of them. Pending: the number as the edits were marked; another number
+        // now means the file was replaced since (perhaps by a save whose mark could not be
+        // written). Written only with a count.
         std::optional<quint64> sourceFile;
     };
     // The file number (inode) of the file `path` names (through links); none when it is not there.

@@ -282,8 +282,9 @@ QMap<QString, QByteArray> everythingIn(const QString& folder)
 }
 
 // A kill between the renames of an export (150 wells replaced by 300) leaves a .dbf of one
-// export beside the .shp of the other: a load reads what stands and changes nothing, and the
-// next export finishes it before its own commit, leaving its own set whole and nothing else.
+// export beside the .shp of the other: a load refuses the set, naming the interrupted save,
+// and changes nothing; the next export finishes it before its own commit, leaving its own set
+// whole and nothing else.
 namespace {
 
 int g_killAtRename = -1;
@@ -316,8 +317,12 @@ TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsLeftToTheNextExport)
             },
             ::testing::KilledBySignal(SIGKILL), "");
         const QMap<QString, QByteArray> killed = everythingIn(dir.path());
+        // Half of one save and half of the other: not read, and said so by the set's name.
         MarkersStage reader;
-        reader.list.Load(path("m_point.shp"), err);
+        EXPECT_EQ(reader.list.Load(path("m_point.shp"), err), tvError);
+        EXPECT_TRUE(err.contains("the program ended while it saved the markers as " + path("m.shp") + ", between its files"))
+            << err.toStdString();
+        EXPECT_EQ(reader.list.getCount(), 0u);
         EXPECT_EQ(everythingIn(dir.path()), killed) << "a load changes nothing";
         // The next export of the set; then back to the earlier set for the next kill.
         MarkersStage next;
@@ -342,7 +347,9 @@ TEST_F(MarkerOgrFile, AnExportKilledBetweenItsRenamesIsLeftToTheNextExport)
 // a pipe, a temporary that is missing, the user's survey and notes removed, the attacker's
 // text over a report, and one made exactly as a killed export makes it, that replaces a
 // member and removes another Shapefile's files. Loading the Shapefiles obeys none of them:
-// every entry of the folder is as it was, and the pipe stays a pipe, never opened.
+// every entry of the folder is as it was, and the pipe stays a pipe, never opened. The last,
+// in the writer's own form the next export would obey, makes the load refuse the set as
+// half of two saves.
 TEST_F(MarkerOgrFile, ALoadBesideRecordsOfAnyKindChangesNoFileOfTheFolder)
 {
     add(new Marker(QStringLiteral("well"), 1, 2, 300.5));
@@ -377,15 +384,26 @@ TEST_F(MarkerOgrFile, ALoadBesideRecordsOfAnyKindChangesNoFileOfTheFolder)
         ASSERT_TRUE(write(".pts.shp.tmp-Fg3ab" + tag, magic + field("R") + field(".pts.shp.tmp-Ev1l0" + tag.toUtf8())
                                                           + field("report.txt") + field(inode(".pts.shp.tmp-Ev1l0" + tag))
                                                           + field("E")));
-        ASSERT_TRUE(write(".pts.shp.tmp-Fg4ab" + tag, magic + field("R") + field(".pts.shp.tmp-Ev1l0" + tag.toUtf8())
-                                                          + field("pts_point.dbf") + field(inode(".pts.shp.tmp-Ev1l0" + tag))
-                                                          + field("D") + field("pts_polygon.shp") + field("D")
-                                                          + field("pts_polygon.dbf") + field("E")));
-        const QMap<QString, QByteArray> before = everythingIn(dir.path());
+        // Records the next export would not obey count for nothing: the set is read.
+        QMap<QString, QByteArray> before = everythingIn(dir.path());
         for (const char* shapefile : {"pts_point.shp", "pts_polygon.shp"}) {
             MarkersStage reader;
             ASSERT_EQ(reader.list.Load(path(shapefile), err), tvSuccess) << shapefile << ": " << err.toStdString();
             EXPECT_EQ(reader.list.getCount(), 1u) << shapefile;
+        }
+        EXPECT_EQ(everythingIn(dir.path()), before);
+        // One made as a killed export makes it (in the writer's own record form) makes the set
+        // half of one save and half of another: not read.
+        const bool ours = magic == "VXFILESET2\n";
+        ASSERT_TRUE(write(".pts.shp.tmp-Fg4ab" + tag, magic + field("R") + field(".pts.shp.tmp-Ev1l0" + tag.toUtf8())
+                                                          + field("pts_point.dbf") + field(inode(".pts.shp.tmp-Ev1l0" + tag))
+                                                          + field("D") + field("pts_polygon.shp") + field("D")
+                                                          + field("pts_polygon.dbf") + field("E")));
+        before = everythingIn(dir.path());
+        for (const char* shapefile : {"pts_point.shp", "pts_polygon.shp"}) {
+            MarkersStage reader;
+            EXPECT_EQ(reader.list.Load(path(shapefile), err), ours ? tvError : tvSuccess) << shapefile;
+            EXPECT_EQ(err.contains("ended while it saved the markers as " + path("pts.shp")), ours) << err.toStdString();
         }
         EXPECT_EQ(everythingIn(dir.path()), before);
         struct stat st {};

@@ -8,10 +8,12 @@
 #include "PointsInternal/PointsEditor.h"
 #include "Settings/ListEntries.h"
 #include "support/RecordingNotifier.h"
+#include "fileio/WriteError.h"
 
 #include <QHash>
 #include <QStringList>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +24,9 @@ struct FakeEditData {
     bool ram = false;
     bool failSave = false;
     bool failCache = false; // the editor of the cache the views draw fails
+    // The next flushes of that editor that write half their points and then fail as a full
+    // disk does (WriteError with ENOSPC).
+    int fullDiskFlushes = 0;
     int flushes = 0;
 };
 
@@ -37,6 +42,13 @@ public:
         ++data.flushes;
         if (fail)
             throw std::runtime_error("FakeClassEditor::flush - cannot write");
+        if (&target == &data.cache && data.fullDiskFlushes > 0) {
+            --data.fullDiskFlushes;
+            int written = 0;
+            for (auto it = pending.begin(); it != pending.end() && written < (pending.size() + 1) / 2; ++it, ++written)
+                target.insert(it.key(), it.value());
+            throw WriteError("FakeClassEditor::flush - no room", ENOSPC);
+        }
         for (auto it = pending.begin(); it != pending.end(); ++it)
             target.insert(it.key(), it.value());
         pending.clear();

@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,4 +222,102 @@ TEST_F(Controller, AnEmptyPendingOperationMarksTheCloudOnceAChangeMergesIntoIt)
     EXPECT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
     EXPECT_TRUE(marked("a.las"));
     EXPECT_TRUE(host.marks.value("a.las"));
+}
+
+// A cache that refuses a write midway (its disk full) gets its earlier classes back: the edit
+// is refused for that cloud alone, named with the system's reason, and is no step of the
+// history; the cloud is not marked edited and its marker is as it was. A cloud of the same
+// stroke whose cache keeps the edit is edited and undone as ever.
+TEST_F(Controller, AWriteTheDiskRefusesMidwayIsPutBackAndRefusedForThatCloudAlone)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    controller.executeOperations(action("b.las", {{9, {2, 5}}}));
+    ASSERT_TRUE(controller.undoOperation()); // a step to redo, which a refused edit leaves
+    ASSERT_FALSE(marked("b.las"));
+
+    factory.data("a.las")->fullDiskFlushes = 1;
+    EXPECT_EQ(controller.executeOperations(action("a.las", {{1, {2, 6}}, {2, {2, 6}}, {3, {3, 6}}})), 0);
+    EXPECT_EQ(cache("a.las"), (QHash<int, ClassCode>{{1, 2}, {2, 2}, {3, 3}})) << "the earlier classes are back";
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_FALSE(host.marks.value("a.las"));
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_EQ(controller.undoCount(), 0);
+    ASSERT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_EQ(host.recorder.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(host.recorder.messages[0].text.startsWith("The edit of a.las is refused: its cache in "))
+        << host.recorder.messages[0].text.toStdString();
+    EXPECT_TRUE(host.recorder.messages[0].text.endsWith(" could not be written (" + QString::fromLocal8Bit(std::strerror(ENOSPC))
+                                                        + "). Nothing of the cloud changed."))
+        << host.recorder.messages[0].text.toStdString();
+    EXPECT_TRUE(controller.redoOperation()) << "the redo history stays";
+    EXPECT_EQ(cache("b.las").value(9), 5);
+
+    // One stroke across both: b keeps it, a refuses it.
+    host.recorder.messages.clear();
+    factory.data("a.las")->fullDiskFlushes = 1;
+    OperationMap both = action("a.las", {{4, {2, 6}}});
+    both.insert(action("b.las", {{4, {2, 6}}}));
+    EXPECT_EQ(controller.executeOperations(both), 1);
+    EXPECT_EQ(cache("a.las").value(4), 2);
+    EXPECT_EQ(cache("b.las").value(4), 6);
+    EXPECT_TRUE(marked("b.las"));
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_EQ(controller.undoCount(), 2);
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_EQ(cache("b.las").value(4), 2);
+    EXPECT_EQ(cache("a.las").value(4), 2);
+}
+
+// Undo of a step across two clouds whose second cache refuses the write midway: the first
+// cloud takes the step, the second is put back and keeps its part of the step, which the next
+// Undo takes once there is room.
+TEST_F(Controller, AnUndoTheDiskRefusesMidwayLeavesThatCloudsPartToBeTaken)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    OperationMap both = action("a.las", {{1, {2, 6}}, {2, {2, 6}}});
+    both.insert(action("b.las", {{1, {2, 6}}}));
+    controller.executeOperations(both);
+    factory.data("a.las")->fullDiskFlushes = 1;
+    EXPECT_TRUE(controller.undoOperation()) << "taken in b.las";
+    EXPECT_EQ(controller.lastUndoRedoCount(), 1);
+    EXPECT_EQ(cache("a.las"), (QHash<int, ClassCode>{{1, 6}, {2, 6}})) << "as the edit left it";
+    EXPECT_EQ(cache("b.las").value(1), 2);
+    EXPECT_TRUE(controller.sourceFileHasUncommitedChanges("a.las"));
+    EXPECT_TRUE(marked("a.las"));
+    EXPECT_FALSE(controller.sourceFileHasUncommitedChanges("b.las"));
+    ASSERT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_TRUE(host.recorder.messages[0].text.startsWith("The step is not taken in a.las: its cache in "))
+        << host.recorder.messages[0].text.toStdString();
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_EQ(controller.redoCount(), 1);
+    EXPECT_TRUE(controller.undoOperation());
+    EXPECT_EQ(cache("a.las"), (QHash<int, ClassCode>{{1, 2}, {2, 2}}));
+    EXPECT_FALSE(marked("a.las"));
+    EXPECT_TRUE(controller.redoOperation());
+    EXPECT_TRUE(controller.redoOperation());
+    EXPECT_EQ(cache("b.las").value(1), 6);
+    EXPECT_EQ(cache("a.las").value(2), 6);
+}
+
+// An undo refused whole because one cloud's cache cannot be marked leaves the other cloud's
+// marker as it found it: a saved cloud gets no marker that would make the next start say its
+// edits were lost.
+TEST_F(Controller, AnUndoRefusedWholeLeavesEveryMarkerAsItWas)
+{
+    addCloud("a.las");
+    addCloud("b.las");
+    OperationMap both = action("a.las", {{1, {2, 6}}});
+    both.insert(action("b.las", {{1, {2, 6}}}));
+    controller.executeOperations(both);
+    ASSERT_TRUE(controller.updateSourceFile("b.las"));
+    ASSERT_FALSE(marked("b.las"));
+    factory.clouds["a.las"]->internalNameXYZ = dir.filePath("gone/a");
+    EXPECT_FALSE(controller.undoOperation());
+    EXPECT_EQ(host.recorder.messages.size(), 1);
+    EXPECT_FALSE(marked("b.las")) << "no marker for a cache that holds only what its file holds";
+    EXPECT_EQ(cache("b.las").value(1), 6);
+    EXPECT_EQ(controller.undoCount(), 1);
 }

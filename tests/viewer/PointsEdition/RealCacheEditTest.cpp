@@ -22,12 +22,14 @@
 #include "support/RecordingConversionHost.h"
 #include "support/RecordingViewFeeds.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -258,6 +260,18 @@ const EndingRun kEndingRuns[] = {
          s.controller.updateSourceFile(s.las);
      },
      std::nullopt, ""},
+    // As a save whose own mark could not be written leaves it: the file replaced after the
+    // edits were marked.
+    {"EditsWaitingAndTheFileReplacedSince",
+     [](EditStage& s) {
+         s.controller.executeOperations(s.action(6));
+         QFile::remove(s.las + ".new");
+         ASSERT_TRUE(QFile::copy(s.las, s.las + ".new"));
+         ASSERT_EQ(::rename(QFile::encodeName(s.las + ".new").constData(), QFile::encodeName(s.las).constData()), 0);
+     },
+     cacheTools::SEditMark::State::Pending,
+     "were waiting to be saved when the program ended, and the file was replaced after they were made: it may hold "
+     "them, or not. They changed the classes of 20 points."},
 };
 class EndingEdit : public ::testing::TestWithParam<EndingRun> {};
 
@@ -274,9 +288,15 @@ TEST_P(EndingEdit, TheNextStartSaysTheEditsItLostOnce)
         EXPECT_EQ(left->state, *GetParam().left);
     }
 
-    const auto lostSaid = [&stage] {
-        return stage.notifier.statusTexts().filter("The class edits of " + stage.las + " were not saved").size();
-    };
+    const auto lostSaid = [&stage] { return stage.notifier.statusTexts().filter("The class edits of " + stage.las).size(); };
+    // What a killed save of the file would leave beside it: the next start clears it where the
+    // marker says the program held edits of the file, and a reader leaves it otherwise.
+    const QString leftover = QFileInfo(stage.las).path() + "/." + QFileInfo(stage.las).fileName() + ".tmp-Ab3xYz";
+    {
+        QFile copy(leftover);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write("half a survey"), 13);
+    }
     stage.notifier.clear();
     ListEntries nextStart;
     ASSERT_NO_FATAL_FAILURE(stage.load(nextStart));
@@ -289,6 +309,7 @@ TEST_P(EndingEdit, TheNextStartSaysTheEditsItLostOnce)
         EXPECT_TRUE(warned.isEmpty()) << warned.join("\n").toStdString();
     }
     EXPECT_FALSE(QFile::exists(stage.cloud().internalNameEdit)) << "built again, the marker goes";
+    EXPECT_EQ(QFile::exists(leftover), !*GetParam().said) << "the killed save's copy";
     EXPECT_EQ(stage.diskClasses().value(1), stage.fileClasses()[1]);
 
     ListEntries third;

@@ -133,7 +133,7 @@ const MarkerText kMarkerTexts[] = {
     {"SavingCountAndFile", "saving 7 18446744073709551615", cacheTools::SEditMark::State::Saving, 7,
      18446744073709551615ull},
     {"SavingFileNoNumber", "saving 7 x1", cacheTools::SEditMark::State::Saving, 7},
-    {"PendingWithFile", "pending 7 12", cacheTools::SEditMark::State::Pending, std::nullopt},
+    {"PendingCountAndFile", "pending 7 12", cacheTools::SEditMark::State::Pending, 7, 12},
     {"LetGo", "let go", cacheTools::SEditMark::State::LetGo, std::nullopt},
     {"CountNoNumber", "pending 12a", cacheTools::SEditMark::State::Pending, std::nullopt},
     {"NegativeCount", "pending -3", cacheTools::SEditMark::State::Pending, std::nullopt},

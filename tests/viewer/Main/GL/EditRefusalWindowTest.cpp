@@ -2,7 +2,9 @@
 // virtual display: with the cache's file system out of inodes, made read-only while the cloud
 // is open, or under a file-size limit below its cubes. An edit whose cache cannot be marked
 // as edited is refused before a byte of it changes, by a box naming the cloud and the
-// system's reason; Undo of an earlier edit is refused the same way and stays. A write the
+// system's reason; Undo of an earlier edit is refused the same way and stays, and so is one
+// across two clouds, leaving the other cloud's marker as it was. A disk that fills after the
+// marker is made gets the cubes' earlier classes back, and the edit is refused. A write the
 // cubes refuse names the system's reason ("File too large"), never "Unknown error" or the
 // class that wrote. The small file systems are tmpfs mounts of the test's own (root only);
 // without root the read-only cache is a folder without write permission. Skips without a
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +86,17 @@ public:
     {
         return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
     }
+    // Shrinks the file system to what it holds and `pages` pages more (0: back to its room).
+    bool leaveRoom(int pages) const
+    {
+        struct statvfs now {};
+        if (::statvfs(m_folder.constData(), &now) != 0)
+            return false;
+        const QByteArray size = pages == 0
+            ? QByteArray("size=6g")
+            : "size=" + QByteArray::number(quint64(now.f_blocks - now.f_bfree + quint64(pages)) * now.f_frsize);
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT, size.constData()) == 0;
+    }
 
 private:
     QByteArray m_folder;
@@ -127,6 +141,37 @@ struct EditWindow : RealWindow {
     QString cacheBase;
     SDoubleBBox box;
     GroundToBuilding rules;
+};
+
+// A folder made read-only in place for the object's life (a read-only bind mount of itself);
+// made() false where this process may not mount.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_folder(QFile::encodeName(folder))
+    {
+        m_bound = ::geteuid() == 0 && ::mount(m_folder.constData(), m_folder.constData(), nullptr, MS_BIND, nullptr) == 0;
+        m_made = m_bound
+            && ::mount(nullptr, m_folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_bound)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool made() const { return m_made; }
+
+private:
+    QByteArray m_folder;
+    bool m_bound = false;
+    bool m_made = false;
+};
+
+// Ground into a class the generated survey holds nowhere: its cache's class list must take it.
+class GroundToUnusedClass : public GroundToBuilding {
+public:
+    ClassCode getOutClass() const override { return 20; }
 };
 
 // Fills the file system of `folder` with empty files until it takes no more; how many.
@@ -318,4 +363,105 @@ TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
     EXPECT_FALSE(all.contains("Unknown error")) << all.toStdString();
     EXPECT_FALSE(all.contains("::")) << all.toStdString();
     EXPECT_TRUE(boxes.messages[0].startsWith("Error message|" + las + ": ")) << all.toStdString();
+}
+
+// The cache's disk fills once the edit's marker is made: the cubes take the new classes in
+// place, and the class list, which must name the new class, finds no room. The cubes get their
+// earlier classes back and the edit is refused with the system's reason; the picture, the
+// cloud's state, its marker and the history are as before. With room again the edit is made.
+TEST(EditRefusalWindow, AnEditWhoseCacheFillsAfterTheMarkIsPutBackAndRefused)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+    const QString cacheFolder = dir.filePath("cache");
+    SmallFileSystem small(cacheFolder, 4000);
+    if (!small.mounted())
+        GTEST_SKIP() << "needs a tmpfs of its own (root)";
+    appstate.app_cache_dir = cacheFolder;
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes);
+    ASSERT_TRUE(run.exposed);
+    GroundToUnusedClass rules;
+    run.editor().setRules(&rules);
+    const QImage before = run.settledFrame();
+    const QString folder = QFileInfo(run.cacheBase).absolutePath();
+    boxes.messages.clear();
+
+    // One page: the marker's.
+    ASSERT_TRUE(small.leaveRoom(1));
+    run.editAll();
+    ASSERT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_EQ(boxes.messages[0].toStdString(),
+              ("Error message|The edit of " + las + " is refused: its cache in " + folder + " could not be written ("
+               + vxtest::systemErrorText(ENOSPC) + "). Nothing of the cloud changed.")
+                  .toStdString());
+    EXPECT_EQ(run.settledFrame(), before) << "the cubes hold their earlier classes";
+    EXPECT_FALSE(run.edited());
+    EXPECT_FALSE(QFile::exists(run.cacheBase + ".edit"));
+    EXPECT_EQ(run.editor().controller().undoCount(), 0);
+
+    ASSERT_TRUE(small.leaveRoom(0));
+    boxes.messages.clear();
+    run.editAll();
+    EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.edited());
+    EXPECT_NE(run.settledFrame(), before);
+}
+
+// One stroke across two clouds whose second cache is read-only: the first is edited, the
+// second refused by name. After the first is saved, an Undo of a step of both that the second
+// cache cannot mark is refused whole and leaves the first's cache without a marker: a saved
+// cloud is never marked as holding edits the next start would call lost.
+TEST(EditRefusalWindow, AStrokeAcrossTwoCloudsKeepsItWhereItCanAndAnUndoRefusedWholeMarksNothing)
+{
+    VX_SKIP_WITHOUT_GL();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a read-only bind mount (root)";
+    QTemporaryDir dir;
+    const SampleSurveyOptions options = generatedSurveyOptions(40000);
+    const QString las = writeGeneratedSurvey(dir, options);
+    const QString second = writeGeneratedSurvey(dir, options, "second.las");
+    appstate.app_cache_dir = dir.filePath("cache");
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes, {second});
+    ASSERT_TRUE(run.exposed);
+    auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(second)->cloudFile.get());
+    ASSERT_TRUE(cloud);
+    const QString secondBase = cloud->internalNameXYZ;
+    ASSERT_NE(QFileInfo(secondBase).absolutePath(), QFileInfo(run.cacheBase).absolutePath());
+    run.settledFrame();
+    boxes.messages.clear();
+    {
+        const ReadOnlyFolder readOnly(QFileInfo(secondBase).absolutePath());
+        ASSERT_TRUE(readOnly.made());
+        run.editAll();
+    }
+    ASSERT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(boxes.messages[0].startsWith("Warning|The edit of " + second + " is refused"))
+        << boxes.messages[0].toStdString();
+    EXPECT_TRUE(run.edited());
+    EXPECT_FALSE(appstate.LASfiles.getListEntry(second)->hasChanged());
+    EXPECT_FALSE(QFile::exists(secondBase + ".edit"));
+    ASSERT_TRUE(run.editor().controller().undoOperation());
+
+    // A step of both, the first cloud saved.
+    boxes.messages.clear();
+    run.editAll();
+    ASSERT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join('\n').toStdString();
+    ASSERT_TRUE(appstate.LASfiles.getListEntry(second)->hasChanged());
+    ASSERT_TRUE(run.editor().controller().updateSourceFile(las));
+    ASSERT_FALSE(QFile::exists(run.cacheBase + ".edit"));
+    const QImage edited = run.settledFrame();
+    {
+        const ReadOnlyFolder readOnly(QFileInfo(secondBase).absolutePath());
+        ASSERT_TRUE(readOnly.made());
+        run.window->operationTollBarClick("Undo");
+    }
+    ASSERT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
+    EXPECT_TRUE(boxes.messages[0].contains(second)) << boxes.messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(run.cacheBase + ".edit")) << "the saved cloud's cache holds what its file holds";
+    EXPECT_FALSE(run.edited());
+    EXPECT_EQ(run.editor().controller().undoCount(), 1);
+    EXPECT_EQ(run.settledFrame(), edited);
 }

@@ -3,8 +3,9 @@
 // test, and whose mission file is a named pipe, opens, is drawn and closes; nothing connects
 // to the port, the log says which files were refused, and the pipe never held the window.
 // Marker files that are no marker files are named with their reason. A Shapefile opened beside
-// records of interrupted exports, forged or not, is read and every file of its folder stays
-// as it was. Skips without a display.
+// records of interrupted exports, forged or not, obeys none of them: every file of its folder
+// stays as it was; it is read beside records the next export would not obey, and refused,
+// naming the interrupted save, beside one it would. Skips without a display.
 #include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "ViewerRun.h"
@@ -254,27 +255,36 @@ TEST(OutsideFilesProgram, OpeningAShapefileBesideRecordsOfInterruptedExportsChan
     ASSERT_TRUE(put(".pts.shp.tmp-Fg1abc", "VXFILESET2\n" + field("R") + field(".pts.shp.tmp-F1fo00") + field("pts_point.dbf")
                                                + field(inode(".pts.shp.tmp-F1fo00")) + field("D") + field("pts_polygon.shp")
                                                + field("E")));
+    const QString survey = writeGeneratedSurvey(surveyDir, generatedSurveyOptions(5000));
+    const auto open = [&](const QString& name, bool read) {
+        SCOPED_TRACE(name.toStdString());
+        const QMap<QString, QByteArray> before = everythingIn(dir.path());
+        const QString log = surveyDir.filePath(name + ".log");
+        const ViewerRun run = runViewer(surveyDir.filePath("home"),
+                                        {"-l", log, "--screenshot", surveyDir.filePath("window.png"),
+                                         dir.filePath("pts_point.shp"), dir.filePath("pts_polygon.shp"), survey},
+                                        180000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << "the window froze" << run.report();
+        EXPECT_EQ(run.exitCode, 0) << run.report();
+        EXPECT_EQ(everythingIn(dir.path()), before);
+        QFile logFile(log);
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(logFile.readAll());
+        EXPECT_EQ(said.contains("3 marker(s) loaded"), read) << said.right(6000).toStdString();
+        EXPECT_EQ(said.contains("1 marker(s) loaded"), read) << said.right(6000).toStdString();
+        for (const char* shapefile : {"pts_point.shp", "pts_polygon.shp"})
+            EXPECT_EQ(said.contains(dir.filePath(shapefile) + " is not read: the program ended while it saved the markers as "
+                                    + dir.filePath("pts.shp")),
+                      !read)
+                << shapefile;
+    };
+    open("unobeyed", true);
     ASSERT_TRUE(put(".pts.shp.tmp-Ev1l00", "21 bytes of its own.."));
     ASSERT_TRUE(put(".pts.shp.tmp-Fg2abc", "VXFILESET2\n" + field("R") + field(".pts.shp.tmp-Ev1l00") + field("pts_point.dbf")
                                                + field(inode(".pts.shp.tmp-Ev1l00")) + field("D") + field("pts_polygon.shp")
                                                + field("D") + field("pts_polygon.dbf") + field("E")));
-    const QMap<QString, QByteArray> before = everythingIn(dir.path());
-
-    const QString survey = writeGeneratedSurvey(surveyDir, generatedSurveyOptions(5000));
-    const QString log = surveyDir.filePath("viewer.log");
-    const ViewerRun run = runViewer(surveyDir.filePath("home"),
-                                    {"-l", log, "--screenshot", surveyDir.filePath("window.png"),
-                                     dir.filePath("pts_point.shp"), dir.filePath("pts_polygon.shp"), survey},
-                                    180000);
-    ASSERT_TRUE(run.started) << run.startError.toStdString();
-    ASSERT_TRUE(run.finished) << "the window froze" << run.report();
-    EXPECT_EQ(run.exitCode, 0) << run.report();
-    EXPECT_EQ(everythingIn(dir.path()), before);
-    QFile logFile(log);
-    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QString said = QString::fromUtf8(logFile.readAll());
-    EXPECT_TRUE(said.contains("3 marker(s) loaded")) << said.right(6000).toStdString();
-    EXPECT_TRUE(said.contains("1 marker(s) loaded")) << said.right(6000).toStdString();
+    open("obeyable", false);
 }
 
 // A picture-only run of a project that names a map server (a port of this test): nobody is

@@ -40,6 +40,11 @@
 
 #include <gtest/gtest.h>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <sys/stat.h>
+
 namespace {
 
 // Point markers in the marker text format, at global coordinates, in one group.
@@ -436,4 +441,78 @@ TEST(ProjectRowsWindow, ACloudNoViewShowedSavesNoCameraAndTheProjectsWaitsLeaveW
     EXPECT_TRUE(appstate.project.awaitedConnections().isEmpty()) << "Open project takes them too";
     w.getProjectMngr()->clearTree();
     w.close();
+}
+
+namespace {
+
+// A Shapefile of one point feature with a Name field, written by GDAL.
+bool writePointShapefile(const QString& path, const char* name)
+{
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("ESRI Shapefile");
+    GDALDataset* ds = driver ? driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    if (!ds)
+        return false;
+    OGRLayer* layer = ds->CreateLayer("points", nullptr, wkbPoint25D, nullptr);
+    OGRFieldDefn field("Name", OFTString);
+    bool made = layer && layer->CreateField(&field) == OGRERR_NONE;
+    if (made) {
+        OGRFeature* feature = OGRFeature::CreateFeature(layer->GetLayerDefn());
+        feature->SetField("Name", name);
+        OGRPoint point(500000, 400000, 100);
+        feature->SetGeometry(&point);
+        made = layer->CreateFeature(feature) == OGRERR_NONE;
+        OGRFeature::DestroyFeature(feature);
+    }
+    GDALClose(ds);
+    return made;
+}
+
+} // namespace
+
+// A marker Shapefile whose export was killed between its renames: beside its files lies the
+// record of the renames still to come, made as the writer makes it. Its project opens with
+// the row kept and shown not read, the reason naming the interrupted save in the message
+// list; nothing of the folder changes, and Save project keeps the row.
+TEST(ProjectRowsWindow, AMarkerShapefileWhoseSaveWasKilledBetweenItsFilesIsSaidAndItsRowKept)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString key = data.filePath("marks.shp");
+    const QString points = data.filePath("marks_point.shp");
+    ASSERT_TRUE(writePointShapefile(points, "W1"));
+    // The new .dbf still waits under its temporary name; the record names it by its inode.
+    const QString waiting = data.filePath(".marks.shp.tmp-Ab1cD2");
+    ASSERT_TRUE(QFile::copy(data.filePath("marks_point.dbf"), waiting));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(waiting).constData(), &st), 0);
+    const auto field = [](const QByteArray& text) { return text + QByteArray(1, '\0'); };
+    const QByteArray record = "VXFILESET2\n" + field("R") + field(".marks.shp.tmp-Ab1cD2") + field("marks_point.dbf")
+        + field(QByteArray::number(qulonglong(st.st_ino))) + field("E");
+    {
+        QFile f(data.filePath(".marks.shp.tmp-Rec0r9"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(record), record.size());
+    }
+    const QStringList before = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    AnswersNo answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {points}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* file = tree.marker->getMarkersFileByName(points);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->getMarkers().isEmpty());
+    EXPECT_TRUE(shown(tree, file).endsWith("(not read)")) << shown(tree, file).toStdString();
+    const QStringList said = p.window().statusHistory().filter("the program ended while it saved the markers as " + key);
+    EXPECT_FALSE(said.isEmpty()) << p.window().statusHistory().join('\n').toStdString();
+    EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    p.window().form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    QSettings saved(run.project, QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Marker files/size").toInt(), 1);
+    EXPECT_EQ(saved.value("Marker files/1/markers").toString(), points);
 }
