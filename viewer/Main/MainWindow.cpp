@@ -380,7 +380,7 @@ void MainWindow::saveConfigurationAtExit()
     if (appstate.standaloneConfiguration)
         return;
     if (!appstate.Save(appstate.config_file, false, false, false))
-        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+        showMessage(MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::closeFilesPool()

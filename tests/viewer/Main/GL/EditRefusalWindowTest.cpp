@@ -8,6 +8,7 @@
 // without root the read-only cache is a folder without write permission. Skips without a
 // display.
 #include "CloudsAdded.h"
+#include "CodeNames.h"
 #include "CubeTimes.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
@@ -273,7 +274,42 @@ TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
     const QString all = boxes.messages.join('\n');
     ASSERT_FALSE(boxes.messages.isEmpty());
     EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
-    EXPECT_FALSE(all.contains("Unknown error")) << all.toStdString();
-    EXPECT_FALSE(all.contains("::")) << all.toStdString();
+    EXPECT_EQ(codeNameIn(all), QString()) << all.toStdString();
     EXPECT_TRUE(boxes.messages[0].startsWith("Error message|" + las + ": ")) << all.toStdString();
+}
+
+// Save edition under a file-size limit below the survey's size: the box names the file and the
+// system's reason once, in words, no class of ours; the file stays byte for byte and the edit
+// waits to be saved.
+TEST(EditRefusalWindow, ASaveTheSystemRefusesNamesTheFileAndTheReasonInWords)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
+    appstate.app_cache_dir = dir.filePath("cache");
+    KeptBoxes boxes;
+    EditWindow run(dir.filePath("user"), las, &boxes);
+    ASSERT_TRUE(run.exposed);
+    run.settledFrame();
+    run.editAll();
+    ASSERT_TRUE(run.edited());
+    QFile file(las);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    boxes.messages.clear();
+    {
+        const vxtest::FileSizeLimit full(before.size() / 2);
+        ASSERT_TRUE(full.active());
+        run.window->saveEdits(las);
+    }
+    const QString all = boxes.messages.join('\n');
+    ASSERT_EQ(boxes.messages.size(), 1) << all.toStdString();
+    EXPECT_TRUE(all.startsWith("Error message|The classes could not be saved into " + las + ": ")) << all.toStdString();
+    EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
+    EXPECT_EQ(all.count(las), 1) << all.toStdString();
+    EXPECT_EQ(codeNameIn(all), QString()) << all.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the survey is as it was";
+    EXPECT_TRUE(run.edited()) << "the edit waits to be saved";
 }

@@ -2,6 +2,7 @@
 // OpenGL): started on a generated survey with our screenshot option, it converts and draws
 // the survey, saves a picture of its window, closes with no worker thread left and exits 0.
 // The user's directories are a temporary folder. Skips without a display.
+#include "CodeNames.h"
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "TerrainSurvey.h"
@@ -976,4 +977,42 @@ TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
                 << run.report();
         }
     }
+}
+
+// A survey too large for the memory a session allows (the address-space limit, set in the
+// child): at each limit the window starts, and the survey is drawn or said short of memory in
+// the user's words, naming the file. The conversion's threads are the first to find no room:
+// a thread that could not be started was said as "Resource temporarily unavailable" of a
+// cache that could not be written. Every text the run says (its boxes, its end) holds no
+// class of ours and no system name of memory short.
+TEST(ViewerProgram, ASurveyShortOfMemoryIsSaidAsMemoryInTheUsersWords)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("survey.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(6000000));
+    int saidShort = 0;
+    for (const int megabytes : {1100, 1300, 1500, 1700}) {
+        SCOPED_TRACE(megabytes);
+        const QStringList limited{"bash", "-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1024),
+                                  "bash"};
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(megabytes)),
+                                        {"--screenshot", dir.filePath("window.png"), las}, 180000, {}, limited);
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        QStringList said;
+        for (const QString& line : run.err.split('\n'))
+            if (line.startsWith("message:") || line.startsWith("VexalViewer:"))
+                said << line;
+        for (const QString& line : std::as_const(said)) {
+            EXPECT_EQ(codeNameIn(line), QString()) << line.toStdString();
+            EXPECT_FALSE(line.contains("Unable to write") || line.contains("Unable to open/read")) << line.toStdString();
+        }
+        if (run.exitCode != 0) {
+            ++saidShort;
+            EXPECT_TRUE(said.join('\n').contains("Not enough memory to convert " + las)) << run.report();
+        }
+    }
+    EXPECT_GT(saidShort, 0) << "no limit was short of memory for the survey: the test shows nothing";
 }
