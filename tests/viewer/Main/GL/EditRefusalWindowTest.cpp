@@ -3,8 +3,8 @@
 // is open, or under a file-size limit below its cubes. An edit whose cache cannot be marked
 // as edited is refused before a byte of it changes, by a box naming the cloud and the
 // system's reason; Undo of an earlier edit is refused the same way and stays. A write the
-// cubes refuse names the system's reason ("File too large"), never "Unknown error" or the
-// class that wrote. The small file systems are tmpfs mounts of the test's own (root only);
+// cubes or Save edition refuse names the file and the system's reason ("File too large"),
+// never "Unknown error" or the class that wrote. The small file systems are tmpfs mounts of the test's own (root only);
 // without root the read-only cache is a folder without write permission. Skips without a
 // display.
 #include "CloudsAdded.h"
@@ -253,9 +253,11 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
     EXPECT_TRUE(run.said().endsWith(" points edited; 1 cloud(s) left out")) << run.said().toStdString();
 }
 
-// A file-size limit below the cubes' size: the edit's box names the system's reason, as Save
-// does, and no internal name.
-TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
+// A write the system refuses, in words, naming the file, with no class of ours: under a
+// file-size limit below the cubes' size the edit's box names the system's reason, as Save
+// does; then, with an edit made, Save edition under a limit below the survey's size names the
+// file and the reason once, the file stays byte for byte and the edit waits to be saved.
+TEST(EditRefusalWindow, AWriteTheSystemRefusesAtTheEditOrTheSaveNamesTheFileAndTheReasonInWords)
 {
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
@@ -271,26 +273,12 @@ TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
         ASSERT_TRUE(full.active());
         run.editAll();
     }
-    const QString all = boxes.messages.join('\n');
+    QString all = boxes.messages.join('\n');
     ASSERT_FALSE(boxes.messages.isEmpty());
     EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
     EXPECT_EQ(codeNameIn(all), QString()) << all.toStdString();
     EXPECT_TRUE(boxes.messages[0].startsWith("Error message|" + las + ": ")) << all.toStdString();
-}
 
-// Save edition under a file-size limit below the survey's size: the box names the file and the
-// system's reason once, in words, no class of ours; the file stays byte for byte and the edit
-// waits to be saved.
-TEST(EditRefusalWindow, ASaveTheSystemRefusesNamesTheFileAndTheReasonInWords)
-{
-    VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    appstate.app_cache_dir = dir.filePath("cache");
-    KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
-    ASSERT_TRUE(run.exposed);
-    run.settledFrame();
     run.editAll();
     ASSERT_TRUE(run.edited());
     QFile file(las);
@@ -303,7 +291,7 @@ TEST(EditRefusalWindow, ASaveTheSystemRefusesNamesTheFileAndTheReasonInWords)
         ASSERT_TRUE(full.active());
         run.window->saveEdits(las);
     }
-    const QString all = boxes.messages.join('\n');
+    all = boxes.messages.join('\n');
     ASSERT_EQ(boxes.messages.size(), 1) << all.toStdString();
     EXPECT_TRUE(all.startsWith("Error message|The classes could not be saved into " + las + ": ")) << all.toStdString();
     EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
