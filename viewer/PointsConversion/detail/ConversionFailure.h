@@ -30,7 +30,8 @@ template <typename Step> void asCacheWrite(Step step)
     } catch (const std::system_error& e) {
         if (isMemoryShortage(e))
             throw;
-        const bool errnoKind = e.code().category() == std::generic_category() || e.code().category() == std::system_category();
+        const bool errnoKind =
+            e.code().category() == std::generic_category() || e.code().category() == std::system_category();
         throw CacheWriteFailure(e.what(), errnoKind ? e.code().value() : 0);
     } catch (const CubeLimitExceeded&) {
         throw;

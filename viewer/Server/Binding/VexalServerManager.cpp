@@ -202,8 +202,8 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
         written = prepareTarselData(fileName, files);
     } catch (const std::exception& e) {
         // No list, no download entry: the downloading state ends with the error shown.
-        emit publishStatusMessage(tr("The server download %1 cannot be kept: %2").arg(fileName, userErrorText(e, fileName)),
-                                  mlError);
+        emit publishStatusMessage(
+            tr("The server download %1 cannot be kept: %2").arg(fileName, userErrorText(e, fileName)), mlError);
         endDownloading();
         return;
     }
