@@ -111,16 +111,3 @@ QString userErrorText(const std::exception& e, const QString& fileNamed)
     }
     return userErrorText(full.trimmed(), fileNamed);
 }
-
-QString userErrorText(const std::exception_ptr& e, const QString& fileNamed)
-{
-    try {
-        if (e)
-            std::rethrow_exception(e);
-    } catch (const std::exception& caught) {
-        return userErrorText(caught, fileNamed);
-    } catch (...) {
-    }
-    qCDebug(lcCore) << "a failure of no known kind";
-    return QCoreApplication::translate("ErrorText", "the operation failed for a reason the program does not know");
-}

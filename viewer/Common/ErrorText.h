@@ -21,8 +21,6 @@ QString userErrorText(const QString& text, const QString& fileNamed = QString())
 // the system refused (std::system_error of EAGAIN or ENOMEM) are said as memory, whatever
 // their text.
 QString userErrorText(const std::exception& e, const QString& fileNamed = QString());
-// The exception being handled, of any kind: for a `catch (...)` edge.
-QString userErrorText(const std::exception_ptr& e, const QString& fileNamed = QString());
 
 // Whether `e` is memory short: std::bad_alloc, or std::system_error of EAGAIN (a thread that
 // cannot be started) or ENOMEM.

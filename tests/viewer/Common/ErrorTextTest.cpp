@@ -85,16 +85,6 @@ TEST(UserErrorText, ACaughtShortageIsSaidAsMemoryWhateverItsText)
                             "/d/a.las")
                   .toStdString(),
               std::generic_category().message(ENOENT));
-    try {
-        throw 42;
-    } catch (...) {
-        EXPECT_FALSE(userErrorText(std::current_exception()).isEmpty());
-    }
-    try {
-        throw std::bad_alloc();
-    } catch (...) {
-        EXPECT_EQ(userErrorText(std::current_exception()).toStdString(), kMemoryText);
-    }
     const QString said = QStringLiteral("The classes could not be saved into /d/a.las: write failed (File too large)");
     EXPECT_EQ(userErrorText(said), said);
     EXPECT_EQ(userErrorText(userErrorText(QStringLiteral("LasReader::open - /d/a.las: std::bad_alloc"))),
