@@ -175,16 +175,11 @@ std::uint64_t createFile(std::string& pattern, int& fd)
         std::lock_guard lock(g_mutex); // the cleanup thread's removal waits for the registration
         // Made only under a name of the writer's exact pattern (mkstemp's names need not be),
         // exclusively, and never inherited by a program we start.
-        constexpr int kTries = 100;
-        const std::string stem = pattern.substr(0, pattern.size() - fileio::detail::kRandomLength);
         fd = -1;
-        for (int i = 0; i < kTries && fd < 0; ++i) {
-            pattern = stem + fileio::detail::randomPart();
-            fd = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd >= 0) {
+        if (fileio::detail::makeUnderTemporaryName(pattern, [&fd](const std::string& name) {
+                fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                return fd >= 0;
+            })) {
             entry.name = pattern;
             entry.slot = claimSlot(entry.name);
             ticket = ++g_next;

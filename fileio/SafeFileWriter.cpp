@@ -566,19 +566,21 @@ SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
     cleanUpBefore(destination);
     const std::string dir = folderOf(destination);
     const std::unique_ptr<FolderLock> folderLock = lockForMaking(dir, destination);
-    for (;;) {
-        std::string pattern = temporaryPattern(destination);
-        if (!::mkdtemp(pattern.data()))
-            throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
-        if (isTemporaryOf(nameOf(pattern), nameOf(destination))) {
-            m_path = pattern;
-            break;
-        }
-        ::rmdir(pattern.c_str());
-    }
+    // Made only under a name of the writer's exact pattern, as its temporaries are, and locked
+    // and marked before the folder's lock is let go: a program killed at any moment leaves
+    // either nothing or a folder of that name, empty or marked, which its next writer removes.
+    std::string made = temporaryPattern(destination);
+    if (!makeUnderTemporaryName(made, [](const std::string& name) { return ::mkdir(name.c_str(), 0700) == 0; }))
+        throw Error(destination, "cannot create a temporary folder in " + dir + " (" + errnoText(errno) + ")");
+    m_path = made;
+    // What is opened is proven to be the folder just made: a folder of the user who saves, no
+    // link put in its place meanwhile. What fails leaves it to the next writer's rule.
     m_lockFd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = m_lockFd < 0 ? errno : 0;
-    if (m_lockFd >= 0) {
+    struct stat opened {};
+    if (m_lockFd >= 0 && (::fstat(m_lockFd, &opened) != 0 || !S_ISDIR(opened.st_mode) || opened.st_uid != ::geteuid()))
+        error = EEXIST;
+    if (m_lockFd >= 0 && error == 0) {
         const TryLock lock = tryLockExclusive(m_lockFd);
         if (lock == TryLock::Unsupported)
             noteFolderWithoutLocks(dir);
@@ -586,17 +588,21 @@ SafeFileWriter::ScratchFolder::ScratchFolder(const std::string& destination)
             error = lock == TryLock::Held ? EWOULDBLOCK : errno;
     }
     // The mark tells a killed writer's folder from a user's of the same name.
-    const int mark = m_lockFd < 0 ? -1 : ::openat(m_lockFd, kWorkFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int mark = m_lockFd < 0 || error != 0
+                         ? -1
+                         : ::openat(m_lockFd, kWorkFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (mark < 0 && error == 0)
         error = errno;
     else if (mark >= 0 && ::close(mark) != 0 && error == 0)
         error = errno;
     if (error != 0) {
         if (m_lockFd >= 0) {
-            ::unlinkat(m_lockFd, kWorkFolderMark, 0);
+            if (S_ISDIR(opened.st_mode) && opened.st_uid == ::geteuid()) {
+                ::unlinkat(m_lockFd, kWorkFolderMark, 0);
+                ::rmdir(m_path.c_str());
+            }
             ::close(m_lockFd);
         }
-        ::rmdir(m_path.c_str());
         throw Error(destination, "cannot lock its temporary folder (" + errnoText(error) + ")");
     }
     // An interrupt removes the folder's files; the empty folder is a leftover of the next save.

@@ -3,6 +3,7 @@
 // share. Used only inside fileio/.
 #include "fileio/SafeFileWriter.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -23,6 +24,24 @@ std::string temporaryPattern(const std::string& owner);
 // A file is made only under a name of the writer's exact pattern, so that a writer killed at
 // any moment leaves nothing its next writer may not remove.
 std::string randomPart();
+// Makes a file or a folder of the writer under a name of its exact pattern: `pattern` ends in
+// the six X's of temporaryPattern(); `make(name)` makes `name` exclusively (O_EXCL, mkdir)
+// and says whether it did, errno set when not. A name taken meanwhile (EEXIST) is followed by
+// another, a few dozen at most. True with the name made in `pattern`; false, errno set, when
+// nothing was made.
+template <typename Make> bool makeUnderTemporaryName(std::string& pattern, Make make)
+{
+    constexpr int kTries = 100;
+    const std::string stem = pattern.substr(0, pattern.size() - kRandomLength);
+    for (int i = 0; i < kTries; ++i) {
+        pattern = stem + randomPart();
+        if (make(pattern))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
 
 // A name a set may use for a member: a plain file name of the set's folder.
 bool isPlainName(std::string_view name);

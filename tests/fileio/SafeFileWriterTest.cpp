@@ -1,6 +1,7 @@
 #include "fileio/SafeFileWriter.h"
 
 #include "fileio/detail/Leftovers.h"
+#include "fileio/detail/WriterNames.h"
 
 #include "FileFixtures.h"
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -223,6 +225,33 @@ TEST(SafeFileWriterDeathTest, AnInterruptWhileTemporariesAreMadeLeavesNone)
             EXPECT_EQ(dir.entries(), std::vector<std::string>{}) << "round " << round;
         }
     }
+}
+
+// Every name a writer makes beside the file, for a temporary and for a scratch folder alike,
+// is of the writer's exact pattern from the moment it exists (watched by inotify): a program
+// killed at any moment leaves nothing its next writer does not know for its own.
+TEST(SafeFileWriter, EveryNameMadeBesideTheFileIsTheWritersOwnFromItsFirstMoment)
+{
+    fiotest::TempDir dir;
+    const std::string path = dir.file("settings.ini");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    for (int i = 0; i < 20; ++i) {
+        const SafeFileWriter::ScratchFolder scratch(path);
+        SafeFileWriter out(path);
+        out.abort();
+    }
+    std::vector<std::string> made;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            made.emplace_back(reinterpret_cast<inotify_event*>(p)->name);
+    ::close(watch);
+    EXPECT_EQ(made.size(), 40u);
+    for (const std::string& name : made)
+        EXPECT_TRUE(fileio::detail::isTemporaryOf(name, "settings.ini")) << name;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
 // A save killed at its rename (SIGKILL: no cleanup runs) leaves its full-size temporary; the

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -101,6 +102,8 @@ public:
         }
         if (throwOnRead)
             throw std::runtime_error("FakePointsProvider::readPoints - " + m_name.toStdString() + ": unreadable");
+        if (memoryShortOnRead)
+            throw std::bad_alloc();
         const qint64 held = qint64(m_coords->size() / 3);
         const int n = int(std::clamp<qint64>(std::min<qint64>(maxPointCount, held - m_pos), 0, held));
         auto* buffer = new PointsBuffer(std::max(n, 1));
@@ -137,6 +140,7 @@ public:
     const std::shared_ptr<FakeProviderLog>& log() const { return m_log; }
     qint64 m_visible;
     bool throwOnRead = false;
+    bool memoryShortOnRead = false; // every read throws std::bad_alloc
     ClassCode pointClass = 2; // the class of every point delivered
 
 private:

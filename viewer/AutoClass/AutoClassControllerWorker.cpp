@@ -1,5 +1,7 @@
 #include "AutoClass/AutoClassControllerWorker.h"
 
+#include "Common/ErrorText.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ void AutoClassControllerWorker::classifyPoints(ClassCode* classesBuffer, const f
         emit failed(tr("not enough memory"));
         return;
     } catch (const std::exception& e) {
-        emit failed(QString::fromLocal8Bit(e.what()));
+        emit failed(userErrorText(e));
         return;
     } catch (...) {
         emit failed(tr("unknown error"));

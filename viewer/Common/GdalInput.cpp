@@ -1,6 +1,7 @@
 #include "Common/GdalInput.h"
 
 #include "Common/CrsDefinition.h"
+#include "Common/ErrorText.h"
 #include "Common/GdalFileSystems.h"
 #include "Common/GdalOpenScope.h"
 #include "Common/GdalScopedDataset.h"
@@ -467,7 +468,7 @@ GDALDatasetH open(const QString& path, Kind kind, unsigned extraFlags, QString* 
         try {
             ds = openHere(path, kind, extraFlags, &whyThere, &withoutThere);
         } catch (const std::exception& e) {
-            whyThere = QStringLiteral("%1: not opened: %2").arg(path, QString::fromUtf8(e.what()));
+            whyThere = QStringLiteral("%1: not opened: %2").arg(path, userErrorText(e, path));
         }
         CPLPopErrorHandler();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #include "Common/SettingsCopy.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "fileio/SafeFileWriter.h"
 
@@ -53,7 +54,7 @@ public:
                 folder = std::make_unique<SafeFileWriter::ScratchFolder>(
                     LocalPath::toBytes(m_places.at(index) + QStringLiteral("/vexal-settings")).toStdString());
             } catch (const SafeFileWriter::Error& e) {
-                problem = QString::fromUtf8(e.what());
+                problem = userErrorText(e);
                 return QString();
             } catch (const std::bad_alloc&) {
                 problem = tr("out of memory");

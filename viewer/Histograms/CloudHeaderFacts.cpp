@@ -1,5 +1,6 @@
 #include "Histograms/CloudHeaderFacts.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "las/LasReader.h"
 #include "fileio/InputFile.h"
@@ -38,7 +39,7 @@ SCloudHeaderFacts SCloudHeaderFacts::read(const QString& path)
     } catch (const std::exception& e) {
         facts = SCloudHeaderFacts();
         facts.kind = Kind::Refused;
-        facts.error = QString::fromLocal8Bit(e.what());
+        facts.error = userErrorText(e);
     }
     return facts;
 }

@@ -1,5 +1,6 @@
 #include "Histograms/DensitiesJob.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "Histograms/DensityGeoTiff.h"
 
@@ -51,7 +52,7 @@ void DensitiesJob::run()
         return;
     } catch (const std::exception& e) {
         QFile::remove(countsFile());
-        emit failed(tr("Density plot failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        emit failed(tr("Density plot failed: %1").arg(userErrorText(e)));
         return;
     }
     if (stopped()) {

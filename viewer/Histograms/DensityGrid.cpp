@@ -1,5 +1,6 @@
 #include "Histograms/DensityGrid.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "pointread/TextPointFile.h"
 #include "fileio/NumberText.h"
@@ -107,7 +108,7 @@ bool lasRange(const QString& path, Add&& add, const std::atomic<bool>* stop, QSt
         }
         return true;
     } catch (const std::exception& e) {
-        why = QString::fromLocal8Bit(e.what());
+        why = userErrorText(e);
         return false;
     }
 }

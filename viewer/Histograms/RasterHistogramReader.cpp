@@ -1,5 +1,6 @@
 #include "Histograms/RasterHistogramReader.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "Histograms/Files/RasterHistogramCounter.h"
 #include "Histograms/HistogramLocation.h"
@@ -64,7 +65,7 @@ void RasterHistogramReader::readPixel()
         emit failed(tr("Cannot open file") + " " + filePath);
         return;
     } catch (const std::exception& e) {
-        emit failed(QString::fromLocal8Bit(e.what()));
+        emit failed(userErrorText(e));
         return;
     }
     if (!counted || endFlag.load(std::memory_order_relaxed))

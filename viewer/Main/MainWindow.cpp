@@ -170,6 +170,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
     connect(projectMngr, &ProjectManagerWidget::pmMessage, this, &MainWindow::pmMessage);
     connect(&m_rasters->wms(), &WMSLayer::loadingMessage, this, &MainWindow::pmMessage);
     connect(getRendererPtr(), &Renderer::emitInfoMessage, this, &MainWindow::statusMessage);
+    connect(getRendererPtr(), &Renderer::drawingShortOfMemory, this,
+            [this](const QString& text) { statusInfo(text, mlError); });
     // A swap of views moves a rotation lock from one view to the other: the lock marks follow.
     connect(getRendererPtr(), &Renderer::cameraRotationLockRequested, this, [this](int viewId, bool locked) {
         if (locked)
@@ -380,7 +382,7 @@ void MainWindow::saveConfigurationAtExit()
     if (appstate.standaloneConfiguration)
         return;
     if (!appstate.Save(appstate.config_file, false, false, false))
-        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+        showMessage(MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::closeFilesPool()

@@ -1,6 +1,7 @@
 // The actions of the mission and its media: the trajectory tool and the photos and videos
 // that follow it, photo and video windows opened by hand and arranged, and the current
 // view's extent sent over the local command link.
+#include "Common/ErrorText.h"
 #include "Main/MainWindow.h"
 
 #include "Main/IMainWindowDialogs.h"
@@ -136,7 +137,7 @@ void MainWindow::showImage()
         window->viewPhoto(photo, a.x + ((n - 1) % a.perRow) * a.w, a.y + ((n - 1) / a.perRow) * a.h, a.w, a.h);
         window->widget()->show();
     } catch (const std::exception& e) {
-        dialogs().message(this, MessageKind::Information, QString(), QString::fromLocal8Bit(e.what()));
+        dialogs().message(this, MessageKind::Information, QString(), userErrorText(e));
     }
 }
 

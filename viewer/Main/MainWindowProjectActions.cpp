@@ -103,7 +103,7 @@ void MainWindow::saveConfig()
         return;
     }
     if (!appstate.Save(appstate.config_file, true, false, false))
-        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+        showMessage(MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::saveConfigAs()
@@ -123,7 +123,7 @@ void MainWindow::saveConfigAs()
         setTitle();
     }
     if (!saved)
-        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+        showMessage(MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::loadConfig()
@@ -160,7 +160,7 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, bool 
     // adopted, so nothing is saved into it later.
     const QString unreadable = SettingsFileCheck::unreadableReason(configName);
     if (!unreadable.isEmpty()) {
-        dialogs().message(this, MessageKind::Error, tr("Error message"), unreadable);
+        showMessage(MessageKind::Error, tr("Error message"), unreadable);
         return ProjectLoad::Unreadable;
     }
     // Loading replaces every cloud and marker: what no file keeps yet goes only when the user
@@ -225,7 +225,7 @@ void MainWindow::exportConfig()
     const bool exported = appstate.Save(name, true, true, false);
     appstate.standaloneConfiguration = wasStandalone;
     if (!exported)
-        dialogs().message(this, MessageKind::Error, tr("Error message"), appstate.lastSaveError());
+        showMessage(MessageKind::Error, tr("Error message"), appstate.lastSaveError());
 }
 
 void MainWindow::on_actionClear_Project_Data_triggered()

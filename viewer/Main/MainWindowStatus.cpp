@@ -2,6 +2,7 @@
 // window's side of the notifier.
 #include "Main/MainWindow.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "Main/FailureReport.h"
 #include "Main/IMainWindowDialogs.h"
@@ -107,8 +108,9 @@ void MainWindow::showInfoLine(const QString& prefix, const QString& given, int l
 {
     if (!infoLabel)
         return;
-    // A file name holding the bytes of the desktop's own 8-bit encoding is said in it.
-    const QString info = LocalPath::shown(given);
+    // A file name holding the bytes of the desktop's own 8-bit encoding is said in it, a
+    // failure in the user's words.
+    const QString info = LocalPath::shown(userErrorText(given));
     // A routine message of the same load (a cloud added) would replace a notice before it can
     // be read: it goes to the history only while the notice is held.
     if (notice || !noticeShown.isValid() || noticeShown.hasExpired(kNoticeHoldMs)) {
@@ -183,7 +185,7 @@ void MainWindow::trig_infoLabel()
 
 void MainWindow::errorString(const QString& err)
 {
-    dialogs().message(this, MessageKind::Error, tr("Error message"), err);
+    dialogs().message(this, MessageKind::Error, tr("Error message"), userErrorText(err));
 }
 
 void MainWindow::updateDebugInfo(const QMap<QString, QVariant>& info)
@@ -209,15 +211,17 @@ void MainWindow::showStatus(const QString& text, MessageLevel level)
     statusInfo(text, level);
 }
 
+// Every text of the libraries reaches the user through these: a failure is said in words
+// (Common/ErrorText.h), whatever path it took.
 void MainWindow::showMessage(MessageKind kind, const QString& title, const QString& text)
 {
-    dialogs().message(this, kind, title, text);
+    dialogs().message(this, kind, title, userErrorText(text));
 }
 
 void MainWindow::reportFailure(const QString& text)
 {
     if (failureReport)
-        failureReport->add(text);
+        failureReport->add(userErrorText(text));
     else
         showMessage(MessageKind::Error, tr("Error message"), text);
 }

@@ -1,5 +1,7 @@
 #include "Main/UnattendedDialogs.h"
 
+#include "Common/ErrorText.h"
+
 #include <QDebug>
 #include <QDialog>
 
@@ -17,10 +19,11 @@ bool UnattendedDialogs::allowConnection(QWidget*, const QString& title, const QS
 
 void UnattendedDialogs::message(QWidget*, MessageKind kind, const QString& title, const QString& text)
 {
+    // What a box would show: the terminal of an unattended run reads as the window does.
     if (kind == MessageKind::Information || kind == MessageKind::Plain)
-        qInfo().noquote() << "message:" << title << text;
+        qInfo().noquote() << "message:" << title << userErrorText(text);
     else
-        qWarning().noquote() << "message:" << title << text;
+        qWarning().noquote() << "message:" << title << userErrorText(text);
 }
 
 bool UnattendedDialogs::ask(QWidget*, MessageKind, const QString& text, const QString& informativeText, bool)
@@ -51,7 +54,7 @@ bool UnattendedDialogs::question(QWidget* parent, const QString& title, const QS
 
 IProjectPanelDialogs::ReadErrorAnswer UnattendedDialogs::readError(QWidget*, const QString& text, bool)
 {
-    qWarning().noquote() << "message:" << text;
+    qWarning().noquote() << "message:" << userErrorText(text);
     return ReadErrorAnswer::Yes;
 }
 

@@ -2,7 +2,7 @@
 // The window's and the project panel's boxes and dialogs for a run nobody watches (the
 // screenshot run): every box is written to the log instead of shown, every question is
 // answered Yes but one that would connect to a host a file named (answered No), every
-// dialog is cancelled. GUI thread only.
+// dialog is cancelled. Each text is written as a box would show it. GUI thread only.
 #include "Main/IMainWindowDialogs.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 

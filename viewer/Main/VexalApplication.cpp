@@ -1,5 +1,6 @@
 #include "Main/VexalApplication.h"
 
+#include "Common/ErrorText.h"
 #include "fileio/NumberText.h"
 
 #include <QDebug>
@@ -19,7 +20,8 @@ bool VexalApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        qCritical().noquote() << "ERROR:" << e.what();
+        // In the user's words (memory short as memory); the full text goes to the log.
+        qCritical().noquote() << "ERROR:" << userErrorText(e);
         return false;
     }
 }

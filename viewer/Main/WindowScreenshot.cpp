@@ -1,4 +1,5 @@
 #include "Main/WindowScreenshot.h"
+#include "Common/ErrorText.h"
 #include "Common/FileReplace.h"
 
 #include "Main/MainWindow.h"
@@ -226,16 +227,16 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         // the reason where the cloud still knows it.
         const ProjectManagerWidget& panel = *m_window.getProjectMngr();
         for (const QString& cloud : panel.askedCloudsNotLoaded()) {
-            const QString why = panel.whyNotLoaded(cloud).simplified();
+            const QString why = userErrorText(panel.whyNotLoaded(cloud)).simplified();
             std::fprintf(stderr, "VexalViewer: point cloud not loaded: %s%s\n", qPrintable(cloud),
                          qPrintable(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         }
     }
     if (outcome == Outcome::LayerFailed)
         for (const QString& failure : layerFailures(m_window))
-            std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(failure));
+            std::fprintf(stderr, "VexalViewer: %s\n", qPrintable(userErrorText(failure)));
     for (const QString& failure : std::as_const(m_openFailures))
-        std::fprintf(stderr, "VexalViewer: could not open %s\n", qPrintable(failure));
+        std::fprintf(stderr, "VexalViewer: could not open %s\n", qPrintable(userErrorText(failure)));
     std::fflush(stdout);
     m_succeeded = saved && outcome == Outcome::Drawn;
     m_window.close();

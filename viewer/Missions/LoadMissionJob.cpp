@@ -1,5 +1,6 @@
 #include "Missions/LoadMissionJob.h"
 
+#include "Common/ErrorText.h"
 #include "Missions/Mission.h"
 
 #include <exception>
@@ -19,7 +20,7 @@ void LoadMissionJob::run()
     try {
         ok = m_target->ReadMISFile(m_fileName, errInfo, m_options);
     } catch (const std::exception& e) {
-        errInfo = QString::fromLocal8Bit(e.what());
+        errInfo = userErrorText(e);
     }
     if (ok) {
         emit processed(tr("Mission data analyze ready"), mlSuccess);

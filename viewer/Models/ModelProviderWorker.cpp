@@ -1,5 +1,6 @@
 #include "Models/ModelProviderWorker.h"
 
+#include "Common/ErrorText.h"
 #include "Common/ScopedInfo.h"
 #include "Common/ScopedTimer.h"
 #include "Common/TempFilePool.h"
@@ -288,7 +289,7 @@ void ModelProviderWorker::startWorking(Planes localClippingPlanes, ModelReadSett
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("not enough memory for the points of the area");
     } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = userErrorText(e);
     }
     if (!failure.isEmpty()) {
         qWarning() << "ModelProviderWorker::startWorking - the request is dropped:" << failure;
@@ -347,7 +348,7 @@ void ModelProviderWorker::modelReadySlot(QList<QVector<TriangleData>> triangles)
     } catch (const std::bad_alloc&) {
         failure = QStringLiteral("not enough memory to sort the triangles into tiles");
     } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
+        failure = userErrorText(e);
     }
     if (!failure.isEmpty()) {
         qWarning() << "ModelProviderWorker::modelReadySlot - nothing reported:" << failure;

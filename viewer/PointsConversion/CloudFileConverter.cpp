@@ -160,7 +160,7 @@ void CloudFileConverter::run()
         // A thread the conversion could not start (EAGAIN: no memory for its stack) is memory
         // short, not a file that cannot be read.
         setWriter(nullptr);
-        const bool memory = e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory;
+        const bool memory = isMemoryShortage(e);
         reportReadFailure(memory ? QString() : userErrorText(e, m_fileToConvert), memory);
     } catch (const CubeLimitExceeded& e) {
         reportConversionFailure(e);

@@ -1,5 +1,6 @@
 #include "PointsInternal/CacheMerger.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/ClassesFile.h"
@@ -264,7 +265,7 @@ SMergeReport CacheMerger::merge(QStringList cacheFilesNames, QString targetCache
     try {
         writeBoxFile(record, target + targetCacheName + ".box");
     } catch (const std::exception& e) {
-        report.errors << QString::fromStdString(e.what());
+        report.errors << userErrorText(e);
     }
     if (!writeClassFile(classes, target + targetCacheName + ".classList"))
         report.errors << tr("Cannot write %1").arg(target + targetCacheName + ".classList");

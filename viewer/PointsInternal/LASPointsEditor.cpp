@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -73,7 +72,6 @@ void LASPointsEditor::flush()
     try {
         writeBack();
     } catch (const std::exception& e) {
-        std::cerr << "Error: " << e.what() << std::endl;
         throw std::runtime_error(std::string("LASPointsEditor::flush - ") + fileName.toStdString()
                                  + ": the classes were not saved, the file is unchanged: " + e.what());
     }

@@ -1,6 +1,6 @@
 #include "PointsInternal/RAMPointsCacheWorker.h"
 
-#include <new>
+#include "Common/ErrorText.h"
 
 void RAMPointsCacheWorker::startPreparingRamCache(PointsProviderPtr pointsProvider, PointsReadContext context)
 {
@@ -12,10 +12,8 @@ void RAMPointsCacheWorker::startPreparingRamCache(PointsProviderPtr pointsProvid
         RAMPointsCachePtr cache = builder.buildCacheFromProvider(pointsProvider, context);
         pointsProvider.reset(); // its readers and buffers go back before the cache is announced
         emit ramCachePrepared(cache);
-    } catch (const std::bad_alloc&) {
-        emit ramCacheFailed(source, "RAMPointsCacheBuilder::buildCacheFromProvider - " + source
-                                        + ": not enough memory");
     } catch (const std::exception& e) {
-        emit ramCacheFailed(source, QString::fromStdString(e.what()));
+        // Memory short is said as memory, with the cloud it was short for.
+        emit ramCacheFailed(source, isMemoryShortage(e) ? source + ": " + userErrorText(e) : userErrorText(e));
     }
 }

@@ -318,6 +318,9 @@ signals:
     void publishNewViewCreationInfo(int newViewId, int parentViewId);
     void hiResRenderingProgressUpdate(int progressValue);
     void emitInfoMessage(QString message);
+    // A cloud whose points could not all be read for drawing, memory short: said once per
+    // cloud, naming it and memory.
+    void drawingShortOfMemory(QString text);
     // The cross-section settings were read from a project: the main window refreshes its
     // cross-section dock (before the sections themselves are read).
     void crossSectionSettingsRead();
@@ -380,6 +383,7 @@ private:
     int idViewport2 = -1;
     bool isVerticalMove = false;
     QSet<int> lastViewports{1};
+    QSet<QString> cloudsSaidShortOfMemory; // drawingShortOfMemory() was emitted for these
     QMultiMap<int, PointsProviderPtr> attachedProviders;
     QTimer tilesRefreshingTimer;
     QTimer wheelEventTimer;

@@ -4,8 +4,10 @@
 // whose title-bar button was pressed last) and do nothing when it does not exist.
 #include "Renderer/Renderer.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 #include "RenderingEngine/RenderingEngine.h"
+#include "RenderingEngine/RenderingPortionDataFeed.h"
 #include "VelkorGeometry/CMatrix3d.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,16 @@ ViewPtr Renderer::createViewForViewportIfNotExistsYet(const Viewport& viewport)
     ViewContext context{*scanScene, *this, *this, viewProfile(), neighbours.models, feedCapacity};
     auto view = ViewPtr::create(viewport, CameraPtr::create(), context);
     m_views.insert(viewport.getId(), view);
+    // Memory short comes back at each pass of each view: the user is told once per cloud.
+    connect(
+        &view->feed(), &RenderingPortionDataFeed::memoryShort, this,
+        [this](const QString& cloud) {
+            if (cloudsSaidShortOfMemory.contains(cloud))
+                return;
+            cloudsSaidShortOfMemory.insert(cloud);
+            emit drawingShortOfMemory(tr("%1: not all of its points can be drawn: %2").arg(cloud, memoryShortText()));
+        },
+        Qt::QueuedConnection);
     // From the most recently attached to the first.
     const QList<PointsProviderPtr> providers = attachedProviders.values(viewport.getId());
     for (const PointsProviderPtr& p : providers)

@@ -1,5 +1,6 @@
 #include "RenderingEngine/RenderingPortionDataFeed.h"
 
+#include "Common/ErrorText.h"
 #include "Common/ScopedInfo.h"
 #include "Common/TempFilePool.h"
 
@@ -126,6 +127,8 @@ void RenderingPortionDataFeed::startProvidingPortions(FeedRequest request)
                                request.readContext);
         } catch (const std::exception& e) {
             qWarning() << "RenderingPortionDataFeed::startProvidingPortions -" << p->getSourceName() << ":" << e.what();
+            if (isMemoryShortage(e))
+                emit memoryShort(p->getSourceName());
             continue;
         }
         const qint64 visible = p->getVisiblePointsCount();
@@ -233,6 +236,8 @@ void RenderingPortionDataFeed::tick()
             } catch (const std::exception& e) {
                 qWarning() << "RenderingPortionDataFeed::tick -" << it->second.provider->getSourceName() << ":"
                            << e.what();
+                if (isMemoryShortage(e))
+                    emit memoryShort(it->second.provider->getSourceName());
             }
         }
         const int n = buffer ? buffer->pointsCount : 0;

@@ -67,6 +67,9 @@ signals:
     // Request `renderRequestId` ends without a portion: the view shows no cloud (mode None),
     // or none of its points is in sight. Emitted on the feed's thread.
     void nothingToDraw(int renderRequestId);
+    // The points of the cloud `sourceName` could not all be read for drawing: memory ran short.
+    // Emitted on the feed's thread, at each pass it happens in.
+    void memoryShort(QString sourceName);
 
 private slots:
     void tick();

@@ -1,6 +1,7 @@
 #include "SelectionTools/SelectionFunction.h"
 
 #include "Cameras/Camera.h"
+#include "Common/ErrorText.h"
 #include "Common/INotifier.h"
 #include "FunctionStack/FunctionStack.h"
 #include "FunctionStack/IAreaEditor.h"
@@ -57,7 +58,7 @@ void SelectionFunction::execute(const FunctionParams& params, const std::functio
                "area, or show fewer clouds in the view."));
     } catch (const std::exception& e) {
         context.getNotifier().showMessage(MessageKind::Error, tr("Error message"),
-                                          tr("The area was not acted on: %1").arg(QString::fromLocal8Bit(e.what())));
+                                          tr("The area was not acted on: %1").arg(userErrorText(e)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Widgets/PlainMessageBox.h"
 
+#include "Common/ErrorText.h"
 #include "Common/LocalPath.h"
 
 #include <QInputDialog>
@@ -27,14 +28,15 @@ PlainMessageBox::PlainMessageBox(QWidget* parent, Icon icon, const QString& titl
     setTextFormat(Qt::PlainText);
     setIcon(icon);
     setWindowTitle(LocalPath::shown(title));
-    // A file name holding the bytes of the desktop's own 8-bit encoding shows in it.
-    setText(LocalPath::shown(text));
+    // A file name holding the bytes of the desktop's own 8-bit encoding shows in it; a failure
+    // that still names where in the code it was found is said in words.
+    setText(LocalPath::shown(userErrorText(text)));
     setStandardButtons(buttons);
 }
 
 void PlainMessageBox::setInformativeText(const QString& given)
 {
-    const QString text = LocalPath::shown(given);
+    const QString text = LocalPath::shown(userErrorText(given));
     if (!text.isEmpty()) {
         // A blank makes the label without anything to load; the text follows in plain.
         QMessageBox::setInformativeText(QStringLiteral(" "));

@@ -6,7 +6,8 @@
 // while it lays the box out (a pipe holds the window for good). QMessageBox's static
 // functions decide the format by the text, so they are not used (tests/scripts check this).
 // A file name in a text that holds bytes of the desktop's own 8-bit encoding
-// (LocalPath) is shown decoded in it ("Ölçüm/maß.las"). GUI thread only.
+// (LocalPath) is shown decoded in it ("Ölçüm/maß.las"), and a failure's text in the user's
+// words (Common/ErrorText.h): no class of ours, memory short as memory. GUI thread only.
 #include <QMessageBox>
 #include <QString>
 

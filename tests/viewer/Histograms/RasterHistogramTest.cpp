@@ -269,9 +269,11 @@ TEST_F(RasterHistogramReaderTest, AFileWhoseRowsKeepFailingStopsItsCountAndSaysW
     QSignalSpy done(&reader, &RasterHistogramReader::readFile);
     reader.readPixel();
     ASSERT_EQ(failed.size(), 1);
-    // The same reason, but for the seconds the rows took, which differ from run to run.
+    // The same reason in the user's words (the file first, no class of ours), but for the
+    // seconds the rows took, which differ from run to run.
     const QRegularExpression seconds(QStringLiteral(" in [0-9.]+ s "));
-    EXPECT_EQ(failed.at(0).at(0).toString().replace(seconds, " in - s "), QString(what).replace(seconds, " in - s "));
+    EXPECT_EQ(failed.at(0).at(0).toString().replace(seconds, " in - s "),
+              what.mid(what.indexOf(many)).replace(seconds, " in - s "));
     EXPECT_EQ(done.size(), 0);
     EXPECT_FALSE(QFile::exists(reader.histogramFile()));
     try {

@@ -9,6 +9,7 @@
 #include "Main/StatusListModel.h"
 
 #include "Cameras/Dock/CameraDock.h"
+#include "Common/ErrorText.h"
 #include "FunctionStack/FunctionStack.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 using ::testing::ElementsAre;
@@ -809,20 +811,23 @@ TEST(MainWindowAbout, VersionRevisionAndNotices)
     EXPECT_TRUE(notices.contains("PROJ"));
 }
 
+// Logged in the user's words: the file and what was found, memory short as memory.
 TEST(VexalApplication, AnExceptionFromASlotIsLoggedAndTheWindowStaysUsable)
 {
     WindowStage stage;
     MainWindow& w = *stage.window;
     DebugCapture debug;
-    QTimer::singleShot(0, &w, [] { throw std::runtime_error("MainWindowTest - a slot failed"); });
-    VX_EXPECT_WITHIN(30000, DebugCapture::lines().contains("ERROR: MainWindowTest - a slot failed"));
+    QTimer::singleShot(0, &w, [] { throw std::runtime_error("MainWindowTest::slot - /d/a.las: a slot failed"); });
+    VX_EXPECT_WITHIN(30000, DebugCapture::lines().contains("ERROR: /d/a.las: a slot failed"));
 
     // A posted call that throws is dropped the same way, and the window goes on.
     bool after = false;
     QMetaObject::invokeMethod(&w, [] { throw std::logic_error("MainWindowTest - again"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&w, [] { throw std::bad_alloc(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&w, [&] { after = true; }, Qt::QueuedConnection);
     VX_ASSERT_WITHIN(15000, after);
-    EXPECT_TRUE(DebugCapture::lines().contains("ERROR: MainWindowTest - again"));
+    EXPECT_TRUE(DebugCapture::lines().contains("ERROR: again"));
+    EXPECT_TRUE(DebugCapture::lines().contains("ERROR: " + memoryShortText()));
     w.statusInfo("still here", mlInfo);
     EXPECT_EQ(w.statusHistory().first(), "still here");
 }

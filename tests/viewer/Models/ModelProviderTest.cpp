@@ -131,7 +131,7 @@ TEST(ModelProvider, PendingUntilTheLastRequestHasEnded)
 }
 
 // A run whose points cannot be read ends rather than leaving its request pending for ever:
-// the request settles once and says why; the next request that brings a model clears that.
+// the request settles once and says why, in words; the next request that brings a model clears that.
 TEST(ModelProvider, ARunThatCannotReadItsPointsSettlesAndSaysWhy)
 {
     auto provider = makeProvider();
@@ -142,7 +142,7 @@ TEST(ModelProvider, ARunThatCannotReadItsPointsSettlesAndSaysWhy)
     ASSERT_TRUE(settled.wait(20000));
     EXPECT_FALSE(provider->isRequestPending());
     EXPECT_TRUE(ready.isEmpty());
-    EXPECT_EQ(provider->lastFailure(), QStringLiteral("CubeReader::readPoints - gone.cache: the file is gone"));
+    EXPECT_EQ(provider->lastFailure(), QStringLiteral("gone.cache: the file is gone"));
 
     provider->setPointProviders({grid("back", 30, 30, 1.0f)});
     provider->startPreparingModel({});

@@ -3,7 +3,9 @@
 // cursors, clouds attached per view, and the project's "Cameras" and "DisplayModes".
 #include "RendererTestSupport.h"
 
+#include "Common/ErrorText.h"
 #include "Renderer/CoordsConverter.h"
+#include "support/WaitFor.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -276,6 +278,26 @@ TEST_F(RendererTest, CloudsAttachedToAViewNotMadeYetReachItWhenItIsMade)
     EXPECT_TRUE(engine.calls.contains("repaint"));
     EXPECT_TRUE(renderer->getView(1)->getPointsProviders().isEmpty());
     EXPECT_TRUE(renderer->hasPointProviders()); // view 2 keeps its cloud
+}
+
+// Memory short for a cloud's points comes back at every pass of every view showing it: the
+// renderer says it once per cloud, naming the cloud and memory.
+TEST_F(RendererTest, ACloudShortOfMemoryIsSaidOnceNamingItAndMemory)
+{
+    auto cloud = QSharedPointer<FakePointsProvider>::create("/d/survey.las", 100);
+    cloud->memoryShortOnRead = true;
+    splitInTwo();
+    renderer->attachPointsProvider(1, cloud);
+    renderer->attachPointsProvider(2, cloud);
+    QSignalSpy said(renderer.get(), &Renderer::drawingShortOfMemory);
+    for (int pass = 1; pass <= 3; ++pass) {
+        renderer->requestFullRenderAllViews();
+        VX_ASSERT_WITHIN(10000, cloud->log()->readsSoFar().size() >= size_t(2 * pass));
+    }
+    VX_EXPECT_WITHIN(10000, said.size() >= 1);
+    QTest::qWait(100); // the last pass's word, were there a second, is on its way meanwhile
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.at(0).at(0).toString(), "/d/survey.las: not all of its points can be drawn: " + memoryShortText());
 }
 
 TEST_F(RendererTest, ProjectKeepsCamerasAndDisplayModesByViewId)

@@ -244,17 +244,26 @@ TEST(RenderingPortionDataFeed, RequestForAViewShowingNoCloudIsIgnoredButNeverLea
     EXPECT_EQ(line->log()->resetsSoFar(), 0);
 }
 
+// A cloud that cannot be read, or that memory is short for, leaves the pass; the feed says
+// which cloud memory was short for (not the one that is unreadable: its damage is said
+// where the cache is read).
 TEST(RenderingPortionDataFeed, UnreadableCloudLeavesThePassAndTheOthersGoOn)
 {
     RenderingPortionDataFeed feed(100);
     auto broken = cloud("broken", 50);
     broken->throwOnRead = true;
+    auto tooLarge = cloud("too large", 50);
+    tooLarge->memoryShortOnRead = true;
     feed.attachPointsProvider(broken);
+    feed.attachPointsProvider(tooLarge);
     feed.attachPointsProvider(cloud("fine", 50));
+    QSignalSpy memoryShort(&feed, &RenderingPortionDataFeed::memoryShort);
     int total = 0;
     for (const auto& p : runPass(feed, request(1)))
         total += p->count;
     EXPECT_EQ(total, 50);
+    ASSERT_EQ(memoryShort.size(), 1);
+    EXPECT_EQ(memoryShort.at(0).at(0).toString(), "too large");
 }
 
 TEST(RenderingPortionDataFeed, ModeClassesAndExternalPlanesReachTheProviders)

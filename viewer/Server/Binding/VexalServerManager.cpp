@@ -1,5 +1,6 @@
 #include "Server/Binding/VexalServerManager.h"
 
+#include "Common/ErrorText.h"
 #include "PointProviders/VexalPP_Generic/cGenericPointsProvider.h"
 #include "PointsInternal/ServerDownloadList.h"
 #include "Server/VexalServerConnectionInfos.h"
@@ -201,8 +202,8 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
         written = prepareTarselData(fileName, files);
     } catch (const std::exception& e) {
         // No list, no download entry: the downloading state ends with the error shown.
-        emit publishStatusMessage(tr("The server download %1 cannot be kept: %2").arg(fileName, QString::fromLocal8Bit(e.what())),
-                                  mlError);
+        emit publishStatusMessage(
+            tr("The server download %1 cannot be kept: %2").arg(fileName, userErrorText(e, fileName)), mlError);
         endDownloading();
         return;
     }

@@ -5,11 +5,13 @@
 // system's reason; Undo of an earlier edit is refused the same way and stays, and so is one
 // across two clouds, leaving the other cloud's marker as it was. A disk that fills after the
 // marker is made gets the cubes' earlier classes back, and the edit is refused. A write the
-// cubes refuse names the system's reason ("File too large"), never "Unknown error" or the
-// class that wrote. The small file systems are tmpfs mounts of the test's own (root only);
+// cubes or Save edition refuse names the file and the system's reason ("File too large"),
+// never "Unknown error" or the class that wrote. The small file systems are tmpfs mounts of
+// the test's own (root only);
 // without root the read-only cache is a folder without write permission. Skips without a
 // display.
 #include "CloudsAdded.h"
+#include "CodeNames.h"
 #include "CubeTimes.h"
 #include "GeneratedSurvey.h"
 #include "GroundToBuilding.h"
@@ -339,9 +341,11 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
     EXPECT_TRUE(listed) << "a click on the line opens the message list";
 }
 
-// A file-size limit below the cubes' size: the edit's box names the system's reason, as Save
-// does, and no internal name.
-TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
+// A write the system refuses, in words, naming the file, with no class of ours: under a
+// file-size limit below the cubes' size the edit's box names the system's reason, as Save
+// does; then, with an edit made, Save edition under a limit below the survey's size names the
+// file and the reason once, the file stays byte for byte and the edit waits to be saved.
+TEST(EditRefusalWindow, AWriteTheSystemRefusesAtTheEditOrTheSaveNamesTheFileAndTheReasonInWords)
 {
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
@@ -357,12 +361,33 @@ TEST(EditRefusalWindow, AWriteTheCubesRefuseNamesTheSystemsReason)
         ASSERT_TRUE(full.active());
         run.editAll();
     }
-    const QString all = boxes.messages.join('\n');
+    QString all = boxes.messages.join('\n');
     ASSERT_FALSE(boxes.messages.isEmpty());
     EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
-    EXPECT_FALSE(all.contains("Unknown error")) << all.toStdString();
-    EXPECT_FALSE(all.contains("::")) << all.toStdString();
+    EXPECT_EQ(codeNameIn(all), QString()) << all.toStdString();
     EXPECT_TRUE(boxes.messages[0].startsWith("Error message|" + las + ": ")) << all.toStdString();
+
+    run.editAll();
+    ASSERT_TRUE(run.edited());
+    QFile file(las);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    boxes.messages.clear();
+    {
+        const vxtest::FileSizeLimit full(before.size() / 2);
+        ASSERT_TRUE(full.active());
+        run.window->saveEdits(las);
+    }
+    all = boxes.messages.join('\n');
+    ASSERT_EQ(boxes.messages.size(), 1) << all.toStdString();
+    EXPECT_TRUE(all.startsWith("Error message|The classes could not be saved into " + las + ": ")) << all.toStdString();
+    EXPECT_TRUE(all.contains(vxtest::systemErrorText(EFBIG))) << all.toStdString();
+    EXPECT_EQ(all.count(las), 1) << all.toStdString();
+    EXPECT_EQ(codeNameIn(all), QString()) << all.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the survey is as it was";
+    EXPECT_TRUE(run.edited()) << "the edit waits to be saved";
 }
 
 // The cache's disk fills once the edit's marker is made: the cubes take the new classes in

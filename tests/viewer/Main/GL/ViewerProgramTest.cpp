@@ -2,6 +2,7 @@
 // OpenGL): started on a generated survey with our screenshot option, it converts and draws
 // the survey, saves a picture of its window, closes with no worker thread left and exits 0.
 // The user's directories are a temporary folder. Skips without a display.
+#include "CodeNames.h"
 #include "GeneratedSurvey.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "TerrainSurvey.h"
@@ -934,6 +935,17 @@ TEST(ViewerProgram, APictureRunOfAProjectWithACloudTheViewerCannotReadExits1Nami
     EXPECT_TRUE(run.err.contains(scan)) << run.report();
 }
 
+namespace {
+
+// A launcher that starts the viewer with the memory a session allows it (the address-space
+// limit, as `ulimit -v` sets it) at `megabytes`.
+QStringList withMemoryLimit(int megabytes)
+{
+    return QStringList{"bash", "-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1024), "bash"};
+}
+
+} // namespace
+
 // Memory this session allows the program (the address-space limit, set in the child as
 // `ulimit -v` does): too little to start is said naming memory, with exit code 1 and never an
 // abort or a crash; under 1 and 2 GiB the window starts, and a survey is drawn or said to be
@@ -945,11 +957,8 @@ TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
     ASSERT_TRUE(dir.isValid());
     const QString las = dir.filePath("survey.las");
     writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(200000));
-    const auto limited = [](int megabytes) {
-        return QStringList{"bash", "-c", QStringLiteral("ulimit -v %1 && exec \"$@\"").arg(megabytes * 1024), "bash"};
-    };
-    const ViewerRun shortRun =
-        runViewer(dir.filePath("home-short"), {"--screenshot", dir.filePath("short.png"), las}, 120000, {}, limited(512));
+    const ViewerRun shortRun = runViewer(dir.filePath("home-short"), {"--screenshot", dir.filePath("short.png"), las},
+                                         120000, {}, withMemoryLimit(512));
     ASSERT_TRUE(shortRun.finished) << shortRun.report();
     EXPECT_EQ(shortRun.status, QProcess::NormalExit) << shortRun.report();
     EXPECT_EQ(shortRun.exitCode, 1) << shortRun.report();
@@ -965,7 +974,7 @@ TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
         SCOPED_TRACE(megabytes);
         const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(megabytes));
         const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(megabytes)),
-                                        {"--screenshot", picture, las}, 180000, {}, limited(megabytes));
+                                        {"--screenshot", picture, las}, 180000, {}, withMemoryLimit(megabytes));
         ASSERT_TRUE(run.finished) << run.report();
         EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
         EXPECT_TRUE(QFile::exists(picture)) << run.report();
@@ -976,4 +985,42 @@ TEST(ViewerProgram, MemoryShortIsSaidAsMemoryNeverAsACrashOrAnUnreadableFile)
                 << run.report();
         }
     }
+}
+
+// A survey too large for the memory a session allows (the address-space limit, set in the
+// child): at each limit the window starts, and the survey is drawn or said short of memory in
+// the user's words, naming the file. The conversion's threads are the first to find no room:
+// a thread that could not be started was said as "Resource temporarily unavailable" of a
+// cache that could not be written. Every text the run says (its boxes, its end) holds no
+// class of ours and no system name of memory short.
+TEST(ViewerProgram, ASurveyShortOfMemoryIsSaidAsMemoryInTheUsersWords)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("survey.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(6000000));
+    int saidShort = 0;
+    for (const int megabytes : {1100, 1300, 1500, 1700}) {
+        SCOPED_TRACE(megabytes);
+        const ViewerRun run =
+            runViewer(dir.filePath(QStringLiteral("home%1").arg(megabytes)),
+                      {"--screenshot", dir.filePath("window.png"), las}, 180000, {}, withMemoryLimit(megabytes));
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_EQ(run.status, QProcess::NormalExit) << run.report();
+        QStringList said;
+        for (const QString& line : run.err.split('\n'))
+            if (line.startsWith("message:") || line.startsWith("VexalViewer:"))
+                said << line;
+        for (const QString& line : std::as_const(said)) {
+            EXPECT_EQ(codeNameIn(line), QString()) << line.toStdString();
+            EXPECT_FALSE(line.contains("Unable to write") || line.contains("Unable to open/read"))
+                << line.toStdString();
+        }
+        if (run.exitCode != 0) {
+            ++saidShort;
+            EXPECT_TRUE(said.join('\n').contains("Not enough memory to convert " + las)) << run.report();
+        }
+    }
+    EXPECT_GT(saidShort, 0) << "no limit was short of memory for the survey: the test shows nothing";
 }
