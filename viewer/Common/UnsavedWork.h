@@ -25,6 +25,7 @@ enum class DiscardingAction {
     RemoveWmsSource,  // one WMS source leaves the project (name: the source)
     RemoveAllWmsSources,
     LoadClassTable,   // a class table file (.cls) replaces the one being edited
+    RemoveRows,       // several removals at once (a selection of rows of any kinds), asked as one
     ReplaceFile,     // a save would replace an existing file the dialog did not ask about
 };
 
@@ -46,6 +47,8 @@ struct UnsavedWork {
     QString replacedFile;           // the existing file a save replaces
 
     bool isEmpty() const;
+    // The work `other` holds is held here too (each item named once).
+    void add(const UnsavedWork& other);
     // One sentence for each kind of work that would be lost, naming its items.
     QStringList said() const;
     // The question `action` asks: the work named, then what the action asks, No the default;

@@ -31,11 +31,15 @@
 #include "support/WaitFor.h"
 #include "support/WmsSourceFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -97,6 +101,43 @@ void select(ProjectManagerWidget& panel, node* n)
                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+// Several rows selected as the user does with Ctrl, the last one current (the one whose
+// context menu opens).
+void selectRows(ProjectManagerWidget& panel, const QList<node*>& rows)
+{
+    QItemSelectionModel& selection = *panel.projectView()->selectionModel();
+    selection.clearSelection();
+    for (node* n : rows)
+        selection.setCurrentIndex(panel.model()->indexOf(n), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The current row's context menu opened on the tree, and `entry` chosen in it with the
+// keyboard as the user does; false when the menu holds no such entry.
+bool chooseInContextMenu(ProjectManagerWidget& panel, const QString& entry)
+{
+    bool found = false;
+    QObject alive; // no look for the menu outlives the call
+    std::function<void()> choose = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, &alive, choose);
+            return;
+        }
+        for (QAction* action : menu->actions())
+            if (!found && action->isEnabled() && action->text() == entry) {
+                menu->setActiveAction(action);
+                found = true;
+            }
+        if (found)
+            QTest::keyClick(menu, Qt::Key_Return);
+        else
+            menu->close();
+    };
+    QTimer::singleShot(0, &alive, choose);
+    emit panel.projectView()->customContextMenuRequested(QPoint(1, 1));
+    return found;
+}
+
 // The user who keeps what is not saved: every question answered No, and recorded.
 class AnswersNo : public UnattendedDialogs {
 public:
@@ -107,7 +148,14 @@ public:
         return false;
     }
     bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
+    std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override
+    {
+        return saveTo.isEmpty() ? std::nullopt : std::optional<QString>(saveTo);
+    }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return open; }
     bool connects = false; // a map server the project names may be asked
+    QString saveTo;        // the file Save markers writes
+    QStringList open;      // the files Load markers reads
     QStringList asked;
     QList<bool> defaults;
 };
@@ -436,4 +484,131 @@ TEST(ProjectRowsWindow, ACloudNoViewShowedSavesNoCameraAndTheProjectsWaitsLeaveW
     EXPECT_TRUE(appstate.project.awaitedConnections().isEmpty()) << "Open project takes them too";
     w.getProjectMngr()->clearTree();
     w.close();
+}
+
+// Every door that takes rows of a multi-selection, reached through the tree's context menu:
+// with changes of two marker files no file keeps, each asks once, naming both files, and No
+// keeps every row of the selection (the cloud's too) with its markers. Loading a listed file
+// again adds its markers and keeps the change, asking nothing: nothing is lost by it.
+TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoKeepsIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString marks = data.filePath("marks.txt"), more = data.filePath("more.txt");
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    ASSERT_TRUE(writeMarkerFile(more, {"N1", "N2"}, "G2", 500000, 400010, 100));
+    AnswersNo answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks, more}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* a = tree.marker->getMarkersFileByName(marks);
+    velkorMarkersFile* b = tree.marker->getMarkersFileByName(more);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(tree.lasEntries->childCount(), 1);
+    // The last marker of each file deleted with the delete tool: neither file holds its markers.
+    panel.deleteMarker(a->getMarkers().last());
+    panel.deleteMarker(b->getMarkers().last());
+    const QStringList named{"Markers of " + QDir::toNativeSeparators(marks), QDir::toNativeSeparators(more)};
+
+    struct Door {
+        const char* what;
+        QList<node*> rows; // selected, the last current
+        QString entry;     // chosen in its context menu
+    };
+    const Door doors[] = {
+        {"Remove of both files and the cloud", {a, b, tree.lasEntries->child(0)}, "&Remove"},
+        {"Delete marker of both files", {a, b}, "&Delete marker"},
+        {"Delete group of a group of each", {a->getGroupMarker("G1"), b->getGroupMarker("G2")}, "Delete group"},
+    };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.what);
+        answers.asked.clear();
+        selectRows(panel, door.rows);
+        ASSERT_TRUE(chooseInContextMenu(panel, door.entry));
+        ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+        for (const QString& name : named)
+            EXPECT_TRUE(answers.asked[0].contains(name)) << answers.asked[0].toStdString();
+        EXPECT_EQ(tree.marker->getMarkersFileByName(marks), a);
+        EXPECT_EQ(tree.marker->getMarkersFileByName(more), b);
+        EXPECT_EQ(a->getMarkers().size(), 2);
+        EXPECT_EQ(b->getMarkers().size(), 1);
+        EXPECT_EQ(tree.lasEntries->childCount(), 1);
+        EXPECT_EQ(appstate.LASfiles.count(), 1);
+    }
+
+    // Load markers of a listed, changed file: its markers come again beside the kept ones,
+    // nothing asked, and the change is still named.
+    answers.asked.clear();
+    answers.open = {marks};
+    selectRows(panel, {a});
+    ASSERT_TRUE(chooseInContextMenu(panel, "Load markers"));
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    EXPECT_EQ(a->getMarkers().size(), 5);
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains(named[0])) << answers.asked[0].toStdString();
+    EXPECT_EQ(tree.marker->getMarkersFileByName(marks), a);
+}
+
+// Save markers onto a marker file the project lists replaces what the project reads from it:
+// the listed file's markers are then kept by no file, so New project names them (No keeps
+// them), and Save project keeps them in the project, where the next opening finds them.
+TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheProject)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString marks = data.filePath("marks.txt");
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    AnswersNo answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    Marker pole(QStringLiteral("Pole"), run.centre.m_X, run.centre.m_Y, run.centre.m_Z);
+    pole.SetGroup(QStringLiteral("Poles"));
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    ASSERT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+
+    // The marker of no file saved over the listed file.
+    velkorMarkersFile* own = tree.marker->getMarkersFileByName("Cache");
+    ASSERT_TRUE(own);
+    answers.saveTo = marks;
+    select(panel, own->getGroupMarker("Poles"));
+    panel.on_actionSave_markers_triggered();
+    {
+        QFile written(marks);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        ASSERT_TRUE(text.contains("NAME=Pole") && !text.contains("NAME=M1")) << text.toStdString();
+    }
+    answers.asked.clear();
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains("Markers of " + QDir::toNativeSeparators(marks)))
+        << answers.asked[0].toStdString();
+    ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file);
+    EXPECT_EQ(file->getMarkers().size(), 3);
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    ASSERT_TRUE(w.LoadConfigFile(run.project));
+    file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    QStringList names;
+    for (const Marker* m : file->getMarkers())
+        names << m->GetName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"M1", "M2", "M3"}));
 }
