@@ -34,8 +34,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,21 @@ bool chooseInContextMenu(ProjectManagerWidget& panel, const QString& entry)
     QTimer::singleShot(0, &alive, choose);
     emit panel.projectView()->customContextMenuRequested(QPoint(1, 1));
     return found;
+}
+
+// Files dropped on the window from a file manager.
+void drop(MainWindow& w, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    mime.setUrls(urls);
+    const QPoint at(w.width() / 2, w.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
 }
 
 // The user who keeps what is not saved: every question answered No, and recorded.
@@ -611,4 +628,42 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
         names << m->GetName();
     names.sort();
     EXPECT_EQ(names, (QStringList{"M1", "M2", "M3"}));
+}
+
+// A project dropped on the window asks the project's question once it is found to be a project
+// to open: a file that is none is refused without asking; a project asks once, naming the
+// changes it would take, and No keeps them.
+TEST(ProjectRowsWindow, ADroppedProjectAsksOnlyWhenItWouldOpenAndNoKeepsTheChanges)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString marks = data.filePath("marks.txt");
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    const QString garbage = data.filePath("other.qvp");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x03\x04\x00\x00\xff\xfe binary", 18));
+    }
+    AnswersNo answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    p.panel().deleteMarker(file->getMarkers().last());
+    answers.asked.clear();
+
+    drop(w, {garbage});
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    drop(w, {run.project});
+    ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+    EXPECT_TRUE(answers.asked[0].contains("Markers of " + QDir::toNativeSeparators(marks)))
+        << answers.asked[0].toStdString();
+    ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file);
+    EXPECT_EQ(file->getMarkers().size(), 2);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
 }
