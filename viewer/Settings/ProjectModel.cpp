@@ -1,5 +1,7 @@
 #include "Settings/ProjectModel.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <utility>
 
@@ -277,7 +279,17 @@ bool ProjectModel::mayDiscard(const QVector<SDiscardPart>& parts)
     QStringList names;
     for (const SDiscardPart& part : parts)
         names << part.name;
-    return m_asker && m_asker->askDiscard(DiscardingAction::RemoveRows, names.join(QLatin1Char('\n')), *asked);
+    return ask(DiscardingAction::RemoveRows, names.join(QLatin1Char('\n')), *asked);
+}
+
+bool ProjectModel::ask(DiscardingAction action, const QString& name, const DiscardQuestion& question)
+{
+    // One question at a time: a door reached while it is up (a command arriving meanwhile, a
+    // close the window is sent) is answered No, so nothing goes on a question not answered.
+    if (m_asking || !m_asker)
+        return false;
+    const QScopedValueRollback<bool> asking(m_asking, true);
+    return m_asker->askDiscard(action, name, question);
 }
 
 bool ProjectModel::mayDiscard(DiscardingAction action, const QString& name)
@@ -285,5 +297,5 @@ bool ProjectModel::mayDiscard(DiscardingAction action, const QString& name)
     const std::optional<DiscardQuestion> asked = unsavedWork(action, name).question(action, holdsData());
     if (!asked)
         return true;
-    return m_asker && m_asker->askDiscard(action, name, *asked);
+    return ask(action, name, *asked);
 }

@@ -130,7 +130,8 @@ public:
     // Every removal or replacement asks here first: true when nothing would be lost and the
     // action has no question of its own, or the user said Yes. Nothing is discarded here: the
     // caller drops what it removes. Without an asker the answer is No whenever something
-    // would be asked (nothing is thrown away unasked).
+    // would be asked (nothing is thrown away unasked), and so it is while the question of
+    // another door is up (one question at a time).
     bool mayDiscard(DiscardingAction action, const QString& name = QString());
     // The same for removals the user made at once (a selection of rows of several kinds): the
     // work all of them take is named in one question, so that No keeps every one of them. One
@@ -143,6 +144,7 @@ private:
     // The work every part holds that no file keeps yet, and what `action` takes of it.
     UnsavedWork heldWork() const;
     static UnsavedWork shareOf(DiscardingAction action, const QString& name, const UnsavedWork& held);
+    bool ask(DiscardingAction action, const QString& name, const DiscardQuestion& question);
 
     struct Row {
         SProjectRow row;
@@ -153,5 +155,6 @@ private:
     QVector<Row> m_rows;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
+    bool m_asking = false; // a question is up
     bool m_camerasHeld = true;
 };

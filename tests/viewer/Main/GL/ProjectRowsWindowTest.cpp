@@ -32,6 +32,7 @@
 #include "support/WmsSourceFixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QDropEvent>
@@ -43,8 +44,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -162,6 +167,8 @@ public:
     {
         asked << title + "|" + text;
         defaults << defaultYes;
+        if (std::function<void()> meanwhile = std::exchange(whileAsked, nullptr))
+            meanwhile();
         return false;
     }
     bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
@@ -173,6 +180,7 @@ public:
     bool connects = false; // a map server the project names may be asked
     QString saveTo;        // the file Save markers writes
     QStringList open;      // the files Load markers reads
+    std::function<void()> whileAsked; // done once while the next question is up
     QStringList asked;
     QList<bool> defaults;
 };
@@ -666,4 +674,62 @@ TEST(ProjectRowsWindow, ADroppedProjectAsksOnlyWhenItWouldOpenAndNoKeepsTheChang
     ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file);
     EXPECT_EQ(file->getMarkers().size(), 2);
     EXPECT_EQ(appstate.LASfiles.count(), 1);
+}
+
+// While the project's question or a dialog of the window is up, no other door takes anything:
+// a close and New project arriving meanwhile (from the command link, or a close the system
+// sends) ask nothing and keep the window and the changes; once the dialog is answered, Exit
+// asks as before.
+TEST(ProjectRowsWindow, WhileAQuestionOrADialogIsUpNoOtherDoorAsksOrTakesAnything)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString marks = data.filePath("marks.txt");
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    AnswersNo answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    p.panel().deleteMarker(file->getMarkers().last());
+    answers.asked.clear();
+    const auto expectKept = [&](const char* when) {
+        EXPECT_TRUE(w.isVisible()) << when;
+        ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file) << when;
+        EXPECT_EQ(file->getMarkers().size(), 2) << when;
+        EXPECT_EQ(appstate.LASfiles.count(), 1) << when;
+    };
+
+    // Open project's question up: the window closed and New project chosen meanwhile.
+    answers.whileAsked = [&] {
+        w.windowHandle()->close();
+        w.form().actionClear_Project_Data->trigger();
+    };
+    EXPECT_FALSE(w.LoadConfigFile(run.project));
+    EXPECT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+    expectKept("after the question");
+
+    // A dialog of the window up: the close waits for it.
+    answers.asked.clear();
+    QDialog dialog(&w);
+    dialog.setModal(true);
+    bool closedMeanwhile = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        closedMeanwhile = true;
+        w.windowHandle()->close();
+        dialog.reject();
+    });
+    dialog.exec();
+    ASSERT_TRUE(closedMeanwhile);
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join("\n---\n").toStdString();
+    expectKept("after the dialog");
+    w.close();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains("Markers of " + QDir::toNativeSeparators(marks)))
+        << answers.asked[0].toStdString();
+    expectKept("after Exit's No");
 }
