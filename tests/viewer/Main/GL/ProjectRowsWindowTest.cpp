@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -183,6 +184,44 @@ public:
     std::function<void()> whileAsked; // done once while the next question is up
     QStringList asked;
     QList<bool> defaults;
+};
+
+// The generated survey and one marker file the project lists, marks.txt (M1 to M3 in group G1),
+// in the real window, every question answered No; with `changed`, M3 deleted with the delete
+// tool, so that the file no longer holds its markers.
+struct MarkerFileProject {
+    explicit MarkerFileProject(bool changed)
+    {
+        if (!data.isValid() || !writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100)) {
+            m_problem = QStringLiteral("no marker file written");
+            return;
+        }
+        p = std::make_unique<ProjectOfRows>(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+        if (!p->run.ready()) {
+            m_problem = p->run.problem();
+            return;
+        }
+        file = p->tree().marker->getMarkersFileByName(marks);
+        if (!file || file->getMarkers().size() != 3) {
+            m_problem = QStringLiteral("marks.txt not read");
+            return;
+        }
+        if (changed)
+            p->panel().deleteMarker(file->getMarkers().last());
+        answers.asked.clear();
+    }
+    QString problem() const { return m_problem; }
+    // The project's question names the file's change.
+    QString named() const { return "Markers of " + QDir::toNativeSeparators(marks) + " have been changed"; }
+
+    QTemporaryDir data;
+    const QString marks = data.filePath("marks.txt");
+    AnswersNo answers;
+    std::unique_ptr<ProjectOfRows> p;
+    velkorMarkersFile* file = nullptr;
+
+private:
+    QString m_problem;
 };
 
 } // namespace
@@ -585,19 +624,15 @@ TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoK
 TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheProject)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir data;
-    ASSERT_TRUE(data.isValid());
-    const QString marks = data.filePath("marks.txt");
-    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
-    AnswersNo answers;
-    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
-    const SurveyTopView& run = p.run;
-    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
-    MainWindow& w = p.window();
-    ProjectManagerWidget& panel = p.panel();
-    treeModel& tree = p.tree();
-    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
-    ASSERT_TRUE(file);
+    MarkerFileProject project(false);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    const SurveyTopView& run = project.p->run;
+    MainWindow& w = project.p->window();
+    ProjectManagerWidget& panel = project.p->panel();
+    treeModel& tree = project.p->tree();
+    AnswersNo& answers = project.answers;
+    const QString& marks = project.marks;
+    velkorMarkersFile* file = project.file;
     Marker pole(QStringLiteral("Pole"), run.centre.m_X, run.centre.m_Y, run.centre.m_Z);
     pole.SetGroup(QStringLiteral("Poles"));
     pole.SetTypeFromCoords();
@@ -621,8 +656,7 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
     answers.asked.clear();
     w.form().actionClear_Project_Data->trigger();
     ASSERT_EQ(answers.asked.size(), 1);
-    EXPECT_TRUE(answers.asked[0].contains("Markers of " + QDir::toNativeSeparators(marks)))
-        << answers.asked[0].toStdString();
+    EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
     ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file);
     EXPECT_EQ(file->getMarkers().size(), 3);
 
@@ -644,34 +678,25 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
 TEST(ProjectRowsWindow, ADroppedProjectAsksOnlyWhenItWouldOpenAndNoKeepsTheChanges)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir data;
-    ASSERT_TRUE(data.isValid());
-    const QString marks = data.filePath("marks.txt");
-    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
-    const QString garbage = data.filePath("other.qvp");
+    MarkerFileProject project(true);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    const QString garbage = project.data.filePath("other.qvp");
     {
         QFile f(garbage);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("PK\x03\x04\x00\x00\xff\xfe binary", 18));
     }
-    AnswersNo answers;
-    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
-    const SurveyTopView& run = p.run;
-    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
-    MainWindow& w = p.window();
-    treeModel& tree = p.tree();
-    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
-    ASSERT_TRUE(file);
-    p.panel().deleteMarker(file->getMarkers().last());
-    answers.asked.clear();
+    MainWindow& w = project.p->window();
+    treeModel& tree = project.p->tree();
+    AnswersNo& answers = project.answers;
+    velkorMarkersFile* file = project.file;
 
     drop(w, {garbage});
     EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
-    drop(w, {run.project});
+    drop(w, {project.p->run.project});
     ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
-    EXPECT_TRUE(answers.asked[0].contains("Markers of " + QDir::toNativeSeparators(marks)))
-        << answers.asked[0].toStdString();
-    ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file);
+    EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
+    ASSERT_EQ(tree.marker->getMarkersFileByName(project.marks), file);
     EXPECT_EQ(file->getMarkers().size(), 2);
     EXPECT_EQ(appstate.LASfiles.count(), 1);
 }
@@ -683,20 +708,13 @@ TEST(ProjectRowsWindow, ADroppedProjectAsksOnlyWhenItWouldOpenAndNoKeepsTheChang
 TEST(ProjectRowsWindow, WhileAQuestionOrADialogIsUpNoOtherDoorAsksOrTakesAnything)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir data;
-    ASSERT_TRUE(data.isValid());
-    const QString marks = data.filePath("marks.txt");
-    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
-    AnswersNo answers;
-    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
-    const SurveyTopView& run = p.run;
-    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
-    MainWindow& w = p.window();
-    treeModel& tree = p.tree();
-    velkorMarkersFile* file = tree.marker->getMarkersFileByName(marks);
-    ASSERT_TRUE(file);
-    p.panel().deleteMarker(file->getMarkers().last());
-    answers.asked.clear();
+    MarkerFileProject project(true);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    MainWindow& w = project.p->window();
+    treeModel& tree = project.p->tree();
+    AnswersNo& answers = project.answers;
+    const QString& marks = project.marks;
+    velkorMarkersFile* file = project.file;
     const auto expectKept = [&](const char* when) {
         EXPECT_TRUE(w.isVisible()) << when;
         ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file) << when;
@@ -709,7 +727,7 @@ TEST(ProjectRowsWindow, WhileAQuestionOrADialogIsUpNoOtherDoorAsksOrTakesAnythin
         w.windowHandle()->close();
         w.form().actionClear_Project_Data->trigger();
     };
-    EXPECT_FALSE(w.LoadConfigFile(run.project));
+    EXPECT_FALSE(w.LoadConfigFile(project.p->run.project));
     EXPECT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
     expectKept("after the question");
 
@@ -729,7 +747,6 @@ TEST(ProjectRowsWindow, WhileAQuestionOrADialogIsUpNoOtherDoorAsksOrTakesAnythin
     expectKept("after the dialog");
     w.close();
     ASSERT_EQ(answers.asked.size(), 1);
-    EXPECT_TRUE(answers.asked[0].contains("Markers of " + QDir::toNativeSeparators(marks)))
-        << answers.asked[0].toStdString();
+    EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
     expectKept("after Exit's No");
 }
