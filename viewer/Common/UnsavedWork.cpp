@@ -148,8 +148,9 @@ std::optional<DiscardQuestion> UnsavedWork::question(DiscardingAction action, bo
     const QString title = tr(texts.title);
     if (!isEmpty())
         return DiscardQuestion{title, (said() << tr(texts.ask)).join(QLatin1Char('\n')), false};
-    // An empty project is cleared without a question.
-    if (!texts.plain || (action == DiscardingAction::NewProject && !projectHasData))
+    // An empty project is cleared (or replaced by a dropped one) without a question.
+    const bool replacesProject = action == DiscardingAction::NewProject || action == DiscardingAction::OpenDropped;
+    if (!texts.plain || (replacesProject && !projectHasData))
         return std::nullopt;
     return DiscardQuestion{title, tr(texts.plain), texts.plainDefaultYes};
 }

@@ -53,7 +53,7 @@ struct UnsavedWork {
     QStringList said() const;
     // The question `action` asks: the work named, then what the action asks, No the default;
     // without such work the action's plain question with its own default (Exit: Yes), or
-    // none at all. `projectHasData`: the project panel holds any item (New project asks
-    // nothing of an empty one).
+    // none at all. `projectHasData`: the project panel holds any item (New project and a
+    // dropped project ask nothing of an empty one).
     std::optional<DiscardQuestion> question(DiscardingAction action, bool projectHasData) const;
 };

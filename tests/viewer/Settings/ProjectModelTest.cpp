@@ -199,6 +199,7 @@ TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
     EXPECT_TRUE(asker.asked.isEmpty());
     EXPECT_FALSE(m.holdsData());
     EXPECT_TRUE(m.mayDiscard(DiscardingAction::NewProject)) << "an empty project is cleared unasked";
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::OpenDropped)) << "and replaced by a dropped one unasked";
     EXPECT_TRUE(asker.asked.isEmpty());
     m.listRow(ProjectRowKind::MarkerFile, "/mnt/gone/marks.txt", ProjectRowState::Missing);
     m.mayDiscard(DiscardingAction::NewProject);
