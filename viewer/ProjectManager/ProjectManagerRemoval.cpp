@@ -185,6 +185,13 @@ void ProjectManagerWidget::removeSelectedItems()
         node* item = m_model->getItem(index);
         const Group parent = parentGroupOf(item);
         const Group self = groupOf(item);
+        // Only what the project lists goes: an item of a group, the mission, a marker file, group
+        // or marker. The parts of a row (a mission's cameras and pictures, the sheet's page and
+        // grid) are no rows of their own and stay.
+        const velkorMarkers* markers = m_model->marker;
+        if (parent == Group::None && self != Group::Mission && !markers->isGroupNode(item)
+            && !markers->isMarkerNode(item))
+            continue;
         if (parent == Group::Clouds) {
             stopConversion(item->data(velkorEntry::pureNameCol).toString());
             showEmptyPropertyInspector();
