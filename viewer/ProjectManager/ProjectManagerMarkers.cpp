@@ -311,7 +311,9 @@ QVector<Marker*> ProjectManagerWidget::markersOfRows(const QModelIndexList& rows
 void ProjectManagerWidget::removeMarkers_All()
 {
     velkorMarkers* markers = m_model->marker;
-    if (markers->childCount() == 0)
+    // Nothing to delete (no marker, no file but "Cache" with its empty groups): nothing asked.
+    const QStringList files = markers->getMarkerFiles();
+    if (markers->getMarkers().isEmpty() && (files.isEmpty() || files == QStringList{kCache}))
         return;
     const bool yes = !unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
         ? appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers)
