@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char* text, int n = -1)
@@ -67,6 +69,9 @@ ActionTexts textsOf(DiscardingAction action)
     case DiscardingAction::LoadClassTable:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to load the class table without update?")};
+    case DiscardingAction::RemoveRows:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to remove them without update?")};
     case DiscardingAction::ReplaceFile:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to replace it?")};
@@ -80,6 +85,25 @@ bool UnsavedWork::isEmpty() const
 {
     return editedClouds.isEmpty() && changedMarkerFiles.isEmpty() && !ownMarkersChanged && renamedGroups.isEmpty()
         && !sheetItemsChanged && changedWmsSources.isEmpty() && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
+}
+
+void UnsavedWork::add(const UnsavedWork& other)
+{
+    const auto join = [](QStringList& into, const QStringList& more) {
+        for (const QString& item : more)
+            if (!into.contains(item))
+                into << item;
+    };
+    join(editedClouds, other.editedClouds);
+    join(changedMarkerFiles, other.changedMarkerFiles);
+    ownMarkersChanged = ownMarkersChanged || other.ownMarkersChanged;
+    join(renamedGroups, other.renamedGroups);
+    sheetItemsChanged = sheetItemsChanged || other.sheetItemsChanged;
+    join(changedWmsSources, other.changedWmsSources);
+    classTableEdited = classTableEdited || other.classTableEdited;
+    exportsRunning = std::max(exportsRunning, other.exportsRunning); // the same exports, counted once
+    if (replacedFile.isEmpty())
+        replacedFile = other.replacedFile;
 }
 
 QStringList UnsavedWork::said() const
@@ -124,8 +148,9 @@ std::optional<DiscardQuestion> UnsavedWork::question(DiscardingAction action, bo
     const QString title = tr(texts.title);
     if (!isEmpty())
         return DiscardQuestion{title, (said() << tr(texts.ask)).join(QLatin1Char('\n')), false};
-    // An empty project is cleared without a question.
-    if (!texts.plain || (action == DiscardingAction::NewProject && !projectHasData))
+    // An empty project is cleared (or replaced by a dropped one) without a question.
+    const bool replacesProject = action == DiscardingAction::NewProject || action == DiscardingAction::OpenDropped;
+    if (!texts.plain || (replacesProject && !projectHasData))
         return std::nullopt;
     return DiscardQuestion{title, tr(texts.plain), texts.plainDefaultYes};
 }

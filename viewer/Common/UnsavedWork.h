@@ -25,6 +25,7 @@ enum class DiscardingAction {
     RemoveWmsSource,  // one WMS source leaves the project (name: the source)
     RemoveAllWmsSources,
     LoadClassTable,   // a class table file (.cls) replaces the one being edited
+    RemoveRows,       // several removals at once (a selection of rows of any kinds), asked as one
     ReplaceFile,     // a save would replace an existing file the dialog did not ask about
 };
 
@@ -46,11 +47,13 @@ struct UnsavedWork {
     QString replacedFile;           // the existing file a save replaces
 
     bool isEmpty() const;
+    // The work `other` holds is held here too (each item named once).
+    void add(const UnsavedWork& other);
     // One sentence for each kind of work that would be lost, naming its items.
     QStringList said() const;
     // The question `action` asks: the work named, then what the action asks, No the default;
     // without such work the action's plain question with its own default (Exit: Yes), or
-    // none at all. `projectHasData`: the project panel holds any item (New project asks
-    // nothing of an empty one).
+    // none at all. `projectHasData`: the project panel holds any item (New project and a
+    // dropped project ask nothing of an empty one).
     std::optional<DiscardQuestion> question(DiscardingAction action, bool projectHasData) const;
 };

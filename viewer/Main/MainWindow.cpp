@@ -350,6 +350,14 @@ void MainWindow::saveWindowState()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A close while a dialog of the window is up (one sent by the system or the command link
+    // rather than by the user, whose close the dialog blocks) waits for the dialog: what it
+    // asks or chooses is answered first, and nothing goes on a question not answered.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        event->ignore();
+        statusWarning(tr("The window is not closed while a dialog is open: close the dialog first."));
+        return;
+    }
     // Closing saves the settings, not the data part of the project (markers changed since it
     // was saved are kept nowhere), and stops the converter's exports.
     if (!mayDiscardProject(DiscardingAction::Exit)) {

@@ -140,9 +140,9 @@ public:
     bool LoadConfigFile(const QString& configName);
     enum class ProjectLoad { Loaded, Missing, Unreadable, Declined };
     // LoadConfigFile telling a missing or unreadable file from a question answered No.
-    // `askedBefore`: the user already accepted losing what is not saved (a dropped project);
-    // the class edits go only once the file is found to be one to load.
-    ProjectLoad loadProject(const QString& configName, bool askedBefore = false);
+    // `asking`: the project's question asked (File > Open project's, or a dropped project's)
+    // once the file is found to be one to load, so that nothing is asked for a file refused.
+    ProjectLoad loadProject(const QString& configName, DiscardingAction asking = DiscardingAction::OpenProject);
     // Opens files dropped on the window by kind: clouds, rasters, missions and (asking
     // first) a project; URLs without a local file are skipped.
     void openDroppedFiles(const QList<QUrl>& urls);

@@ -151,7 +151,7 @@ bool MainWindow::LoadConfigFile(const QString& configName)
     return loadProject(configName) == ProjectLoad::Loaded;
 }
 
-MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, bool askedBefore)
+MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, DiscardingAction asking)
 {
     const QFileInfo file(configName);
     if (!file.exists())
@@ -165,7 +165,7 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, bool 
     }
     // Loading replaces every cloud and marker: what no file keeps yet goes only when the user
     // says so.
-    if (!askedBefore && !mayDiscardWork(DiscardingAction::OpenProject, QString()))
+    if (!mayDiscardWork(asking, QString()))
         return ProjectLoad::Declined;
     // Said and accepted, and the file is one to load: the edits go with their undo history.
     if (editor->hasUncommittedEdits(QString()))
@@ -329,8 +329,7 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
             break;
         default:
             if (suffix.toLower() == QLatin1String("qvp")) {
-                if (mayDiscardWork(DiscardingAction::OpenDropped, QString())
-                    && loadProject(name, true) == ProjectLoad::Missing)
+                if (loadProject(name, DiscardingAction::OpenDropped) == ProjectLoad::Missing)
                     dialogs().message(this, MessageKind::Information, tr("Information"),
                                       tr("Loading of project configuration was unsuccessful!"));
             } else if (!isMarkerSuffix(suffix)) {

@@ -311,7 +311,9 @@ QVector<Marker*> ProjectManagerWidget::markersOfRows(const QModelIndexList& rows
 void ProjectManagerWidget::removeMarkers_All()
 {
     velkorMarkers* markers = m_model->marker;
-    if (markers->childCount() == 0)
+    // Nothing to delete (no marker, no file but "Cache" with its empty groups): nothing asked.
+    const QStringList files = markers->getMarkerFiles();
+    if (markers->getMarkers().isEmpty() && (files.isEmpty() || files == QStringList{kCache}))
         return;
     const bool yes = !unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
         ? appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers)
@@ -322,28 +324,33 @@ void ProjectManagerWidget::removeMarkers_All()
     checkGo();
 }
 
-bool ProjectManagerWidget::mayRemoveMarkerRows(const QModelIndexList& rows, bool groups)
+QVector<SDiscardPart> ProjectManagerWidget::markerDiscardParts(const QModelIndexList& rows, bool groups) const
 {
     // A single marker's row is the user's own deletion; a file's or a group's takes what the
     // file holds, changes not kept included.
     const velkorMarkers* markers = m_model->marker;
+    QVector<SDiscardPart> parts;
     QStringList files;
     for (const QModelIndex& index : rows) {
         const node* n = m_model->getItem(index);
         if (n == markers)
-            return appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers);
+            return {SDiscardPart{DiscardingAction::DeleteAllMarkers, QString()}};
         const node* file = markers->isFileNode(n) ? n : (groups && markers->isGroupNode(n)) ? n->parent() : nullptr;
         if (!file)
             continue;
         const QString name = static_cast<const velkorMarkersFile*>(file)->getGroupName();
-        const QString key = name == QLatin1String("Cache") ? QString() : name; // the markers of no file
-        if (!files.contains(key))
+        const QString key = name == kCache ? QString() : name; // the markers of no file
+        if (!files.contains(key)) {
             files << key;
+            parts << SDiscardPart{DiscardingAction::RemoveMarkers, key};
+        }
     }
-    for (const QString& file : std::as_const(files))
-        if (!appstate.project.mayDiscard(DiscardingAction::RemoveMarkers, file))
-            return false;
-    return true;
+    return parts;
+}
+
+bool ProjectManagerWidget::mayRemoveMarkerRows(const QModelIndexList& rows, bool groups)
+{
+    return appstate.project.mayDiscard(markerDiscardParts(rows, groups));
 }
 
 void ProjectManagerWidget::removeSelectedMarkers(const QModelIndexList& list)

@@ -27,6 +27,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -111,7 +112,8 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
 
 void ProjectManagerWidget::removeSelectedItems()
 {
-    // Pass 1: a selected group row removes all of its items, and nothing else happens.
+    // Pass 1: a selected group row removes all of its items (asking its own question), and
+    // nothing else happens.
     const QModelIndexList rows = sorted(getSelectedRows());
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         switch (groupOf(m_model->getItem(*it))) {
@@ -140,16 +142,42 @@ void ProjectManagerWidget::removeSelectedItems()
         case Group::Markers:
             removeMarkers_All();
             return;
+        case Group::Rasters:
+            removeIMG_All();
+            m_services.shell->redrawViews(false);
+            checkGo();
+            return;
         default:
             break;
         }
     }
 
-    // Pass 2: the items, from the last to the first, so that the rows not yet visited keep
-    // their indexes. A marker file's or group's row asks first for the changes it takes.
-    if (!mayRemoveMarkerRows(rows, true))
+    // Pass 2: the items. What they take that no file keeps (a marker file's or group's
+    // changes, a cloud's or download's class edits, a WMS source's changes) is asked once for
+    // all of them: No keeps every row of the selection.
+    QVector<SDiscardPart> parts = markerDiscardParts(rows, true);
+    QStringList edited;
+    for (const QModelIndex& index : rows) {
+        node* item = m_model->getItem(index);
+        const Group parent = parentGroupOf(item);
+        if (parent == Group::Clouds || parent == Group::Downloads) {
+            const QString fileName = item->data(velkorEntry::pureNameCol).toString();
+            if (m_services.shell->hasUncommittedEdits(fileName)) {
+                edited << fileName;
+                parts << SDiscardPart{DiscardingAction::RemoveCloud, fileName};
+            }
+        } else if (parent == Group::Wms) {
+            parts << SDiscardPart{DiscardingAction::RemoveWmsSource, appstate.WMSsources.GetNameAt(item->childNumber())};
+        }
+    }
+    if (!appstate.project.mayDiscard(parts))
         return;
+    for (const QString& fileName : std::as_const(edited))
+        m_services.shell->discardEdits(fileName);
+
+    // From the last to the first, so that the rows not yet visited keep their indexes.
     bool missionRemoved = false;
+    bool downloadAborted = false;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         QModelIndex index = *it;
         if (!index.isValid())
@@ -157,41 +185,22 @@ void ProjectManagerWidget::removeSelectedItems()
         node* item = m_model->getItem(index);
         const Group parent = parentGroupOf(item);
         const Group self = groupOf(item);
+        // Only what the project lists goes: an item of a group, the mission, a marker file, group
+        // or marker. The parts of a row (a mission's cameras and pictures, the sheet's page and
+        // grid) are no rows of their own and stay.
+        const velkorMarkers* markers = m_model->marker;
+        if (parent == Group::None && self != Group::Mission && !markers->isGroupNode(item)
+            && !markers->isMarkerNode(item))
+            continue;
         if (parent == Group::Clouds) {
-            const QString fileName = item->data(velkorEntry::pureNameCol).toString();
-            if (m_services.shell->hasUncommittedEdits(fileName)) {
-                if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, fileName))
-                    continue;
-                m_services.shell->discardEdits(fileName);
-            }
-            stopConversion(fileName);
+            stopConversion(item->data(velkorEntry::pureNameCol).toString());
             showEmptyPropertyInspector();
             statusInfo(tr("Point cloud removed"), mlInfo);
         }
-        if (parent == Group::Downloads) {
-            // A download's class edits go only when the user says so, as a cloud's.
-            const QString fileName = item->data(velkorEntry::pureNameCol).toString();
-            if (m_services.shell->hasUncommittedEdits(fileName)) {
-                if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, fileName))
-                    return;
-                m_services.shell->discardEdits(fileName);
-            }
+        if (parent == Group::Downloads && !std::exchange(downloadAborted, true)) {
             emit abortServerDownload();
-            setDownloadInProgress(false);   // the abort ends the download; "Download" is free again
-            m_model->removeChild(index);
-            m_services.shell->redrawViews(false);
-            checkGo();
-            return;
+            setDownloadInProgress(false); // the abort ends the download; "Download" is free again
         }
-        if (parent == Group::Models) {
-            m_model->removeChild(index);
-            return;
-        }
-        // A WMS source added or changed since the project held it goes only when the user says so.
-        if (parent == Group::Wms
-            && !appstate.project.mayDiscard(DiscardingAction::RemoveWmsSource,
-                                            appstate.WMSsources.GetNameAt(item->childNumber())))
-            continue;
         if (parent == Group::Rasters)
             emit deletedIMG(item->data(velkorEntry::pureNameCol).toString());
         if (parent == Group::Mission || self == Group::Mission) {
@@ -201,12 +210,6 @@ void ProjectManagerWidget::removeSelectedItems()
                 missionRemoved = true;
             }
             continue;
-        }
-        if (self == Group::Rasters) {
-            removeIMG_All();
-            m_services.shell->redrawViews(false);
-            checkGo();
-            return;
         }
         m_model->removeChild(index);
         if (parent == Group::Clouds) {
@@ -373,19 +376,21 @@ void ProjectManagerWidget::removeWMS_All()
 
 void ProjectManagerWidget::removeServerDownloads_All()
 {
-    if (m_model->dwnEntries->childCount() == 0
-        || !m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?")))
+    if (m_model->dwnEntries->childCount() == 0)
         return;
-    // Each download's class edits are asked about by name before any of them goes.
-    QStringList edited;
+    // The downloads' class edits are named in the project's one question; without any, the
+    // removal is only confirmed.
+    QVector<SDiscardPart> parts;
     for (int i = 0; i < appstate.srvDownloads.count(); ++i)
         if (const QString name = appstate.srvDownloads.GetNameAt(i); m_services.shell->hasUncommittedEdits(name))
-            edited << name;
-    for (const QString& name : std::as_const(edited))
-        if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, name))
-            return;
-    for (const QString& name : std::as_const(edited))
-        m_services.shell->discardEdits(name);
+            parts << SDiscardPart{DiscardingAction::RemoveCloud, name};
+    const bool yes = !parts.isEmpty()
+        ? appstate.project.mayDiscard(parts)
+        : m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?"));
+    if (!yes)
+        return;
+    for (const SDiscardPart& part : std::as_const(parts))
+        m_services.shell->discardEdits(part.name);
     removeAllChildren(Group::Downloads);
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
     emit abortServerDownload();

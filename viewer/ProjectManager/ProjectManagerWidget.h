@@ -476,9 +476,11 @@ private:
     // marker, a file its markers; groups and single markers as asked.
     QVector<Marker*> markersOfRows(const QModelIndexList& rows, bool groups, bool singles) const;
     velkorMarkersFile* markerGroupOf(const node* n) const;
-    // The project's question before the markers of these rows go: the Markers group takes
-    // every marker, a file's node (and, with `groups`, a group's) its file's changes; single
-    // markers ask nothing. True when nothing would be lost or the user said Yes.
+    // What removing these rows takes of the markers: the Markers group every marker, a file's
+    // node (and, with `groups`, a group's) its file's changes; single markers nothing.
+    QVector<SDiscardPart> markerDiscardParts(const QModelIndexList& rows, bool groups) const;
+    // The project's one question before the markers of these rows go; true when nothing
+    // would be lost or the user said Yes.
     bool mayRemoveMarkerRows(const QModelIndexList& rows, bool groups);
     void groupInspectorChanged();
     void onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors);

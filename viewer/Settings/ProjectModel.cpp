@@ -1,5 +1,7 @@
 #include "Settings/ProjectModel.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <utility>
 
@@ -152,13 +154,9 @@ void ProjectModel::addWorkSource(IUnsavedWorkSource* source)
 
 void ProjectModel::removeWorkSource(const IUnsavedWorkSource* source) { m_sources.removeAll(source); }
 
-UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& name) const
+UnsavedWork ProjectModel::heldWork() const
 {
     UnsavedWork held;
-    if (action == DiscardingAction::ReplaceFile) {
-        held.replacedFile = name;
-        return held;
-    }
     for (const IUnsavedWorkSource* source : m_sources)
         source->addUnsavedWork(held);
     // The rows whose data the project file itself holds say their own changes.
@@ -169,6 +167,23 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
             held.changedWmsSources << r.row.key;
         else if (r.row.kind == ProjectRowKind::Sheet)
             held.sheetItemsChanged = true;
+    }
+    return held;
+}
+
+UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& name) const
+{
+    if (action == DiscardingAction::ReplaceFile)
+        return shareOf(action, name, UnsavedWork());
+    return shareOf(action, name, heldWork());
+}
+
+UnsavedWork ProjectModel::shareOf(DiscardingAction action, const QString& name, const UnsavedWork& held)
+{
+    if (action == DiscardingAction::ReplaceFile) {
+        UnsavedWork replaced;
+        replaced.replacedFile = name;
+        return replaced;
     }
     // What the action takes of it.
     UnsavedWork work;
@@ -213,11 +228,23 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
     case DiscardingAction::OpenProject:
     case DiscardingAction::OpenDropped:
     case DiscardingAction::NewProject:
-        held.exportsRunning = 0; // they go on
-        return held;
+        work = held;
+        work.exportsRunning = 0; // they go on
+        return work;
+    case DiscardingAction::RemoveRows: // asked for its parts (mayDiscard of parts)
     case DiscardingAction::ReplaceFile:
         break;
     }
+    return work;
+}
+
+UnsavedWork ProjectModel::unsavedWork(const QVector<SDiscardPart>& parts) const
+{
+    // What the parts hold is gathered once, whatever their number.
+    const UnsavedWork held = heldWork();
+    UnsavedWork work;
+    for (const SDiscardPart& part : parts)
+        work.add(shareOf(part.action, part.name, held));
     return work;
 }
 
@@ -239,10 +266,36 @@ bool ProjectModel::holdsData() const
                        [](const IUnsavedWorkSource* s) { return s->holdsData(); });
 }
 
+bool ProjectModel::mayDiscard(const QVector<SDiscardPart>& parts)
+{
+    if (parts.isEmpty())
+        return true;
+    if (parts.size() == 1)
+        return mayDiscard(parts[0].action, parts[0].name);
+    const std::optional<DiscardQuestion> asked =
+        unsavedWork(parts).question(DiscardingAction::RemoveRows, holdsData());
+    if (!asked)
+        return true;
+    QStringList names;
+    for (const SDiscardPart& part : parts)
+        names << part.name;
+    return ask(DiscardingAction::RemoveRows, names.join(QLatin1Char('\n')), *asked);
+}
+
+bool ProjectModel::ask(DiscardingAction action, const QString& name, const DiscardQuestion& question)
+{
+    // One question at a time: a door reached while it is up (a command arriving meanwhile, a
+    // close the window is sent) is answered No, so nothing goes on a question not answered.
+    if (m_asking || !m_asker)
+        return false;
+    const QScopedValueRollback<bool> asking(m_asking, true);
+    return m_asker->askDiscard(action, name, question);
+}
+
 bool ProjectModel::mayDiscard(DiscardingAction action, const QString& name)
 {
     const std::optional<DiscardQuestion> asked = unsavedWork(action, name).question(action, holdsData());
     if (!asked)
         return true;
-    return m_asker && m_asker->askDiscard(action, name, *asked);
+    return ask(action, name, *asked);
 }

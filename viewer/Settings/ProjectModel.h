@@ -52,12 +52,19 @@ public:
     virtual bool holdsData() const { return false; }
 };
 
+// One removal of what the user took at once: the action and what it takes (as for
+// ProjectModel::mayDiscard).
+struct SDiscardPart {
+    DiscardingAction action;
+    QString name;
+};
+
 // Who answers the project's question (the window, with its dialogs; a test, with its answers).
 class IDiscardAsker {
 public:
     virtual ~IDiscardAsker() = default;
-    // The question `action` asks before it takes `name` (as given to ProjectModel::mayDiscard);
-    // true for Yes.
+    // The question `action` asks before it takes `name` (as given to ProjectModel::mayDiscard;
+    // RemoveRows with the names of its parts, one a line); true for Yes.
     virtual bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion& question) = 0;
 };
 
@@ -123,11 +130,21 @@ public:
     // Every removal or replacement asks here first: true when nothing would be lost and the
     // action has no question of its own, or the user said Yes. Nothing is discarded here: the
     // caller drops what it removes. Without an asker the answer is No whenever something
-    // would be asked (nothing is thrown away unasked).
+    // would be asked (nothing is thrown away unasked), and so it is while the question of
+    // another door is up (one question at a time).
     bool mayDiscard(DiscardingAction action, const QString& name = QString());
+    // The same for removals the user made at once (a selection of rows of several kinds): the
+    // work all of them take is named in one question, so that No keeps every one of them. One
+    // part asks as its own action; several ask as RemoveRows, and nothing when none loses work.
+    UnsavedWork unsavedWork(const QVector<SDiscardPart>& parts) const;
+    bool mayDiscard(const QVector<SDiscardPart>& parts);
 
 private:
     int indexOf(ProjectRowKind kind, const QString& key) const;
+    // The work every part holds that no file keeps yet, and what `action` takes of it.
+    UnsavedWork heldWork() const;
+    static UnsavedWork shareOf(DiscardingAction action, const QString& name, const UnsavedWork& held);
+    bool ask(DiscardingAction action, const QString& name, const DiscardQuestion& question);
 
     struct Row {
         SProjectRow row;
@@ -138,5 +155,6 @@ private:
     QVector<Row> m_rows;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
+    bool m_asking = false; // a question is up
     bool m_camerasHeld = true;
 };

@@ -357,6 +357,9 @@ TEST_F(MarkerPanel, DeleteAllAsksThenLeavesCacheWithTheEmptyGroups)
     ASSERT_EQ(markers()->childCount(), 1);
     EXPECT_EQ(text(file("Cache")), "Cache(0/3)");
     EXPECT_TRUE(window.calls.contains("resetCounters"));
+    const qsizetype asked = dialogs.questions.size();
+    panel->on_actionDelete_all_markers_triggered();
+    EXPECT_EQ(dialogs.questions.size(), asked) << "nothing is left to delete: nothing is asked";
 }
 
 TEST_F(MarkerPanel, PlacingNeedsACloudAndPickingToolsSayWhatToDo)

@@ -165,6 +165,13 @@ TEST_F(MissionPanel, AMissionOpenedFromItsGroupIsReadOnItsThreadAndShown)
     panel->addChild(model().missions);
     EXPECT_TRUE(notifier.hasStatus("Mission already exists", mlWarning));
 
+    // A part of the mission (a camera, a trajectory) is no row of the project: Remove leaves it.
+    const int parts = missionNode()->childCount();
+    ASSERT_GT(parts, 0);
+    select({missionNode()->child(0)});
+    panel->removeSelectedItems();
+    EXPECT_EQ(missionNode()->childCount(), parts);
+
     // Removing it forgets the mission and closes its windows.
     select({missionNode()});
     panel->removeSelectedItems();

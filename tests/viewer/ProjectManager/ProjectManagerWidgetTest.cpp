@@ -193,7 +193,9 @@ TEST_F(PanelFixture, AGroupRowDecidesTheRemovalAndNoKeepsEverything)
     EXPECT_EQ(deleted.last().first().toString(), "all");
 }
 
-TEST_F(PanelFixture, AnEditedCloudAnsweredNoStaysWhileTheOthersGo)
+// One question for the selection: No keeps every cloud of it, Yes takes them all with the
+// edits.
+TEST_F(PanelFixture, AnEditedCloudAnsweredNoKeepsTheWholeSelectionAndYesTakesItAll)
 {
     velkorEntry* a = addCloud("a.las");
     velkorEntry* edited = addCloud("edited.las");
@@ -208,9 +210,15 @@ TEST_F(PanelFixture, AnEditedCloudAnsweredNoStaysWhileTheOthersGo)
     EXPECT_TRUE(dialogs.questions.isEmpty()) << "the window's one question asks";
     EXPECT_EQ(shell.calls.filter("mayDiscard"),
               QStringList{QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(editedPath)});
-    ASSERT_EQ(clouds()->childCount(), 1);
-    EXPECT_EQ(pathOf(clouds()->child(0)), editedPath);
+    EXPECT_EQ(clouds()->childCount(), 3);
     EXPECT_FALSE(shell.calls.contains("discard " + editedPath));
+
+    shell.mayDiscard = true;
+    select({a, edited, c});
+    panel->removeSelectedItems();
+    EXPECT_EQ(shell.calls.filter("mayDiscard").size(), 2);
+    EXPECT_EQ(clouds()->childCount(), 0);
+    EXPECT_TRUE(shell.calls.contains("discard " + editedPath));
 }
 
 TEST_F(PanelFixture, EveryRemovalStopsTheConversionBeforeTheEntryGoes)

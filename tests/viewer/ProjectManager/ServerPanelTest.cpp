@@ -100,7 +100,8 @@ TEST_F(ServerPanel, AProjectsWaitingBoxesLeaveWithTheClearedTree)
 }
 
 // A download's class edits are the user's work: removing its row, or the whole group, asks
-// the project's question naming it, and No keeps the row and the edits.
+// the project's question naming it (once, no plain question beside it), and No keeps the row
+// and the edits.
 TEST_F(ServerPanel, RemovingAnEditedDownloadAsksAndNoKeepsIt)
 {
     dialogs.filesToOpen = {appstate.getCacheDir() + "/VexalServerCache/Downloaded/area7.prehdr"};
@@ -115,6 +116,8 @@ TEST_F(ServerPanel, RemovingAnEditedDownloadAsksAndNoKeepsIt)
     panel->removeServerDownloads_All();
     EXPECT_EQ(shell.calls.filter("mayDiscard"),
               QStringList(2, QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(name)));
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << "the group's removal asks the one question alone: "
+                                             << dialogs.questions.join('\n').toStdString();
     EXPECT_EQ(group->childCount(), 1);
     EXPECT_TRUE(shell.editedFiles.contains(name));
     shell.mayDiscard = true;

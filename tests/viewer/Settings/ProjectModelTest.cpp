@@ -167,6 +167,28 @@ TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
     asker.yes = true;
     EXPECT_TRUE(m.mayDiscard(DiscardingAction::Exit));
 
+    // Removals made at once ask one question naming all they take; a lone part asks as
+    // itself, and parts that lose nothing ask nothing.
+    asker.yes = false;
+    asker.asked.clear();
+    const QVector<SDiscardPart> selection{{DiscardingAction::RemoveMarkers, "/d/marks.txt"},
+                                          {DiscardingAction::RemoveCloud, "/d/b.las"},
+                                          {DiscardingAction::RemoveCloud, "/d/c.las"}};
+    const UnsavedWork taken = m.unsavedWork(selection);
+    EXPECT_EQ(taken.editedClouds, QStringList{"/d/b.las"});
+    EXPECT_EQ(taken.changedMarkerFiles, QStringList{"/d/marks.txt"});
+    EXPECT_FALSE(taken.sheetItemsChanged);
+    EXPECT_FALSE(m.mayDiscard(selection));
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_TRUE(asker.asked[0].startsWith(QString::number(int(DiscardingAction::RemoveRows)) + "|"));
+    for (const char* named : {"Markers of /d/marks.txt", "/d/b.las", "remove them without update?"})
+        EXPECT_TRUE(asker.asked[0].contains(named)) << named << ": " << asker.asked[0].toStdString();
+    EXPECT_TRUE(m.mayDiscard({{DiscardingAction::RemoveCloud, "/d/c.las"}, {DiscardingAction::RemoveMarkers, "/d/other.kml"}}));
+    EXPECT_FALSE(m.mayDiscard({{DiscardingAction::RemoveCloud, "/d/a.las"}}));
+    ASSERT_EQ(asker.asked.size(), 2);
+    EXPECT_TRUE(asker.asked[1].startsWith(QString::number(int(DiscardingAction::RemoveCloud)) + "|/d/a.las|"));
+    asker.yes = true;
+
     // Kept by a save: nothing is asked but the action's own plain question.
     m.workKept();
     EXPECT_EQ(panel.kept, 1);
@@ -177,6 +199,7 @@ TEST(ProjectModel, EachActionTakesItsShareOfTheWorkAndAsksNamingIt)
     EXPECT_TRUE(asker.asked.isEmpty());
     EXPECT_FALSE(m.holdsData());
     EXPECT_TRUE(m.mayDiscard(DiscardingAction::NewProject)) << "an empty project is cleared unasked";
+    EXPECT_TRUE(m.mayDiscard(DiscardingAction::OpenDropped)) << "and replaced by a dropped one unasked";
     EXPECT_TRUE(asker.asked.isEmpty());
     m.listRow(ProjectRowKind::MarkerFile, "/mnt/gone/marks.txt", ProjectRowState::Missing);
     m.mayDiscard(DiscardingAction::NewProject);

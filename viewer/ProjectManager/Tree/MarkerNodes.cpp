@@ -686,8 +686,17 @@ void velkorMarkers::markersSavedTo(const QString& path, const QVector<Marker*>& 
     const QString written = QFileInfo(path).absoluteFilePath();
     for (node* n : std::as_const(childs)) {
         auto* file = static_cast<velkorMarkersFile*>(n);
-        if (file->isEdited() && QFileInfo(file->getGroupName()).absoluteFilePath() == written
-            && file->getMarkers() == markers)
-            file->setEdited(false, true);
+        if (file->getGroupName() == kCache || file->isUnread()
+            || QFileInfo(file->getGroupName()).absoluteFilePath() != written)
+            continue;
+        if (file->getMarkers() == markers) {
+            if (file->isEdited())
+                file->setEdited(false, true);
+        } else {
+            // The file listed holds other markers now: its own are kept by the project alone,
+            // which does not hold them yet.
+            file->setEdited(true, false);
+            refreshCounts(file);
+        }
     }
 }

@@ -183,7 +183,8 @@ public:
     // The project file was written with every marker as it is now.
     void editsKept();
     // `markers` were written to `path`: when they are all of the markers of the file read from
-    // there, the file holds them again, edits included.
+    // there, the file holds them again, edits included; when not, that file's markers are no
+    // longer what it holds (edited, the change not kept yet), so that they are not lost.
     void markersSavedTo(const QString& path, const QVector<Marker*>& markers);
 
     // The node kinds of this branch, by place.

@@ -31,12 +31,20 @@
 #include "support/WaitFor.h"
 #include "support/WmsSourceFixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +52,9 @@
 #include <ogrsf_frmts.h>
 
 #include <sys/stat.h>
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -102,6 +113,58 @@ void select(ProjectManagerWidget& panel, node* n)
                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+// Several rows selected as the user does with Ctrl, the last one current (the one whose
+// context menu opens).
+void selectRows(ProjectManagerWidget& panel, const QList<node*>& rows)
+{
+    QItemSelectionModel& selection = *panel.projectView()->selectionModel();
+    selection.clearSelection();
+    for (node* n : rows)
+        selection.setCurrentIndex(panel.model()->indexOf(n), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The current row's context menu opened on the tree, and `entry` chosen in it with the
+// keyboard as the user does; false when the menu holds no such entry.
+bool chooseInContextMenu(ProjectManagerWidget& panel, const QString& entry)
+{
+    bool found = false;
+    QObject alive; // no look for the menu outlives the call
+    std::function<void()> choose = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(10, &alive, choose);
+            return;
+        }
+        for (QAction* action : menu->actions())
+            if (!found && action->isEnabled() && action->text() == entry) {
+                menu->setActiveAction(action);
+                found = true;
+            }
+        if (found)
+            QTest::keyClick(menu, Qt::Key_Return);
+        else
+            menu->close();
+    };
+    QTimer::singleShot(0, &alive, choose);
+    emit panel.projectView()->customContextMenuRequested(QPoint(1, 1));
+    return found;
+}
+
+// Files dropped on the window from a file manager.
+void drop(MainWindow& w, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    mime.setUrls(urls);
+    const QPoint at(w.width() / 2, w.height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
 // The user who keeps what is not saved: every question answered No, and recorded.
 class AnswersNo : public UnattendedDialogs {
 public:
@@ -109,12 +172,60 @@ public:
     {
         asked << title + "|" + text;
         defaults << defaultYes;
+        if (std::function<void()> meanwhile = std::exchange(whileAsked, nullptr))
+            meanwhile();
         return false;
     }
     bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
+    std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override
+    {
+        return saveTo.isEmpty() ? std::nullopt : std::optional<QString>(saveTo);
+    }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return open; }
     bool connects = false; // a map server the project names may be asked
+    QString saveTo;        // the file Save markers writes
+    QStringList open;      // the files Load markers reads
+    std::function<void()> whileAsked; // done once while the next question is up
     QStringList asked;
     QList<bool> defaults;
+};
+
+// The generated survey and one marker file the project lists, marks.txt (M1 to M3 in group G1),
+// in the real window, every question answered No; with `changed`, M3 deleted with the delete
+// tool, so that the file no longer holds its markers.
+struct MarkerFileProject {
+    explicit MarkerFileProject(bool changed)
+    {
+        if (!data.isValid() || !writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100)) {
+            m_problem = QStringLiteral("no marker file written");
+            return;
+        }
+        p = std::make_unique<ProjectOfRows>(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks}); });
+        if (!p->run.ready()) {
+            m_problem = p->run.problem();
+            return;
+        }
+        file = p->tree().marker->getMarkersFileByName(marks);
+        if (!file || file->getMarkers().size() != 3) {
+            m_problem = QStringLiteral("marks.txt not read");
+            return;
+        }
+        if (changed)
+            p->panel().deleteMarker(file->getMarkers().last());
+        answers.asked.clear();
+    }
+    QString problem() const { return m_problem; }
+    // The project's question names the file's change.
+    QString named() const { return "Markers of " + QDir::toNativeSeparators(marks) + " have been changed"; }
+
+    QTemporaryDir data;
+    const QString marks = data.filePath("marks.txt");
+    AnswersNo answers;
+    std::unique_ptr<ProjectOfRows> p;
+    velkorMarkersFile* file = nullptr;
+
+private:
+    QString m_problem;
 };
 
 } // namespace
@@ -515,4 +626,205 @@ TEST(ProjectRowsWindow, AMarkerShapefileWhoseSaveWasKilledBetweenItsFilesIsSaidA
     QSettings saved(run.project, QSettings::IniFormat);
     EXPECT_EQ(saved.value("Marker files/size").toInt(), 1);
     EXPECT_EQ(saved.value("Marker files/1/markers").toString(), points);
+}
+
+// Every door that takes rows of a multi-selection, reached through the tree's context menu:
+// with changes of two marker files no file keeps, each asks once, naming both files, and No
+// keeps every row of the selection (the cloud's too) with its markers. Loading a listed file
+// again adds its markers and keeps the change, asking nothing: nothing is lost by it.
+TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoKeepsIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString marks = data.filePath("marks.txt"), more = data.filePath("more.txt");
+    ASSERT_TRUE(writeMarkerFile(marks, {"M1", "M2", "M3"}, "G1", 500000, 400000, 100));
+    ASSERT_TRUE(writeMarkerFile(more, {"N1", "N2"}, "G2", 500000, 400010, 100));
+    AnswersNo answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) { listRows(qs, "Marker files", "markers", {marks, more}); });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = p.window();
+    ProjectManagerWidget& panel = p.panel();
+    treeModel& tree = p.tree();
+    velkorMarkersFile* a = tree.marker->getMarkersFileByName(marks);
+    velkorMarkersFile* b = tree.marker->getMarkersFileByName(more);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(tree.lasEntries->childCount(), 1);
+    // The last marker of each file deleted with the delete tool: neither file holds its markers.
+    panel.deleteMarker(a->getMarkers().last());
+    panel.deleteMarker(b->getMarkers().last());
+    const QStringList named{"Markers of " + QDir::toNativeSeparators(marks), QDir::toNativeSeparators(more)};
+
+    struct Door {
+        const char* what;
+        QList<node*> rows; // selected, the last current
+        QString entry;     // chosen in its context menu
+    };
+    const Door doors[] = {
+        {"Remove of both files and the cloud", {a, b, tree.lasEntries->child(0)}, "&Remove"},
+        {"Delete marker of both files", {a, b}, "&Delete marker"},
+        {"Delete group of a group of each", {a->getGroupMarker("G1"), b->getGroupMarker("G2")}, "Delete group"},
+    };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.what);
+        answers.asked.clear();
+        selectRows(panel, door.rows);
+        ASSERT_TRUE(chooseInContextMenu(panel, door.entry));
+        ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+        for (const QString& name : named)
+            EXPECT_TRUE(answers.asked[0].contains(name)) << answers.asked[0].toStdString();
+        EXPECT_EQ(tree.marker->getMarkersFileByName(marks), a);
+        EXPECT_EQ(tree.marker->getMarkersFileByName(more), b);
+        EXPECT_EQ(a->getMarkers().size(), 2);
+        EXPECT_EQ(b->getMarkers().size(), 1);
+        EXPECT_EQ(tree.lasEntries->childCount(), 1);
+        EXPECT_EQ(appstate.LASfiles.count(), 1);
+    }
+
+    // Load markers of a listed, changed file: its markers come again beside the kept ones,
+    // nothing asked, and the change is still named.
+    answers.asked.clear();
+    answers.open = {marks};
+    selectRows(panel, {a});
+    ASSERT_TRUE(chooseInContextMenu(panel, "Load markers"));
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    EXPECT_EQ(a->getMarkers().size(), 5);
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains(named[0])) << answers.asked[0].toStdString();
+    EXPECT_EQ(tree.marker->getMarkersFileByName(marks), a);
+}
+
+// Save markers onto a marker file the project lists replaces what the project reads from it:
+// the listed file's markers are then kept by no file, so New project names them (No keeps
+// them), and Save project keeps them in the project, where the next opening finds them.
+TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheProject)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(false);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    const SurveyTopView& run = project.p->run;
+    MainWindow& w = project.p->window();
+    ProjectManagerWidget& panel = project.p->panel();
+    treeModel& tree = project.p->tree();
+    AnswersNo& answers = project.answers;
+    const QString& marks = project.marks;
+    velkorMarkersFile* file = project.file;
+    Marker pole(QStringLiteral("Pole"), run.centre.m_X, run.centre.m_Y, run.centre.m_Z);
+    pole.SetGroup(QStringLiteral("Poles"));
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    ASSERT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+
+    // The marker of no file saved over the listed file.
+    velkorMarkersFile* own = tree.marker->getMarkersFileByName("Cache");
+    ASSERT_TRUE(own);
+    answers.saveTo = marks;
+    select(panel, own->getGroupMarker("Poles"));
+    panel.on_actionSave_markers_triggered();
+    {
+        QFile written(marks);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        ASSERT_TRUE(text.contains("NAME=Pole") && !text.contains("NAME=M1")) << text.toStdString();
+    }
+    answers.asked.clear();
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
+    ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file);
+    EXPECT_EQ(file->getMarkers().size(), 3);
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    ASSERT_TRUE(w.LoadConfigFile(run.project));
+    file = tree.marker->getMarkersFileByName(marks);
+    ASSERT_TRUE(file);
+    QStringList names;
+    for (const Marker* m : file->getMarkers())
+        names << m->GetName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"M1", "M2", "M3"}));
+}
+
+// A project dropped on the window asks the project's question once it is found to be a project
+// to open: a file that is none is refused without asking; a project asks once, naming the
+// changes it would take, and No keeps them.
+TEST(ProjectRowsWindow, ADroppedProjectAsksOnlyWhenItWouldOpenAndNoKeepsTheChanges)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(true);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    const QString garbage = project.data.filePath("other.qvp");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x03\x04\x00\x00\xff\xfe binary", 18));
+    }
+    MainWindow& w = project.p->window();
+    treeModel& tree = project.p->tree();
+    AnswersNo& answers = project.answers;
+    velkorMarkersFile* file = project.file;
+
+    drop(w, {garbage});
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    drop(w, {project.p->run.project});
+    ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+    EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
+    ASSERT_EQ(tree.marker->getMarkersFileByName(project.marks), file);
+    EXPECT_EQ(file->getMarkers().size(), 2);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+}
+
+// While the project's question or a dialog of the window is up, no other door takes anything:
+// a close and New project arriving meanwhile (from the command link, or a close the system
+// sends) ask nothing and keep the window and the changes; once the dialog is answered, Exit
+// asks as before.
+TEST(ProjectRowsWindow, WhileAQuestionOrADialogIsUpNoOtherDoorAsksOrTakesAnything)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(true);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    MainWindow& w = project.p->window();
+    treeModel& tree = project.p->tree();
+    AnswersNo& answers = project.answers;
+    const QString& marks = project.marks;
+    velkorMarkersFile* file = project.file;
+    const auto expectKept = [&](const char* when) {
+        EXPECT_TRUE(w.isVisible()) << when;
+        ASSERT_EQ(tree.marker->getMarkersFileByName(marks), file) << when;
+        EXPECT_EQ(file->getMarkers().size(), 2) << when;
+        EXPECT_EQ(appstate.LASfiles.count(), 1) << when;
+    };
+
+    // Open project's question up: the window closed and New project chosen meanwhile.
+    answers.whileAsked = [&] {
+        w.windowHandle()->close();
+        w.form().actionClear_Project_Data->trigger();
+    };
+    EXPECT_FALSE(w.LoadConfigFile(project.p->run.project));
+    EXPECT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+    expectKept("after the question");
+
+    // A dialog of the window up: the close waits for it.
+    answers.asked.clear();
+    QDialog dialog(&w);
+    dialog.setModal(true);
+    bool closedMeanwhile = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        closedMeanwhile = true;
+        w.windowHandle()->close();
+        dialog.reject();
+    });
+    dialog.exec();
+    ASSERT_TRUE(closedMeanwhile);
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join("\n---\n").toStdString();
+    expectKept("after the dialog");
+    w.close();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
+    expectKept("after Exit's No");
 }
