@@ -118,6 +118,22 @@ int ListEntries::indexOf(const QString& e) const
     return m_rowOf.value(e, -1);
 }
 
+const QVector<ListEntry*> ListEntries::entriesOf(const QString& e) const
+{
+    if (e.isEmpty())
+        return entries;
+    ensureIndex();
+    if (!m_twice) {
+        const int i = m_rowOf.value(e, -1);
+        return i < 0 ? QVector<ListEntry*>() : QVector<ListEntry*>{entries[i]};
+    }
+    QVector<ListEntry*> found;
+    for (ListEntry* entry : entries)
+        if (entry->Entry() == e)
+            found << entry;
+    return found;
+}
+
 int ListEntries::indexOfCleaned(const QString& cleaned) const
 {
     ensureIndex();
@@ -242,9 +258,8 @@ TevStatus ListEntries::Reload(const QString& e, QString& errInfo)
 quint64 ListEntries::GetPointsNumber(const QString& e) const
 {
     quint64 sum = 0;
-    for (const ListEntry* entry : entries)
-        if (matches(entry, e))
-            sum += entry->GetPointsNumber();
+    for (const ListEntry* entry : entriesOf(e))
+        sum += entry->GetPointsNumber();
     return sum;
 }
 
@@ -252,9 +267,9 @@ bool ListEntries::GetBBox(SDoubleBBox& bbox, const QString& e) const
 {
     SDoubleBBox_init(bbox);
     bool any = false;
-    for (const ListEntry* entry : entries) {
+    for (const ListEntry* entry : entriesOf(e)) {
         SDoubleBBox box;
-        if (matches(entry, e) && entry->GetBBox(box)) {
+        if (entry->GetBBox(box)) {
             SDoubleBBox_SumRange(bbox, box);
             any = true;
         }
@@ -267,8 +282,8 @@ bool ListEntries::GetAutoscale(double& zmin, double& zmax, const QString& e) con
     zmin = DBL_MAX;
     zmax = -DBL_MAX;
     bool any = false;
-    for (const ListEntry* entry : entries)
-        if (matches(entry, e) && entry->GetAutoscale(zmin, zmax))
+    for (const ListEntry* entry : entriesOf(e))
+        if (entry->GetAutoscale(zmin, zmax))
             any = true;
     return any;
 }
@@ -278,10 +293,10 @@ bool ListEntries::GetIntensityRange(float* minI, float* maxI, const QString& e) 
     float lo = 32767.0f;
     float hi = -32768.0f;
     bool any = false;
-    for (const ListEntry* entry : entries) {
+    for (const ListEntry* entry : entriesOf(e)) {
         float mi = 0.0f;
         float ma = 0.0f;
-        if (matches(entry, e) && entry->GetIntensityRange(&mi, &ma)) {
+        if (entry->GetIntensityRange(&mi, &ma)) {
             lo = std::min(lo, mi);
             hi = std::max(hi, ma);
             any = true;

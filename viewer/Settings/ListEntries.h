@@ -91,5 +91,7 @@ private:
     mutable bool m_twice = false; // a path is listed twice (a list filled directly, or paths cleaned alike)
     mutable qsizetype m_indexedSize = 0;
     mutable quint64 m_indexedRenames = 0;
-    bool matches(const ListEntry* entry, const QString& e) const { return e.isEmpty() || entry->Entry() == e; }
+    // Every entry for an empty `e`, else the entries of that path (found in one step).
+    // (const: a loop over it does not copy the list.)
+    const QVector<ListEntry*> entriesOf(const QString& e) const;
 };

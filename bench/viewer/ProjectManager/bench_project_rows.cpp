@@ -1,11 +1,13 @@
 // A large project in the real main window, as the user meets it: a project of n point clouds
-// whose drive is not mounted is opened (timed until its one box of failures is shown), saved
-// over itself, then every cloud row is selected (the group's Select All) and removed, and last
-// the project is cleared (File > New's clearing of the tree). Each figure is the median of the
-// rounds, a new window per round; the machine's load is printed beside them. Build it from
-// the previous release's sources as well to set its figures beside these. Run it under a
-// display (scripts/with-display.sh, with LIBGL_ALWAYS_SOFTWARE=1), from a Release build:
-//   bench_project_rows [counts=1000,10000] [rounds=3] [folder=temporary]
+// is opened, saved over itself, then every cloud row is selected (the group's Select All) and
+// removed, and last the project is opened again and cleared (File > New's clearing of the
+// tree). Its clouds are either missing (their drive is not mounted: the opening is timed until
+// its one box of failures is shown) or present, tiny surveys whose caches the window made in an
+// opening before (timed until every cloud is shown). Each figure is the median of the rounds,
+// a new window per round; the machine's load is printed beside them. Build it from the
+// previous release's sources as well to set its figures beside these. Run it under a display
+// (scripts/with-display.sh, with LIBGL_ALWAYS_SOFTWARE=1), from a Release build:
+//   bench_project_rows [counts=1000,10000] [rounds=3] [kinds=missing,present] [folder=temporary]
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/VexalApplication.h"
@@ -15,6 +17,7 @@
 #include "ProjectManager/Tree/treeModel.h"
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "Settings/ViewerState.h"
+#include "SampleSurvey/SampleSurveyGenerator.h"
 
 #include "BenchMeasures.h"
 #include "BenchScratch.h"
@@ -44,14 +47,27 @@ public:
     }
 };
 
-void writeProject(const QString& project, const QString& missingDir, int clouds)
+// The project of `clouds` strips in `dir`; `present`: each a copy of one tiny survey.
+void writeProject(const QString& project, const QString& dir, int clouds, bool present)
 {
+    QDir().mkpath(dir);
+    const QString survey = dir + "/survey.las";
+    if (present) {
+        SampleSurveyOptions options;
+        options.pointCount = 200;
+        writeSampleSurvey(QFile::encodeName(survey).toStdString(), options);
+    }
     QSettings qs(project, QSettings::IniFormat);
     qs.setValue("lowDiskSpaceGB", 0);
     qs.beginWriteArray("Clouds", clouds);
     for (int i = 0; i < clouds; ++i) {
+        const QString strip = QString("%1/strip-%2.las").arg(dir).arg(i, 6, 10, QLatin1Char('0'));
+        if (present && !QFile::copy(survey, strip)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(strip));
+            std::exit(1);
+        }
         qs.setArrayIndex(i);
-        qs.setValue("cloud", QString("%1/strip-%2.las").arg(missingDir).arg(i, 6, 10, QLatin1Char('0')));
+        qs.setValue("cloud", strip);
     }
     qs.endArray();
     qs.sync();
@@ -69,11 +85,11 @@ template <class Work> double timed(Work work)
 }
 
 // One round over a new window: the seconds of each step, by name.
-std::map<std::string, double> round(const QString& folder, int clouds)
+std::map<std::string, double> round(const QString& folder, int clouds, bool present)
 {
     std::map<std::string, double> took;
     const QString project = folder + "/strips.qvp";
-    writeProject(project, folder + "/drive-not-mounted", clouds);
+    writeProject(project, folder + (present ? "/strips" : "/drive-not-mounted"), clouds, present);
     appstate.setApplicationDirPath(QCoreApplication::applicationDirPath());
     appstate.setUserHomeDirPath(folder + "/user");
     appstate.config_file = folder + "/user/viewer.cfg";
@@ -98,17 +114,24 @@ std::map<std::string, double> round(const QString& folder, int clouds)
     ProjectManagerWidget& panel = *window->getProjectMngr();
     velkorEntries& group = *panel.model()->lasEntries;
 
-    took["open"] = timed([&] {
+    // Missing clouds are said in one box; present ones are each shown.
+    const auto opened = [&] {
         window->loadProject(project);
-        if (!QTest::qWaitFor(
-                [&] {
-                    return dialogs.boxes > 0 && window->conversions().waitingCount() == 0
-                        && window->conversions().startedCount() == 0;
-                },
-                600000))
-            std::fprintf(stderr, "the opening did not end within 10 minutes\n");
-    });
-    if (group.childCount() != clouds || dialogs.boxes != 1)
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                return (present ? window->getLoadedClouds().first == clouds : dialogs.boxes > 0)
+                    && window->conversions().waitingCount() == 0 && window->conversions().startedCount() == 0;
+            },
+            1800000);
+        if (!ended)
+            std::fprintf(stderr, "the opening did not end within 30 minutes\n");
+    };
+    if (present) { // the caches are made
+        opened();
+        panel.clearTree();
+    }
+    took["open"] = timed(opened);
+    if (group.childCount() != clouds || dialogs.boxes != (present ? 0 : 1))
         std::fprintf(stderr, "opened %d rows of %d, %d boxes\n", group.childCount(), clouds, dialogs.boxes);
     took["save"] = timed([&] {
         if (!appstate.Save(appstate.config_file, true, false, false))
@@ -120,9 +143,7 @@ std::map<std::string, double> round(const QString& folder, int clouds)
         std::fprintf(stderr, "%d rows left after the removal\n", group.childCount());
 
     // Open again, and clear the tree as New project does.
-    window->loadProject(project);
-    if (!QTest::qWaitFor([&] { return dialogs.boxes > 1; }, 600000))
-        std::fprintf(stderr, "the second opening did not end within 10 minutes\n");
+    opened();
     took["clear"] = timed([&] { panel.clearTree(); });
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -146,24 +167,27 @@ int main(int argc, char** argv)
         if (const int n = c.toInt(); n > 0)
             counts.push_back(n);
     const int rounds = std::max(1, args.value(1, "3").toInt());
-    const auto scratch = benchScratch(args.value(2), "bench-project-rows-XXXXXX");
+    const QStringList kinds = args.value(2, "missing,present").split(',');
+    const auto scratch = benchScratch(args.value(3), "bench-project-rows-XXXXXX");
     qputenv("HOME", QFile::encodeName(scratch->filePath("home")));
     QDir().mkpath(scratch->filePath("home"));
 
     VexalApplication app(argc, argv);
     ViewerServices::registerMetaTypes();
     std::printf("load average %.1f\n", loadAverage());
-    for (const int clouds : counts) {
-        std::map<std::string, std::vector<double>> all;
-        for (int r = 0; r < rounds; ++r) {
-            QTemporaryDir folder(scratch->filePath("round-XXXXXX"));
-            for (const auto& [step, seconds] : round(folder.path(), clouds))
-                all[step].push_back(seconds);
+    for (const QString& kind : kinds)
+        for (const int clouds : counts) {
+            std::map<std::string, std::vector<double>> all;
+            for (int r = 0; r < rounds; ++r) {
+                QTemporaryDir folder(scratch->filePath("round-XXXXXX"));
+                for (const auto& [step, seconds] : round(folder.path(), clouds, kind == "present"))
+                    all[step].push_back(seconds);
+            }
+            for (const char* step : {"open", "save", "select all", "remove selected", "clear"})
+                std::printf("%6d %s clouds: %-16s %8.3f s (median of %d)\n", clouds, qPrintable(kind), step,
+                            median(all[step]), rounds);
+            std::fflush(stdout);
         }
-        for (const char* step : {"open", "save", "select all", "remove selected", "clear"})
-            std::printf("%6d missing clouds: %-16s %8.3f s (median of %d)\n", clouds, step, median(all[step]), rounds);
-        std::fflush(stdout);
-    }
     std::printf("load average %.1f\n", loadAverage());
     return 0;
 }
