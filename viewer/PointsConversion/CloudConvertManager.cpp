@@ -206,7 +206,10 @@ void CloudConvertManager::stopConversion(QString infName)
 void CloudConvertManager::convertStatus()
 {
     QMutexLocker lock(&synchronizedMutex);
-    const std::pair<int, int> clouds = m_host.getLoadedClouds();
+    if (pendRequests.isEmpty()) {
+        emit loadProgress(" ");
+        return;
+    }
     const int waiting = int(newRequests.size());
     qint64 sum = 0;
     for (const convert_t& request : std::as_const(pendRequests)) {
@@ -222,10 +225,9 @@ void CloudConvertManager::convertStatus()
         sum += 100 + qint64(float(job->getCurrentCube()) / float(cubes) * 100.0f);
     }
     const qint64 half = sum / 2;
-    if (pendRequests.isEmpty()) {
-        emit loadProgress(" ");
-        return;
-    }
+    // Counted over the panel's rows only while a conversion runs: every removal of ten
+    // thousand rows stops their conversions, and each stop reports here.
+    const std::pair<int, int> clouds = m_host.getLoadedClouds();
     const int files = int(pendRequests.size()) + waiting;
     // With no cloud listed in the panel the share has no meaning; count the started jobs.
     const int total = clouds.second > 0 ? clouds.second : int(pendRequests.size());

@@ -35,12 +35,9 @@
 namespace {
 
 // The first child of the group whose full path is `path`, or -1.
-int rowOfPath(node* group, const QString& path)
+int rowOfPath(velkorEntries* group, const QString& path)
 {
-    for (int i = 0; i < group->childCount(); ++i)
-        if (group->child(i)->data(velkorEntry::pureNameCol).toString() == path)
-            return i;
-    return -1;
+    return group->rowOf(path);
 }
 
 // Sets the long-operation flag of the cloud list for one scope.

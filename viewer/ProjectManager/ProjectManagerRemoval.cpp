@@ -59,10 +59,8 @@ void ProjectManagerWidget::removeCloudRow(QModelIndex index)
 void ProjectManagerWidget::removeAllChildren(Group g)
 {
     node* group = groupNode(g);
-    for (int i = group->childCount() - 1; i >= 0; --i) {
-        QModelIndex index = m_model->index(i, 0, group);
-        m_model->removeChild(index);
-    }
+    if (group->childCount() > 0)
+        m_model->removeChildren(group, 0, group->childCount() - 1);
 }
 
 void ProjectManagerWidget::removeMission()
@@ -82,27 +80,35 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
     if (parent == m_model->ImgEntries) {
         // The row is deleted later: a raster waiting for the origin waits no more from now,
         // and the project lists it no more.
+        QStringList keys;
         for (int row = first; row <= last; ++row)
             if (velkorEntry* entry = m_model->ImgEntries->child(row)) {
                 entry->waits().origin.withdraw();
-                appstate.project.removeRow(ProjectRowKind::Raster, entry->data(velkorEntry::pureNameCol).toString());
+                keys << entry->data(velkorEntry::pureNameCol).toString();
             }
+        appstate.project.removeRows(ProjectRowKind::Raster, keys);
         return;
     }
     if (parent == m_model->marker) {
+        QStringList keys;
         for (int row = first; row <= last; ++row)
             if (auto* file = static_cast<velkorMarkersFile*>(m_model->marker->child(row)))
-                appstate.project.removeRow(ProjectRowKind::MarkerFile, file->getGroupName());
+                keys << file->getGroupName();
+        appstate.project.removeRows(ProjectRowKind::MarkerFile, keys);
         return;
     }
     if (parent == m_model->WmsEntries) {
+        QStringList keys;
         for (int row = first; row <= last && row < appstate.WMSsources.count(); ++row)
-            appstate.project.removeRow(ProjectRowKind::WmsSource, appstate.WMSsources.GetNameAt(row));
+            keys << appstate.WMSsources.GetNameAt(row);
+        appstate.project.removeRows(ProjectRowKind::WmsSource, keys);
         return;
     }
     if (parent == m_model->QSCEntries && m_services.connections) {
+        QStringList keys;
         for (int row = first; row <= last && row < m_services.connections->count(); ++row)
-            appstate.project.removeRow(ProjectRowKind::ServerConnection, m_services.connections->GetNameAt(row));
+            keys << m_services.connections->GetNameAt(row);
+        appstate.project.removeRows(ProjectRowKind::ServerConnection, keys);
         return;
     }
     // A cloud's claim goes with its list entry, and what the panel waited for with its row.
@@ -178,6 +184,8 @@ void ProjectManagerWidget::removeSelectedItems()
     // From the last to the first, so that the rows not yet visited keep their indexes.
     bool missionRemoved = false;
     bool downloadAborted = false;
+    // The clouds' rows go together once their conversions are stopped, one range at a time.
+    QList<int> cloudRows;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         QModelIndex index = *it;
         if (!index.isValid())
@@ -194,8 +202,8 @@ void ProjectManagerWidget::removeSelectedItems()
             continue;
         if (parent == Group::Clouds) {
             stopConversion(item->data(velkorEntry::pureNameCol).toString());
-            showEmptyPropertyInspector();
-            statusInfo(tr("Point cloud removed"), mlInfo);
+            cloudRows << index.row();
+            continue;
         }
         if (parent == Group::Downloads && !std::exchange(downloadAborted, true)) {
             emit abortServerDownload();
@@ -212,13 +220,30 @@ void ProjectManagerWidget::removeSelectedItems()
             continue;
         }
         m_model->removeChild(index);
-        if (parent == Group::Clouds) {
-            m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
-            calculateSelectedPointClouds();
-        }
+    }
+    if (!cloudRows.isEmpty()) {
+        removeCloudRows(cloudRows);
+        showEmptyPropertyInspector();
+        statusInfo(tr("Point cloud removed"), mlInfo);
+        m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
+        calculateSelectedPointClouds();
     }
     m_services.shell->redrawViews(false);
     checkGo();
+}
+
+void ProjectManagerWidget::removeCloudRows(QList<int> rows)
+{
+    // From the last range up, so that the rows not yet removed keep their numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] - 1)
+            ++j;
+        m_model->removeChildren(m_model->lasEntries, rows[j], rows[i]);
+        i = j + 1;
+    }
 }
 
 void ProjectManagerWidget::setDisplayOn()
@@ -349,9 +374,8 @@ void ProjectManagerWidget::removeLAS_All()
         const QString name = group->child(i)->data(velkorEntry::pureNameCol).toString();
         if (m_services.shell->hasUncommittedEdits(name))
             m_services.shell->discardEdits(name);
-        QModelIndex index = m_model->index(i, 0, group);
-        m_model->removeChild(index);
     }
+    removeAllChildren(Group::Clouds);
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
     emit deletedLas("all");
 }
@@ -422,10 +446,15 @@ void ProjectManagerWidget::deleteCloud(const QString& cloudName)
 
 void ProjectManagerWidget::removeSelectedClouds(QModelIndexList& list)
 {
-    std::sort(list.begin(), list.end());
-    for (auto it = list.crbegin(); it != list.crend(); ++it)
-        if (parentGroupOf(m_model->getItem(*it)) == Group::Clouds)
-            removeCloudRow(*it);
+    QList<int> rows;
+    for (const QModelIndex& index : std::as_const(list)) {
+        node* n = m_model->getItem(index);
+        if (parentGroupOf(n) != Group::Clouds)
+            continue;
+        stopConversion(n->data(velkorEntry::pureNameCol).toString());
+        rows << index.row();
+    }
+    removeCloudRows(rows);
 }
 
 void ProjectManagerWidget::removeSelectedClouds()

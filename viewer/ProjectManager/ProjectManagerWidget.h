@@ -443,12 +443,15 @@ private:
     void warningBox(const QString& text, const QString& informative);
     void saveEdition(const QModelIndexList& rows);
     void infoUnderProperties();
-    // Removes every child of the group from the last to the first (no question).
+    // Removes every child of the group, as one range (no question).
     void removeAllChildren(Group g);
     // The mission's rows are hidden before they go, so that its trajectory leaves the views.
     void removeMission();
     // Removes one cloud row: its conversion stops before its entry goes.
     void removeCloudRow(QModelIndex index);
+    // Removes those rows of the cloud group, each contiguous range at once (their conversions
+    // already stopped).
+    void removeCloudRows(QList<int> rows);
     void stopConversion(const QString& fileName);
     enum class RasterAdded { Yes, Failed, Listed, Stop };
     // Lists the raster and reads it; a failure asks (warnError) whether to go on. Its corner

@@ -1,5 +1,7 @@
 #include "Settings/ListEntries.h"
 
+#include <QDir>
+
 #include <cfloat>
 
 ListEntries::ListEntries(QObject* parent)
@@ -17,6 +19,41 @@ bool ListEntries::IsOnList(const ListEntry* e) const
     return getListEntry(e->Entry()) != nullptr;
 }
 
+void ListEntries::ensureIndex() const
+{
+    if (m_indexed && m_indexedSize == entries.size() && m_indexedRenames == ListEntry::renames())
+        return;
+    m_rowOf.clear();
+    m_rowOfCleaned.clear();
+    m_twice = false;
+    m_indexed = true;
+    reindexFrom(0);
+}
+
+void ListEntries::reindexFrom(int first) const
+{
+    // A path's position set before `first`, or earlier in this pass, is smaller than i: the
+    // path is listed twice and the earlier entry keeps it. One at i or past it is where the
+    // entry was before those before it left.
+    const auto place = [this](QHash<QString, int>& rowOf, const QString& path, int i) {
+        const auto at = rowOf.find(path);
+        if (at == rowOf.end()) {
+            rowOf.insert(path, i);
+            return;
+        }
+        if (*at < i)
+            m_twice = true;
+        else
+            *at = i;
+    };
+    for (int i = first; i < entries.size(); ++i) {
+        place(m_rowOf, entries[i]->Entry(), i);
+        place(m_rowOfCleaned, QDir::cleanPath(entries[i]->Entry()), i);
+    }
+    m_indexedSize = entries.size();
+    m_indexedRenames = ListEntry::renames();
+}
+
 bool ListEntries::Add(ListEntry* e)
 {
     if (ListEntry* listed = getListEntry(e->Entry())) {
@@ -25,6 +62,8 @@ bool ListEntries::Add(ListEntry* e)
         return false;
     }
     entries.append(e);
+    if (m_indexed) // as getListEntry just left it
+        reindexFrom(int(entries.size()) - 1);
     emit countChanged();
     return true;
 }
@@ -33,21 +72,79 @@ void ListEntries::Remove(int index)
 {
     if (index < 0 || index >= entries.size())
         return;
+    ensureIndex();
+    m_rowOf.remove(entries[index]->Entry());
+    m_rowOfCleaned.remove(QDir::cleanPath(entries[index]->Entry()));
     delete entries.takeAt(index);
+    if (m_twice)
+        m_indexed = false; // a later entry of that path is the first now
+    else
+        reindexFrom(index);
+    emit classSetChanged(GetCurrentClasses());
+    emit countChanged();
+}
+
+void ListEntries::hideAndRemove(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(entries.size()) - 1);
+    if (first > last)
+        return;
+    // Hidden while still listed, as one entry's removal hides it first; then taken out together.
+    const QVector<ListEntry*> gone = entries.mid(first, last - first + 1);
+    for (ListEntry* entry : gone) {
+        if (entry->getVisible() == VS_UNVISIBLE)
+            continue;
+        entry->setVisible(false);
+        emit visibleChanged(entry->Entry(), false);
+    }
+    entries.remove(first, last - first + 1);
+    m_indexed = false;
+    qDeleteAll(gone);
+    emitMinZ();
     emit classSetChanged(GetCurrentClasses());
     emit countChanged();
 }
 
 ListEntry* ListEntries::getListEntry(const QString& e) const
 {
+    const int i = indexOf(e);
+    return i < 0 ? nullptr : entries[i];
+}
+
+int ListEntries::indexOf(const QString& e) const
+{
+    ensureIndex();
+    return m_rowOf.value(e, -1);
+}
+
+const QVector<ListEntry*> ListEntries::entriesOf(const QString& e) const
+{
+    if (e.isEmpty())
+        return entries;
+    ensureIndex();
+    if (!m_twice) {
+        const int i = m_rowOf.value(e, -1);
+        return i < 0 ? QVector<ListEntry*>() : QVector<ListEntry*>{entries[i]};
+    }
+    QVector<ListEntry*> found;
     for (ListEntry* entry : entries)
         if (entry->Entry() == e)
-            return entry;
-    return nullptr;
+            found << entry;
+    return found;
+}
+
+int ListEntries::indexOfCleaned(const QString& cleaned) const
+{
+    ensureIndex();
+    return cleaned.isEmpty() ? -1 : m_rowOfCleaned.value(cleaned, -1);
 }
 
 ListEntry* ListEntries::lastEntry(const QString& e) const
 {
+    ensureIndex();
+    if (!m_twice)
+        return getListEntry(e);
     for (auto it = entries.crbegin(); it != entries.crend(); ++it)
         if ((*it)->Entry() == e)
             return *it;
@@ -161,9 +258,8 @@ TevStatus ListEntries::Reload(const QString& e, QString& errInfo)
 quint64 ListEntries::GetPointsNumber(const QString& e) const
 {
     quint64 sum = 0;
-    for (const ListEntry* entry : entries)
-        if (matches(entry, e))
-            sum += entry->GetPointsNumber();
+    for (const ListEntry* entry : entriesOf(e))
+        sum += entry->GetPointsNumber();
     return sum;
 }
 
@@ -171,9 +267,9 @@ bool ListEntries::GetBBox(SDoubleBBox& bbox, const QString& e) const
 {
     SDoubleBBox_init(bbox);
     bool any = false;
-    for (const ListEntry* entry : entries) {
+    for (const ListEntry* entry : entriesOf(e)) {
         SDoubleBBox box;
-        if (matches(entry, e) && entry->GetBBox(box)) {
+        if (entry->GetBBox(box)) {
             SDoubleBBox_SumRange(bbox, box);
             any = true;
         }
@@ -186,8 +282,8 @@ bool ListEntries::GetAutoscale(double& zmin, double& zmax, const QString& e) con
     zmin = DBL_MAX;
     zmax = -DBL_MAX;
     bool any = false;
-    for (const ListEntry* entry : entries)
-        if (matches(entry, e) && entry->GetAutoscale(zmin, zmax))
+    for (const ListEntry* entry : entriesOf(e))
+        if (entry->GetAutoscale(zmin, zmax))
             any = true;
     return any;
 }
@@ -197,10 +293,10 @@ bool ListEntries::GetIntensityRange(float* minI, float* maxI, const QString& e) 
     float lo = 32767.0f;
     float hi = -32768.0f;
     bool any = false;
-    for (const ListEntry* entry : entries) {
+    for (const ListEntry* entry : entriesOf(e)) {
         float mi = 0.0f;
         float ma = 0.0f;
-        if (matches(entry, e) && entry->GetIntensityRange(&mi, &ma)) {
+        if (entry->GetIntensityRange(&mi, &ma)) {
             lo = std::min(lo, mi);
             hi = std::max(hi, ma);
             any = true;

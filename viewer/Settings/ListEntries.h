@@ -5,6 +5,7 @@
 // proxies hold their own mutex around each call.
 #include "Settings/ListEntry.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -22,8 +23,15 @@ public:
     // entry of that path and returns false, leaving `e` with the caller.
     bool Add(ListEntry* e);
     void Remove(int index);
+    // The entries first..last are hidden (visibleChanged for each one shown) and removed
+    // (destroyed), with one minZChanged, classSetChanged and countChanged for all of them.
+    void hideAndRemove(int first, int last);
     ListEntry* getListEntry(int id) const { return entries.at(id); }
     ListEntry* getListEntry(const QString& e) const;
+    // The position of the first entry of that path; -1 when none.
+    int indexOf(const QString& e) const;
+    // The same for a path compared cleaned (QDir::cleanPath of both): `cleaned` is cleaned.
+    int indexOfCleaned(const QString& cleaned) const;
     QString GetNameAt(int idx) const;
     void SetLongOperation(bool on) { longOperation = on; }
     bool IsLongOperation() const { return longOperation; }
@@ -59,6 +67,8 @@ public:
     // Emits minZChanged with the lowest box bottom of all entries, visible or not (0: none).
     void emitMinZ();
 
+    // Changed through Add and Remove (the index below follows them); a test that fills it
+    // directly changes its size, which the index notices.
     QVector<ListEntry*> entries;
     bool longOperation = false;
 
@@ -70,5 +80,18 @@ signals:
 
 private:
     ListEntry* lastEntry(const QString& e) const;
-    bool matches(const ListEntry* entry, const QString& e) const { return e.isEmpty() || entry->Entry() == e; }
+    // The index by path, built again when it may no longer hold (entries renamed or the list
+    // filled directly); then m_rowOf holds every path's first position.
+    void ensureIndex() const;
+    void reindexFrom(int first) const;
+
+    mutable QHash<QString, int> m_rowOf;
+    mutable QHash<QString, int> m_rowOfCleaned;
+    mutable bool m_indexed = false;
+    mutable bool m_twice = false; // a path is listed twice (a list filled directly, or paths cleaned alike)
+    mutable qsizetype m_indexedSize = 0;
+    mutable quint64 m_indexedRenames = 0;
+    // Every entry for an empty `e`, else the entries of that path (found in one step).
+    // (const: a loop over it does not copy the list.)
+    const QVector<ListEntry*> entriesOf(const QString& e) const;
 };

@@ -19,7 +19,14 @@ public:
     explicit ListEntry(const QString& path);
 
     const QString& Entry() const { return lEntry; }
-    void setEntryName(const QString& path) { lEntry = path; }
+    void setEntryName(const QString& path)
+    {
+        lEntry = path;
+        ++s_renames;
+    }
+    // How many entries were renamed in this process: a list's index by path is built again
+    // once this moves. GUI thread only, as every entry.
+    static quint64 renames() { return s_renames; }
     EntryType getType() const { return type; }
     void setType(EntryType t) { type = t; }
 
@@ -62,6 +69,7 @@ public:
     std::shared_ptr<IImageFile> img;
 
 private:
+    static inline quint64 s_renames = 0;
     // The cloud object of a cloud entry, else null.
     ICloudFile* cloud() const { return isCloudType(type) ? cloudFile.get() : nullptr; }
 };

@@ -1,16 +1,20 @@
 #include "Settings/ProjectModel.h"
 
 #include <QScopedValueRollback>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
 
 int ProjectModel::indexOf(ProjectRowKind kind, const QString& key) const
 {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].row.kind == kind && m_rows[i].row.key == key)
-            return i;
-    return -1;
+    return m_at.value(RowKey(int(kind), key), -1);
+}
+
+void ProjectModel::reindexFrom(int first)
+{
+    for (int i = first; i < m_rows.size(); ++i)
+        m_at.insert(RowKey(int(m_rows[i].row.kind), m_rows[i].row.key), i);
 }
 
 void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
@@ -23,6 +27,7 @@ void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowSt
         m_rows[i].row.reason = reason;
         return;
     }
+    m_at.insert(RowKey(int(kind), key), int(m_rows.size()));
     m_rows.append(Row{SProjectRow{kind, key, state, reason}, nullptr});
 }
 
@@ -39,14 +44,41 @@ bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectR
 void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
 {
     const int i = indexOf(kind, key);
-    if (i >= 0)
-        m_rows.removeAt(i);
+    if (i < 0)
+        return;
+    m_at.remove(RowKey(int(kind), key));
+    m_rows.removeAt(i);
+    // Only the rows after it moved: the panel removes from the last row up, so mostly none.
+    reindexFrom(i);
+}
+
+void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
+{
+    if (keys.size() == 1) {
+        removeRow(kind, keys.first());
+        return;
+    }
+    int first = int(m_rows.size());
+    for (const QString& key : keys) {
+        const auto at = m_at.constFind(RowKey(int(kind), key));
+        if (at == m_at.cend())
+            continue;
+        first = std::min(first, *at);
+        m_rows[*at].row.key.clear(); // marked: no listed row has an empty key
+        m_at.erase(at);
+    }
+    const auto gone = [kind](const Row& r) { return r.row.kind == kind && r.row.key.isEmpty(); };
+    m_rows.erase(std::remove_if(m_rows.begin() + std::min(first, int(m_rows.size())), m_rows.end(), gone),
+                 m_rows.end());
+    reindexFrom(first);
 }
 
 void ProjectModel::removeRows(ProjectRowKind kind)
 {
     m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [kind](const Row& r) { return r.row.kind == kind; }),
                  m_rows.end());
+    m_at.clear();
+    reindexFrom(0);
 }
 
 std::optional<SProjectRow> ProjectModel::row(ProjectRowKind kind, const QString& key) const
@@ -86,15 +118,19 @@ QStringList ProjectModel::keysNotRead(ProjectRowKind kind) const
 QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& read) const
 {
     QStringList written = read;
+    QSet<QString> listed(read.cbegin(), read.cend());
     for (const QString& key : keysNotRead(kind))
-        if (!written.contains(key))
+        if (!listed.contains(key)) {
+            listed.insert(key);
             written << key;
+        }
     return written;
 }
 
 void ProjectModel::clear()
 {
     m_rows.clear();
+    m_at.clear();
     m_camerasHeld = true;
 }
 
@@ -104,7 +140,8 @@ void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubl
     auto shared = std::make_shared<QList<SDoubleBBox>>(boxes);
     for (const QString& name : names) {
         listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Waiting);
-        m_rows[indexOf(ProjectRowKind::ServerConnection, name)].boxesWhenConnected = shared;
+        if (const int i = indexOf(ProjectRowKind::ServerConnection, name); i >= 0) // a name no row can have
+            m_rows[i].boxesWhenConnected = shared;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Common/GeometryStructs.h"
 #include "Common/UnsavedWork.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,9 @@ public:
                      const QString& reason = QString());
     // The user removed the row (or it left the panel by any way): it, and what waits on it, go.
     void removeRow(ProjectRowKind kind, const QString& key);
+    // The rows of those keys leave together, in one pass however many they are (a removed
+    // range of the panel's rows); keys not listed are ignored.
+    void removeRows(ProjectRowKind kind, const QStringList& keys);
     void removeRows(ProjectRowKind kind);
     std::optional<SProjectRow> row(ProjectRowKind kind, const QString& key) const;
     // The rows of a kind in the order they were listed: what the project file holds of it.
@@ -145,6 +149,8 @@ private:
     UnsavedWork heldWork() const;
     static UnsavedWork shareOf(DiscardingAction action, const QString& name, const UnsavedWork& held);
     bool ask(DiscardingAction action, const QString& name, const DiscardQuestion& question);
+    // m_at again from `first` on, after rows before it left or the rows were filtered.
+    void reindexFrom(int first);
 
     struct Row {
         SProjectRow row;
@@ -153,6 +159,10 @@ private:
         std::shared_ptr<QList<SDoubleBBox>> boxesWhenConnected;
     };
     QVector<Row> m_rows;
+    // Where each row of m_rows is, by (kind, key): a project of ten thousand clouds looks a
+    // row up in one step. Kept in step with m_rows by every change of it.
+    using RowKey = std::pair<int, QString>;
+    QHash<RowKey, int> m_at;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
     bool m_asking = false; // a question is up

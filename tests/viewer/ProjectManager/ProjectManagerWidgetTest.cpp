@@ -5,6 +5,7 @@
 #include "ProjectManager/Tree/MissionGroupNode.h"
 #include "ProjectManager/TreeViewTipDelegate.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -256,6 +257,66 @@ TEST_F(PanelFixture, RemoveAllDiscardsPendingEditsAfterTheStrongerQuestion)
               QStringList{QString("mayDiscard %1 ").arg(int(DiscardingAction::RemoveAllClouds))});
     EXPECT_TRUE(shell.calls.contains("discard " + editedPath));
     EXPECT_TRUE(notifier.hasStatus("Point cloud(s) removed", mlInfo));
+}
+
+// Rows picked here and there among clouds read and clouds whose file is missing: each
+// contiguous range goes as one announced removal, and the rows left are the right ones, in
+// order, with their own states, their list entries and lookups by path in step.
+TEST_F(PanelFixture, SelectedRangesOfCloudsGoTogetherAndTheRowsLeftKeepTheirStates)
+{
+    QStringList paths;
+    for (int i = 0; i < 9; ++i) {
+        if (i % 3 == 2) { // 2, 5, 8: missing, listed and unread
+            const QString path = scratch.filePath(QString("gone/strip-%1.las").arg(i));
+            bool warn = false;
+            panel->addLASFile(path, warn, 0, 1);
+            paths << path;
+        } else {
+            paths << pathOf(addCloud(QString("strip-%1.las").arg(i), cloud(100 + i)));
+        }
+    }
+    ASSERT_EQ(clouds()->childCount(), 9);
+    QAbstractItemModelTester check(&model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QList<std::pair<int, int>> removed;
+    QObject::connect(&model(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex&, int first, int last) { removed << std::pair{first, last}; });
+    velkorEntries& group = *clouds();
+    select({group.child(1), group.child(2), group.child(3), group.child(5), group.child(7), group.child(8)});
+    panel->removeSelectedItems();
+
+    EXPECT_EQ(removed, (QList<std::pair<int, int>>{{7, 8}, {5, 5}, {1, 3}})) << "one removal per range, the last first";
+    const QStringList left{paths[0], paths[4], paths[6]};
+    ASSERT_EQ(group.childCount(), 3);
+    ASSERT_EQ(appstate.LASfiles.count(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(pathOf(group.child(row)), left[row]);
+        EXPECT_EQ(appstate.LASfiles.GetNameAt(row), left[row]);
+        EXPECT_EQ(group.child(row)->childNumber(), row);
+        EXPECT_EQ(group.rowOf(left[row]), row);
+        EXPECT_TRUE(group.isOnList(left[row]));
+        EXPECT_TRUE(group.child(row)->ready()) << "read clouds stay read";
+        EXPECT_TRUE(group.child(row)->failure().isEmpty());
+    }
+    for (int i : {1, 2, 3, 5, 7, 8}) {
+        EXPECT_FALSE(group.isOnList(paths[i])) << i;
+        EXPECT_EQ(group.rowOf(paths[i]), -1) << i;
+    }
+    EXPECT_EQ(appstate.LASfiles.GetPointsNumber(), quint64(100 + 0 + 100 + 4 + 100 + 6));
+    EXPECT_TRUE(group.data(node::nameCol).toString().endsWith("(3/3)")) << group.data(node::nameCol).toString().toStdString();
+    EXPECT_EQ(notifier.statusTexts().filter("Point cloud removed").size(), 1) << "said once";
+
+    // A missing cloud left among read ones keeps its reason; the same path opened again is
+    // listed anew at the end.
+    select({group.child(0)});
+    panel->removeSelectedItems();
+    bool warn = false;
+    panel->addLASFile(paths[2], warn, 0, 1);
+    ASSERT_EQ(group.childCount(), 3);
+    EXPECT_EQ(group.rowOf(paths[2]), 2);
+    EXPECT_TRUE(group.child(2)->failure().contains(paths[2]));
+    EXPECT_TRUE(group.child(2)->waits().unread);
+    EXPECT_EQ(panel->askedCloudsNotLoaded(), QStringList{paths[2]});
 }
 
 TEST_F(PanelFixture, RemovingTheLastCloudResetsTheOriginAndTheFitRule)

@@ -118,6 +118,45 @@ TEST_F(ListEntriesTest, RemoveEmitsClassesThenCount)
     EXPECT_EQ(list.GetNameAt(1), "");
 }
 
+// The entries are found by path through an index that follows every change: removal before
+// them, a rename through the tree, a list filled directly with a path twice (the first entry
+// answers, the last one's visibility is the path's), and a range hidden and removed at once.
+TEST_F(ListEntriesTest, EntriesAreFoundByPathThroughEveryChange)
+{
+    for (const char* path : {"/d/a.las", "/d/b.las", "/d/c.las", "/d/e.las"})
+        addCloud(path);
+    list.Remove(0);
+    EXPECT_EQ(list.indexOf("/d/a.las"), -1);
+    EXPECT_EQ(list.indexOf("/d/c.las"), 1);
+    EXPECT_EQ(list.indexOfCleaned("/d/c.las"), 1);
+    list.getListEntry(0)->setEntryName("/d//x/../renamed.las");
+    EXPECT_EQ(list.getListEntry("/d/b.las"), nullptr);
+    EXPECT_EQ(list.indexOf("/d//x/../renamed.las"), 0);
+    EXPECT_EQ(list.indexOfCleaned("/d/renamed.las"), 0) << "compared cleaned";
+    EXPECT_EQ(list.GetPointsNumber("/d/e.las"), list.getListEntry(2)->GetPointsNumber());
+
+    ListEntry twice("/d/c.las"); // held by the test, taken out again below
+    list.entries.append(&twice);
+    EXPECT_EQ(list.getListEntry("/d/c.las"), list.getListEntry(1));
+    twice.setVisible(true);
+    EXPECT_TRUE(list.isVisible("/d/c.las")) << "the last entry of the path";
+    list.entries.removeLast();
+    EXPECT_FALSE(list.isVisible("/d/c.las"));
+
+    list.getListEntry(1)->setVisible(true);
+    QStringList said;
+    QObject::connect(&list, &ListEntries::visibleChanged, [&](const QString& p, bool on) {
+        said << QString("%1 %2 listed %3").arg(p).arg(on ? 1 : 0).arg(list.indexOf(p) >= 0 ? 1 : 0);
+    });
+    QObject::connect(&list, &ListEntries::classSetChanged, [&] { said << "classes"; });
+    QObject::connect(&list, &ListEntries::countChanged, [&] { said << QString("count %1").arg(list.count()); });
+    list.hideAndRemove(0, 1);
+    EXPECT_EQ(said, (QStringList{"/d/c.las 0 listed 1", "classes", "count 1"}));
+    EXPECT_EQ(list.indexOf("/d/e.las"), 0);
+    EXPECT_EQ(list.indexOf("/d/c.las"), -1);
+    EXPECT_EQ(list.indexOfCleaned("/d/renamed.las"), -1);
+}
+
 TEST_F(ListEntriesTest, EditedCloudRereadsItsCacheBeforeReportingClasses)
 {
     addCloud("/d/a.las");

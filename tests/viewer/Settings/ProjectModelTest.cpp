@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A part that holds the work it is given, and learns when the project keeps it.
@@ -254,4 +256,96 @@ TEST(ProjectModel, WmsSourceAndSheetRowsHoldTheirChangesUntilAFileKeepsThem)
     EXPECT_FALSE(m.mayDiscard(DiscardingAction::RemoveAllWmsSources));
     ASSERT_EQ(asker.asked.size(), 2);
     EXPECT_TRUE(asker.asked[1].endsWith("||Delete all WMS?")) << asker.asked[1].toStdString();
+}
+
+// The model's index of its rows against a plain list kept beside it, through a long mixed run:
+// rows listed again, states set, single rows and whole ranges removed from the front, the
+// middle and the end, a kind removed, another kind's row of the same key. Every row keeps its
+// place, its state and its reason; removed rows are gone for every lookup.
+TEST(ProjectModel, ItsIndexFollowsEveryListingAndRemovalInOrder)
+{
+    ProjectModel m;
+    QVector<SProjectRow> plain;
+    const auto at = [&](ProjectRowKind kind, const QString& key) {
+        for (int i = 0; i < plain.size(); ++i)
+            if (plain[i].kind == kind && plain[i].key == key)
+                return i;
+        return -1;
+    };
+    const auto list = [&](ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& why = {}) {
+        m.listRow(kind, key, state, why);
+        if (const int i = at(kind, key); i >= 0)
+            plain[i] = {kind, key, state, why};
+        else
+            plain << SProjectRow{kind, key, state, why};
+    };
+    const auto removeKeys = [&](ProjectRowKind kind, const QStringList& keys) {
+        m.removeRows(kind, keys);
+        for (const QString& key : keys)
+            if (const int i = at(kind, key); i >= 0)
+                plain.removeAt(i);
+    };
+    const auto cloud = [](int i) { return QString("/survey/strip-%1.las").arg(i); };
+    const auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (ProjectRowKind kind : {ProjectRowKind::Cloud, ProjectRowKind::Raster, ProjectRowKind::MarkerFile}) {
+            QStringList keys;
+            for (const SProjectRow& r : plain)
+                if (r.kind == kind)
+                    keys << r.key;
+            ASSERT_EQ(m.keys(kind), keys);
+            for (const SProjectRow& r : plain) {
+                if (r.kind != kind)
+                    continue;
+                const std::optional<SProjectRow> got = m.row(kind, r.key);
+                ASSERT_TRUE(got) << r.key.toStdString();
+                EXPECT_EQ(got->state, r.state) << r.key.toStdString();
+                EXPECT_EQ(got->reason, r.reason) << r.key.toStdString();
+            }
+        }
+    };
+
+    for (int i = 0; i < 40; ++i) {
+        list(ProjectRowKind::Cloud, cloud(i), i % 3 ? ProjectRowState::Missing : ProjectRowState::Read,
+             i % 3 ? "not mounted" : "");
+        if (i % 5 == 0)
+            list(ProjectRowKind::Raster, cloud(i), ProjectRowState::Failed, "no raster"); // same key, other kind
+    }
+    list(ProjectRowKind::MarkerFile, "/survey/marks.txt", ProjectRowState::Read);
+    list(ProjectRowKind::Cloud, cloud(7), ProjectRowState::Edited); // listed again: keeps its place
+    same("listed");
+
+    removeKeys(ProjectRowKind::Cloud, {cloud(39), cloud(38), cloud(37)}); // the last rows, as the panel goes
+    same("the end");
+    removeKeys(ProjectRowKind::Cloud, {cloud(0), cloud(1), cloud(2), cloud(3)}); // the front, forwards
+    same("the front");
+    removeKeys(ProjectRowKind::Cloud, {cloud(20), cloud(12), cloud(99), cloud(15), cloud(20)}); // scattered, twice, unlisted
+    same("scattered");
+    m.removeRow(ProjectRowKind::Cloud, cloud(10));
+    plain.removeAt(at(ProjectRowKind::Cloud, cloud(10)));
+    EXPECT_FALSE(m.row(ProjectRowKind::Cloud, cloud(10)));
+    EXPECT_TRUE(m.row(ProjectRowKind::Raster, cloud(10))) << "the raster of that key stays";
+    same("one row");
+
+    // Listed again after removal: at the end, with its new state.
+    list(ProjectRowKind::Cloud, cloud(1), ProjectRowState::Waiting);
+    ASSERT_TRUE(m.setRowState(ProjectRowKind::Cloud, cloud(5), ProjectRowState::Failed, "truncated"));
+    plain[at(ProjectRowKind::Cloud, cloud(5))] = {ProjectRowKind::Cloud, cloud(5), ProjectRowState::Failed, "truncated"};
+    EXPECT_FALSE(m.setRowState(ProjectRowKind::Cloud, cloud(0), ProjectRowState::Read)) << "removed";
+    same("listed again");
+
+    m.removeRows(ProjectRowKind::Raster);
+    plain.erase(std::remove_if(plain.begin(), plain.end(),
+                               [](const SProjectRow& r) { return r.kind == ProjectRowKind::Raster; }),
+                plain.end());
+    same("a kind");
+    list(ProjectRowKind::Raster, cloud(0), ProjectRowState::Read);
+    removeKeys(ProjectRowKind::Cloud, m.keys(ProjectRowKind::Cloud)); // every cloud at once
+    same("every cloud");
+    EXPECT_EQ(m.keys(ProjectRowKind::MarkerFile), QStringList{"/survey/marks.txt"});
+
+    m.clear();
+    plain.clear();
+    list(ProjectRowKind::Cloud, cloud(3), ProjectRowState::Read);
+    same("cleared");
 }

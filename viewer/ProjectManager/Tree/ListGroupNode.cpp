@@ -2,14 +2,18 @@
 
 #include "ProjectManager/Tree/treeModel.h"
 
+#include <utility>
+
 ListGroupNode::ListGroupNode(const QString& nm, node* parent, treeModel* mod) : node(nm, parent, mod) {}
 
 QVariant ListGroupNode::data(int column)
 {
     switch (column) {
     case nameCol:
+        counted();
         return name + countText;
     case valueCol:
+        counted();
         return countText;
     case visCol: {
         const int visible = calculateVisible();
@@ -24,7 +28,14 @@ QVariant ListGroupNode::data(int column)
 
 QList<QVariant> ListGroupNode::getFullData()
 {
+    counted();
     return {name, isVisible};
+}
+
+bool ListGroupNode::getVisible()
+{
+    counted();
+    return isVisible;
 }
 
 void ListGroupNode::setFullData(QList<QVariant> params)
@@ -43,7 +54,8 @@ bool ListGroupNode::setGroupData(int column, const QVariant& value)
         recount();
         return true;
     case visCol:
-        isVisible = value.toBool();
+        counted();
+        isVisible = value.toBool(); // until a child's change is counted
         for (int i = 0; i < childCount(); ++i)
             child(i)->setData(visCol, value);
         reportVisibilityChange();
@@ -55,9 +67,16 @@ bool ListGroupNode::setGroupData(int column, const QVariant& value)
 
 void ListGroupNode::recount()
 {
+    m_countStale = true;
+    model->reportRowChanged(this);
+}
+
+void ListGroupNode::counted()
+{
+    if (!std::exchange(m_countStale, false))
+        return;
     countText = calculatedString();
     isVisible = calculateVisible() > 0;
-    model->reportRowChanged(this);
 }
 
 void ListGroupNode::reportVisibilityChange()

@@ -13,6 +13,7 @@ public:
     QVariant data(int column) override;
     // name, isVisible
     QList<QVariant> getFullData() override;
+    bool getVisible() override;
     // name from entry 0, isVisible from entry visCol
     void setFullData(QList<QVariant> params) override;
 
@@ -36,13 +37,20 @@ protected:
     }
     // Appends the item node as the last row, announced.
     void appendItemNode(node* item);
-    // The count text follows the children; the group is visible when any child is.
+    // The count text follows the children; the group is visible when any child is. Counted
+    // when next asked for, not at each of ten thousand rows added or removed in a row.
     void recount();
     // Handles nameCol, valueCol (recount) and visCol (each child gets the value, then the
     // changes are reported); false for other columns.
     bool setGroupData(int column, const QVariant& value);
     void reportVisibilityChange();
 
+    // countText and isVisible as the children are now.
+    void counted();
+
     Qt::CheckState visState = Qt::Unchecked;
+
+private:
     QString countText = QStringLiteral("(0/0)");
+    bool m_countStale = false;
 };

@@ -128,6 +128,12 @@ void ProxyEntries::removeEntry(int index)
     list->Remove(index);
 }
 
+void ProxyEntries::removeEntries(int first, int last)
+{
+    if (list)
+        list->hideAndRemove(first, last);
+}
+
 bool ProxyEntries::getListRange(double& min, double& max)
 {
     return list && list->GetListIntRange(min, max);

@@ -59,6 +59,8 @@ public:
     void addEntry(ProxyEntry* item);
     // Hides the entry, then removes (destroys) it; nothing outside the list.
     void removeEntry(int index);
+    // The same for the entries first..last, together (one count change for all).
+    void removeEntries(int first, int last);
     bool getListRange(double& min, double& max);
     bool getListElevation(double& min, double& max);
 

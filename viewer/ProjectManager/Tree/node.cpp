@@ -127,9 +127,25 @@ void node::removeChild(int index)
     delete childs.takeAt(index);
 }
 
+void node::removeChildren(int first, int last)
+{
+    for (int i = last; i >= first; --i)
+        removeChild(i);
+}
+
 void node::takeChild(int index)
 {
-    childs.takeAt(index)->deleteLater();
+    takeChildren(index, index);
+}
+
+void node::takeChildren(int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        childs[i]->deleteLater();
+    childs.remove(first, last - first + 1);
+    // The rows after them moved up: each keeps its place in one step (childNumber).
+    for (int i = first; i < childs.size(); ++i)
+        childs[i]->rowHint = i;
 }
 
 int node::columnCount()

@@ -47,6 +47,8 @@ public:
     virtual void addChild(node* child);
     // Takes the child at a valid row out and destroys it.
     virtual void removeChild(int index);
+    // The children first..last (valid rows) go, as removeChild would take each, last first.
+    virtual void removeChildren(int first, int last);
     // 1 for the root (named "root"), 3 for every other node.
     virtual int columnCount();
     virtual int childCount();
@@ -110,4 +112,6 @@ protected:
     // Takes child `index` out of `childs` without destroying it: it is released later,
     // because the node may be on the call stack (a menu of its own).
     void takeChild(int index);
+    // The same for the children first..last.
+    void takeChildren(int first, int last);
 };

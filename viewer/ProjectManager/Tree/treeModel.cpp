@@ -201,6 +201,16 @@ bool treeModel::removeChild(QModelIndex& index)
     return true;
 }
 
+bool treeModel::removeChildren(node* parent, int first, int last)
+{
+    if (!parent || parent == rootNode || first < 0 || first > last || last >= parent->childCount())
+        return false;
+    beginRemoveRows(indexOf(parent), first, last);
+    parent->removeChildren(first, last);
+    endRemoveRows();
+    return true;
+}
+
 void treeModel::changesInModel(QModelIndex& begin, QModelIndex& end)
 {
     emit dataChanged(begin, end);

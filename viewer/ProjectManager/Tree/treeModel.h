@@ -46,6 +46,9 @@ public:
     node* getRoot() const { return rootNode; }
     // Removes the node's row through its parent group; false for a group or the root.
     bool removeChild(QModelIndex& index);
+    // Removes the rows first..last of a group, announced as one range; false for the root or
+    // rows it does not have.
+    bool removeChildren(node* parent, int first, int last);
     void changesInModel(QModelIndex& begin, QModelIndex& end);
     void viewVisibilityChanged(QMap<int, QString> a_ViewState);
     void emitSomChanged();

@@ -77,10 +77,17 @@ void velkorEntries::addChild(node* child)
 
 void velkorEntries::removeChild(int index)
 {
-    if (index < 0 || index >= childs.size())
+    removeChildren(index, index);
+}
+
+void velkorEntries::removeChildren(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, int(childs.size()) - 1);
+    if (first > last)
         return;
-    takeChild(index);
-    dataList->removeEntry(index);
+    takeChildren(first, last);
+    dataList->removeEntries(first, last);
     setData(valueCol, QString());
 }
 
@@ -93,13 +100,16 @@ bool velkorEntries::isOnList(const QString& fileName)
 {
     if (fileName.isEmpty())
         return false;
-    const QString wanted = QDir::cleanPath(fileName);
-    for (int i = 0; i < childCount(); ++i) {
-        const QString path = child(i)->data(velkorEntry::pureNameCol).toString();
-        if (!path.isEmpty() && QDir::cleanPath(path) == wanted)
-            return true;
-    }
-    return false;
+    const ListEntries* list = dataList->getList();
+    return list && list->indexOfCleaned(QDir::cleanPath(fileName)) >= 0;
+}
+
+int velkorEntries::rowOf(const QString& path) const
+{
+    // Row i shows entry i of the list.
+    const ListEntries* list = dataList->getList();
+    const int row = list && !path.isEmpty() ? list->indexOf(path) : -1;
+    return row < int(childs.size()) ? row : -1;
 }
 
 bool velkorEntries::isEmpty()
@@ -158,6 +168,7 @@ bool velkorEntries::setData(int column, const QVariant& value)
         return setGroupData(column, value);
     const int before = data(visCol).toInt();
     const bool b = value.toBool();
+    counted();
     isVisible = b;
     visState = b ? Qt::Checked : Qt::Unchecked;
     for (int i = 0; i < childCount(); ++i)

@@ -32,11 +32,15 @@ public:
     void addChild(node* child) override;
     // Removes (destroys) the entry at `index` with its node, then recounts.
     void removeChild(int index) override;
+    // The same for the entries first..last together.
+    void removeChildren(int first, int last) override;
     velkorEntry* child(int index) const;
 
     bool isOnList(ListEntry* child);
     // Whether a listed file has exactly this path (compared cleaned, case-sensitive).
     bool isOnList(const QString& fileName);
+    // The first row whose full path is `path` (as given), or -1; found in one step.
+    int rowOf(const QString& path) const;
     bool isEmpty();
     // Adds the files whose cache exists, opens them from it and marks them ready under
     // their full paths; listed files are skipped.
