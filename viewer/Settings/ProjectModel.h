@@ -1,6 +1,7 @@
 #pragma once
 // The project as the user has it, knowing no window: the rows it lists of every kind, each
-// with its state (read, waiting, missing, failed, edited), the waits that live on them, and
+// with its state (read, waiting, missing, failed, edited), the waits that live on them (a
+// cloud's or download's framing and camera, the server downloads' connections), and
 // the one door every removal or replacement goes through. A row the project lists stays until
 // the user removes it (or the project is cleared or replaced): a file not there today keeps
 // its row, and the project file is written with it. The rows whose data the project file
