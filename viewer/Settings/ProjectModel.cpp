@@ -199,17 +199,22 @@ QString ProjectModel::downloadStarted(const QString& key)
         setRowState(ProjectRowKind::Download, key, ProjectRowState::Waiting);
         return QString();
     }
-    for (Row& r : m_rows) {
-        if (r.row.kind != ProjectRowKind::Download || !r.row.waits.boxAsked)
-            continue;
-        const QString replaced = std::exchange(r.row.key, key);
-        r.row.state = ProjectRowState::Waiting;
-        r.row.reason.clear();
-        r.row.waits.boxAsked = false;
-        return replaced;
-    }
+    // The row taken goes, and the new one is listed with its box: through the model's own
+    // steps, so that every row stays found by its kind and key.
+    QString replaced;
+    std::optional<SDoubleBBox> box;
+    for (const Row& r : std::as_const(m_rows))
+        if (r.row.kind == ProjectRowKind::Download && r.row.waits.boxAsked) {
+            replaced = r.row.key;
+            box = r.row.box;
+            break;
+        }
+    if (!replaced.isEmpty())
+        removeRow(ProjectRowKind::Download, replaced);
     listRow(ProjectRowKind::Download, key, ProjectRowState::Waiting);
-    return QString();
+    if (box)
+        setBox(ProjectRowKind::Download, key, *box);
+    return replaced;
 }
 
 QStringList ProjectModel::awaitedConnections() const

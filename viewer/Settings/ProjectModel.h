@@ -129,9 +129,10 @@ public:
     // The connection of that name is open: its row is read; the boxes the project waited for
     // when no other of its connections is awaited any more (once), else none.
     QList<SDoubleBBox> connectionOpened(const QString& name);
-    // A server download of that name started: it is listed waiting, in the place of the first
-    // project download not there whose box its server was asked for again (that row's key,
-    // which the caller's tree row still shows, or empty when it takes none).
+    // A server download of that name started: it is listed waiting. It takes the row of the
+    // first project download not there whose box its server was asked for again, and that
+    // row's box; returns that row's key (which the caller's tree row still shows), or empty
+    // when it takes none.
     QString downloadStarted(const QString& key);
     // The connections still awaited, and the boxes waiting for them.
     QStringList awaitedConnections() const;

@@ -187,7 +187,8 @@ TEST_F(ServerPanel, AProjectsDownloadKeepsItsRowUntilTheDownloadOfItsBoxTakesIts
     for (int i = 0; i < group->childCount(); ++i)
         rows << pathOf(group->child(i));
     EXPECT_EQ(rows, (QStringList{"mine.hdr", "north_2.hdr"}));
-    EXPECT_EQ(appstate.project.keys(ProjectRowKind::Download), (QStringList{"north_2.hdr", "mine.hdr"}));
+    EXPECT_EQ(appstate.project.keys(ProjectRowKind::Download), (QStringList{"mine.hdr", "north_2.hdr"}));
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "north_2.hdr")->box->m_YMax, given.m_YMax);
     EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "north_2.hdr")->state, ProjectRowState::Waiting);
 
     // The list of its delivered files is there: read from the cache, its box not asked again.

@@ -281,9 +281,9 @@ TEST(ProjectModel, CloudRowsCarryTheirWaitsThroughEveryState)
 }
 
 // A project's download not there keeps its row and the box the project gave; once its box
-// goes to its server again, the next download started takes its place and box. A download
+// goes to its server again, the next download started takes its row and box. A download
 // started before that (the user's own) takes no row, and neither does one after.
-TEST(ProjectModel, AProjectDownloadNotThereGivesItsPlaceToTheDownloadOfItsBox)
+TEST(ProjectModel, AProjectDownloadNotThereGivesItsRowToTheDownloadOfItsBox)
 {
     ProjectModel m;
     m.listRow(ProjectRowKind::Download, "survey_2026-01-02-10-00.hdr", ProjectRowState::Read);
@@ -296,7 +296,7 @@ TEST(ProjectModel, AProjectDownloadNotThereGivesItsPlaceToTheDownloadOfItsBox)
     EXPECT_EQ(m.connectionOpened("survey").size(), 1);
     EXPECT_EQ(m.downloadStarted("survey_2026-12-25-23-10.hdr"), "survey_2026-01-02-11-00.hdr");
     EXPECT_EQ(m.keys(ProjectRowKind::Download),
-              (QStringList{"survey_2026-01-02-10-00.hdr", "survey_2026-12-25-23-10.hdr", "mine.hdr"}));
+              (QStringList{"survey_2026-01-02-10-00.hdr", "mine.hdr", "survey_2026-12-25-23-10.hdr"}));
     const SProjectRow taken = *m.row(ProjectRowKind::Download, "survey_2026-12-25-23-10.hdr");
     EXPECT_EQ(taken.state, ProjectRowState::Waiting);
     EXPECT_TRUE(taken.reason.isEmpty());
