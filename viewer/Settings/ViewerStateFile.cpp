@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -729,9 +730,26 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
         const QString name = readString(qs, "srvDownload");
         if (name.isEmpty())
             continue;
+        // A box only where its six values are numbers: a part that is none is no box (said),
+        // never 0.
         std::optional<SDoubleBBox> box;
-        if (qs.contains("bboxXMin"))
-            box = GeometryQSSerializer::readBBox("bbox", qs);
+        if (qs.contains("bboxXMin")) {
+            SDoubleBBox b;
+            const std::pair<const char*, double*> parts[] = {
+                {"bboxXMin", &b.m_XMin}, {"bboxXMax", &b.m_XMax}, {"bboxYMin", &b.m_YMin},
+                {"bboxYMax", &b.m_YMax}, {"bboxZMin", &b.m_ZMin}, {"bboxZMax", &b.m_ZMax}};
+            bool numbers = true;
+            for (const auto& [key, value] : parts) {
+                bool ok = false;
+                *value = qs.value(key).toDouble(&ok);
+                numbers = numbers && ok && std::isfinite(*value);
+            }
+            if (numbers)
+                box = b;
+            else
+                status(tr("%1: the box of the server download %2 is not six numbers: it is left out").arg(file, name),
+                       mlWarning);
+        }
         if (!target.addDownloadToProject(name, box) && box)
             boxes << *box;
     }

@@ -283,14 +283,18 @@ TEST_F(ProjectFileTest, DownloadsNotReadKeepTheBoxTheProjectGaveAndNoneIsInvente
         qs.endArray();
     }
 
+    // A box part that is no number makes no box of 0s.
+    QSettings(fn, QSettings::IniFormat).setValue("SrvDownloads/3/bboxYMin", "north");
     FakeWindow loadShell;
     ViewerState loaded("viewer.cfg");
     loadShell.installIn(loaded);
     loaded.Load(fn, true);
     EXPECT_EQ(loadShell.panel.calls.filter("download"),
               (QStringList{"download:away.hdr", "download:broken.hdr", "download:kept.hdr", "downloads"}));
-    ASSERT_EQ(loadShell.panel.downloadBoxes.size(), 2);
-    EXPECT_DOUBLE_EQ(loadShell.panel.downloadBoxes[1].m_XMax, given.m_XMax);
+    ASSERT_EQ(loadShell.panel.downloadBoxes.size(), 1);
+    EXPECT_DOUBLE_EQ(loadShell.panel.downloadBoxes[0].m_XMax, given.m_XMax);
+    EXPECT_TRUE(loadShell.notifier.hasStatus(
+        fn + ": the box of the server download kept.hdr is not six numbers: it is left out", mlWarning));
 }
 
 namespace {
