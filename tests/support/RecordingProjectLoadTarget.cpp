@@ -27,6 +27,12 @@ void RecordingProjectLoadTarget::openServerConnection(const SServerConnectionReq
     connections << request;
 }
 
+bool RecordingProjectLoadTarget::addDownloadToProject(const QString& entryName, const std::optional<SDoubleBBox>&)
+{
+    calls << "download:" + entryName;
+    return false;
+}
+
 void RecordingProjectLoadTarget::downloadBoxesWhenConnected(const QStringList& names,
                                                             const QList<SDoubleBBox>& boxes)
 {

@@ -15,6 +15,8 @@ public:
     void addImageToProject(const QString& path, bool warnError) override;
     bool readMissionFile(const QString& path) override;
     void openServerConnection(const SServerConnectionRequest& request) override;
+    // Read from no cache: the box goes to the connections.
+    bool addDownloadToProject(const QString& entryName, const std::optional<SDoubleBBox>& box) override;
     void downloadBoxesWhenConnected(const QStringList& names, const QList<SDoubleBBox>& boxes) override;
     QStringList markerFiles() const override { return markerFileList; }
     QList<SProjectMarker> unsavedMarkers() const override { return unsaved; }

@@ -268,6 +268,7 @@ public:
     void addImageToProject(const QString& path, bool warnError) override;
     bool readMissionFile(const QString& path) override;
     void openServerConnection(const SServerConnectionRequest& request) override;
+    bool addDownloadToProject(const QString& entryName, const std::optional<SDoubleBBox>& box) override;
     void downloadBoxesWhenConnected(const QStringList& connectionNames, const QList<SDoubleBBox>& boxes) override;
     QStringList markerFiles() const override;
     QList<SProjectMarker> unsavedMarkers() const override;

@@ -81,6 +81,11 @@ void MainWindow::openServerConnection(const SServerConnectionRequest& request)
                                   request.currentProject, request.overviewNumber);
 }
 
+bool MainWindow::addDownloadToProject(const QString& entryName, const std::optional<SDoubleBBox>& box)
+{
+    return projectMngr->addProjectDownload(entryName, box);
+}
+
 void MainWindow::downloadBoxesWhenConnected(const QStringList& connectionNames, const QList<SDoubleBBox>& boxes)
 {
     projectMngr->downloadBBoxesWhenConnected(connectionNames, boxes);

@@ -40,6 +40,16 @@ int rowOfPath(velkorEntries* group, const QString& path)
     return group->rowOf(path);
 }
 
+// Changes the waits of a listed project row.
+template <class Change>
+void changeWaits(ProjectRowKind kind, const QString& key, Change change)
+{
+    if (std::optional<SProjectRow> row = appstate.project.row(kind, key)) {
+        change(row->waits);
+        appstate.project.setWaits(kind, key, row->waits);
+    }
+}
+
 // Sets the long-operation flag of the cloud list for one scope.
 struct LongOperation {
     LongOperation() { appstate.LASfiles.SetLongOperation(true); }
@@ -58,8 +68,12 @@ void ProjectManagerWidget::addCachedAtOnce(QStringList& files)
     m_model->lasEntries->multiAdd(files);
     for (const QString& path : m_model->lasEntries->cashedList(files)) {
         const int row = rowOfPath(m_model->lasEntries, path);
-        if (row >= 0)
-            m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
+        if (row < 0)
+            continue;
+        // Read from its cache at once: its row is read, unless it was listed before.
+        if (!appstate.project.row(ProjectRowKind::Cloud, path))
+            appstate.project.listRow(ProjectRowKind::Cloud, path, ProjectRowState::Read);
+        m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
     }
     m_view->expand(m_model->indexOf(m_model->lasEntries));
 }
@@ -99,16 +113,17 @@ void ProjectManagerWidget::addLAS()
 void ProjectManagerWidget::openListedCloud(const QString& fileName)
 {
     const int listedRow = rowOfPath(m_model->lasEntries, fileName);
-    if (listedRow >= 0 && m_model->lasEntries->child(listedRow)->waits().unread) {
+    const std::optional<SProjectRow> kept = appstate.project.row(ProjectRowKind::Cloud, fileName);
+    if (listedRow >= 0 && kept && kept->state == ProjectRowState::Missing) {
         readListedCloud(listedRow);
         return;
     }
     const ListEntry* listed = appstate.LASfiles.getListEntry(fileName);
     if (listed && listed->cloudFile && listed->cloudFile->buildFailedCacheAgain()) {
         // Its row shows the conversion again, not the failure.
-        const int row = rowOfPath(m_model->lasEntries, fileName);
-        if (row >= 0)
-            m_model->lasEntries->child(row)->setFailure(QString());
+        appstate.project.setRowState(ProjectRowKind::Cloud, fileName, ProjectRowState::Waiting);
+        if (listedRow >= 0)
+            m_model->reportRowChanged(m_model->lasEntries->child(listedRow));
         statusInfo(tr("Building the cache of %1 again").arg(fileName), mlInfo);
         return;
     }
@@ -122,18 +137,20 @@ QString ProjectManagerWidget::whyNotLoaded(const QString& fileName) const
     if (cloud)
         if (QString failure = cloud->cacheFailure(); !failure.isEmpty())
             return failure;
+    const std::optional<SProjectRow> kept = appstate.project.row(ProjectRowKind::Cloud, fileName);
     const int row = rowOfPath(m_model->lasEntries, fileName);
     const velkorEntry* entry = row >= 0 ? m_model->lasEntries->child(row) : nullptr;
-    if (entry && !entry->failure().isEmpty())
-        return entry->failure();
+    if (kept && !kept->reason.isEmpty()
+        && (kept->state == ProjectRowState::Missing || kept->state == ProjectRowState::Failed))
+        return kept->reason;
     // No failure was said: what it still waits for is the reason.
-    if (!entry)
+    if (!entry || !kept)
         return tr("it is not listed among the point clouds");
     if (!cloud)
         return tr("it was not read");
     if (!cloud->isPlaced())
         return tr("it waits for the global origin, which the items opened before it have not decided");
-    if (!entry->ready())
+    if (!appstate.project.isRead(ProjectRowKind::Cloud, fileName))
         return tr("its cache was not read");
     if (!entry->loaded())
         return tr("it was read but not shown");
@@ -157,12 +174,7 @@ void ProjectManagerWidget::setAsProjectFile(const QString& fileName)
 
 QStringList ProjectManagerWidget::askedClouds() const
 {
-    QStringList asked;
-    velkorEntries& group = *m_model->lasEntries;
-    for (int i = 0; i < group.childCount(); ++i)
-        if (group.child(i)->waits().asked)
-            asked << group.child(i)->data(velkorEntry::pureNameCol).toString();
-    return asked;
+    return appstate.project.keysAsked(ProjectRowKind::Cloud);
 }
 
 void ProjectManagerWidget::readListedCloud(int row)
@@ -173,8 +185,7 @@ void ProjectManagerWidget::readListedCloud(int row)
         statusInfo(tr("%1 is still missing").arg(fileName), mlError);
         return;
     }
-    cloud->waits().unread = false;
-    cloud->setFailure(QString());
+    appstate.project.setRowState(ProjectRowKind::Cloud, fileName, ProjectRowState::Waiting);
     m_model->setData(m_model->index(row, 0, m_model->lasEntries), tr("[waiting]") + QFileInfo(fileName).fileName(),
                      Qt::EditRole);
     QString errInfo;
@@ -192,14 +203,15 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*
     if (m_model->lasEntries->addChild(entry)) {
         m_view->expand(m_model->indexOf(m_model->lasEntries));
         node* group = m_model->lasEntries;
-        velkorEntry* row = m_model->lasEntries->child(group->childCount() - 1);
-        row->waits().asked = true;
+        appstate.project.listRow(ProjectRowKind::Cloud, fileName, ProjectRowState::Waiting);
+        changeWaits(ProjectRowKind::Cloud, fileName, [](SRowWaits& w) { w.asked = true; });
         if (!LocalPath::exists(fileName)) {
             // The cloud stays in the project, saying why, and keeps no camera for a later
             // opening: a save writes it as it was, and it is read once opened again with its
             // file there.
-            row->waits().unread = true;
-            row->setFailure(tr("%1 is missing: it stays in the project and is read when it is opened again").arg(fileName));
+            appstate.project.setRowState(
+                ProjectRowKind::Cloud, fileName, ProjectRowState::Missing,
+                tr("%1 is missing: it stays in the project and is read when it is opened again").arg(fileName));
             m_model->setData(m_model->index(group->childCount() - 1, 0, group), QFileInfo(fileName).fileName(),
                              Qt::EditRole);
             // A name Qt's file dialog listed without its characters names no file: said so.
@@ -208,7 +220,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*
                                                    : tr("Unable to open file '") + LocalPath::shown(fileName) + "'");
             return QMessageBox::NoButton;
         }
-        row->waits().keepsCamera = ofProject;
+        changeWaits(ProjectRowKind::Cloud, fileName, [ofProject](SRowWaits& w) { w.keepsCamera = ofProject; });
         if (rememberLastDir)
             appstate.cloudLastDir = LocalPath::canonical(QFileInfo(LocalPath::absolute(fileName)).path());
         QString errInfo;
@@ -222,8 +234,7 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*
         }
     } else {
         delete entry; // the list did not take it
-        if (const int row = rowOfPath(m_model->lasEntries, fileName); row >= 0)
-            m_model->lasEntries->child(row)->waits().asked = true;
+        changeWaits(ProjectRowKind::Cloud, fileName, [](SRowWaits& w) { w.asked = true; });
         openListedCloud(fileName);
     }
     if (QFileInfo(fileName).suffix() == QLatin1String("hdr"))
@@ -238,49 +249,56 @@ void ProjectManagerWidget::changeLASProgress(const QString& percent, const QStri
     const int row = rowOfPath(m_model->lasEntries, lasfile);
     if (row < 0)
         return;
-    m_model->lasEntries->child(row)->setFailure(QString());
+    // Converted anew: the row shows the conversion, not an earlier failure.
+    if (!appstate.project.isRead(ProjectRowKind::Cloud, lasfile))
+        appstate.project.setRowState(ProjectRowKind::Cloud, lasfile, ProjectRowState::Waiting);
     m_model->setData(m_model->index(row, 0, m_model->lasEntries), percent + QFileInfo(lasfile).fileName(),
                      Qt::EditRole);
 }
 
-void ProjectManagerWidget::frameClouds(velkorEntry& completed, bool theOnlyCloud)
+void ProjectManagerWidget::frameClouds(ProjectRowKind kind, const QString& completed, bool theOnlyCloud)
 {
     // A cloud is shown: the views' cameras are the project's from now on.
     appstate.project.setCamerasHeld(true);
     const bool first = isFirstLas;
-    const bool waitedFor = std::exchange(completed.waits().framesAgain, false);
-    if (first || waitedFor || theOnlyCloud) {
-        // A cloud of a project keeps the project's camera.
-        if (!std::exchange(completed.waits().keepsCamera, false))
+    SRowWaits waits;
+    changeWaits(kind, completed, [&waits](SRowWaits& w) {
+        waits = w;
+        w.framesAgain = false;
+    });
+    if (first || waits.framesAgain || theOnlyCloud) {
+        // A cloud of a project keeps the project's camera, once.
+        if (waits.keepsCamera)
+            changeWaits(kind, completed, [](SRowWaits& w) { w.keepsCamera = false; });
+        else
             m_services.shell->fitViewsToClouds();
         isFirstLas = false;
     }
     if (!first)
         return;
-    for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries})
-        for (int row = 0; row < group->childCount(); ++row)
-            if (velkorEntry* other = group->child(row); other != &completed && isConverting(*other))
-                other->waits().framesAgain = true;
+    for (ProjectRowKind k : {ProjectRowKind::Cloud, ProjectRowKind::Download})
+        for (const SProjectRow& other : appstate.project.rows(k))
+            if ((k != kind || other.key != completed) && isConverting(other))
+                changeWaits(k, other.key, [](SRowWaits& w) { w.framesAgain = true; });
 }
 
-bool ProjectManagerWidget::isConverting(const velkorEntry& row)
+bool ProjectManagerWidget::isConverting(const SProjectRow& row)
 {
-    return !row.ready() && row.failure().isEmpty();
+    return row.state == ProjectRowState::Waiting;
 }
 
 void ProjectManagerWidget::conversionFailed(const QString& fileName, const QString& reason)
 {
-    // A cloud's or a server download's: each group ignores names it does not list. Every row
-    // of the name loses its progress, as every row took it. The first framing waits no more
-    // for it, and once built again it is framed as any cloud.
+    // A cloud's or a server download's: the project lists it failed, with the reason (the
+    // first framing waits no more for it). Every tree row of the name loses its progress, as
+    // every row took it.
+    appstate.project.setRowState(ProjectRowKind::Cloud, fileName, ProjectRowState::Failed, reason);
+    appstate.project.setRowState(ProjectRowKind::Download, fileName, ProjectRowState::Failed, reason);
     for (velkorEntries* group : {m_model->lasEntries, m_model->dwnEntries}) {
         for (int row = 0; row < group->childCount(); ++row) {
             velkorEntry* entry = group->child(row);
             if (entry->data(velkorEntry::pureNameCol).toString() != fileName)
                 continue;
-            entry->setFailure(reason);
-            entry->waits().framesAgain = false;
-            entry->waits().keepsCamera = false;
             m_model->setData(m_model->index(row, 0, group), QFileInfo(fileName).fileName(), Qt::EditRole);
         }
     }
@@ -319,12 +337,13 @@ void ProjectManagerWidget::showConvertedCloud(const QString& filename)
 
     velkorEntry* entry = m_model->lasEntries->child(row);
     entry->setReady(true);
-    entry->setFailure(QString());
+    appstate.project.listRow(ProjectRowKind::Cloud, filename, ProjectRowState::Read);
     const QModelIndex index = m_model->index(row, 0, m_model->lasEntries);
     m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
     m_model->setData(index, filename, Qt::EditRole);
 
-    frameClouds(*entry, m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
+    frameClouds(ProjectRowKind::Cloud, filename,
+                m_model->lasEntries->childCount() == 1 && appstate.IMGfiles.count() == 0);
     statusInfo(tr("Added point cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.LASfiles.GetPointsNumber()));
     sayIfFarAway(appstate.LASfiles, filename);
@@ -400,6 +419,7 @@ void ProjectManagerWidget::addCloudsFromCache(const QStringList& fileNames)
             openListedCloud(name);
             continue;
         }
+        appstate.project.listRow(ProjectRowKind::Cloud, name, ProjectRowState::Waiting);
         m_view->expand(m_model->indexOf(m_model->lasEntries));
         QString ignored;
         if (ListEntry* listed = appstate.LASfiles.getListEntry(name))

@@ -111,7 +111,17 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
         appstate.project.removeRows(ProjectRowKind::ServerConnection, keys);
         return;
     }
-    // A cloud's claim goes with its list entry, and what the panel waited for with its row.
+    // A cloud's claim goes with its list entry; its project row, and what waits on it, with
+    // its tree row, by whichever way that goes.
+    if (parent == m_model->lasEntries || parent == m_model->dwnEntries) {
+        velkorEntries* group = parent == m_model->lasEntries ? m_model->lasEntries : m_model->dwnEntries;
+        const ProjectRowKind kind = group == m_model->lasEntries ? ProjectRowKind::Cloud : ProjectRowKind::Download;
+        QStringList keys;
+        for (int row = first; row <= last; ++row)
+            if (velkorEntry* entry = group->child(row))
+                keys << entry->data(velkorEntry::pureNameCol).toString();
+        appstate.project.removeRows(kind, keys);
+    }
     if (parent == m_model->lasEntries && m_model->lasEntries->childCount() == last - first + 1)
         isFirstLas = true;
 }
@@ -494,6 +504,8 @@ void ProjectManagerWidget::cloudsLocationChanged()
 void ProjectManagerWidget::setCloudChanged(const QString& fileName, bool changed)
 {
     appstate.LASfiles.setChanged(fileName, changed);
+    appstate.project.setEdited(ProjectRowKind::Cloud, fileName, changed);
+    appstate.project.setEdited(ProjectRowKind::Download, fileName, changed);
     m_view->viewport()->update();
 }
 
@@ -504,16 +516,16 @@ QPair<int, int> ProjectManagerWidget::getLoadedClouds() const
 
 QStringList ProjectManagerWidget::askedCloudsNotLoaded() const
 {
+    // Asked for, and not read and shown (or its cache found damaged since).
     QStringList missing;
     velkorEntries& group = *m_model->lasEntries;
-    for (int i = 0; i < group.childCount(); ++i) {
-        velkorEntry* cloud = group.child(i);
-        if (!cloud->waits().asked)
-            continue;
-        const QString name = cloud->data(velkorEntry::pureNameCol).toString();
+    QHash<QString, bool> shown;
+    for (int i = 0; i < group.childCount(); ++i)
+        shown.insert(group.child(i)->data(velkorEntry::pureNameCol).toString(), group.child(i)->loaded());
+    for (const QString& name : appstate.project.keysAsked(ProjectRowKind::Cloud)) {
         const ListEntry* listed = appstate.LASfiles.getListEntry(name);
         const bool notDrawn = listed && listed->cloudFile && !listed->cloudFile->cacheFailure().isEmpty();
-        if (!cloud->loaded() || notDrawn || !cloud->failure().isEmpty())
+        if (!shown.value(name) || notDrawn || !appstate.project.isRead(ProjectRowKind::Cloud, name))
             missing << name;
     }
     return missing;

@@ -15,7 +15,9 @@
 #include "Server/VexalServerConnectionInfos.h"
 
 #include "Common/INotifier.h"
+#include "Common/LocalPath.h"
 #include "Common/UsableCoordinates.h"
+#include "PointsInternal/ServerDownloadList.h"
 #include "Settings/ViewerState.h"
 
 #include <QFileInfo>
@@ -188,6 +190,45 @@ void ProjectManagerWidget::downloadBBoxesWhenConnected(QList<QString> conNames, 
     appstate.project.awaitConnections(conNames, boxes);
 }
 
+bool ProjectManagerWidget::addProjectDownload(const QString& entryName, const std::optional<SDoubleBBox>& box)
+{
+    velkorEntries* group = m_model->dwnEntries;
+    if (entryName.isEmpty() || group->isOnList(entryName))
+        return true;
+    // A download's entry is its name and ".hdr"; its cache is the merged one, or the list of
+    // the files its server delivered, not merged yet.
+    const QString base = QFileInfo(entryName).completeBaseName();
+    const QString downloads = appstate.getCacheDir() + "/VexalServerCache/Downloaded/";
+    const bool there = entryName == base + ".hdr"
+        && (velkorEntry::isInCache(entryName)
+            || (ServerDownloadList::isSafeName(base) && LocalPath::exists(ServerDownloadList::listPath(downloads, base))));
+    if (there) {
+        onStartDownload(base);
+        if (box)
+            appstate.project.setBox(ProjectRowKind::Download, entryName, *box);
+        onAddDownload(base);
+        return true;
+    }
+    // Not there today: the row stays with the box the project gave, as a missing cloud's
+    // does, and is read when the project is opened again with its cache there.
+    auto* entry = new ListEntry(entryName);
+    if (!group->addChild(entry)) {
+        delete entry;
+        return false;
+    }
+    const QString why =
+        tr("The cache of the server download %1 is not there: it stays in the project and is read when it is there again")
+            .arg(entryName);
+    appstate.project.listRow(ProjectRowKind::Download, entryName, ProjectRowState::Missing, why);
+    if (box)
+        appstate.project.setBox(ProjectRowKind::Download, entryName, *box);
+    m_view->expand(m_model->indexOf(group));
+    for (int row : rowsOfEntry(group, entryName))
+        m_model->setData(m_model->index(row, 0, group), QFileInfo(entryName).fileName(), Qt::EditRole);
+    statusInfo(why, mlWarning);
+    return false;
+}
+
 void ProjectManagerWidget::on_DownloadAll_clicked()
 {
     // A lost connection is refused before anything is asked: the question is for the others.
@@ -230,9 +271,20 @@ void ProjectManagerWidget::onStartDownload(QString fileName)
     if (group->isOnList(entryName))
         return;
     setDownloadInProgress(true);
+    // It may be a project's download not there whose box its server was asked for again: it
+    // takes that row's place.
+    if (const QString replaced = appstate.project.downloadStarted(entryName); !replaced.isEmpty()) {
+        const QList<int> rows = rowsOfEntry(group, replaced);
+        for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+            QModelIndex index = m_model->index(*it, 0, group);
+            m_model->removeChild(index);
+        }
+    }
     auto* entry = new ListEntry(entryName);
     if (!group->addChild(entry)) {
         delete entry;
+        if (rowsOfEntry(group, entryName).isEmpty())
+            appstate.project.removeRow(ProjectRowKind::Download, entryName);
         statusInfo(entryName + tr(" already on list"), mlError);
         return;
     }
@@ -265,8 +317,12 @@ void ProjectManagerWidget::addDownload(QString fileName)
         m_model->setData(m_model->index(row, 0, group), fileName, Qt::EditRole);
         QString errInfo;
         ListEntry* listed = appstate.srvDownloads.getListEntry(fileName);
-        if (listed && appstate.srvDownloads.ReadFromCache(listed, errInfo) != tvSuccess)
-            m_model->removeRow(row, m_model->indexOf(group));
+        if (listed && appstate.srvDownloads.ReadFromCache(listed, errInfo) != tvSuccess) {
+            // The row stays, saying why, as a cloud's that cannot be read does.
+            const QString why = tr("Unable to read the server download %1: %2").arg(fileName, errInfo.trimmed());
+            conversionFailed(fileName, why);
+            statusInfo(why, mlError);
+        }
     }
     setDownloadInProgress(false);
 }
@@ -276,8 +332,9 @@ void ProjectManagerWidget::changeDownloadProgress(QString precent, QString dwnfi
     if ((precent.contains("0%") || precent.contains("3/3")) && m_services.conversions)
         m_services.conversions->convertStatus();
     velkorEntries* group = m_model->dwnEntries;
+    if (!appstate.project.isRead(ProjectRowKind::Download, dwnfile))
+        appstate.project.setRowState(ProjectRowKind::Download, dwnfile, ProjectRowState::Waiting);
     for (int row : rowsOfEntry(group, dwnfile)) {
-        group->child(row)->setFailure(QString());
         m_model->setData(m_model->index(row, 0, group), precent + QFileInfo(dwnfile).fileName(), Qt::EditRole);
     }
 }
@@ -296,14 +353,14 @@ void ProjectManagerWidget::showConvertedDownload(const QString& filename)
     if (rows.isEmpty())
         return;
     publishRangesOf(appstate.srvDownloads);
+    appstate.project.listRow(ProjectRowKind::Download, filename, ProjectRowState::Read);
     for (int row : rows) {
         group->child(row)->setReady(true);
-        group->child(row)->setFailure(QString());
         const QModelIndex index = m_model->index(row, 0, group);
         m_model->setData(m_model->index(row, node::visCol, group), Qt::Checked, Qt::CheckStateRole);
         m_model->setData(index, filename, Qt::EditRole);
     }
-    frameClouds(*group->child(rows.first()), group->childCount() == 1 && appstate.LASfiles.count() == 0);
+    frameClouds(ProjectRowKind::Download, filename, group->childCount() == 1 && appstate.LASfiles.count() == 0);
     statusInfo(tr("Added server cloud file %1").arg(filename), mlSuccess);
     m_services.shell->statusPoints(qint64(appstate.srvDownloads.GetPointsNumber()));
     sayIfFarAway(appstate.srvDownloads, filename);
@@ -343,6 +400,7 @@ void ProjectManagerWidget::addSrvDownloadsFromCache(QStringList fileNames)
             statusInfo(name + tr(" already on list"), mlError);
             continue;
         }
+        appstate.project.listRow(ProjectRowKind::Download, name, ProjectRowState::Waiting);
         m_view->expand(m_model->indexOf(group));
         QString ignored;
         if (ListEntry* listed = appstate.srvDownloads.getListEntry(name))

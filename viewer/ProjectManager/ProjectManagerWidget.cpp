@@ -186,8 +186,9 @@ bool ProjectManagerWidget::isBusyCloud(node* n) const
     const Group g = parentGroupOf(n);
     if (g != Group::Clouds && g != Group::Downloads)
         return false;
-    // The ready flag, not a "[" in the name: a path may hold that character.
-    return !static_cast<velkorEntry*>(n)->ready();
+    // The project row's state, not a "[" in the name: a path may hold that character.
+    return !appstate.project.isRead(g == Group::Downloads ? ProjectRowKind::Download : ProjectRowKind::Cloud,
+                                    n->data(velkorEntry::pureNameCol).toString());
 }
 
 // ---- services ----

@@ -389,6 +389,9 @@ public:
     // The connections of a project being loaded, and its download boxes, sent once all of
     // those connections are back.
     void downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes);
+    // A server download a project lists, with the box it gave (absolute): read from its cache
+    // when that is there (true), else its row stays, missing, with the box.
+    bool addProjectDownload(const QString& entryName, const std::optional<SDoubleBBox>& box);
     // Asks the server binding for the plug-in's dialog (connected by the main window).
     void setServerDialogRequest(std::function<void()> request) { m_requestServerDialog = std::move(request); }
     void on_DownloadAll_clicked();
@@ -406,7 +409,8 @@ private:
     // Which group node `n` is (None for every other node).
     Group groupOf(const node* n) const;
     Group parentGroupOf(const node* n) const;
-    // A file node of the Point Clouds or Server downloads group still waiting or converting.
+    // A file node of the Point Clouds or Server downloads group whose project row is not read
+    // (waiting, converting, missing or failed).
     bool isBusyCloud(node* n) const;
     node* groupNode(Group g) const;
     // The clouds' list entry of that path, else the server downloads'.
@@ -423,9 +427,9 @@ private:
     // A cloud or server download became ready: the views' first framing shows the clouds
     // whole (never a raster's extent), made at the first one ready and again at each of the
     // clouds that waited then; theOnlyCloud: it is the only one, and is framed again.
-    void frameClouds(velkorEntry& completed, bool theOnlyCloud);
+    void frameClouds(ProjectRowKind kind, const QString& completed, bool theOnlyCloud);
     // Still waiting for or running its conversion.
-    static bool isConverting(const velkorEntry& row);
+    static bool isConverting(const SProjectRow& row);
     // A converted cloud or download whose origin is decided: shown, framed and said.
     void showConvertedCloud(const QString& filename);
     void showConvertedDownload(const QString& filename);

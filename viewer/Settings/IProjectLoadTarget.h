@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class wmssourcedef;
 
 // A marker that belongs to no marker file, as the project file stores it.
@@ -47,6 +49,10 @@ public:
     virtual void addImageToProject(const QString& path, bool warnError) = 0;
     virtual bool readMissionFile(const QString& path) = 0;
     virtual void openServerConnection(const SServerConnectionRequest& request) = 0;
+    // A server download the project lists (its entry name), with the box it gave (absolute,
+    // as stored): true when it is read from its cache; else its row stays, with the box,
+    // and the box is asked of the project's connections again.
+    virtual bool addDownloadToProject(const QString& entryName, const std::optional<SDoubleBBox>& box) = 0;
     virtual void downloadBoxesWhenConnected(const QStringList& connectionNames,
                                             const QList<SDoubleBBox>& boxes) = 0;
     virtual QStringList markerFiles() const = 0;

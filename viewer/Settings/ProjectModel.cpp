@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+bool sameBox(const SDoubleBBox& a, const SDoubleBBox& b)
+{
+    return a.m_XMin == b.m_XMin && a.m_XMax == b.m_XMax && a.m_YMin == b.m_YMin && a.m_YMax == b.m_YMax
+        && a.m_ZMin == b.m_ZMin && a.m_ZMax == b.m_ZMax;
+}
+
+} // namespace
+
 int ProjectModel::indexOf(ProjectRowKind kind, const QString& key) const
 {
     return m_at.value(RowKey(int(kind), key), -1);
@@ -21,14 +31,11 @@ void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowSt
 {
     if (key.isEmpty())
         return;
-    const int i = indexOf(kind, key);
-    if (i >= 0) {
-        m_rows[i].row.state = state;
-        m_rows[i].row.reason = reason;
-        return;
+    if (indexOf(kind, key) < 0) {
+        m_at.insert(RowKey(int(kind), key), int(m_rows.size()));
+        m_rows.append(Row{SProjectRow{kind, key, state, reason, {}, std::nullopt}, nullptr});
     }
-    m_at.insert(RowKey(int(kind), key), int(m_rows.size()));
-    m_rows.append(Row{SProjectRow{kind, key, state, reason}, nullptr});
+    setRowState(kind, key, state, reason);
 }
 
 bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
@@ -36,9 +43,54 @@ bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectR
     const int i = indexOf(kind, key);
     if (i < 0)
         return false;
-    m_rows[i].row.state = state;
-    m_rows[i].row.reason = reason;
+    SProjectRow& row = m_rows[i].row;
+    row.state = state;
+    row.reason = reason;
+    if (state == ProjectRowState::Missing || state == ProjectRowState::Failed) {
+        // The first framing waits no more for it; read later, it is framed as any cloud.
+        row.waits.framesAgain = false;
+        row.waits.keepsCamera = false;
+    }
+    if (state != ProjectRowState::Missing)
+        row.waits.boxAsked = false;
     return true;
+}
+
+bool ProjectModel::setWaits(ProjectRowKind kind, const QString& key, const SRowWaits& waits)
+{
+    const int i = indexOf(kind, key);
+    if (i < 0)
+        return false;
+    m_rows[i].row.waits = waits;
+    return true;
+}
+
+bool ProjectModel::setBox(ProjectRowKind kind, const QString& key, const SDoubleBBox& box)
+{
+    const int i = indexOf(kind, key);
+    if (i < 0)
+        return false;
+    m_rows[i].row.box = box;
+    return true;
+}
+
+bool ProjectModel::isRead(ProjectRowKind kind, const QString& key) const
+{
+    const int i = indexOf(kind, key);
+    return i >= 0
+        && (m_rows[i].row.state == ProjectRowState::Read || m_rows[i].row.state == ProjectRowState::Edited);
+}
+
+void ProjectModel::setEdited(ProjectRowKind kind, const QString& key, bool edited)
+{
+    const int i = indexOf(kind, key);
+    if (i < 0)
+        return;
+    ProjectRowState& state = m_rows[i].row.state;
+    if (edited && state == ProjectRowState::Read)
+        state = ProjectRowState::Edited;
+    else if (!edited && state == ProjectRowState::Edited)
+        state = ProjectRowState::Read;
 }
 
 void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
@@ -115,6 +167,15 @@ QStringList ProjectModel::keysNotRead(ProjectRowKind kind) const
     return found;
 }
 
+QStringList ProjectModel::keysAsked(ProjectRowKind kind) const
+{
+    QStringList found;
+    for (const Row& r : m_rows)
+        if (r.row.kind == kind && r.row.waits.asked)
+            found << r.row.key;
+    return found;
+}
+
 QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& read) const
 {
     QStringList written = read;
@@ -163,7 +224,37 @@ QList<SDoubleBBox> ProjectModel::connectionOpened(const QString& name)
     for (Row& r : m_rows)
         if (r.boxesWhenConnected == boxes)
             r.boxesWhenConnected.reset();
+    // The project's downloads not there whose boxes go out now: the next downloads take
+    // their places.
+    for (Row& r : m_rows)
+        if (r.row.kind == ProjectRowKind::Download && r.row.state == ProjectRowState::Missing && r.row.box
+            && std::any_of(boxes->cbegin(), boxes->cend(), [&](const SDoubleBBox& b) { return sameBox(b, *r.row.box); }))
+            r.row.waits.boxAsked = true;
     return *boxes;
+}
+
+QString ProjectModel::downloadStarted(const QString& key)
+{
+    if (indexOf(ProjectRowKind::Download, key) >= 0) {
+        setRowState(ProjectRowKind::Download, key, ProjectRowState::Waiting);
+        return QString();
+    }
+    // The row taken goes, and the new one is listed with its box: through the model's own
+    // steps, so that every row stays found by its kind and key.
+    QString replaced;
+    std::optional<SDoubleBBox> box;
+    for (const Row& r : std::as_const(m_rows))
+        if (r.row.kind == ProjectRowKind::Download && r.row.waits.boxAsked) {
+            replaced = r.row.key;
+            box = r.row.box;
+            break;
+        }
+    if (!replaced.isEmpty())
+        removeRow(ProjectRowKind::Download, replaced);
+    listRow(ProjectRowKind::Download, key, ProjectRowState::Waiting);
+    if (box)
+        setBox(ProjectRowKind::Download, key, *box);
+    return replaced;
 }
 
 QStringList ProjectModel::awaitedConnections() const

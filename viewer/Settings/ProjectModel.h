@@ -1,6 +1,7 @@
 #pragma once
 // The project as the user has it, knowing no window: the rows it lists of every kind, each
-// with its state (read, waiting, missing, failed, edited), the waits that live on them, and
+// with its state (read, waiting, missing, failed, edited), the waits that live on them (a
+// cloud's or download's framing and camera, the server downloads' connections), and
 // the one door every removal or replacement goes through. A row the project lists stays until
 // the user removes it (or the project is cleared or replaced): a file not there today keeps
 // its row, and the project file is written with it. The rows whose data the project file
@@ -33,11 +34,24 @@ enum class ProjectRowState {
 // The key of the sheet's row: the project has one sheet.
 inline constexpr char kSheetRow[] = "sheet";
 
+// What a cloud's or a server download's row waits for. It lives on the row, so it leaves
+// with the row by whichever way the row goes. A Missing row is read when it is opened again.
+struct SRowWaits {
+    bool asked = false;       // asked for by name (the command line, a project) since the project was cleared
+    bool framesAgain = false; // the views' first framing frames again once it is read
+    bool keepsCamera = false; // of a project with cameras: keeps the camera once read, frames nothing
+    bool boxAsked = false;    // a project's download not there: its box was asked of its server again
+};
+
 struct SProjectRow {
     ProjectRowKind kind = ProjectRowKind::Cloud;
-    QString key; // a file's path; a connection's or source's name; kSheetRow
+    QString key; // a file's path; a download's or connection's or source's name; kSheetRow
     ProjectRowState state = ProjectRowState::Waiting;
     QString reason; // why it is missing or failed
+    SRowWaits waits;
+    // A download's box as the project file gave it (absolute, as written): written back
+    // while the download's own box is not read.
+    std::optional<SDoubleBBox> box;
 };
 
 // A part of the project that may hold work no file keeps yet. It says what it holds; the
@@ -80,9 +94,17 @@ public:
     // listed keeps its place and takes the state.
     void listRow(ProjectRowKind kind, const QString& key, ProjectRowState state = ProjectRowState::Waiting,
                  const QString& reason = QString());
-    // The state of a listed row; false when none is listed.
+    // The state of a listed row; false when none is listed. A row that is missing or failed
+    // frames nothing and keeps no camera when it is read later.
     bool setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state,
                      const QString& reason = QString());
+    // A listed row's waits and its kept box; false when none is listed.
+    bool setWaits(ProjectRowKind kind, const QString& key, const SRowWaits& waits);
+    bool setBox(ProjectRowKind kind, const QString& key, const SDoubleBBox& box);
+    // Read, or read and edited: its data is in the project.
+    bool isRead(ProjectRowKind kind, const QString& key) const;
+    // Class edits no file keeps yet (`edited`) make a read row Edited, and their end Read again.
+    void setEdited(ProjectRowKind kind, const QString& key, bool edited);
     // The user removed the row (or it left the panel by any way): it, and what waits on it, go.
     void removeRow(ProjectRowKind kind, const QString& key);
     // The rows of those keys leave together, in one pass however many they are (a removed
@@ -95,6 +117,8 @@ public:
     QStringList keys(ProjectRowKind kind) const;
     // Those listed and not read: missing or failed.
     QStringList keysNotRead(ProjectRowKind kind) const;
+    // Those asked for by name since the project was cleared.
+    QStringList keysAsked(ProjectRowKind kind) const;
     // What the project file holds of a kind: the rows read (in the order their list holds
     // them), then those listed and not read, which stay until the user removes them.
     QStringList rowsToWrite(ProjectRowKind kind, const QStringList& read) const;
@@ -116,6 +140,11 @@ public:
     // The connection of that name is open: its row is read; the boxes the project waited for
     // when no other of its connections is awaited any more (once), else none.
     QList<SDoubleBBox> connectionOpened(const QString& name);
+    // A server download of that name started: it is listed waiting. It takes the row of the
+    // first project download not there whose box its server was asked for again, and that
+    // row's box; returns that row's key (which the caller's tree row still shows), or empty
+    // when it takes none.
+    QString downloadStarted(const QString& key);
     // The connections still awaited, and the boxes waiting for them.
     QStringList awaitedConnections() const;
     QList<SDoubleBBox> awaitedBoxes() const;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -497,23 +498,37 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
     writeFiles(LASfiles, ProjectRowKind::Cloud, "Clouds", "cloud", "/cloud/", false);
 
-    qs.beginWriteArray("SrvDownloads");
-    for (int i = 0; i < srvDownloads.count(); ++i) {
-        qs.setArrayIndex(i);
-        qs.setValue("srvDownload", srvDownloads.GetNameAt(i));
-        SDoubleBBox box; // all zeros for a download whose cache is not readable
-        srvDownloads.getListEntry(i)->GetBBox(box);
-        // Absolute coordinates, shrunk by 0.1 so that the box reloads inside the data.
-        SDoubleBBox out;
-        out.m_XMin = box.m_XMin + coordInfo.GetOriginX() + 0.1;
-        out.m_XMax = box.m_XMax + coordInfo.GetOriginX() - 0.1;
-        out.m_YMin = box.m_YMin + coordInfo.GetOriginY() + 0.1;
-        out.m_YMax = box.m_YMax + coordInfo.GetOriginY() - 0.1;
-        out.m_ZMin = box.m_ZMin + coordInfo.GetOriginZ() + 0.1;
-        out.m_ZMax = box.m_ZMax + coordInfo.GetOriginZ() - 0.1;
-        GeometryQSSerializer::writeBBox(out, "bbox", qs);
+    {
+        // Every download row as it was read: one not read today keeps the box the project
+        // gave it; one whose box is known to nobody is written without one (none invented).
+        QStringList listed;
+        for (int i = 0; i < srvDownloads.count(); ++i)
+            listed << srvDownloads.GetNameAt(i);
+        const QStringList written = project.rowsToWrite(ProjectRowKind::Download, listed);
+        qs.remove("SrvDownloads"); // rewritten whole: no element keeps an earlier save's box
+        qs.beginWriteArray("SrvDownloads");
+        for (int i = 0; i < written.size(); ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("srvDownload", written[i]);
+            const ListEntry* entry = srvDownloads.getListEntry(written[i]);
+            const std::optional<SProjectRow> row = project.row(ProjectRowKind::Download, written[i]);
+            SDoubleBBox box;
+            if (entry && project.isRead(ProjectRowKind::Download, written[i]) && entry->GetBBox(box)) {
+                // Absolute coordinates, shrunk by 0.1 so that the box reloads inside the data.
+                SDoubleBBox out;
+                out.m_XMin = box.m_XMin + coordInfo.GetOriginX() + 0.1;
+                out.m_XMax = box.m_XMax + coordInfo.GetOriginX() - 0.1;
+                out.m_YMin = box.m_YMin + coordInfo.GetOriginY() + 0.1;
+                out.m_YMax = box.m_YMax + coordInfo.GetOriginY() - 0.1;
+                out.m_ZMin = box.m_ZMin + coordInfo.GetOriginZ() + 0.1;
+                out.m_ZMax = box.m_ZMax + coordInfo.GetOriginZ() - 0.1;
+                GeometryQSSerializer::writeBBox(out, "bbox", qs);
+            } else if (row && row->box) {
+                GeometryQSSerializer::writeBBox(*row->box, "bbox", qs);
+            }
+        }
+        qs.endArray();
     }
-    qs.endArray();
 
     writeFiles(IMGfiles, ProjectRowKind::Raster, "Images", "image", "/raster/", true);
 
@@ -706,12 +721,37 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     }
     qs.endArray();
 
+    // Each download is listed under its name: read from its cache when that is there, else
+    // its box is asked of the project's connections again once they are back.
     QList<SDoubleBBox> boxes;
     n = SettingsIO::beginReadArray(qs, "SrvDownloads");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
-        if (!readString(qs, "srvDownload").isEmpty())
-            boxes << GeometryQSSerializer::readBBox("bbox", qs);
+        const QString name = readString(qs, "srvDownload");
+        if (name.isEmpty())
+            continue;
+        // A box only where its six values are numbers: a part that is none is no box (said),
+        // never 0.
+        std::optional<SDoubleBBox> box;
+        if (qs.contains("bboxXMin")) {
+            SDoubleBBox b;
+            const std::pair<const char*, double*> parts[] = {
+                {"bboxXMin", &b.m_XMin}, {"bboxXMax", &b.m_XMax}, {"bboxYMin", &b.m_YMin},
+                {"bboxYMax", &b.m_YMax}, {"bboxZMin", &b.m_ZMin}, {"bboxZMax", &b.m_ZMax}};
+            bool numbers = true;
+            for (const auto& [key, value] : parts) {
+                bool ok = false;
+                *value = qs.value(key).toDouble(&ok);
+                numbers = numbers && ok && std::isfinite(*value);
+            }
+            if (numbers)
+                box = b;
+            else
+                status(tr("%1: the box of the server download %2 is not six numbers: it is left out").arg(file, name),
+                       mlWarning);
+        }
+        if (!target.addDownloadToProject(name, box) && box)
+            boxes << *box;
     }
     qs.endArray();
 

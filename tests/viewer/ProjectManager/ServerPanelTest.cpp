@@ -164,3 +164,55 @@ TEST_F(ServerPanel, EarlierDownloadsOpenFromTheCacheOnceEach)
     panel->dispatchMenuEntry(group->child(0), "&Open downloaded");
     EXPECT_EQ(group->childCount(), 2);
 }
+
+// A project's download whose cache is not there keeps its row, missing, with the box the
+// project gave; once that box goes to its server again, the download it brings takes the row's
+// place (a download the user started before takes none). One whose cache is there is read
+// from it; one that cannot be read keeps its row, failed, saying why.
+TEST_F(ServerPanel, AProjectsDownloadKeepsItsRowUntilTheDownloadOfItsBoxTakesItsPlace)
+{
+    QSignalSpy boxes(panel.get(), &ProjectManagerWidget::serverBoxRequested);
+    const SDoubleBBox given = makeBox(500010.1, 400020.1, 90.1, 500089.9, 400079.9, 149.9);
+    velkorEntries* group = model().dwnEntries;
+    EXPECT_FALSE(panel->addProjectDownload("north_1.hdr", given));
+    ASSERT_EQ(group->childCount(), 1);
+    EXPECT_EQ(model().data(indexOf(group->child(0)), Qt::DisplayRole).toString(), "north_1.hdr (missing)");
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "north_1.hdr")->state, ProjectRowState::Missing);
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "north_1.hdr")->box->m_XMin, given.m_XMin);
+
+    panel->downloadBBoxesWhenConnected({"A"}, {given});
+    panel->onStartDownload("mine");
+    report("A");
+    panel->QSConnectionUI_Closed(1);
+    ASSERT_EQ(boxes.size(), 1);
+    panel->onStartDownload("north_2");
+    QStringList rows;
+    for (int i = 0; i < group->childCount(); ++i)
+        rows << pathOf(group->child(i));
+    EXPECT_EQ(rows, (QStringList{"mine.hdr", "north_2.hdr"}));
+    EXPECT_EQ(appstate.project.keys(ProjectRowKind::Download), (QStringList{"mine.hdr", "north_2.hdr"}));
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "north_2.hdr")->box->m_YMax, given.m_YMax);
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "north_2.hdr")->state, ProjectRowState::Waiting);
+
+    // The list of its delivered files is there: read from the cache, its box not asked again.
+    const QString downloaded = appstate.getCacheDir() + "/VexalServerCache/Downloaded/";
+    QDir().mkpath(downloaded);
+    QFile list(downloaded + "south_1.prehdr");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.close();
+    EXPECT_TRUE(panel->addProjectDownload("south_1.hdr", given));
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "south_1.hdr")->state, ProjectRowState::Waiting);
+    EXPECT_TRUE(appstate.project.row(ProjectRowKind::Download, "south_1.hdr")->box);
+
+    panel->onStartDownload("broken_3");
+    panel->onAddDownload("broken_3");
+    ASSERT_EQ(group->childCount(), 4) << "a download that cannot be read keeps its row";
+    EXPECT_EQ(appstate.project.row(ProjectRowKind::Download, "broken_3.hdr")->state, ProjectRowState::Failed);
+    EXPECT_TRUE(group->child(3)->failure().contains("cannot read broken_3.hdr")) << group->child(3)->failure().toStdString();
+
+    select({group->child(3)});
+    panel->removeSelectedItems();
+    EXPECT_FALSE(appstate.project.row(ProjectRowKind::Download, "broken_3.hdr")) << "its row leaves with its tree row";
+    panel->clearTree();
+    EXPECT_TRUE(appstate.project.keys(ProjectRowKind::Download).isEmpty());
+}

@@ -136,6 +136,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     download.box = makeBox(0, 1, 2, 10, 11, 12);
     factory.cloudData.insert("dl_1.hdr", download);
     state->srvDownloads.Add(new ListEntry("dl_1.hdr"));
+    state->project.listRow(ProjectRowKind::Download, "dl_1.hdr", ProjectRowState::Read);
     state->coordInfo.SetOrigin(500000, 5600000, 0);
     wmssourcedef def;
     def.name = "topo";
@@ -202,7 +203,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(loaded.coordInfo.GetOriginY(), 5600000.0);
     // The project holds no camera, so its clouds are shown whole rather than by its cameras.
     EXPECT_EQ(loadShell.panel.calls,
-              (QStringList{"cloud:" + file("data/a.las"), "cloud:" + file("data/b.las"),
+              (QStringList{"cloud:" + file("data/a.las"), "cloud:" + file("data/b.las"), "download:dl_1.hdr",
                            "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
                            "connection:office", "downloads", "markers:" + file("data/pts.kml"),
                            "editedMarkers:" + file("data/hydrants.txt"), "marker:M1",
@@ -236,6 +237,64 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_TRUE(loadShell.notifier.hasStatus("Reading point cloud file: " + file("data/a.las"), mlInfo));
     EXPECT_TRUE(loadShell.notifier.hasStatus("Reading Server connection: office", mlInfo));
     EXPECT_TRUE(loadShell.notifier.hasStatus("Reading WMS source: topo", mlInfo));
+}
+
+// A server download the project could not read today keeps its row and the box the project
+// gave it, not its empty cloud's zeros; one whose box nobody knows is written without one, and
+// no element keeps a box an earlier save wrote. Read back, each is listed by name, and the
+// known boxes wait for the connections.
+TEST_F(ProjectFileTest, DownloadsNotReadKeepTheBoxTheProjectGaveAndNoneIsInvented)
+{
+    const SDoubleBBox given = makeBox(500100.1, 5600200.1, 300.1, 500199.9, 5600299.9, 349.9);
+    state->coordInfo.SetOrigin(500000, 5600000, 0);
+    for (const char* name : {"away.hdr", "broken.hdr"}) {
+        factory.cloudData.insert(name, FakeCloudData()); // a cloud object with a zero box
+        state->srvDownloads.Add(new ListEntry(name));
+    }
+    state->project.listRow(ProjectRowKind::Download, "away.hdr", ProjectRowState::Missing, "not there");
+    state->project.setBox(ProjectRowKind::Download, "away.hdr", given);
+    state->project.listRow(ProjectRowKind::Download, "broken.hdr", ProjectRowState::Failed, "cannot be merged");
+    // Listed by the project only, as its tree row was never made.
+    state->project.listRow(ProjectRowKind::Download, "kept.hdr", ProjectRowState::Missing);
+    state->project.setBox(ProjectRowKind::Download, "kept.hdr", given);
+
+    const QString fn = file("site.qvp");
+    {
+        QSettings earlier(fn, QSettings::IniFormat);
+        earlier.setValue("SrvDownloads/2/bboxXMin", 7.0);
+        earlier.setValue("SrvDownloads/size", 2);
+    }
+    ASSERT_TRUE(state->Save(fn, true, false, false)) << state->lastSaveError().toStdString();
+    {
+        QSettings qs(fn, QSettings::IniFormat);
+        ASSERT_EQ(qs.beginReadArray("SrvDownloads"), 3);
+        const QStringList names{"away.hdr", "broken.hdr", "kept.hdr"};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(names[i].toStdString());
+            qs.setArrayIndex(i);
+            EXPECT_EQ(qs.value("srvDownload").toString(), names[i]);
+            EXPECT_EQ(qs.contains("bboxXMin"), i != 1) << "a box only where one is known";
+            if (i != 1) {
+                EXPECT_DOUBLE_EQ(qs.value("bboxXMin").toDouble(), given.m_XMin) << "as given, not shrunk again";
+                EXPECT_DOUBLE_EQ(qs.value("bboxYMax").toDouble(), given.m_YMax);
+                EXPECT_DOUBLE_EQ(qs.value("bboxZMin").toDouble(), given.m_ZMin);
+            }
+        }
+        qs.endArray();
+    }
+
+    // A box part that is no number makes no box of 0s.
+    QSettings(fn, QSettings::IniFormat).setValue("SrvDownloads/3/bboxYMin", "north");
+    FakeWindow loadShell;
+    ViewerState loaded("viewer.cfg");
+    loadShell.installIn(loaded);
+    loaded.Load(fn, true);
+    EXPECT_EQ(loadShell.panel.calls.filter("download"),
+              (QStringList{"download:away.hdr", "download:broken.hdr", "download:kept.hdr", "downloads"}));
+    ASSERT_EQ(loadShell.panel.downloadBoxes.size(), 1);
+    EXPECT_DOUBLE_EQ(loadShell.panel.downloadBoxes[0].m_XMax, given.m_XMax);
+    EXPECT_TRUE(loadShell.notifier.hasStatus(
+        fn + ": the box of the server download kept.hdr is not six numbers: it is left out", mlWarning));
 }
 
 namespace {

@@ -349,3 +349,78 @@ TEST(ProjectModel, ItsIndexFollowsEveryListingAndRemovalInOrder)
     list(ProjectRowKind::Cloud, cloud(3), ProjectRowState::Read);
     same("cleared");
 }
+
+// A cloud's or download's row carries what the panel waits for on it. A row that is missing
+// or failed frames nothing and keeps no camera when it is read later; only Read and Edited
+// rows are read; class edits make a read row Edited and their end Read again, and nothing
+// else. The waits leave with the row.
+TEST(ProjectModel, CloudRowsCarryTheirWaitsThroughEveryState)
+{
+    struct Case {
+        ProjectRowState state;
+        bool read, notRead, waitsKept;
+    };
+    const Case cases[] = {
+        {ProjectRowState::Waiting, false, false, true},
+        {ProjectRowState::Read, true, false, true},
+        {ProjectRowState::Edited, true, false, true},
+        {ProjectRowState::Missing, false, true, false},
+        {ProjectRowState::Failed, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.state));
+        ProjectModel m;
+        m.listRow(ProjectRowKind::Cloud, "/d/a.las");
+        EXPECT_TRUE(m.setWaits(ProjectRowKind::Cloud, "/d/a.las", SRowWaits{true, true, true, false}));
+        EXPECT_TRUE(m.setRowState(ProjectRowKind::Cloud, "/d/a.las", c.state, "why"));
+        const SProjectRow row = *m.row(ProjectRowKind::Cloud, "/d/a.las");
+        EXPECT_TRUE(row.waits.asked) << "asked stays whatever became of it";
+        EXPECT_EQ(row.waits.framesAgain, c.waitsKept);
+        EXPECT_EQ(row.waits.keepsCamera, c.waitsKept);
+        EXPECT_EQ(m.isRead(ProjectRowKind::Cloud, "/d/a.las"), c.read);
+        EXPECT_EQ(m.keysNotRead(ProjectRowKind::Cloud).contains("/d/a.las"), c.notRead);
+        EXPECT_FALSE(m.isRead(ProjectRowKind::Download, "/d/a.las")) << "a key is a row of its own kind only";
+        EXPECT_EQ(m.keysAsked(ProjectRowKind::Cloud), QStringList{"/d/a.las"});
+
+        m.setEdited(ProjectRowKind::Cloud, "/d/a.las", true);
+        const ProjectRowState edited = c.state == ProjectRowState::Read ? ProjectRowState::Edited : c.state;
+        EXPECT_EQ(m.row(ProjectRowKind::Cloud, "/d/a.las")->state, edited);
+        m.setEdited(ProjectRowKind::Cloud, "/d/a.las", false);
+        const ProjectRowState kept =
+            c.state == ProjectRowState::Edited || c.state == ProjectRowState::Read ? ProjectRowState::Read : c.state;
+        EXPECT_EQ(m.row(ProjectRowKind::Cloud, "/d/a.las")->state, kept);
+
+        m.removeRow(ProjectRowKind::Cloud, "/d/a.las");
+        EXPECT_TRUE(m.keysAsked(ProjectRowKind::Cloud).isEmpty());
+        m.listRow(ProjectRowKind::Cloud, "/d/a.las");
+        EXPECT_FALSE(m.row(ProjectRowKind::Cloud, "/d/a.las")->waits.asked) << "listed again, it waits afresh";
+    }
+}
+
+// A project's download not there keeps its row and the box the project gave; once its box
+// goes to its server again, the next download started takes its row and box. A download
+// started before that (the user's own) takes no row, and neither does one after.
+TEST(ProjectModel, AProjectDownloadNotThereGivesItsRowToTheDownloadOfItsBox)
+{
+    ProjectModel m;
+    m.listRow(ProjectRowKind::Download, "survey_2026-01-02-10-00.hdr", ProjectRowState::Read);
+    m.listRow(ProjectRowKind::Download, "survey_2026-01-02-11-00.hdr", ProjectRowState::Missing, "not there");
+    EXPECT_TRUE(m.setBox(ProjectRowKind::Download, "survey_2026-01-02-11-00.hdr", box(40)));
+    EXPECT_FALSE(m.setBox(ProjectRowKind::Download, "never.hdr", box(40)));
+    m.awaitConnections({"survey"}, {box(40)});
+
+    EXPECT_TRUE(m.downloadStarted("mine.hdr").isEmpty()) << "its box has not gone out yet";
+    EXPECT_EQ(m.connectionOpened("survey").size(), 1);
+    EXPECT_EQ(m.downloadStarted("survey_2026-12-25-23-10.hdr"), "survey_2026-01-02-11-00.hdr");
+    EXPECT_EQ(m.keys(ProjectRowKind::Download),
+              (QStringList{"survey_2026-01-02-10-00.hdr", "mine.hdr", "survey_2026-12-25-23-10.hdr"}));
+    const SProjectRow taken = *m.row(ProjectRowKind::Download, "survey_2026-12-25-23-10.hdr");
+    EXPECT_EQ(taken.state, ProjectRowState::Waiting);
+    EXPECT_TRUE(taken.reason.isEmpty());
+    ASSERT_TRUE(taken.box);
+    EXPECT_EQ(taken.box->m_XMin, 40.0) << "kept until its own box is read";
+    EXPECT_TRUE(m.downloadStarted("later.hdr").isEmpty());
+    EXPECT_EQ(m.keys(ProjectRowKind::Download).last(), "later.hdr");
+    EXPECT_TRUE(m.downloadStarted("later.hdr").isEmpty()) << "started again: the same row";
+    EXPECT_EQ(m.keys(ProjectRowKind::Download).size(), 4);
+}

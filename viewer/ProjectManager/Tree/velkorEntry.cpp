@@ -6,6 +6,7 @@
 #include "ProjectManager/Tree/IProjectTreeHost.h"
 #include "ProjectManager/Tree/ProxyEntry.h"
 #include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
 #include "Settings/ViewerState.h"
 
 #include <QFileInfo>
@@ -109,10 +110,38 @@ void velkorEntry::setFullData(QList<QVariant> params)
     entryData->setVisible(isVisible);
 }
 
+std::optional<SProjectRow> velkorEntry::projectRow()
+{
+    if (!parentNode || !model)
+        return std::nullopt;
+    const ListEntry* e = entryAt(childNumber());
+    if (!e)
+        return std::nullopt;
+    if (parentNode == model->lasEntries)
+        return appstate.project.row(ProjectRowKind::Cloud, e->Entry());
+    if (parentNode == model->dwnEntries)
+        return appstate.project.row(ProjectRowKind::Download, e->Entry());
+    return std::nullopt;
+}
+
+QString velkorEntry::failure()
+{
+    if (parentNode && model && (parentNode == model->lasEntries || parentNode == model->dwnEntries)) {
+        const std::optional<SProjectRow> row = projectRow();
+        const bool notRead =
+            row && (row->state == ProjectRowState::Missing || row->state == ProjectRowState::Failed);
+        return notRead ? row->reason : QString();
+    }
+    return m_failure;
+}
+
 node::Trouble velkorEntry::trouble()
 {
-    if (m_failure.isEmpty())
+    const QString reason = failure();
+    if (reason.isEmpty())
         return {};
+    if (const std::optional<SProjectRow> row = projectRow())
+        return {row->state == ProjectRowState::Missing ? tr("missing") : tr("conversion failed"), reason};
     return {m_failureWords.isEmpty() ? tr("conversion failed") : m_failureWords, m_failure};
 }
 

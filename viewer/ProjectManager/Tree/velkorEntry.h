@@ -5,7 +5,10 @@
 // column 2 its visibility in the views as a check state (a cloud shown in some views only
 // is partly checked). Until it is ready it ignores visibility changes. GUI thread only.
 #include "ProjectManager/Tree/node.h"
+#include "Settings/ProjectModel.h"
 #include "Tools/OriginDecider.h"
+
+#include <optional>
 
 class ListEntry;
 class ProxyEntries;
@@ -48,24 +51,23 @@ public:
     QPixmap getIcon() override;
     bool getBoundingBox(SDoubleBBox& bbox) override;
     commonDelegate* getDelegate(QWidget* parent) override;
-    // Why its conversion failed; empty again once it is converted or converting anew.
-    // `words`: what the tree says after the name (empty: "conversion failed").
+    // A raster's reason for not being read; empty again once it is read or read anew.
+    // `words`: what the tree says after the name (empty: "conversion failed"). A cloud's or a
+    // server download's reason is its project row's (appstate.project): its node shows it.
     void setFailure(const QString& reason, const QString& words = QString())
     {
         m_failure = reason;
         m_failureWords = words;
     }
-    QString failure() const { return m_failure; }
-    // "conversion failed" and the reason, after a failed conversion.
+    // Why it is not read: a cloud's or download's row missing or failed in the project, a
+    // raster's failure; empty otherwise.
+    QString failure();
+    // What the tree says after the name, and the reason as its tool tip.
     Trouble trouble() override;
 
-    // What the panel waits for on this row: it leaves with the row, by whichever way the row
-    // goes (removed, failed and removed, the project cleared or replaced).
+    // What the panel waits for on a raster's row: it leaves with the row, by whichever way the
+    // row goes. A cloud's and a download's waits live on their project rows.
     struct Waits {
-        bool asked = false;       // a cloud asked for by name (the command line, a project) since the tree was cleared
-        bool unread = false;      // listed without being read (its file was missing): read when opened again
-        bool framesAgain = false; // the views' first framing frames again once it is ready
-        bool keepsCamera = false; // of a project with cameras: keeps the camera once ready, frames nothing
         bool framesWhenPlaced = false; // a raster that was the only data: framed once placed
         OriginClaim origin;       // a raster's claim to the global origin (a cloud's own is its file's)
     };
@@ -73,6 +75,8 @@ public:
     const Waits& waits() const { return m_waits; }
 
 private:
+    // The project row this node shows, for a cloud's or a download's node.
+    std::optional<SProjectRow> projectRow();
     // Moves the shared proxy to row r: the entry there, null when the list has none.
     ListEntry* entryAt(int r);
 

@@ -209,6 +209,7 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         for (const QString& f : {las, laz}) {
             EXPECT_TRUE(appstate.LASfiles.getListEntry(f)->hasChanged()) << f.toStdString();
             EXPECT_TRUE(QFile::exists(run.marker(f))) << f.toStdString();
+            EXPECT_EQ(appstate.project.row(ProjectRowKind::Cloud, f)->state, ProjectRowState::Edited) << f.toStdString();
         }
         EXPECT_TRUE(run.window->getEditorPtr().hasUncommittedEdits(QString()));
         // The status line says what the last step did: the edit, then its undo and redo.
@@ -221,6 +222,7 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         EXPECT_GT(groundPixels(run.settled()), ground * 9 / 10);
         EXPECT_FALSE(appstate.LASfiles.getListEntry(las)->hasChanged());
         EXPECT_FALSE(QFile::exists(run.marker(las)));
+        EXPECT_EQ(appstate.project.row(ProjectRowKind::Cloud, las)->state, ProjectRowState::Read) << "undone";
         EXPECT_EQ(said->wholeText(), edited + " points undone");
         run.trigger("Redo");
         EXPECT_LT(groundPixels(run.settled()), ground * 3 / 4);
@@ -231,6 +233,7 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         for (const QString& f : {las, laz}) {
             EXPECT_FALSE(appstate.LASfiles.getListEntry(f)->hasChanged()) << f.toStdString();
             EXPECT_FALSE(QFile::exists(run.marker(f))) << f.toStdString();
+            EXPECT_EQ(appstate.project.row(ProjectRowKind::Cloud, f)->state, ProjectRowState::Read) << f.toStdString();
         }
         lasCache = run.marker(las).chopped(5);
         cubesSaved = newestCube(lasCache);

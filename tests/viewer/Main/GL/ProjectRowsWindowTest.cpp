@@ -5,7 +5,9 @@
 // refuses keep their rows, saying why, and are saved as they were; every removal that would take
 // marker changes or sheet items no file keeps asks first, naming them, and No keeps them; a
 // project whose cloud no view has shown saves no camera, and its server downloads' waits
-// leave with it. Skips without a display.
+// leave with it; a project's server download whose cache is not there and a cloud that cannot
+// be read keep their rows, each saying its reason, through Save, and are read once their files
+// are back. Skips without a display.
 #include "NeedsDisplay.h"
 #include "ProgramWindow.h"
 #include "ProjectAnswers.h"
@@ -18,6 +20,9 @@
 #include "Main/WindowDocument.h"
 #include "Markers/Marker.h"
 #include "Markers/MarkersList.h"
+#include "PointsConversion/CloudFile.h"
+#include "PointsInternal/ServerDownloadList.h"
+#include "PointsInternal/cacheTools.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/MissionGroupNode.h"
@@ -26,6 +31,7 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 #include "ProjectManager/Tree/velkorSrcList.h"
 #include "Settings/ViewerState.h"
+#include "VelkorGeometry/GeometryQSSerializer.h"
 #include "support/MissionFixtures.h"
 #include "support/RefusedPort.h"
 #include "support/WaitFor.h"
@@ -827,4 +833,113 @@ TEST(ProjectRowsWindow, WhileAQuestionOrADialogIsUpNoOtherDoorAsksOrTakesAnythin
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
     expectKept("after Exit's No");
+}
+
+// A project of a survey, a cloud that cannot be read (garbage where a LAS should be) and a
+// server download whose cache is not there today: every row stays, its text and tool tip
+// saying what the project model says of it, and Save writes the three as the project gave
+// them, the download with its box. With the files back (the survey's bytes, the download's
+// delivered cubes beside the downloads), the project opened again reads them all.
+TEST(ProjectRowsWindow, AMissingDownloadAndAFailedCloudKeepTheirRowsAndAreReadWhenTheFilesAreBack)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(20000), "survey.las");
+    const QString broken = dir.filePath("broken.las");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    const QString download = "north_2026-12-25-10-00";
+    const QString entry = download + ".hdr";
+    const SDoubleBBox given{500010.1, 400020.1, 90.1, 500089.9, 400079.9, 149.9};
+    const QString project = dir.filePath("p.qvp");
+    {
+        QSettings qs(project, QSettings::IniFormat);
+        qs.setValue("lowDiskSpaceGB", 0);
+        listRows(qs, "Clouds", "cloud", {survey, broken});
+        qs.beginWriteArray("SrvDownloads", 1);
+        qs.setArrayIndex(0);
+        qs.setValue("srvDownload", entry);
+        GeometryQSSerializer::writeBBox(given, "bbox", qs);
+        qs.endArray();
+    }
+    ProjectAnswers answers;
+    const std::unique_ptr<MainWindow> window = programWindow(answers, {project});
+    MainWindow& w = *window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    treeModel& tree = *w.getProjectMngr()->model();
+    const auto rowState = [](ProjectRowKind kind, const QString& key) {
+        const std::optional<SProjectRow> row = appstate.project.row(kind, key);
+        return row ? row->state : ProjectRowState::Waiting;
+    };
+    VX_ASSERT_WITHIN(120000, rowState(ProjectRowKind::Cloud, broken) == ProjectRowState::Failed
+                                 && appstate.project.isRead(ProjectRowKind::Cloud, survey));
+
+    // Each row says what the model holds of it: after its name, and its reason as the tool tip.
+    ASSERT_EQ(tree.lasEntries->childCount(), 2);
+    node* brokenRow = tree.lasEntries->child(1);
+    const QString failed = appstate.project.row(ProjectRowKind::Cloud, broken)->reason;
+    EXPECT_TRUE(failed.contains(broken)) << failed.toStdString();
+    EXPECT_EQ(shown(tree, brokenRow), "broken.las (conversion failed)");
+    EXPECT_EQ(shown(tree, brokenRow, Qt::ToolTipRole), failed);
+    EXPECT_EQ(w.getProjectMngr()->whyNotLoaded(broken), failed);
+    ASSERT_EQ(tree.dwnEntries->childCount(), 1);
+    node* downloadRow = tree.dwnEntries->child(0);
+    const std::optional<SProjectRow> away = appstate.project.row(ProjectRowKind::Download, entry);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->state, ProjectRowState::Missing);
+    EXPECT_TRUE(away->reason.contains(entry)) << away->reason.toStdString();
+    EXPECT_EQ(shown(tree, downloadRow), entry + " (missing)");
+    EXPECT_EQ(shown(tree, downloadRow, Qt::ToolTipRole), away->reason);
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    {
+        QSettings saved(project, QSettings::IniFormat);
+        EXPECT_EQ(saved.value("Clouds/size").toInt(), 2);
+        EXPECT_EQ(saved.value("Clouds/2/cloud").toString(), broken);
+        EXPECT_EQ(saved.value("SrvDownloads/size").toInt(), 1);
+        EXPECT_EQ(saved.value("SrvDownloads/1/srvDownload").toString(), entry);
+        saved.beginReadArray("SrvDownloads");
+        saved.setArrayIndex(0);
+        const SDoubleBBox kept = GeometryQSSerializer::readBBox("bbox", saved);
+        saved.endArray();
+        EXPECT_EQ(kept.m_XMin, given.m_XMin) << "the box the project gave, not the empty cloud's zeros";
+        EXPECT_EQ(kept.m_YMax, given.m_YMax);
+        EXPECT_EQ(kept.m_ZMin, given.m_ZMin);
+    }
+
+    // The files are back: the survey's bytes where the garbage was, and the download's cubes
+    // (the survey's own, as its server would deliver them) with their list beside the downloads.
+    auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(survey)->cloudFile.get());
+    ASSERT_TRUE(cloud);
+    const QFileInfo base(cloud->internalNameXYZ);
+    const QString downloads = appstate.getCacheDir() + "/VexalServerCache/Downloaded/";
+    const QString folder = downloads + base.fileName().left(CACHE_PREFIX_COUNT) + "/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList delivered;
+    for (const QString& name : cacheTools::listCubeFiles(base.path(), base.fileName())
+                                   + QStringList{base.fileName() + ".box", base.fileName() + ".classList"}) {
+        ASSERT_TRUE(QFile::copy(base.path() + "/" + name, folder + name)) << name.toStdString();
+        delivered << "http://127.0.0.1:1/files/" + base.fileName() + "/" + name;
+    }
+    ServerDownloadList::write(ServerDownloadList::listPath(downloads, download), delivered);
+    ASSERT_TRUE(QFile::remove(broken));
+    ASSERT_TRUE(QFile::copy(survey, broken));
+
+    ASSERT_TRUE(w.LoadConfigFile(project)) << answers.boxes.join('\n').toStdString();
+    VX_ASSERT_WITHIN(180000, appstate.project.isRead(ProjectRowKind::Cloud, broken)
+                                 && appstate.project.isRead(ProjectRowKind::Download, entry));
+    EXPECT_TRUE(appstate.project.keysNotRead(ProjectRowKind::Cloud).isEmpty());
+    ASSERT_EQ(tree.dwnEntries->childCount(), 1);
+    for (node* row : {static_cast<node*>(tree.dwnEntries->child(0)), static_cast<node*>(tree.lasEntries->child(1))}) {
+        EXPECT_FALSE(shown(tree, row).contains('(')) << shown(tree, row).toStdString();
+        EXPECT_TRUE(shown(tree, row, Qt::ToolTipRole).isEmpty()) << shown(tree, row, Qt::ToolTipRole).toStdString();
+    }
+    w.getProjectMngr()->clearTree();
+    EXPECT_TRUE(appstate.project.keys(ProjectRowKind::Download).isEmpty()) << "the rows leave with the tree";
+    w.close();
 }
