@@ -305,6 +305,7 @@ TEST_F(PanelFixture, SelectedRangesOfCloudsGoTogetherAndTheRowsLeftKeepTheirStat
     EXPECT_EQ(appstate.LASfiles.GetPointsNumber(), quint64(100 + 0 + 100 + 4 + 100 + 6));
     EXPECT_TRUE(group.data(node::nameCol).toString().endsWith("(3/3)")) << group.data(node::nameCol).toString().toStdString();
     EXPECT_EQ(notifier.statusTexts().filter("Point cloud removed").size(), 1) << "said once";
+    EXPECT_EQ(appstate.project.keys(ProjectRowKind::Cloud), left) << "the project's rows leave with the tree's";
 
     // A missing cloud left among read ones keeps its reason; the same path opened again is
     // listed anew at the end.
@@ -315,7 +316,9 @@ TEST_F(PanelFixture, SelectedRangesOfCloudsGoTogetherAndTheRowsLeftKeepTheirStat
     ASSERT_EQ(group.childCount(), 3);
     EXPECT_EQ(group.rowOf(paths[2]), 2);
     EXPECT_TRUE(group.child(2)->failure().contains(paths[2]));
-    EXPECT_TRUE(group.child(2)->waits().unread);
+    const auto missing = appstate.project.row(ProjectRowKind::Cloud, paths[2]);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->state, ProjectRowState::Missing);
     EXPECT_EQ(panel->askedCloudsNotLoaded(), QStringList{paths[2]});
 }
 

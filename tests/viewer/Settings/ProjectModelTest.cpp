@@ -275,9 +275,9 @@ TEST(ProjectModel, ItsIndexFollowsEveryListingAndRemovalInOrder)
     const auto list = [&](ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& why = {}) {
         m.listRow(kind, key, state, why);
         if (const int i = at(kind, key); i >= 0)
-            plain[i] = {kind, key, state, why};
+            plain[i] = SProjectRow{kind, key, state, why, {}, std::nullopt};
         else
-            plain << SProjectRow{kind, key, state, why};
+            plain << SProjectRow{kind, key, state, why, {}, std::nullopt};
     };
     const auto removeKeys = [&](ProjectRowKind kind, const QStringList& keys) {
         m.removeRows(kind, keys);
@@ -330,7 +330,7 @@ TEST(ProjectModel, ItsIndexFollowsEveryListingAndRemovalInOrder)
     // Listed again after removal: at the end, with its new state.
     list(ProjectRowKind::Cloud, cloud(1), ProjectRowState::Waiting);
     ASSERT_TRUE(m.setRowState(ProjectRowKind::Cloud, cloud(5), ProjectRowState::Failed, "truncated"));
-    plain[at(ProjectRowKind::Cloud, cloud(5))] = {ProjectRowKind::Cloud, cloud(5), ProjectRowState::Failed, "truncated"};
+    plain[at(ProjectRowKind::Cloud, cloud(5))] = SProjectRow{ProjectRowKind::Cloud, cloud(5), ProjectRowState::Failed, "truncated", {}, std::nullopt};
     EXPECT_FALSE(m.setRowState(ProjectRowKind::Cloud, cloud(0), ProjectRowState::Read)) << "removed";
     same("listed again");
 
