@@ -198,9 +198,9 @@ void ProjectManagerWidget::statusInfo(const QString& text, MessageLevel level)
     m_services.notifier->showStatus(text, level);
 }
 
-void ProjectManagerWidget::warningBox(const QString& text, const QString& informative)
+void ProjectManagerWidget::failureNotice(const QString& text, MessageKind kind)
 {
-    m_services.notifier->showMessage(MessageKind::Error, text, informative);
+    m_services.notifier->showNotice(kind, tr("Vexal Viewer"), text);
 }
 
 void ProjectManagerWidget::showEmptyPropertyInspector()

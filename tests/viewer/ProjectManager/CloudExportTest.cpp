@@ -242,6 +242,10 @@ TEST_F(ExportFixture, StoppedExportsLeaveNoTemporaryBehind)
     panel->exitingPM();
     EXPECT_EQ(panel->exportsRunning(), 0);
     EXPECT_TRUE(messages.contains("Export of 1 file(s) stopped"));
+    // The panel's field goes with the window: the stop is a notice, in a box and the list.
+    const QString stopped = "Export of 1 file(s) stopped: its output was not written";
+    EXPECT_EQ(notifier.messageTexts().last(), "Vexal Viewer|" + stopped);
+    EXPECT_TRUE(notifier.hasStatus(stopped, mlWarning));
     EXPECT_TRUE(inOut().isEmpty()) << inOut().join(", ").toStdString();
     EXPECT_TRUE(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).isEmpty());
 }
@@ -258,6 +262,66 @@ TEST_F(ExportFixture, NothingSelectedOrNoConverterIsToldAndNothingRuns)
     panel->convertClouds();
     EXPECT_EQ(notifier.messageTexts().last(), "Vexal Viewer|Cannot find Cindrel: " + scratch.filePath("nowhere") + "/Cindrel");
     EXPECT_EQ(panel->exportsRunning(), 0);
+}
+
+// A program of the panel that is missing, cannot be started or fails is told whole: in a box
+// and, as the same text, in the message list (never only in the panel's cut field).
+TEST_F(ExportFixture, AProgramThatCannotRunIsToldInABoxAndWholeInTheMessageList)
+{
+    velkorEntry* a = addSurvey("a.las", 100);
+    const QString bin = scratch.filePath("bin");
+    QDir().mkpath(bin);
+    appstate.setApplicationDirPath(bin);
+    const auto program = [&](const QString& name, const QByteArray& content) {
+        QFile f(bin + "/" + name);
+        f.remove();
+        if (content.isNull())
+            return;
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    };
+    const QByteArray notAProgram("\x7f" "ELF not a program", 20);
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray content; // null: no such program
+        std::function<void()> run;
+        QString said;       // how the notice begins
+    };
+    const auto exportA = [&] {
+        select({a});
+        dialogs.destination = scratch.filePath("x.las");
+        panel->convertClouds();
+    };
+    const auto histogramOfA = [&] {
+        select({a});
+        panel->generateHistograms();
+    };
+    const std::vector<Case> cases{
+        {"no converter", "Cindrel", {}, exportA, "Cannot find Cindrel: " + bin + "/Cindrel"},
+        {"a converter that cannot start", "Cindrel", notAProgram, exportA, "Cannot start Cindrel: "},
+        {"no histogram program", "Olvenmark", {}, histogramOfA, "The histogram program is missing: " + bin + "/Olvenmark"},
+        {"a histogram program that cannot start", "Olvenmark", notAProgram, histogramOfA,
+         "Cannot start the histogram program " + bin + "/Olvenmark: "},
+        {"a histogram program that fails", "Olvenmark", "#!/bin/sh\nexit 2\n", histogramOfA,
+         "The histogram program ended with exit code 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier.clear();
+        program(c.name, c.content);
+        c.run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.messages.isEmpty(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->exportsRunning() == 0; }, 30000));
+        ASSERT_EQ(notifier.messages.size(), 1) << notifier.messageTexts().join("\n").toStdString();
+        const RecordingNotifier::Message box = notifier.messages.first();
+        EXPECT_EQ(box.kind, MessageKind::Error);
+        EXPECT_EQ(box.title, "Vexal Viewer");
+        EXPECT_TRUE(box.text.startsWith(c.said)) << box.text.toStdString();
+        EXPECT_TRUE(notifier.hasStatus(box.text, mlError)) << notifier.statusTexts().join("\n").toStdString();
+    }
 }
 
 TEST_F(ExportFixture, OutputGetsTheChosenFilterSuffixUnlessItHasIt)
