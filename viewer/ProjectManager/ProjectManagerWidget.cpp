@@ -53,6 +53,8 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
     // hold that no file keeps yet.
     appstate.project.clear();
     appstate.project.addWorkSource(this);
+    // The conversion project files of exports a killed viewer left are ours: cleared at start.
+    CloudExportJob::clearLeftovers(appstate.getUserHomeDirPath());
     m_cloudInspector = std::make_unique<CloudInspector>();
     m_rasterInspector = std::make_unique<RasterInspector>();
     m_wmsInspector = std::make_unique<WMSInspector>();
