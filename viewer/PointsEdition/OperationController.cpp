@@ -293,7 +293,7 @@ void OperationController::markPending(const QString& name)
         markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name), cacheTools::fileNumber(name)});
 }
 
-QStringList OperationController::refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore)
+QStringList OperationController::refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore, bool revert)
 {
     // A disk cache is marked before the first byte of its cubes changes: a program that dies
     // during the write or before the change is recorded leaves a cache that is rebuilt, never
@@ -307,9 +307,11 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations, Mark
             ++it;
             continue;
         }
-        // The edits already waiting, as the marker said before: what this one adds is counted
-        // once it is applied (markPending).
-        const int waiting = pendingPointsCount(it.key());
+        // The mark counts the edits waiting once this one is applied: the rewrite after it
+        // (markPending) may find the disk full, and a program ending then must not say the
+        // earlier count of edits its cache holds.
+        const int waiting =
+            pendingPointsCountWith(it.key(), revert ? it.value()->getRevert() : PointsOperationPtr(it.value()));
         if (!marksBefore.contains(it.key()))
             marksBefore.insert(it.key(), cacheTools::readEditMarker(base));
         try {
@@ -343,12 +345,12 @@ QString OperationController::editRefusal(const QString& fileName, const QString&
         .arg(fileName, QFileInfo(cacheBase).absolutePath(), why);
 }
 
-bool OperationController::markableWhole(const OperationMap& action, MarksBefore& marksBefore)
+bool OperationController::markableWhole(const OperationMap& action, MarksBefore& marksBefore, bool revert)
 {
     // An undo or redo is one step: a cloud whose cache cannot be marked refuses the whole of
     // it, and the step stays where it was, every other cloud's marker as it found it.
     OperationMap marked = action;
-    if (refuseUnmarkable(marked, marksBefore).isEmpty())
+    if (refuseUnmarkable(marked, marksBefore, revert).isEmpty())
         return true;
     restoreMarks(marksBefore, marked.keys());
     return false;
@@ -389,7 +391,7 @@ bool OperationController::redoOperation()
 bool OperationController::takeStep(QStack<OperationMap>& from, QStack<OperationMap>& to, bool revert)
 {
     MarksBefore marksBefore;
-    if (from.isEmpty() || !canPerformOperations() || !markableWhole(from.top(), marksBefore))
+    if (from.isEmpty() || !canPerformOperations() || !markableWhole(from.top(), marksBefore, revert))
         return false;
     const OperationMap action = from.pop();
     QList<SFailedWrite> failed;
@@ -501,6 +503,21 @@ int OperationController::pendingPointsCount(const QString& fileName) const
     for (const PointsOperationPtr& operation : sourceOperations.value(fileName))
         points += operation->getPointsCount();
     return points;
+}
+
+int OperationController::pendingPointsCountWith(const QString& fileName, const PointsOperationPtr& operation) const
+{
+    int points = 0;
+    bool merged = false;
+    for (const PointsOperationPtr& pending : sourceOperations.value(fileName)) {
+        if (!merged && pending->mergePossible(operation)) {
+            points += pending->getMerged(operation)->getPointsCount();
+            merged = true;
+        } else {
+            points += pending->getPointsCount();
+        }
+    }
+    return merged ? points : points + operation->getPointsCount();
 }
 
 void OperationController::sourceFileRemoved(const QString& fileName)

@@ -103,10 +103,14 @@ private:
     void updateCloudsAndModel(const OperationMap& operations);
     // Marks the disk cache of each operation's cloud as edited before its cubes change; the
     // operations of clouds whose marker cannot be written are taken out and refused with one
-    // message naming each cloud and the reason. Returns the clouds refused.
-    QStringList refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore);
+    // message naming each cloud and the reason (`revert`: they are to be undone). Returns the
+    // clouds refused.
+    QStringList refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore, bool revert = false);
     // An undo or redo: marked whole, or refused whole with every marker as it was.
-    bool markableWhole(const OperationMap& action, MarksBefore& marksBefore);
+    bool markableWhole(const OperationMap& action, MarksBefore& marksBefore, bool revert);
+    // The points of the file's pending edits once `operation` is among them, counted as
+    // pushSourceOperations will merge it.
+    int pendingPointsCountWith(const QString& fileName, const PointsOperationPtr& operation) const;
     void restoreMarks(const MarksBefore& marksBefore, const QStringList& names);
     // Undo (revert) or redo of the step on top of its history: refused whole when a cache
     // cannot be marked; taken in every cloud whose cache keeps it otherwise.

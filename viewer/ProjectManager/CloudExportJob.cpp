@@ -1,11 +1,22 @@
 #include "ProjectManager/CloudExportJob.h"
 
-#include <QTemporaryFile>
+#include "Common/LocalPath.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace {
 // Of a long standard error only the end is kept: the converter's last words name the
 // failure.
 constexpr qsizetype kKeptErrorBytes = 4000;
+
+// The name the work folders are made beside, and the project file's name inside one.
+constexpr const char* kProjectName = "CCproject.xml";
+
+std::string workFolderKey(const QString& directory)
+{
+    return LocalPath::toBytes(QDir(directory).filePath(QLatin1String(kProjectName))).toStdString();
+}
 } // namespace
 
 CloudExportJob::CloudExportJob(int cloudCount, QObject* parent)
@@ -55,24 +66,34 @@ void CloudExportJob::stop(int graceMs)
 
 bool CloudExportJob::writeProjectFile(const QString& directory, const QByteArray& xml, QString& error)
 {
-    m_projectFile = std::make_unique<QTemporaryFile>(directory + "/CCproject-XXXXXX.xml");
-    if (!m_projectFile->open()) {
-        error = m_projectFile->fileTemplate() + ": " + m_projectFile->errorString();
-        m_projectFile.reset();
-        return false;
+    m_projectFile.clear();
+    try {
+        m_folder = std::make_unique<SafeFileWriter::ScratchFolder>(workFolderKey(directory));
+        // A new file in a new private folder of ours, which nothing else reads or replaces
+        // (the folder is locked as its writer's: a writer of the file inside would wait for it).
+        const QString file = LocalPath::fromBytes(QByteArray::fromStdString(m_folder->path() + "/" + kProjectName));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(xml) == xml.size() && out.flush()) {
+            m_projectFile = file;
+            return true;
+        }
+        error = file + ": " + out.errorString();
+    } catch (const SafeFileWriter::Error& e) {
+        error = LocalPath::fromBytes(QByteArray::fromStdString(e.target())) + ": "
+            + QString::fromStdString(e.reason());
     }
-    if (m_projectFile->write(xml) != xml.size() || !m_projectFile->flush()) {
-        error = m_projectFile->fileName() + ": " + m_projectFile->errorString();
-        m_projectFile.reset();
-        return false;
-    }
-    m_projectFile->close(); // kept on disk until the job goes
-    return true;
+    m_folder.reset();
+    return false;
+}
+
+void CloudExportJob::clearLeftovers(const QString& directory)
+{
+    SafeFileWriter::removeLeftovers(workFolderKey(directory));
 }
 
 QString CloudExportJob::projectFile() const
 {
-    return m_projectFile ? m_projectFile->fileName() : QString();
+    return m_projectFile;
 }
 
 void CloudExportJob::start(const QString& program)

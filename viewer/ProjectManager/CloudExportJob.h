@@ -1,7 +1,10 @@
 #pragma once
 // One export handed to the converter program: its own conversion project file (kept until
 // the job goes, so that a second export never overwrites what the first one's process
-// still has to read) and its own process. The job reports once: finished with the exit
+// still has to read) and its own process. The project file lies in a work folder of the
+// one writer's (SafeFileWriter::ScratchFolder, ".CCproject.xml.tmp-" and six letters, marked
+// and locked as ours while the job lives) in the given folder: one a killed viewer left is
+// removed by the next export there or by clearLeftovers(), and nothing else is. The job reports once: finished with the exit
 // code, whether the program crashed and what it wrote on its standard error, or
 // failedToStart. stop() and the destructor end a process still running with SIGTERM, on
 // which the converter removes its temporary output, and remove the project file. GUI
@@ -12,7 +15,7 @@
 
 #include <memory>
 
-class QTemporaryFile;
+#include "fileio/SafeFileWriter.h"
 
 class CloudExportJob : public QObject {
     Q_OBJECT
@@ -20,9 +23,12 @@ public:
     explicit CloudExportJob(int cloudCount, QObject* parent = nullptr);
     ~CloudExportJob() override;
 
-    // Writes `xml` into a new project file "CCproject-<unique>.xml" in `directory`; false
-    // with a text naming the file and the reason.
+    // Writes `xml` into a new project file "CCproject.xml" in a work folder of its own in
+    // `directory`; false with a text naming the file and the reason.
     bool writeProjectFile(const QString& directory, const QByteArray& xml, QString& error);
+    // Removes the work folders of jobs of `directory` whose viewer was killed (no live job
+    // holds them). Never throws.
+    static void clearLeftovers(const QString& directory);
     QString projectFile() const;
     int cloudCount() const { return m_cloudCount; }
 
@@ -41,6 +47,7 @@ signals:
 private:
     int m_cloudCount;
     QByteArray m_errors;
-    std::unique_ptr<QTemporaryFile> m_projectFile;
+    std::unique_ptr<SafeFileWriter::ScratchFolder> m_folder;
+    QString m_projectFile;
     QProcess* m_process;
 };

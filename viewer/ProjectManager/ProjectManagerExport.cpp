@@ -129,14 +129,14 @@ void ProjectManagerWidget::convertClouds()
                                error)) {
         delete job;
         qCDebug(lcWindow) << "ProjectManagerWidget::convertClouds() can't create conversion project file:" << error;
-        warningBox(tr("Vexal Viewer"), tr("Cannot create Cindrel project file %1").arg(error));
+        failureNotice(tr("Cannot create Cindrel project file %1").arg(error));
         return;
     }
     const QString program = programPath("Cindrel");
     qCDebug(lcWindow) << "ProjectManagerWidget::convertClouds(): program:" << program;
     if (!isStartable(program)) {
         delete job;
-        warningBox(tr("Vexal Viewer"), tr("Cannot find Cindrel") + ": " + program);
+        failureNotice(tr("Cannot find Cindrel") + ": " + program);
         return;
     }
     m_exports << job;
@@ -158,13 +158,12 @@ void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, b
     // The panel's line is cut to its width: the whole reason goes to the message list and a box.
     if (crashed) {
         emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
-        m_services.notifier->showNotice(MessageKind::Error, tr("Vexal Viewer"),
-                                        tr("Conversion Problem:") + " " + tr("Cindrel crashed") + said);
+        failureNotice(tr("Conversion Problem:") + " " + tr("Cindrel crashed") + said);
     } else if (exitCode != 0) {
         const QString text =
             tr("Export of %1 file(s) failed: Cindrel ended with exit code %2").arg(count).arg(exitCode);
         emit pmMessage(text);
-        m_services.notifier->showNotice(MessageKind::Error, tr("Vexal Viewer"), text + said);
+        failureNotice(text + said);
     } else {
         emit pmMessage(tr("Export of %1 file(s) finished").arg(count));
     }
@@ -175,7 +174,10 @@ void ProjectManagerWidget::stopExports()
     const QList<CloudExportJob*> running = std::exchange(m_exports, {});
     for (CloudExportJob* job : running) {
         job->stop();
-        emit pmMessage(tr("Export of %1 file(s) stopped").arg(job->cloudCount()));
+        // Said where it can still be read when the window goes: what was asked for is not written.
+        const QString text = tr("Export of %1 file(s) stopped").arg(job->cloudCount());
+        emit pmMessage(text);
+        failureNotice(text + ": " + tr("its output was not written"), MessageKind::Warning);
         delete job;
     }
 }
@@ -186,7 +188,7 @@ void ProjectManagerWidget::onExportFailedToStart(CloudExportJob* job, const QStr
     const int count = job->cloudCount();
     job->deleteLater();
     emit pmMessage(tr("Export of %1 file(s) failed").arg(count));
-    m_services.notifier->showNotice(MessageKind::Error, tr("Vexal Viewer"), tr("Cannot start Cindrel") + ": " + error);
+    failureNotice(tr("Cannot start Cindrel") + ": " + error);
 }
 
 // ---- histograms ----
@@ -239,7 +241,7 @@ void ProjectManagerWidget::generateHistograms()
     const QString requestFile = appstate.getUserHomeDirPath() + "/Olvenmark" + QString::number(requestId) + ".xml";
     FileReplace::Output out(requestFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(doc.toByteArray(1)) < 0 || !out.commit()) {
-        warningBox(tr("Vexal Viewer"), tr("Cannot write the histogram request %1: %2").arg(requestFile, out.errorString()));
+        failureNotice(tr("Cannot write the histogram request %1: %2").arg(requestFile, out.errorString()));
         return;
     }
     qCDebug(lcWindow).noquote() << doc.toString(1);
@@ -251,7 +253,7 @@ void ProjectManagerWidget::startHistogramProgram(const QString& requestFile)
 {
     const QString program = programPath("Olvenmark");
     if (!isStartable(program)) {
-        warningBox(tr("Vexal Viewer"), tr("The histogram program is missing: %1").arg(program));
+        failureNotice(tr("The histogram program is missing: %1").arg(program));
         return;
     }
     if (histCreatorProcess) {
@@ -264,8 +266,7 @@ void ProjectManagerWidget::startHistogramProgram(const QString& requestFile)
     histCreatorProcess = process;
     connect(process, &QProcess::errorOccurred, this, [this, process, program](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            warningBox(tr("Vexal Viewer"),
-                       tr("Cannot start the histogram program %1: %2").arg(program, process->errorString()));
+            failureNotice(tr("Cannot start the histogram program %1: %2").arg(program, process->errorString()));
             process->deleteLater();
             pendingHistogramRequest.clear();
         }
@@ -274,9 +275,9 @@ void ProjectManagerWidget::startHistogramProgram(const QString& requestFile)
         process->deleteLater();
         histCreatorProcess = nullptr;
         if (status == QProcess::CrashExit)
-            warningBox(tr("Vexal Viewer"), tr("Conversion Problem:") + " " + tr("the histogram program crashed"));
+            failureNotice(tr("Conversion Problem:") + " " + tr("the histogram program crashed"));
         else if (exitCode != 0)
-            statusInfo(tr("The histogram program ended with exit code %1").arg(exitCode), mlError);
+            failureNotice(tr("The histogram program ended with exit code %1").arg(exitCode));
         const QString next = std::exchange(pendingHistogramRequest, QString());
         if (!next.isEmpty())
             startHistogramProgram(next);

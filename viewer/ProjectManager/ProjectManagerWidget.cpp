@@ -53,6 +53,8 @@ ProjectManagerWidget::ProjectManagerWidget(const ProjectPanelServices& services,
     // hold that no file keeps yet.
     appstate.project.clear();
     appstate.project.addWorkSource(this);
+    // The conversion project files of exports a killed viewer left are ours: cleared at start.
+    CloudExportJob::clearLeftovers(appstate.getUserHomeDirPath());
     m_cloudInspector = std::make_unique<CloudInspector>();
     m_rasterInspector = std::make_unique<RasterInspector>();
     m_wmsInspector = std::make_unique<WMSInspector>();
@@ -198,9 +200,9 @@ void ProjectManagerWidget::statusInfo(const QString& text, MessageLevel level)
     m_services.notifier->showStatus(text, level);
 }
 
-void ProjectManagerWidget::warningBox(const QString& text, const QString& informative)
+void ProjectManagerWidget::failureNotice(const QString& text, MessageKind kind)
 {
-    m_services.notifier->showMessage(MessageKind::Error, text, informative);
+    m_services.notifier->showNotice(kind, tr("Vexal Viewer"), text);
 }
 
 void ProjectManagerWidget::showEmptyPropertyInspector()

@@ -8,6 +8,7 @@
 // The window, views, dialogs and messages are reached through the services handed over at
 // construction. GUI thread only.
 #include "Common/BaseClass.h"
+#include "Common/INotifier.h"
 #include "Markers/IMarkerSink.h"
 #include "Markers/MarkerToolParts.h"
 #include "ProjectManager/IMarkerPanelWindow.h"
@@ -444,7 +445,9 @@ private:
     // The points of the cloud's classes that a view leaves out or no class list names, counted
     // off the GUI thread and said in one status line once counted.
     void sayUnshownClasses(const QString& filename);
-    void warningBox(const QString& text, const QString& informative);
+    // A failed or stopped operation of the panel (an export, a histogram request): in a box
+    // under the program's name and whole in the window's message list.
+    void failureNotice(const QString& text, MessageKind kind = MessageKind::Error);
     void saveEdition(const QModelIndexList& rows);
     void infoUnderProperties();
     // Removes every child of the group, as one range (no question).

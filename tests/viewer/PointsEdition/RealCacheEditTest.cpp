@@ -319,6 +319,65 @@ TEST_P(EndingEdit, TheNextStartSaysTheEditsItLostOnce)
 INSTANTIATE_TEST_SUITE_P(All, EndingEdit, ::testing::ValuesIn(kEndingRuns),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// The mark is rewritten after each edit, undo and redo with the new count; when that last
+// write fails (a disk full, a program killed just then), the mark written before the cubes
+// changed already counts the edits the cache then holds, and the next start says that count.
+TEST(EditMark, CountsTheEditsOfTheStepBeforeItsCubesChange)
+{
+    // Points 30 .. 89 of class 2 into class 9: 40 points beside the 20 edited first.
+    const auto more = [](EditStage& s) {
+        ClassPairs pairs;
+        for (int i = 30; i < 90; ++i)
+            if (i % 3 != 0)
+                pairs.insert(i, {2, 9});
+        return OperationMap{{s.las, PointsOperationPtr(new ClassOperation(s.las, {-1e9, -1e9, 1e9, 1e9}, pairs))}};
+    };
+    struct Step {
+        const char* what;
+        std::function<void(EditStage&)> step; // after 20 points edited
+        int points;
+    };
+    const Step steps[] = {
+        {"an edit beside the waiting one", [&](EditStage& s) { s.controller.executeOperations(more(s)); }, 60},
+        {"its undo", [&](EditStage& s) {
+             s.controller.executeOperations(more(s));
+             EditWriteSteps::reset();
+             s.controller.undoOperation();
+         }, 20},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The writes the step makes, its mark's rewrite the last of them.
+        int writes = 0;
+        {
+            EditStage stage;
+            ASSERT_NO_FATAL_FAILURE(stage.load(stage.clouds));
+            stage.controller.executeOperations(stage.action(6));
+            EditWriteSteps::reset();
+            step.step(stage);
+            writes = EditWriteSteps::count();
+            ASSERT_EQ(stage.mark()->points, step.points);
+        }
+        EditStage stage;
+        ASSERT_NO_FATAL_FAILURE(stage.load(stage.clouds));
+        stage.controller.executeOperations(stage.action(6));
+        EditWriteSteps::reset();
+        EditWriteSteps::failFrom(writes);
+        step.step(stage);
+        EditWriteSteps::reset();
+        ASSERT_TRUE(stage.mark());
+        EXPECT_EQ(stage.mark()->points, step.points);
+
+        stage.notifier.clear();
+        ListEntries nextStart;
+        ASSERT_NO_FATAL_FAILURE(stage.load(nextStart));
+        const QStringList said = stage.notifier.statusTexts().filter("The class edits of " + stage.las);
+        ASSERT_EQ(said.size(), 1) << stage.notifier.statusTexts().join("\n").toStdString();
+        EXPECT_TRUE(said.first().contains(QString("They changed the classes of %1 points.").arg(step.points)))
+            << said.first().toStdString();
+    }
+}
+
 TEST_F(RealCacheEdit, ACloudInMemoryIsSavedIntoTheFileAndItsDiskCache)
 {
     moveToMemory();

@@ -12,6 +12,7 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
+#include "ProjectManager/CloudExportJob.h"
 #include "viewer/Rasters/TestRasters.h"
 #include "Widgets/UserMessages.h"
 
@@ -26,6 +27,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +132,15 @@ protected:
         dialogs.destination = out;
         return out;
     }
+    // What the exports keep in the program's home: their work folders (the conversion
+    // project files), and anything of a look-alike name.
+    QStringList projectFilesInHome() const
+    {
+        QStringList names = QDir(appstate.userHomeDirPath)
+                                .entryList({".CCproject*", "CCproject*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
     bool waitForMessage(const QString& prefix)
     {
         return QTest::qWaitFor([&] { return !messages.filter(prefix).isEmpty(); }, 60000);
@@ -147,7 +161,7 @@ TEST_F(ExportFixture, ExportsEachCloudThroughTheConverterProgram)
     EXPECT_EQ(readA.pointCount(), 5000u);
     EXPECT_EQ(readB.pointCount(), 3000u);
     // The project file went with its process.
-    EXPECT_TRUE(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(projectFilesInHome().isEmpty()) << projectFilesInHome().join(", ").toStdString();
 }
 
 TEST_F(ExportFixture, TwoQuickExportsKeepTheirOwnProjectFilesAndCounts)
@@ -161,7 +175,7 @@ TEST_F(ExportFixture, TwoQuickExportsKeepTheirOwnProjectFilesAndCounts)
     dialogs.destination = scratch.filePath("second.las");
     select({a, b});
     panel->convertClouds();
-    EXPECT_EQ(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).size(), panel->exportsRunning());
+    EXPECT_EQ(projectFilesInHome().size(), panel->exportsRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->exportsRunning() == 0; }, 60000));
     EXPECT_TRUE(messages.contains("Export of 1 file(s) finished"));
     EXPECT_TRUE(messages.contains("Export of 2 file(s) finished"));
@@ -242,8 +256,78 @@ TEST_F(ExportFixture, StoppedExportsLeaveNoTemporaryBehind)
     panel->exitingPM();
     EXPECT_EQ(panel->exportsRunning(), 0);
     EXPECT_TRUE(messages.contains("Export of 1 file(s) stopped"));
+    // The panel's field goes with the window: the stop is a notice, in a box and the list.
+    const QString stopped = "Export of 1 file(s) stopped: its output was not written";
+    EXPECT_EQ(notifier.messageTexts().last(), "Vexal Viewer|" + stopped);
+    EXPECT_TRUE(notifier.hasStatus(stopped, mlWarning));
     EXPECT_TRUE(inOut().isEmpty()) << inOut().join(", ").toStdString();
-    EXPECT_TRUE(QDir(appstate.userHomeDirPath).entryList({"CCproject*"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(projectFilesInHome().isEmpty()) << projectFilesInHome().join(", ").toStdString();
+}
+
+// A viewer killed outright during an export leaves the export's work folder in its home. It is
+// ours by its exact name and mark: the next start and the next export clear it, and leave a
+// live export's folder and a user's look-alikes as they are.
+TEST_F(ExportFixture, AKilledViewersProjectFileIsClearedAtTheNextStartOrExportAndNothingElse)
+{
+    const QString home = appstate.userHomeDirPath;
+    const QByteArray xml = ProjectManagerWidget::conversionProjectXml({}, {"/d/a.las"}, "/out/a.las", 0, 0);
+    // SIGKILL once the project file is written: no cleanup of the job's runs.
+    const auto killedExport = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CloudExportJob job(1);
+            QString error;
+            if (job.writeProjectFile(home, xml, error))
+                ::kill(::getpid(), SIGKILL);
+            ::_exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    };
+    // A user's files and folders of like names, which no rule of ours takes.
+    QDir(home).mkpath(".CCproject.xml.tmp-Ab1cD2"); // the exact name, not marked
+    QFile user(home + "/.CCproject.xml.tmp-Ab1cD2/notes.txt");
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.close();
+    for (const QString& name : {QString("CCproject-x1Y2z3.xml"), QString(".CCproject.xml.tmp-backup"),
+                                QString("CCproject.xml")}) {
+        QFile f(home + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<root/>");
+    }
+    const QStringList users = projectFilesInHome();
+
+    struct Door {
+        const char* what;
+        std::function<void()> clear;
+    };
+    const std::vector<Door> doors{
+        {"the next start", [&] { panel = std::make_unique<ProjectManagerWidget>(services()); }},
+        {"the next export", [&] {
+             CloudExportJob next(1);
+             QString error;
+             ASSERT_TRUE(next.writeProjectFile(home, xml, error)) << error.toStdString();
+         }},
+    };
+    for (const Door& door : doors) {
+        SCOPED_TRACE(door.what);
+        CloudExportJob live(1); // a running export's folder stays
+        QString error;
+        ASSERT_TRUE(live.writeProjectFile(home, xml, error)) << error.toStdString();
+        killedExport();
+        ASSERT_EQ(projectFilesInHome().size(), users.size() + 2) << projectFilesInHome().join(", ").toStdString();
+        door.clear();
+        QStringList expected = users;
+        expected << QFileInfo(live.projectFile()).dir().dirName();
+        expected.sort();
+        EXPECT_EQ(projectFilesInHome(), expected) << projectFilesInHome().join(", ").toStdString();
+        QFile kept(live.projectFile());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), xml);
+    }
+    EXPECT_EQ(projectFilesInHome(), users) << "a job's folder goes with it: " << projectFilesInHome().join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(user.fileName()));
 }
 
 TEST_F(ExportFixture, NothingSelectedOrNoConverterIsToldAndNothingRuns)
@@ -258,6 +342,66 @@ TEST_F(ExportFixture, NothingSelectedOrNoConverterIsToldAndNothingRuns)
     panel->convertClouds();
     EXPECT_EQ(notifier.messageTexts().last(), "Vexal Viewer|Cannot find Cindrel: " + scratch.filePath("nowhere") + "/Cindrel");
     EXPECT_EQ(panel->exportsRunning(), 0);
+}
+
+// A program of the panel that is missing, cannot be started or fails is told whole: in a box
+// and, as the same text, in the message list (never only in the panel's cut field).
+TEST_F(ExportFixture, AProgramThatCannotRunIsToldInABoxAndWholeInTheMessageList)
+{
+    velkorEntry* a = addSurvey("a.las", 100);
+    const QString bin = scratch.filePath("bin");
+    QDir().mkpath(bin);
+    appstate.setApplicationDirPath(bin);
+    const auto program = [&](const QString& name, const QByteArray& content) {
+        QFile f(bin + "/" + name);
+        f.remove();
+        if (content.isNull())
+            return;
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    };
+    const QByteArray notAProgram("\x7f" "ELF not a program", 20);
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray content; // null: no such program
+        std::function<void()> run;
+        QString said;       // how the notice begins
+    };
+    const auto exportA = [&] {
+        select({a});
+        dialogs.destination = scratch.filePath("x.las");
+        panel->convertClouds();
+    };
+    const auto histogramOfA = [&] {
+        select({a});
+        panel->generateHistograms();
+    };
+    const std::vector<Case> cases{
+        {"no converter", "Cindrel", {}, exportA, "Cannot find Cindrel: " + bin + "/Cindrel"},
+        {"a converter that cannot start", "Cindrel", notAProgram, exportA, "Cannot start Cindrel: "},
+        {"no histogram program", "Olvenmark", {}, histogramOfA, "The histogram program is missing: " + bin + "/Olvenmark"},
+        {"a histogram program that cannot start", "Olvenmark", notAProgram, histogramOfA,
+         "Cannot start the histogram program " + bin + "/Olvenmark: "},
+        {"a histogram program that fails", "Olvenmark", "#!/bin/sh\nexit 2\n", histogramOfA,
+         "The histogram program ended with exit code 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notifier.clear();
+        program(c.name, c.content);
+        c.run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.messages.isEmpty(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->exportsRunning() == 0; }, 30000));
+        ASSERT_EQ(notifier.messages.size(), 1) << notifier.messageTexts().join("\n").toStdString();
+        const RecordingNotifier::Message box = notifier.messages.first();
+        EXPECT_EQ(box.kind, MessageKind::Error);
+        EXPECT_EQ(box.title, "Vexal Viewer");
+        EXPECT_TRUE(box.text.startsWith(c.said)) << box.text.toStdString();
+        EXPECT_TRUE(notifier.hasStatus(box.text, mlError)) << notifier.statusTexts().join("\n").toStdString();
+    }
 }
 
 TEST_F(ExportFixture, OutputGetsTheChosenFilterSuffixUnlessItHasIt)
