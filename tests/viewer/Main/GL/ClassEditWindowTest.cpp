@@ -813,9 +813,14 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
                 ADD_FAILURE() << "the killed save's copy is left at the start: " << copy.fileName().toStdString() << ", "
                               << copy.size() << " bytes, written " << copy.lastModified().toMSecsSinceEpoch() - killed
                               << " ms after the kill";
+            // The marker counts the step before its cubes change: a viewer killed before it said
+            // its count is named by the marker's.
             if (pending && mark->points) {
-                ASSERT_FALSE(editedPoints.isEmpty());
-                EXPECT_TRUE(lostSaid(again).value(0).contains("They changed the classes of " + editedPoints + " points."))
+                if (!editedPoints.isEmpty()) {
+                    EXPECT_EQ(editedPoints, QString::number(*mark->points));
+                }
+                EXPECT_TRUE(lostSaid(again).value(0).contains("They changed the classes of "
+                                                              + QString::number(*mark->points) + " points."))
                     << history;
             }
             again.window->getProjectMngr()->clearTree();
