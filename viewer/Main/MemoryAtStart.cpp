@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <thread>
+
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -26,11 +31,24 @@ QString megabytes(std::uint64_t bytes)
 
 namespace MemoryAtStart {
 
+int softwareDrawingThreads(std::uint64_t bytes, int cores)
+{
+    return int(std::clamp<std::uint64_t>(bytes >> 28, 1, std::uint64_t(std::max(cores, 1))));
+}
+
 void fitToLimit() noexcept
 {
     std::uint64_t bytes = 0;
-    if (limit(bytes))
-        ::mallopt(M_ARENA_MAX, 2);
+    if (!limit(bytes))
+        return;
+    ::mallopt(M_ARENA_MAX, 2);
+    if (!std::getenv("LP_NUM_THREADS")) {
+        const int threads = softwareDrawingThreads(bytes, int(std::thread::hardware_concurrency()));
+        char text[16];
+        const auto end = std::to_chars(text, text + sizeof text - 1, threads).ptr;
+        *end = '\0';
+        ::setenv("LP_NUM_THREADS", text, 0);
+    }
 }
 
 QString shortage()
@@ -43,6 +61,12 @@ QString shortage()
                                        "%1 MB of memory (ulimit -v), and it needs at least %2 MB. Raise the limit, "
                                        "or start it where more memory is allowed.")
         .arg(megabytes(bytes), megabytes(kLeastBytes));
+}
+
+std::uint64_t viewBufferBytes()
+{
+    std::uint64_t bytes = 0;
+    return limit(bytes) ? std::max<std::uint64_t>(bytes / 32, 1) : 0;
 }
 
 QString outOfMemoryText()

@@ -147,6 +147,8 @@ int main(int argc, char* argv[])
     Startup::writeDiagnostics();
     Startup::useSystemProxy();
 
+    // The views' back buffers fit the memory this session allows.
+    OpenGLWidget::setBackBufferMemory(MemoryAtStart::viewBufferBytes());
     MainWindowSetup setup;
     setup.dialogs = &dialogs;
     setup.pictureOnly = unattended;

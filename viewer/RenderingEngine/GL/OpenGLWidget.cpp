@@ -131,9 +131,30 @@ void OpenGLWidget::releaseGL()
     m_ready = false;
 }
 
-int OpenGLWidget::chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge)
+namespace {
+
+quint64 g_backBufferMemory = 0; // GUI thread; 0: no bound
+
+// What each of a view's back buffers may take: a stereo view holds one for each eye.
+quint64 backBufferMemoryEach(bool stereo)
 {
-    int size = std::max(BACK_BUFFER_SIZE, frameEdge);
+    return stereo ? g_backBufferMemory / 2 : g_backBufferMemory;
+}
+
+} // namespace
+
+void OpenGLWidget::setBackBufferMemory(quint64 bytes)
+{
+    g_backBufferMemory = bytes;
+}
+
+int OpenGLWidget::chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge, quint64 memoryBytes)
+{
+    constexpr quint64 kBytesPerPixel = 8; // RGBA8 colour and a 24-bit depth kept in 32 bits
+    int edge = BACK_BUFFER_SIZE;
+    while (memoryBytes > 0 && edge > 256 && quint64(edge) * quint64(edge) * kBytesPerPixel > memoryBytes)
+        edge /= 2;
+    int size = std::max(edge, frameEdge);
     for (int limit : {maxTextureSize, maxRenderbufferSize})
         if (limit > 0)
             size = std::min(size, limit);
@@ -211,9 +232,10 @@ void OpenGLWidget::initializeGL()
 bool OpenGLWidget::createBackBuffers()
 {
     const QSize frame = deviceSize();
+    const quint64 memory = backBufferMemoryEach(stereoMode != NONE);
     m_backBufferSize =
-        chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize, std::max(frame.width(), frame.height()));
-    if (m_backBufferSize < std::max({BACK_BUFFER_SIZE, frame.width(), frame.height()}))
+        chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize, std::max(frame.width(), frame.height()), memory);
+    if (m_backBufferSize < std::max({chooseBackBufferSize(0, 0, 0, memory), frame.width(), frame.height()}))
         qWarning() << "OpenGLWidget::createBackBuffers - the card offers textures of" << m_maxTextureSize
                    << "and renderbuffers of" << m_maxRenderbufferSize << "pixels: back buffers of"
                    << m_backBufferSize << "for a frame of" << frame.width() << "x" << frame.height();
@@ -234,7 +256,7 @@ bool OpenGLWidget::createBackBuffers()
     if (complete)
         qCDebug(lcRender) << "FBO complete!";
     // The edge the driver completed is its limit from now on: later resizes do not retry.
-    if (complete && m_backBufferSize < chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize))
+    if (complete && m_backBufferSize < chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize, 0, memory))
         m_maxRenderbufferSize = m_backBufferSize;
     fbos.both = fbos.left;
     f->glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer());
@@ -263,8 +285,9 @@ void OpenGLWidget::resizeGL(int, int)
     // Qt hands the size in device-independent pixels; OpenGL and the renderer count device
     // pixels. A frame longer than the back buffer gets larger buffers where the card allows.
     const QSize frame = deviceSize();
+    const quint64 memory = backBufferMemoryEach(stereoMode != NONE);
     if (m_ready && chooseBackBufferSize(m_maxTextureSize, m_maxRenderbufferSize,
-                                       std::max(frame.width(), frame.height())) > m_backBufferSize)
+                                       std::max(frame.width(), frame.height()), memory) > m_backBufferSize)
         m_ready = createBackBuffers();
     if (m_renderer)
         m_renderer->resize(frame.width(), frame.height());

@@ -138,8 +138,16 @@ public:
     void readPixels(QImage& image) override;
 
     // The edge of the back buffer: 4096, or the longer side of the frame when it is longer,
-    // within what the card allows.
-    static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge = 0);
+    // within what the card allows. `memoryBytes` (0: no bound) is what one view's back
+    // buffers may take of the memory the program is allowed (colour and depth, 8 bytes a
+    // pixel): the 4096 is halved until they fit, never below the frame's own edge.
+    static int chooseBackBufferSize(int maxTextureSize, int maxRenderbufferSize, int frameEdge = 0,
+                                    quint64 memoryBytes = 0);
+    // The bound above for every view made from now on; set at start-up, before any view
+    // (GUI thread). A software driver keeps the buffers in the program's own memory, where
+    // four views of 4096 would take half of a 1 GiB limit and leave the driver no room to
+    // compile its drawing code.
+    static void setBackBufferMemory(quint64 bytes);
 
     // The planes the clipped-points program applies (its uniform array): as many as the card's
     // vertex uniforms hold beside the program's other uniforms, at least what every OpenGL

@@ -1024,3 +1024,39 @@ TEST(ViewerProgram, ASurveyShortOfMemoryIsSaidAsMemoryInTheUsersWords)
     }
     EXPECT_GT(saidShort, 0) << "no limit was short of memory for the survey: the test shows nothing";
 }
+
+// A survey already cached, opened with the memory a session allows at 1 GiB (the limit set
+// in the child): its points are drawn at once, as the window starts, and the software
+// driver compiles its drawing code then. The views' back buffers of 4096 pixels and a
+// drawing thread per core for each view took so much of the allowed address space that the
+// driver's compiler found none, and the run ended in SIGSEGV or an abort ("LLVM ERROR:
+// Unable to allocate section memory") three times in four. Each run under the limit is
+// drawn and ends with exit code 0.
+TEST(ViewerProgram, ACachedSurveyIsDrawnUnderAMemoryLimitOf1GiB)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString las = dir.filePath("survey.las");
+    writeSampleSurvey(QFile::encodeName(las).toStdString(), generatedSurveyOptions(200000));
+    const QString home = dir.filePath("home");
+    const ViewerRun caching = runViewer(home, {"--screenshot", dir.filePath("caching.png"), las}, 180000);
+    ASSERT_TRUE(caching.finished) << caching.report();
+    ASSERT_EQ(caching.exitCode, 0) << "the survey is cached without a limit" << caching.report();
+
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const QString picture = dir.filePath(QStringLiteral("window%1.png").arg(run));
+        const ViewerRun limited =
+            runViewer(home, {"--screenshot", picture, las}, 180000, {}, withMemoryLimit(1024));
+        ASSERT_TRUE(limited.finished) << limited.report();
+        ASSERT_EQ(limited.status, QProcess::NormalExit) << limited.report();
+        EXPECT_EQ(limited.exitCode, 0) << limited.report();
+        EXPECT_FALSE(limited.err.contains("LLVM ERROR")) << limited.report();
+        const QImage window(picture);
+        ASSERT_FALSE(window.isNull()) << limited.report();
+        const QRect view = viewInPicture(limited, 1);
+        ASSERT_FALSE(view.isEmpty()) << limited.report();
+        EXPECT_GT(surveyPixels(window, view), view.width() * view.height() / 40) << limited.report();
+    }
+}

@@ -465,6 +465,25 @@ TEST(OpenGLWidgetLimits, BackBufferEdgeIsTheSmallestTheCardAllows)
     EXPECT_EQ(OpenGLWidget::chooseBackBufferSize(0, 0), 4096) << "unknown limits";
 }
 
+// Under a memory limit a view's back buffers (8 bytes a pixel) are halved until they fit
+// their share, never below the frame's edge nor above what the card allows.
+TEST(OpenGLWidgetLimits, BackBufferEdgeFitsTheMemoryAllowedButNeverCutsTheFrame)
+{
+    struct Case {
+        quint64 memory;
+        int frameEdge;
+        int card;
+        int edge;
+    };
+    constexpr quint64 MiB = 1 << 20;
+    for (const Case& c : {Case{0, 0, 16384, 4096}, Case{128 * MiB, 0, 16384, 4096}, Case{128 * MiB - 1, 0, 16384, 2048},
+                          Case{32 * MiB, 923, 16384, 2048}, Case{64 * MiB, 0, 16384, 2048}, Case{1, 0, 16384, 256},
+                          Case{1, 1280, 16384, 1280}, Case{32 * MiB, 3000, 16384, 3000}, Case{32 * MiB, 0, 1024, 1024}}) {
+        SCOPED_TRACE(testing::Message() << c.memory << " bytes, frame " << c.frameEdge << ", card " << c.card);
+        EXPECT_EQ(OpenGLWidget::chooseBackBufferSize(c.card, c.card, c.frameEdge, c.memory), c.edge);
+    }
+}
+
 TEST(GLVertexShaderUniforms, EverythingTheShaderReadsIsUploaded)
 {
     PointCloudVertexShaderData d;
