@@ -307,7 +307,6 @@ public:
     // Closes the photo and video windows.
     void closeMissionWindows() override;
     void setTrajectoryControlsEnabled(bool enabled) override { trajectoryControlsSetEnabled(enabled); }
-    bool hasUncommittedEdits(const QString& fileName) override { return editor->hasUncommittedEdits(fileName); }
     void discardEdits(const QString& fileName) override { editor->discardEdits(fileName); }
     void saveEdits(const QString& fileName) override { editor->saveEdits(fileName); }
     int viewCount() const override;

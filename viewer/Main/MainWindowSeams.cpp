@@ -217,10 +217,8 @@ int MainWindow::cacheEditsLost(const QString& fileName)
     int points = 0;
     if (editor) {
         points = editor->uncommittedEditPoints(fileName);
-        editor->discardEdits(fileName);
+        editor->discardEdits(fileName); // the editor ends the row's Edited state itself
     }
-    if (projectMngr)
-        projectMngr->setCloudChanged(fileName, false);
     return points;
 }
 

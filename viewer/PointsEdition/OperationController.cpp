@@ -532,6 +532,12 @@ void OperationController::sourceFileRemoved(const QString& fileName)
         if (!base.isEmpty() && cacheTools::hasEditMarker(base))
             markEditFile(name, {cacheTools::SEditMark::State::LetGo, std::nullopt});
     }
+    // The project's rows of these files hold no edits from now on: they are told here, as at
+    // every other change of what is pending, so that the project's account and this list
+    // never differ.
+    for (const QString& name : sourceOperations.keys())
+        if ((fileName.isEmpty() || name == fileName) && sourceFileHasUncommitedChanges(name))
+            host.setCloudChanged(name, false);
     if (fileName.isEmpty()) {
         sourceOperations.clear();
         previousOperations.clear();

@@ -49,7 +49,8 @@ public:
     // cache keeps its marker (it is rebuilt on the next load) and a warning says so.
     bool updateSourceFile(const QString& fileName);
     // Forgets the file's pending change and its part of both histories (empty name: all); an
-    // action left without operations leaves its history. Markers stay: an edited cache that
+    // action left without operations leaves its history; the host hears that each file that
+    // held a change holds none now. Markers stay: an edited cache that
     // was not saved is rebuilt from its source; each now says its edits were let go, so the
     // next load builds it again without a word.
     void sourceFileRemoved(const QString& fileName);

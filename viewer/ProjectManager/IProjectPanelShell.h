@@ -29,9 +29,9 @@ public:
     virtual void closeMissionWindows() = 0;
     virtual void setTrajectoryControlsEnabled(bool enabled) = 0;
 
-    // The class editor: edits of that source file not yet written (an empty name: of any
-    // file), dropping them when the file leaves the project, and writing them to the file.
-    virtual bool hasUncommittedEdits(const QString& fileName) = 0;
+    // The class editor: dropping a source file's edits not yet written when its row leaves
+    // the project, and writing them to the file. Which files hold edits is the project
+    // model's Edited rows, which the editor keeps in step.
     virtual void discardEdits(const QString& fileName) = 0;
     virtual void saveEdits(const QString& fileName) = 0;
     // The views as the raster and WMS inspectors see them: how many there are (ids 1 to

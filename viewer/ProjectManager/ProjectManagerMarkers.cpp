@@ -140,13 +140,7 @@ UnsavedWork ProjectManagerWidget::unsavedWork(DiscardingAction action, const QSt
 
 void ProjectManagerWidget::addUnsavedWork(UnsavedWork& work) const
 {
-    for (const ListEntries* list : {&appstate.LASfiles, &appstate.srvDownloads})
-        for (int i = 0; i < list->count(); ++i)
-            if (const QString cloud = list->GetNameAt(i); m_services.shell->hasUncommittedEdits(cloud))
-                work.editedClouds << cloud;
-    // Edits of a file the project no longer lists are still edits: said without a name.
-    if (work.editedClouds.isEmpty() && m_services.shell->hasUncommittedEdits(QString()))
-        work.editedClouds << QString();
+    // The clouds' class edits are the project's rows' own (ProjectModel): none are said here.
     const velkorMarkers* markers = m_model->marker;
     work.changedMarkerFiles << markers->filesWithEditsNotKept();
     work.ownMarkersChanged = work.ownMarkersChanged || markers->ownMarkersChangedNotKept();

@@ -116,11 +116,28 @@ void ProjectManagerWidget::cloudRowsLeaving(const QModelIndex& group, int first,
     if (parent == m_model->lasEntries || parent == m_model->dwnEntries) {
         velkorEntries* group = parent == m_model->lasEntries ? m_model->lasEntries : m_model->dwnEntries;
         const ProjectRowKind kind = group == m_model->lasEntries ? ProjectRowKind::Cloud : ProjectRowKind::Download;
+        const ProjectRowKind other = kind == ProjectRowKind::Cloud ? ProjectRowKind::Download : ProjectRowKind::Cloud;
         QStringList keys;
         for (int row = first; row <= last; ++row)
             if (velkorEntry* entry = group->child(row))
                 keys << entry->data(velkorEntry::pureNameCol).toString();
+        // Its class edits leave with the row, by whichever way it goes (the door that took it
+        // asked), unless the file is still listed as the other kind: the editor never holds
+        // edits of a file the project does not list.
+        bool downloadRuns = false;
+        for (const QString& key : std::as_const(keys)) {
+            if (appstate.project.isEdited(kind, key) && !appstate.project.row(other, key))
+                m_services.shell->discardEdits(key);
+            if (kind == ProjectRowKind::Download)
+                if (const std::optional<SProjectRow> row = appstate.project.row(kind, key))
+                    downloadRuns = downloadRuns || row->waits.downloading;
+        }
         appstate.project.removeRows(kind, keys);
+        // The download running stops with its own row, and with no other.
+        if (downloadRuns) {
+            emit abortServerDownload();
+            setDownloadInProgress(false); // the abort ends the download; "Download" is free again
+        }
     }
     if (parent == m_model->lasEntries && m_model->lasEntries->childCount() == last - first + 1)
         isFirstLas = true;
@@ -172,28 +189,23 @@ void ProjectManagerWidget::removeSelectedItems()
     // changes, a cloud's or download's class edits, a WMS source's changes) is asked once for
     // all of them: No keeps every row of the selection.
     QVector<SDiscardPart> parts = markerDiscardParts(rows, true);
-    QStringList edited;
     for (const QModelIndex& index : rows) {
         node* item = m_model->getItem(index);
         const Group parent = parentGroupOf(item);
         if (parent == Group::Clouds || parent == Group::Downloads) {
             const QString fileName = item->data(velkorEntry::pureNameCol).toString();
-            if (m_services.shell->hasUncommittedEdits(fileName)) {
-                edited << fileName;
+            if (appstate.project.isEdited(parent == Group::Clouds ? ProjectRowKind::Cloud : ProjectRowKind::Download,
+                                          fileName))
                 parts << SDiscardPart{DiscardingAction::RemoveCloud, fileName};
-            }
         } else if (parent == Group::Wms) {
             parts << SDiscardPart{DiscardingAction::RemoveWmsSource, appstate.WMSsources.GetNameAt(item->childNumber())};
         }
     }
     if (!appstate.project.mayDiscard(parts))
-        return;
-    for (const QString& fileName : std::as_const(edited))
-        m_services.shell->discardEdits(fileName);
+        return; // said Yes: the edits go with their rows (cloudRowsLeaving)
 
     // From the last to the first, so that the rows not yet visited keep their indexes.
     bool missionRemoved = false;
-    bool downloadAborted = false;
     // The clouds' rows go together once their conversions are stopped, one range at a time.
     QList<int> cloudRows;
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
@@ -214,10 +226,6 @@ void ProjectManagerWidget::removeSelectedItems()
             stopConversion(item->data(velkorEntry::pureNameCol).toString());
             cloudRows << index.row();
             continue;
-        }
-        if (parent == Group::Downloads && !std::exchange(downloadAborted, true)) {
-            emit abortServerDownload();
-            setDownloadInProgress(false); // the abort ends the download; "Download" is free again
         }
         if (parent == Group::Rasters)
             emit deletedIMG(item->data(velkorEntry::pureNameCol).toString());
@@ -379,13 +387,7 @@ void ProjectManagerWidget::removeLAS_All()
     // Every conversion is stopped and waited for before the first entry goes.
     if (m_services.conversions)
         m_services.conversions->stopConversion("all");
-    node* group = m_model->lasEntries;
-    for (int i = group->childCount() - 1; i >= 0; --i) {
-        const QString name = group->child(i)->data(velkorEntry::pureNameCol).toString();
-        if (m_services.shell->hasUncommittedEdits(name))
-            m_services.shell->discardEdits(name);
-    }
-    removeAllChildren(Group::Clouds);
+    removeAllChildren(Group::Clouds); // the edits go with their rows
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
     emit deletedLas("all");
 }
@@ -416,19 +418,16 @@ void ProjectManagerWidget::removeServerDownloads_All()
     // removal is only confirmed.
     QVector<SDiscardPart> parts;
     for (int i = 0; i < appstate.srvDownloads.count(); ++i)
-        if (const QString name = appstate.srvDownloads.GetNameAt(i); m_services.shell->hasUncommittedEdits(name))
+        if (const QString name = appstate.srvDownloads.GetNameAt(i);
+            appstate.project.isEdited(ProjectRowKind::Download, name))
             parts << SDiscardPart{DiscardingAction::RemoveCloud, name};
     const bool yes = !parts.isEmpty()
         ? appstate.project.mayDiscard(parts)
         : m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?"));
     if (!yes)
         return;
-    for (const SDiscardPart& part : std::as_const(parts))
-        m_services.shell->discardEdits(part.name);
-    removeAllChildren(Group::Downloads);
+    removeAllChildren(Group::Downloads); // the edits, and the download running, go with their rows
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
-    emit abortServerDownload();
-    setDownloadInProgress(false);
 }
 
 void ProjectManagerWidget::removeVexalServerConnections_All()
@@ -449,6 +448,8 @@ void ProjectManagerWidget::deleteCloud(const QString& cloudName)
     for (int i = 0; i < group->childCount(); ++i) {
         if (group->child(i)->data(velkorEntry::pureNameCol).toString() != cloudName)
             continue;
+        if (!appstate.project.mayDiscard(DiscardingAction::RemoveCloud, cloudName))
+            return;
         removeCloudRow(m_model->index(i, node::visCol, group));
         return;
     }
@@ -456,6 +457,15 @@ void ProjectManagerWidget::deleteCloud(const QString& cloudName)
 
 void ProjectManagerWidget::removeSelectedClouds(QModelIndexList& list)
 {
+    // The edited ones ask the one question (the edits go with their rows); the others, nothing.
+    QVector<SDiscardPart> parts;
+    for (const QModelIndex& index : std::as_const(list))
+        if (node* n = m_model->getItem(index); parentGroupOf(n) == Group::Clouds)
+            if (const QString name = n->data(velkorEntry::pureNameCol).toString();
+                appstate.project.isEdited(ProjectRowKind::Cloud, name))
+                parts << SDiscardPart{DiscardingAction::RemoveCloud, name};
+    if (!appstate.project.mayDiscard(parts))
+        return;
     QList<int> rows;
     for (const QModelIndex& index : std::as_const(list)) {
         node* n = m_model->getItem(index);

@@ -324,6 +324,7 @@ void ProjectManagerWidget::addDownload(QString fileName)
             statusInfo(why, mlError);
         }
     }
+    appstate.project.downloadEnded();
     setDownloadInProgress(false);
 }
 

@@ -44,7 +44,11 @@ bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectR
     if (i < 0)
         return false;
     SProjectRow& row = m_rows[i].row;
-    row.state = state;
+    // A cloud's class edits end only through setEdited: read again (shown once more), the
+    // row still holds them.
+    const bool classEdits = kind == ProjectRowKind::Cloud || kind == ProjectRowKind::Download;
+    if (!(classEdits && state == ProjectRowState::Read && row.state == ProjectRowState::Edited))
+        row.state = state;
     row.reason = reason;
     if (state == ProjectRowState::Missing || state == ProjectRowState::Failed) {
         // The first framing waits no more for it; read later, it is framed as any cloud.
@@ -72,6 +76,12 @@ bool ProjectModel::setBox(ProjectRowKind kind, const QString& key, const SDouble
         return false;
     m_rows[i].row.box = box;
     return true;
+}
+
+bool ProjectModel::isEdited(ProjectRowKind kind, const QString& key) const
+{
+    const int i = indexOf(kind, key);
+    return i >= 0 && m_rows[i].row.state == ProjectRowState::Edited;
 }
 
 bool ProjectModel::isRead(ProjectRowKind kind, const QString& key) const
@@ -235,6 +245,15 @@ QList<SDoubleBBox> ProjectModel::connectionOpened(const QString& name)
 
 QString ProjectModel::downloadStarted(const QString& key)
 {
+    downloadEnded(); // one download runs at a time
+    const QString replaced = takeDownloadRow(key);
+    if (const int i = indexOf(ProjectRowKind::Download, key); i >= 0)
+        m_rows[i].row.waits.downloading = true;
+    return replaced;
+}
+
+QString ProjectModel::takeDownloadRow(const QString& key)
+{
     if (indexOf(ProjectRowKind::Download, key) >= 0) {
         setRowState(ProjectRowKind::Download, key, ProjectRowState::Waiting);
         return QString();
@@ -255,6 +274,13 @@ QString ProjectModel::downloadStarted(const QString& key)
     if (box)
         setBox(ProjectRowKind::Download, key, *box);
     return replaced;
+}
+
+void ProjectModel::downloadEnded()
+{
+    for (Row& r : m_rows)
+        if (r.row.kind == ProjectRowKind::Download)
+            r.row.waits.downloading = false;
 }
 
 QStringList ProjectModel::awaitedConnections() const
@@ -287,11 +313,15 @@ UnsavedWork ProjectModel::heldWork() const
     UnsavedWork held;
     for (const IUnsavedWorkSource* source : m_sources)
         source->addUnsavedWork(held);
-    // The rows whose data the project file itself holds say their own changes.
+    // The rows say their own changes: a cloud's or download's class edits (its row is the one
+    // account of them, whatever the editor holds), a WMS source's or the sheet's changes.
     for (const Row& r : m_rows) {
         if (r.row.state != ProjectRowState::Edited)
             continue;
-        if (r.row.kind == ProjectRowKind::WmsSource)
+        if (r.row.kind == ProjectRowKind::Cloud || r.row.kind == ProjectRowKind::Download) {
+            if (!held.editedClouds.contains(r.row.key))
+                held.editedClouds << r.row.key;
+        } else if (r.row.kind == ProjectRowKind::WmsSource)
             held.changedWmsSources << r.row.key;
         else if (r.row.kind == ProjectRowKind::Sheet)
             held.sheetItemsChanged = true;

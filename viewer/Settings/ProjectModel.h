@@ -5,9 +5,10 @@
 // the one door every removal or replacement goes through. A row the project lists stays until
 // the user removes it (or the project is cleared or replaced): a file not there today keeps
 // its row, and the project file is written with it. The rows whose data the project file
-// itself holds (WMS sources, the sheet) are Edited while they hold a change no file keeps; the
-// other parts that hold unsaved work (the panel's clouds and markers, the class table) report
-// it through IUnsavedWorkSource; the window answers the one question through IDiscardAsker.
+// itself holds (WMS sources, the sheet) and the clouds and downloads holding class edits are
+// Edited while they hold a change no file keeps; the other parts that hold unsaved work (the
+// panel's markers and exports, the class table) report it through IUnsavedWorkSource; the
+// window answers the one question through IDiscardAsker.
 // GUI thread only.
 #include "Common/GeometryStructs.h"
 #include "Common/UnsavedWork.h"
@@ -41,6 +42,7 @@ struct SRowWaits {
     bool framesAgain = false; // the views' first framing frames again once it is read
     bool keepsCamera = false; // of a project with cameras: keeps the camera once read, frames nothing
     bool boxAsked = false;    // a project's download not there: its box was asked of its server again
+    bool downloading = false; // a download's: the one download running is of this row
 };
 
 struct SProjectRow {
@@ -103,8 +105,11 @@ public:
     bool setBox(ProjectRowKind kind, const QString& key, const SDoubleBBox& box);
     // Read, or read and edited: its data is in the project.
     bool isRead(ProjectRowKind kind, const QString& key) const;
-    // Class edits no file keeps yet (`edited`) make a read row Edited, and their end Read again.
+    // Class edits no file keeps yet (`edited`) make a read row Edited, and their end Read again:
+    // a cloud's or download's Edited row is the one account of its class edits (read again, it
+    // stays Edited).
     void setEdited(ProjectRowKind kind, const QString& key, bool edited);
+    bool isEdited(ProjectRowKind kind, const QString& key) const;
     // The user removed the row (or it left the panel by any way): it, and what waits on it, go.
     void removeRow(ProjectRowKind kind, const QString& key);
     // The rows of those keys leave together, in one pass however many they are (a removed
@@ -143,8 +148,11 @@ public:
     // A server download of that name started: it is listed waiting. It takes the row of the
     // first project download not there whose box its server was asked for again, and that
     // row's box; returns that row's key (which the caller's tree row still shows), or empty
-    // when it takes none.
+    // when it takes none. The one download running is this row's from now on: its removal,
+    // and no other row's, stops it.
     QString downloadStarted(const QString& key);
+    // The download running ended (its data came): no row's download runs.
+    void downloadEnded();
     // The connections still awaited, and the boxes waiting for them.
     QStringList awaitedConnections() const;
     QList<SDoubleBBox> awaitedBoxes() const;
@@ -174,6 +182,9 @@ public:
 
 private:
     int indexOf(ProjectRowKind kind, const QString& key) const;
+    // downloadStarted's row: the listed one, or the one of the key listed anew (taking the row
+    // of a project download not there); returns the key of the row taken, or empty.
+    QString takeDownloadRow(const QString& key);
     // The work every part holds that no file keeps yet, and what `action` takes of it.
     UnsavedWork heldWork() const;
     static UnsavedWork shareOf(DiscardingAction action, const QString& name, const UnsavedWork& held);

@@ -248,8 +248,8 @@ TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
     w.loadConfig();
     ASSERT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(stage.dialogs.questions.first(),
-              "Confirmation|Point clouds has been modified: their class edits are not saved to the files.\nDo you "
-              "want to open the project without update?|No");
+              "Confirmation|Point clouds has been modified: the class edits of /survey/edited.las are not saved "
+              "to the file.\nDo you want to open the project without update?|No");
     EXPECT_TRUE(edits.edited);
     EXPECT_EQ(appstate.config_file, before);
     EXPECT_TRUE(stage.dialogs.messages.isEmpty());
@@ -268,8 +268,8 @@ TEST(MainWindowProject, LoadingAsksBeforeUnsavedClassEditsGo)
     drop(w, {QUrl::fromLocalFile(project)});
     ASSERT_EQ(stage.dialogs.questions.size(), 1);
     EXPECT_EQ(stage.dialogs.questions.at(0),
-              "Vexal Viewer|Point clouds has been modified: their class edits are not saved to the files.\nDo you "
-              "want to open the project without update?|No");
+              "Vexal Viewer|Point clouds has been modified: the class edits of /survey/edited.las are not saved "
+              "to the file.\nDo you want to open the project without update?|No");
     EXPECT_THAT(edits.discarded, ElementsAre(QString()));
     EXPECT_EQ(appstate.config_file, project);
     EXPECT_EQ(appstate.configurationLastDir, QFileInfo(project).canonicalPath());
@@ -373,8 +373,9 @@ TEST(MainWindowProject, ClearingWithUnsavedEditsAsksTheStrongerQuestion)
     stage.dialogs.answers = {false};
     w.on_actionClear_Project_Data_triggered();
     EXPECT_THAT(stage.dialogs.questions,
-                ElementsAre("Confirmation|Point clouds has been modified: their class edits are not saved to the "
-                            "files.\nDo you want to remove all data from Project Manager tree without update?|No"));
+                ElementsAre("Confirmation|Point clouds has been modified: the class edits of "
+                            "/survey/edited.las are not saved to the file.\nDo you want to remove all data from "
+                            "Project Manager tree without update?|No"));
     EXPECT_TRUE(edits.edited);
     EXPECT_EQ(removed.size(), 0);
 

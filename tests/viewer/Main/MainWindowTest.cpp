@@ -120,8 +120,9 @@ TEST(MainWindowClose, UnsavedClassEditsAskTheStrongerQuestion)
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(edits.edited) << "No keeps everything, the edits too";
     EXPECT_THAT(stage.dialogs.questions,
-                ElementsAre("Vexal Viewer|Point clouds has been modified: their class edits are not saved to the "
-                            "files.\nDo you want to exit application without update?|No"));
+                ElementsAre("Vexal Viewer|Point clouds has been modified: the class edits of "
+                            "/survey/edited.las are not saved to the file.\nDo you want to exit application "
+                            "without update?|No"));
 
     stage.dialogs.questions.clear();
     stage.dialogs.answers = {true};

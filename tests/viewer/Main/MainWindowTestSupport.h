@@ -61,14 +61,23 @@ public:
     std::function<void(QDialog&)> onExec;
 };
 
-// An editor with pending class edits until they are discarded.
+// An editor with pending class edits of one cloud the project lists until they are
+// discarded. As the real editor does, it keeps the cloud's project row Edited while it holds
+// them.
 class EditedEditor : public NoWindowEditor {
 public:
+    static constexpr char kCloud[] = "/survey/edited.las";
+    EditedEditor()
+    {
+        appstate.project.listRow(ProjectRowKind::Cloud, kCloud, ProjectRowState::Read);
+        appstate.project.setEdited(ProjectRowKind::Cloud, kCloud, true);
+    }
     bool hasUncommittedEdits(const QString&) override { return edited; }
     void discardEdits(const QString& fileName) override
     {
         discarded << fileName;
         edited = false;
+        appstate.project.setEdited(ProjectRowKind::Cloud, kCloud, false);
     }
     bool edited = true;
     QStringList discarded;

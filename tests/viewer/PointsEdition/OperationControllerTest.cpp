@@ -148,6 +148,21 @@ TEST_F(Controller, EverythingIsRefusedWhileACloudMoves)
               "Cannot perform operation because clouds are moving to another memory location");
 }
 
+// Dropping every file's edits (New project, Open project) tells the host of each file that
+// held some, and of no other.
+TEST_F(Controller, DroppingAllEditsEndsEachEditedCloudsMark)
+{
+    for (const char* name : {"a.las", "b.las", "c.las"})
+        addCloud(name);
+    controller.executeOperations(action("a.las", {{1, {2, 6}}}));
+    controller.executeOperations(action("b.las", {{1, {2, 6}}}));
+    controller.updateSourceFile("b.las");
+    host.calls.clear();
+    controller.sourceFileRemoved(QString());
+    EXPECT_EQ(host.calls.filter("changed"), QStringList{"changed a.las 0"});
+    EXPECT_FALSE(host.marks.value("a.las"));
+}
+
 TEST_F(Controller, ACloudInMemoryGetsNoMarkerAndSavesIntoFileAndDiskCache)
 {
     addCloud("a.las", true);
@@ -175,8 +190,10 @@ TEST_F(Controller, StepsOfARemovedCloudAreSkipped)
     // Forgetting a file drops its part of the histories but keeps its marker; an action left
     // without operations goes, and an action that holds another file's stays.
     controller.executeOperations(action("a.las", {{2, {2, 6}}}));
+    ASSERT_TRUE(host.marks.value("a.las"));
     controller.sourceFileRemoved("a.las");
     EXPECT_FALSE(controller.sourceFileHasUncommitedChanges(QString()));
+    EXPECT_FALSE(host.marks.value("a.las")) << "the project's row holds no edits either";
     EXPECT_TRUE(marked("a.las"));
     EXPECT_EQ(controller.undoCount(), 1);
     EXPECT_TRUE(controller.undoOperation()); // the first action, with b.las's part

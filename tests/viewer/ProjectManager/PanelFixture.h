@@ -34,7 +34,16 @@
 class RecordingPanelShell : public IProjectPanelShell, public IDiscardAsker {
 public:
     QStringList calls;
+    // The class editor's files with edits. As the real editor does, it tells the panel of
+    // every change of them (`cloudChanged`, set by the fixture).
     QSet<QString> editedFiles;
+    std::function<void(const QString&, bool)> cloudChanged;
+    void edit(const QString& name)
+    {
+        editedFiles << name;
+        if (cloudChanged)
+            cloudChanged(name, true);
+    }
 
     void fitAllViews() override { calls << "fitAll"; }
     void fitViewsToClouds() override { calls << "fitClouds"; }
@@ -48,14 +57,11 @@ public:
     }
     void closeMissionWindows() override { calls << "closeMissionWindows"; }
     void setTrajectoryControlsEnabled(bool on) override { calls << QString("trajectoryControls %1").arg(on); }
-    bool hasUncommittedEdits(const QString& name) override
-    {
-        return name.isEmpty() ? !editedFiles.isEmpty() : editedFiles.contains(name);
-    }
     void discardEdits(const QString& name) override
     {
         calls << "discard " + name;
-        editedFiles.remove(name);
+        if (editedFiles.remove(name) && cloudChanged)
+            cloudChanged(name, false);
     }
     void saveEdits(const QString& name) override { calls << "save " + name; }
     // The project's question before work is thrown away: recorded, answered by `mayDiscard`.
@@ -173,6 +179,7 @@ protected:
         appstate.project.clear();
         appstate.project.setAsker(&shell);
         panel = std::make_unique<ProjectManagerWidget>(services());
+        shell.cloudChanged = [this](const QString& name, bool changed) { panel->setCloudChanged(name, changed); };
         QObject::connect(panel.get(), &ProjectManagerWidget::pmMessage, [this](QString m) { messages << m; });
     }
     void TearDown() override

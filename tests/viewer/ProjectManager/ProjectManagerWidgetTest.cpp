@@ -202,7 +202,7 @@ TEST_F(PanelFixture, AnEditedCloudAnsweredNoKeepsTheWholeSelectionAndYesTakesItA
     velkorEntry* edited = addCloud("edited.las");
     velkorEntry* c = addCloud("c.las");
     const QString editedPath = pathOf(edited);
-    shell.editedFiles << editedPath;
+    shell.edit(editedPath);
     shell.mayDiscard = false;
     select({a, edited, c});
     EXPECT_EQ(panel->unsavedWork(DiscardingAction::RemoveCloud, editedPath).editedClouds, QStringList{editedPath});
@@ -249,7 +249,7 @@ TEST_F(PanelFixture, RemoveAllDiscardsPendingEditsAfterTheStrongerQuestion)
 {
     addCloud("a.las");
     velkorEntry* edited = addCloud("edited.las");
-    shell.editedFiles << pathOf(edited);
+    shell.edit(pathOf(edited));
     const QString editedPath = pathOf(edited);
     panel->removeLAS_All();
     EXPECT_TRUE(dialogs.questions.isEmpty()) << "the window's one question asks";
@@ -257,6 +257,43 @@ TEST_F(PanelFixture, RemoveAllDiscardsPendingEditsAfterTheStrongerQuestion)
               QStringList{QString("mayDiscard %1 ").arg(int(DiscardingAction::RemoveAllClouds))});
     EXPECT_TRUE(shell.calls.contains("discard " + editedPath));
     EXPECT_TRUE(notifier.hasStatus("Point cloud(s) removed", mlInfo));
+}
+
+// The project's Edited rows are the one account of class edits, and the editor's list follows
+// them: read again, an edited cloud still names its edits; removed by any way (here the
+// removal by name that once asked nothing), its edits go with its row after the question, so
+// the same path opened again holds none and a later removal or New project asks nothing.
+TEST_F(PanelFixture, ACloudsEditsAreNamedWhileItsRowListsThemAndGoWithTheRow)
+{
+    const QString path = pathOf(addCloud("a.las"));
+    shell.edit(path);
+    panel->addLASConverted(path); // shown again
+    EXPECT_EQ(appstate.project.unsavedWork(DiscardingAction::NewProject).editedClouds, QStringList{path});
+
+    const QString asked = QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(path);
+    shell.mayDiscard = false;
+    panel->deleteCloud(path);
+    EXPECT_EQ(shell.calls.filter("mayDiscard"), QStringList{asked});
+    ASSERT_EQ(clouds()->childCount(), 1) << "No keeps the row and its edits";
+    EXPECT_TRUE(shell.editedFiles.contains(path));
+    QModelIndexList rows{indexOf(clouds()->child(0))};
+    panel->removeSelectedClouds(rows);
+    EXPECT_EQ(shell.calls.filter("mayDiscard"), QStringList(2, asked));
+    EXPECT_EQ(clouds()->childCount(), 1);
+
+    shell.mayDiscard = true;
+    panel->deleteCloud(path);
+    EXPECT_EQ(clouds()->childCount(), 0);
+    EXPECT_EQ(shell.calls.filter("discard " + path).size(), 1);
+    EXPECT_TRUE(shell.editedFiles.isEmpty());
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+
+    velkorEntry* again = addCloud("a.las");
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::RemoveCloud, path).isEmpty());
+    select({again});
+    panel->removeSelectedItems();
+    EXPECT_EQ(shell.calls.filter("mayDiscard").size(), 3) << "nothing more asked";
+    EXPECT_EQ(clouds()->childCount(), 0);
 }
 
 // Rows picked here and there among clouds read and clouds whose file is missing: each

@@ -109,7 +109,8 @@ TEST_F(ServerPanel, RemovingAnEditedDownloadAsksAndNoKeepsIt)
     panel->dispatchMenuEntry(group, "&Open downloaded");
     ASSERT_EQ(group->childCount(), 1);
     const QString name = group->child(0)->data(velkorEntry::pureNameCol).toString();
-    shell.editedFiles.insert(name);
+    panel->addDownloadConverted(name); // read: only a cloud shown takes edits
+    shell.edit(name);
     shell.mayDiscard = false;
     select({group->child(0)});
     panel->removeSelectedItems();
@@ -138,6 +139,50 @@ TEST_F(ServerPanel, ADownloadIsListedOnceAndShowsItsProgress)
     panel->onProgressDownload("area_2026", 40);
     EXPECT_EQ(group->child(0)->data(0).toString(), "[1/2 - 40%]area_2026.hdr");
     panel->onAddDownload("area_2026");
+    EXPECT_FALSE(connections.IsDownloading());
+}
+
+// Only the removal of the row whose download runs stops it: removing a project's download
+// that is missing, one opened from the cache, or the whole group while nothing runs leaves the
+// running download alone; removing its row (alone or with the group) stops it once.
+TEST_F(ServerPanel, OnlyTheRunningDownloadsOwnRowStopsIt)
+{
+    QSignalSpy aborts(panel.get(), &ProjectManagerWidget::abortServerDownload);
+    velkorEntries* group = model().dwnEntries;
+    EXPECT_FALSE(panel->addProjectDownload("north_1.hdr", makeBox(0, 0, 0, 10, 10, 5))); // missing
+    dialogs.filesToOpen = {appstate.getCacheDir() + "/VexalServerCache/Downloaded/area7.prehdr"};
+    panel->dispatchMenuEntry(group, "&Open downloaded");
+    panel->onStartDownload("running");
+    ASSERT_EQ(group->childCount(), 3);
+    const auto rowOf = [&](const QString& key) {
+        for (int i = 0; i < group->childCount(); ++i)
+            if (pathOf(group->child(i)) == key)
+                return group->child(i);
+        return static_cast<velkorEntry*>(nullptr);
+    };
+
+    for (const char* other : {"north_1.hdr", "area7.hdr"}) {
+        select({rowOf(other)});
+        panel->removeSelectedItems();
+        EXPECT_FALSE(rowOf(other)) << other;
+        EXPECT_EQ(aborts.size(), 0) << other;
+        EXPECT_TRUE(connections.IsDownloading()) << other;
+    }
+    select({rowOf("running.hdr")});
+    panel->removeSelectedItems();
+    EXPECT_EQ(aborts.size(), 1);
+    EXPECT_FALSE(connections.IsDownloading());
+
+    // The group's removal stops only what runs of it.
+    panel->onStartDownload("second");
+    panel->onAddDownload("second"); // came: nothing runs
+    dialogs.answer = [](const QString&) { return true; };
+    panel->removeServerDownloads_All();
+    EXPECT_EQ(group->childCount(), 0);
+    EXPECT_EQ(aborts.size(), 1) << "nothing ran";
+    panel->onStartDownload("third");
+    panel->removeServerDownloads_All();
+    EXPECT_EQ(aborts.size(), 2);
     EXPECT_FALSE(connections.IsDownloading());
 }
 
