@@ -110,7 +110,9 @@ inline double leadingReal(std::string_view text)
 // one outside [minimum, maximum], overflow included. Every integer read from a file goes
 // through this with the range its field holds: C's atoi reads "abc" as 0, "3.5" as 3, and an
 // overflow undefined.
-inline std::optional<long long> wholeNumber(std::string_view token, long long minimum, long long maximum)
+// A file's token without the blanks around it and without one leading "+" (kept before a
+// second sign, so that "+-5" stays no number).
+inline std::string_view bareToken(std::string_view token)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
     while (!token.empty() && blank(token.front()))
@@ -119,10 +121,45 @@ inline std::optional<long long> wholeNumber(std::string_view token, long long mi
         token.remove_suffix(1);
     if (token.size() > 1 && token.front() == '+' && token[1] != '-')
         token.remove_prefix(1);
+    return token;
+}
+
+inline std::optional<long long> wholeNumber(std::string_view token, long long minimum, long long maximum)
+{
+    token = bareToken(token);
     long long value = 0;
     const auto result = std::from_chars(token.data(), token.data() + token.size(), value);
     if (token.empty() || result.ec != std::errc() || result.ptr != token.data() + token.size() || value < minimum
         || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+// The real number a file's token is: blanks around it, an optional sign, decimal digits with
+// "." as the point and an optional exponent ("12.5", "-3", "1e5"), nothing else; none for
+// any other token (empty, "abc", "12,5", "1.5x", "inf", "nan") and for one beyond the double
+// range. Every real read from a file whose field must tell a token that is no number from 0
+// goes through this: C's atof reads "abc" as 0 and "12,5" as 12 (or 12.5 under a decimal
+// comma).
+inline std::optional<double> realNumber(std::string_view token)
+{
+    token = bareToken(token);
+    const char* first = token.data();
+    const char* last = first + token.size();
+    // from_chars takes "inf" and "nan": a file's field is a number or nothing.
+    for (const char* p = first; p != last; ++p)
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+' || *p == 'e' || *p == 'E'))
+            return std::nullopt;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (token.empty() || result.ptr != last || !std::isfinite(value))
+        return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range) {
+        if (beyondTheLargestDouble(first, last))
+            return std::nullopt;
+        return *first == '-' ? -0.0 : 0.0; // below the smallest double: as close to 0 as one comes
+    }
+    if (result.ec != std::errc())
         return std::nullopt;
     return value;
 }

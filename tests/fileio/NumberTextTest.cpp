@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -131,6 +132,48 @@ TEST_P(NumberTextWhole, IsTheNumberInItsRangeOrNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, NumberTextWhole, ::testing::ValuesIn(kWhole),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// A file's reals: a token is the number it spells in the C form, or none; never 0 for a token
+// that is no number, and never the desktop's decimal comma (the suite runs under one).
+struct Real {
+    const char* name;
+    const char* token;
+    std::optional<double> expected;
+};
+
+const Real kReal[] = {
+    {"Plain", "12.5", 12.5},
+    {"BlanksAroundAndPlus", " +12.5\t", 12.5},
+    {"NegativeExponent", "-1.5e-3", -0.0015},
+    {"WholeNumber", "452000", 452000.0},
+    {"BelowTheSmallestDouble", "1e-400", 0.0},
+    {"DecimalComma", "12,5", std::nullopt},
+    {"Empty", "", std::nullopt},
+    {"Word", "east", std::nullopt},
+    {"TrailingText", "1.5m", std::nullopt},
+    {"TwoPoints", "1.5.2", std::nullopt},
+    {"SignsTwice", "--1", std::nullopt},
+    {"Infinity", "inf", std::nullopt},
+    {"NotANumber", "nan", std::nullopt},
+    {"Hexadecimal", "0x10", std::nullopt},
+    {"BeyondTheLargestDouble", "1e999", std::nullopt},
+};
+
+class NumberTextReal : public ::testing::TestWithParam<Real> {};
+
+TEST_P(NumberTextReal, IsTheNumberInTheCFormOrNone)
+{
+    const vxtest::DecimalCommaLocale comma;
+    const Real& r = GetParam();
+    EXPECT_EQ(NumberText::realNumber(r.token), r.expected) << r.token;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NumberTextReal, ::testing::ValuesIn(kReal),
                          [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

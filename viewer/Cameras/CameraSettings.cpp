@@ -62,8 +62,13 @@ void Camera::readFromSettings(QSettings& qs)
         qs.setArrayIndex(i);
         if (!qs.contains(kCameraToGlobal) && !qs.contains(kHasChanged))
             break;
+        // A set whose matrix is no numbers is left out (noted for the file's reader), never
+        // a view from zeros.
+        const std::optional<CMatrix3d> matrix = GeometryQSSerializer::readMatrix3d(kCameraToGlobal, qs);
+        if (!matrix)
+            continue;
         MatrixSet set;
-        set.cameraToGlobalMatrix = GeometryQSSerializer::readMatrix3d(kCameraToGlobal, qs);
+        set.cameraToGlobalMatrix = *matrix;
         set.globalToCameraMatrix = set.cameraToGlobalMatrix.GetInverted();
         set.hasChanged = qs.value(kHasChanged).toBool();
         m_matrixStack.append(set);

@@ -22,8 +22,10 @@
 // Reading and writing work in the settings' current group or array element, like
 // GeometryQSSerializer; a table with a group of its own adds it. Rows are read and written in
 // their order (a derived row may rely on rows above it; the INI file's layout does not depend
-// on the order). A value of another kind than the row's reads as QVariant converts it (0,
-// false or empty for text that is no number) and then passes the limits. A table never
+// on the order). A number row reads through SettingsIO::realNumber/wholeNumber: a stored text
+// that is no number (or no whole number in the row's type) takes the absent value and is noted
+// for the file's reader to say. A value of another kind reads as QVariant converts it and then
+// passes the limits. A table never
 // changes after it is built: any thread may use it, with its own QSettings and owner.
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,7 @@
 #include <concepts>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -50,6 +53,25 @@ void endGroup(QSettings& qs);
 // bounded by the elements it really holds (the highest element number present), so that a
 // small file claiming two billion entries cannot make its reader loop or allocate for them.
 int beginReadArray(QSettings& qs, const QString& prefix);
+
+// The one reader of a number a settings or project file holds: the stored text read whole in
+// the C form (NumberText: "12.5", never the desktop's "12,5"), a value of a number type as it
+// is. None when the key is missing or its value is no number; the latter, unless `said` is
+// false (a caller that says it itself), is noted on `qs` as "group/key = text" for
+// takeRefusedNumbers(): a text that is no number is never read as 0.
+std::optional<double> realNumber(QSettings& qs, const QString& key, bool said = true);
+// The whole number from `minimum` to `maximum` under `key`, as realNumber() reads it.
+std::optional<qint64> wholeNumber(QSettings& qs, const QString& key, qint64 minimum, qint64 maximum,
+                                  bool said = true);
+// The stored text of `key` as the refusals name it (a list the INI format split at its commas
+// joined again).
+QString storedText(const QSettings& qs, const QString& key);
+// Notes the value under `key` as no number, for a caller that reads its parts itself.
+void refuseNumber(QSettings& qs, const QString& key);
+// How many refusals are noted on `qs` now.
+int refusedNumberCount(const QSettings& qs);
+// The refusals noted on `qs` since the last call, in reading order, each key once.
+QStringList takeRefusedNumbers(QSettings& qs);
 } // namespace SettingsIO
 
 // One row with its type erased: what a table does for one setting.
@@ -254,9 +276,21 @@ private:
             SettingsIO::setValue(qs, key, toVariant(v));
         };
     std::function<T(QSettings&, const QString&, const T&)> m_read =
-        [](QSettings& qs, const QString& key, const T& absent) {
-            return SettingsIO::contains(qs, key) ? fromVariant(SettingsIO::value(qs, key))
-                                                 : absent;
+        [](QSettings& qs, const QString& key, const T& absent) -> T {
+            if (!SettingsIO::contains(qs, key))
+                return absent;
+            if constexpr (std::is_floating_point_v<T>) {
+                return T(SettingsIO::realNumber(qs, key).value_or(double(absent)));
+            } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+                // A type wider than qint64's range is read in qint64's.
+                constexpr qint64 low = std::is_signed_v<T> ? qint64(std::numeric_limits<T>::min()) : 0;
+                constexpr qint64 high = sizeof(T) < sizeof(qint64) || std::is_signed_v<T>
+                    ? qint64(std::numeric_limits<T>::max())
+                    : std::numeric_limits<qint64>::max();
+                return T(SettingsIO::wholeNumber(qs, key, low, high).value_or(qint64(absent)));
+            } else {
+                return fromVariant(SettingsIO::value(qs, key));
+            }
         };
 };
 

@@ -22,12 +22,12 @@ void Limits::writeToSettings(QSettings& qs)
 
 void Limits::readFromSettings(QSettings& qs)
 {
-    left = S::readCPlane(QStringLiteral("left"), qs);
-    right = S::readCPlane(QStringLiteral("right"), qs);
-    front = S::readCPlane(QStringLiteral("front"), qs);
-    back = S::readCPlane(QStringLiteral("back"), qs);
-    top = S::readCPlane(QStringLiteral("top"), qs);
-    bottom = S::readCPlane(QStringLiteral("bottom"), qs);
+    left = S::readCPlane(QStringLiteral("left"), qs).value_or(left);
+    right = S::readCPlane(QStringLiteral("right"), qs).value_or(right);
+    front = S::readCPlane(QStringLiteral("front"), qs).value_or(front);
+    back = S::readCPlane(QStringLiteral("back"), qs).value_or(back);
+    top = S::readCPlane(QStringLiteral("top"), qs).value_or(top);
+    bottom = S::readCPlane(QStringLiteral("bottom"), qs).value_or(bottom);
 }
 
 void ClippingBoxTriangle::writeToSettings(QSettings& qs)
@@ -40,7 +40,7 @@ void ClippingBoxTriangle::writeToSettings(QSettings& qs)
 void ClippingBoxTriangle::readFromSettings(QSettings& qs)
 {
     for (int i = 0; i < 3; ++i)
-        vertices[size_t(i)] = S::readVector3d(QStringLiteral("vertex_%1").arg(i), qs);
+        vertices[size_t(i)] = S::readVector3d(QStringLiteral("vertex_%1").arg(i), qs).value_or(vertices[size_t(i)]);
     sideIndex = qs.value(QStringLiteral("sideIndex")).toInt();
 }
 
@@ -81,21 +81,21 @@ void BoxClippingPlanes::readFromSettings(QSettings& qs)
     // Any number but 0 is a box that is not current.
     clippingBoxState = qs.value(QStringLiteral("clippingBoxState")).toInt() == 0 ? ClippingBoxState::On
                                                                                   : ClippingBoxState::Off;
-    bottom = S::readCPlane(QStringLiteral("bottom"), qs);
-    top = S::readCPlane(QStringLiteral("top"), qs);
-    left = S::readCPlane(QStringLiteral("left"), qs);
-    right = S::readCPlane(QStringLiteral("right"), qs);
-    front = S::readCPlane(QStringLiteral("front"), qs);
-    back = S::readCPlane(QStringLiteral("back"), qs);
-    bottomInExternal = S::readCPlane(QStringLiteral("bottomInExternal"), qs);
-    topInExternal = S::readCPlane(QStringLiteral("topInExternal"), qs);
-    leftInExternal = S::readCPlane(QStringLiteral("leftInExternal"), qs);
-    rightInExternal = S::readCPlane(QStringLiteral("rightInExternal"), qs);
-    frontInExternal = S::readCPlane(QStringLiteral("frontInExternal"), qs);
-    backInExternal = S::readCPlane(QStringLiteral("backInExternal"), qs);
-    bbox = S::readBBox(QStringLiteral("bbox"), qs);
-    bboxInClippingCoords = S::readBBox(QStringLiteral("bboxInClippingCoords"), qs);
-    rotationPoint = S::readVector3d(QStringLiteral("rotationPoint"), qs);
+    bottom = S::readCPlane(QStringLiteral("bottom"), qs).value_or(bottom);
+    top = S::readCPlane(QStringLiteral("top"), qs).value_or(top);
+    left = S::readCPlane(QStringLiteral("left"), qs).value_or(left);
+    right = S::readCPlane(QStringLiteral("right"), qs).value_or(right);
+    front = S::readCPlane(QStringLiteral("front"), qs).value_or(front);
+    back = S::readCPlane(QStringLiteral("back"), qs).value_or(back);
+    bottomInExternal = S::readCPlane(QStringLiteral("bottomInExternal"), qs).value_or(bottomInExternal);
+    topInExternal = S::readCPlane(QStringLiteral("topInExternal"), qs).value_or(topInExternal);
+    leftInExternal = S::readCPlane(QStringLiteral("leftInExternal"), qs).value_or(leftInExternal);
+    rightInExternal = S::readCPlane(QStringLiteral("rightInExternal"), qs).value_or(rightInExternal);
+    frontInExternal = S::readCPlane(QStringLiteral("frontInExternal"), qs).value_or(frontInExternal);
+    backInExternal = S::readCPlane(QStringLiteral("backInExternal"), qs).value_or(backInExternal);
+    bbox = S::readBBox(QStringLiteral("bbox"), qs).value_or(bbox);
+    bboxInClippingCoords = S::readBBox(QStringLiteral("bboxInClippingCoords"), qs).value_or(bboxInClippingCoords);
+    rotationPoint = S::readVector3d(QStringLiteral("rotationPoint"), qs).value_or(rotationPoint);
     rotationAngle = qs.value(QStringLiteral("rotationAngle")).toDouble();
     qs.beginReadArray(QStringLiteral("clippingBoxTriangles"));
     for (int i = 0; i < kTriangleCount; ++i) {
@@ -103,8 +103,8 @@ void BoxClippingPlanes::readFromSettings(QSettings& qs)
         clippingBoxTriangle[size_t(i)].readFromSettings(qs);
     }
     qs.endArray();
-    clippingBoxToGlobal = S::readMatrix3d(QStringLiteral("clippingBoxToGlobal"), qs);
-    globalToClippingBox = S::readMatrix3d(QStringLiteral("globalToClippingBox"), qs);
+    clippingBoxToGlobal = S::readMatrix3d(QStringLiteral("clippingBoxToGlobal"), qs).value_or(clippingBoxToGlobal);
+    globalToClippingBox = S::readMatrix3d(QStringLiteral("globalToClippingBox"), qs).value_or(globalToClippingBox);
     qs.beginGroup(QStringLiteral("Limits"));
     limits.readFromSettings(qs);
     qs.endGroup();

@@ -1,9 +1,11 @@
 #include "CrossSections/CrossSection.h"
 
 #include "Common/BaseClass.h"
+#include "Common/SettingsTable.h"
 #include "VelkorGeometry/GeometricProc.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
+#include <climits>
 #include <QSettings>
 
 namespace {
@@ -42,7 +44,9 @@ QList<T> readArray(QSettings& qs, const QString& array, const QString& probeKey,
         qs.setArrayIndex(i);
         if (!qs.contains(probeKey))
             break;
-        out.append(read());
+        // An entry whose numbers are none is left out (the reader notes it for the file's reader).
+        if (const auto entry = read())
+            out.append(*entry);
     }
     qs.endArray();
     return out;
@@ -120,11 +124,11 @@ void CrossSection::writeToSettings(QSettings& qs)
 
 void CrossSection::readFromSettings(QSettings& qs)
 {
-    viewSourceId = qs.value(QStringLiteral("viewSourceId")).toInt();
-    viewId = qs.value(QStringLiteral("viewId")).toInt();
-    position = GeometryQSSerializer::readVector3d(QStringLiteral("position"), qs);
-    direction = GeometryQSSerializer::readVector3d(QStringLiteral("direction"), qs);
-    up = GeometryQSSerializer::readVector3d(QStringLiteral("up"), qs);
+    viewSourceId = int(SettingsIO::wholeNumber(qs, QStringLiteral("viewSourceId"), INT_MIN, INT_MAX).value_or(viewSourceId));
+    viewId = int(SettingsIO::wholeNumber(qs, QStringLiteral("viewId"), INT_MIN, INT_MAX).value_or(viewId));
+    position = GeometryQSSerializer::readVector3d(QStringLiteral("position"), qs).value_or(position);
+    direction = GeometryQSSerializer::readVector3d(QStringLiteral("direction"), qs).value_or(direction);
+    up = GeometryQSSerializer::readVector3d(QStringLiteral("up"), qs).value_or(up);
     camera = CameraPtr::create();
     qs.beginGroup(kPreviousCamera);
     camera->readFromSettings(qs);
@@ -134,7 +138,7 @@ void CrossSection::readFromSettings(QSettings& qs)
     clippingPlanesInExternalCoords += readPlanes(qs, QStringLiteral("clippingPlanesInExternalCoords"));
     vertices += readVertices(qs, QStringLiteral("vertices"));
     arrowVertives += readVertices(qs, QStringLiteral("arrowVertives"));
-    lenght = qs.value(QStringLiteral("length")).toDouble();
-    width = qs.value(QStringLiteral("width")).toDouble();
-    bbox = GeometryQSSerializer::readBBox(QStringLiteral("BBox"), qs);
+    lenght = SettingsIO::realNumber(qs, QStringLiteral("length")).value_or(lenght);
+    width = SettingsIO::realNumber(qs, QStringLiteral("width")).value_or(width);
+    bbox = GeometryQSSerializer::readBBox(QStringLiteral("BBox"), qs).value_or(bbox);
 }

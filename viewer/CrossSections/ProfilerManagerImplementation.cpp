@@ -1,12 +1,14 @@
 #include "CrossSections/ProfilerManagerImplementation.h"
 
 #include "Common/BaseClass.h"
+#include "Common/SettingsTable.h"
 #include "Renderer/Renderer.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "Settings/ViewerState.h"
 #include "VelkorGeometry/GeometricProc.h"
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
+#include <climits>
 #include <QColor>
 #include <QDebug>
 #include <QSettings>
@@ -285,10 +287,11 @@ void ProfilerManagerImplementation::readFromSettings(QSettings& qs)
         qs.setArrayIndex(i);
         if (!qs.contains(kPoint + QStringLiteral("_x")))
             break;
-        m_points.append(GeometryQSSerializer::readVector3d(kPoint, qs));
+        if (const auto point = GeometryQSSerializer::readVector3d(kPoint, qs))
+            m_points.append(*point);
     }
     qs.endArray();
-    m_up = GeometryQSSerializer::readVector3d(QStringLiteral("upDirection"), qs);
-    m_height = qs.value(QStringLiteral("height")).toDouble();
+    m_up = GeometryQSSerializer::readVector3d(QStringLiteral("upDirection"), qs).value_or(m_up);
+    m_height = SettingsIO::realNumber(qs, QStringLiteral("height")).value_or(m_height);
     qs.endGroup();
 }

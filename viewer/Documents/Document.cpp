@@ -19,6 +19,7 @@
 #include "Settings/ViewerState.h"
 #include "Views/ViewManager.h"
 
+#include <climits>
 #include <QAction>
 #include <QDebug>
 #include <QFileInfo>
@@ -649,7 +650,7 @@ void Document::readFromSettings(QSettings& qs)
     appstate.project.removeRow(ProjectRowKind::Sheet, kSheetRow);
     if (!qs.contains("Document/currentViewId"))
         return;
-    currentViewId = qs.value("Document/currentViewId").toInt();
+    currentViewId = int(SettingsIO::wholeNumber(qs, "Document/currentViewId", INT_MIN, INT_MAX).value_or(currentViewId));
     const bool wasShown = pageSettings.enabled;
     const int shownView = pageSettings.viewId;
     qs.beginGroup("Document");
@@ -657,19 +658,30 @@ void Document::readFromSettings(QSettings& qs)
     itemsSettings.readFromSettings(qs);
     // As many as the project holds, whatever size it claims.
     const int n = SettingsIO::beginReadArray(qs, "Items");
+    int unnumbered = 0;
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
-        const DocItemPtr item = DocItemsFactory::create(qs.value("type").toString());
-        if (!item) {
-            // A kind of a later version (or none): kept as it was, the sheet saves it back.
+        // A kind of a later version (or none), or an item with a value that is no number:
+        // kept as it was, the sheet saves it back, never drawn from zeros.
+        const auto keepUnread = [&] {
             QList<QPair<QString, QVariant>> keys;
             for (const QString& key : qs.allKeys())
                 keys.append({key, qs.value(key)});
             if (!keys.isEmpty())
                 m_unreadItems.append(keys);
+        };
+        const DocItemPtr item = DocItemsFactory::create(qs.value("type").toString());
+        if (!item) {
+            keepUnread();
             continue;
         }
+        const int refusedBefore = SettingsIO::refusedNumberCount(qs);
         item->readFromSettings(qs);
+        if (SettingsIO::refusedNumberCount(qs) != refusedBefore) {
+            keepUnread();
+            ++unnumbered;
+            continue;
+        }
         const QSharedPointer<Angle> angle = item.dynamicCast<Angle>();
         if (angle && !angle->isComplete())
             continue; // an angle needs its four segment points
@@ -682,10 +694,16 @@ void Document::readFromSettings(QSettings& qs)
         appstate.project.listRow(ProjectRowKind::Sheet, kSheetRow, ProjectRowState::Read);
     else
         appstate.project.removeRow(ProjectRowKind::Sheet, kSheetRow);
-    if (!m_unreadItems.isEmpty() && context)
+    if (m_unreadItems.size() > unnumbered && context)
         context->getNotifier().showStatus(
             tr("%n item(s) of the sheet are of a kind this version does not draw: the project keeps them as they were",
-               nullptr, int(m_unreadItems.size())),
+               nullptr, int(m_unreadItems.size()) - unnumbered),
+            mlWarning);
+    if (unnumbered > 0 && context)
+        context->getNotifier().showStatus(
+            tr("%n item(s) of the sheet hold a value that is no number: they are not drawn, the project keeps them "
+               "as they were",
+               nullptr, unnumbered),
             mlWarning);
     emit itemsSettingsChanged(itemsSettings);
     grid->readFromSettings(qs);

@@ -29,7 +29,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -88,14 +90,10 @@ bool isUsableOrigin(double x, double y, double z)
     return true;
 }
 
+// A whole number that is there and none is noted for the file's refusals and reads as absent.
 int readInt(QSettings& qs, const char* key, int absent)
 {
-    return qs.value(key, absent).toInt();
-}
-
-double readDouble(QSettings& qs, const char* key, double absent)
-{
-    return qs.value(key, absent).toDouble();
+    return int(SettingsIO::wholeNumber(qs, key, INT_MIN, INT_MAX).value_or(absent));
 }
 
 QString readString(QSettings& qs, const char* key, const QString& absent = QString())
@@ -141,7 +139,9 @@ void writeProjectMarkers(QSettings& qs, const char* array, const QList<SProjectM
     qs.endArray();
 }
 
-QList<SProjectMarker> readProjectMarkers(QSettings& qs, const char* array)
+// A marker with a coordinate that is no number is left out, and `leftOut` gets a line naming
+// it, the key and the text: a marker is never moved to 0.
+QList<SProjectMarker> readProjectMarkers(QSettings& qs, const char* array, QStringList& leftOut)
 {
     QList<SProjectMarker> markers;
     const int n = SettingsIO::beginReadArray(qs, array);
@@ -152,12 +152,28 @@ QList<SProjectMarker> readProjectMarkers(QSettings& qs, const char* array)
         m.type = readInt(qs, "type", 0);
         m.groupName = readString(qs, "groupName", "Default");
         const int c = SettingsIO::beginReadArray(qs, "coords");
-        for (int k = 0; k < c; ++k) {
+        QString refused;
+        for (int k = 0; k < c && refused.isEmpty(); ++k) {
             qs.setArrayIndex(k);
-            m.coords << double3(readDouble(qs, "coord_x", 0), readDouble(qs, "coord_y", 0),
-                                readDouble(qs, "coord_z", 0));
+            double xyz[3] = {0, 0, 0};
+            const char* const keys[] = {"coord_x", "coord_y", "coord_z"};
+            for (int a = 0; a < 3 && refused.isEmpty(); ++a) {
+                if (!qs.contains(keys[a]))
+                    continue;
+                if (const std::optional<double> v = SettingsIO::realNumber(qs, keys[a], false))
+                    xyz[a] = *v;
+                else
+                    refused = QStringLiteral("%1/%2 = \u201c%3\u201d")
+                                  .arg(qs.group(), QLatin1String(keys[a]), SettingsIO::storedText(qs, keys[a]));
+            }
+            m.coords << double3(xyz[0], xyz[1], xyz[2]);
         }
         qs.endArray();
+        if (!refused.isEmpty()) {
+            leftOut << ViewerState::tr("the marker %1 has a coordinate that is no number (%2): it is left out")
+                           .arg(m.name, refused);
+            continue;
+        }
         markers << m;
     }
     qs.endArray();
@@ -655,6 +671,10 @@ void ViewerState::Load(const QString& fn, bool loadDataFiles)
     } else {
         readDataPart(qs, fn, rootDir);
     }
+    // Every other value that was there and no number was not used (its default or nothing
+    // stands instead): said once each, with the file, its key and its text.
+    for (const QString& refused : SettingsIO::takeRefusedNumbers(qs))
+        status(tr("%1: %2 is not a number: it is not used").arg(fn, refused), mlWarning);
 }
 
 void ViewerState::readSettingsPart(QSettings& qs, const QString& file, const QString& rootDir)
@@ -682,17 +702,19 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     if (epsg > 0)
         coordInfo.SetActive(epsg);
     if (qs.contains("originX")) {
-        const double x = readDouble(qs, "originX", 0);
-        const double y = readDouble(qs, "originY", 0);
-        const double z = readDouble(qs, "originZ", 0);
-        if (isUsableOrigin(x, y, z))
+        // Each part a number: one that is missing or none is no origin, never 0.
+        const std::optional<double> x = SettingsIO::realNumber(qs, "originX", false);
+        const std::optional<double> y = SettingsIO::realNumber(qs, "originY", false);
+        const std::optional<double> z = SettingsIO::realNumber(qs, "originZ", false);
+        if (x && y && z && isUsableOrigin(*x, *y, *z))
             // The project is opened before the items it lists: its origin decides.
-            m_projectOrigin = coordInfo.origins().openAt(x, y, z);
+            m_projectOrigin = coordInfo.origins().openAt(*x, *y, *z);
         else
             // Every point is kept relative to the origin: with this one no view would show
             // anything. The first cloud loaded sets the origin instead.
             status(tr("%1: the origin (%2, %3, %4) is not a usable position and is ignored")
-                       .arg(file, readString(qs, "originX"), readString(qs, "originY"), readString(qs, "originZ")),
+                       .arg(file, SettingsIO::storedText(qs, "originX"), SettingsIO::storedText(qs, "originY"),
+                            SettingsIO::storedText(qs, "originZ")),
                    mlWarning);
     }
 
@@ -705,7 +727,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
     bool warnError = true; // shared by all clouds: "Yes to all" clears it
     // The project's cameras show its clouds; a project without one shows them whole, as
     // clouds opened alone are shown.
-    const bool hasCameras = qs.value("Cameras/size").toInt() > 0;
+    const bool hasCameras = readInt(qs, "Cameras/size", 0) > 0;
     project.setCamerasHeld(hasCameras);
     int n = SettingsIO::beginReadArray(qs, "Clouds");
     for (int i = 0; i < n; ++i) {
@@ -740,9 +762,9 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
                 {"bboxYMax", &b.m_YMax}, {"bboxZMin", &b.m_ZMin}, {"bboxZMax", &b.m_ZMax}};
             bool numbers = true;
             for (const auto& [key, value] : parts) {
-                bool ok = false;
-                *value = qs.value(key).toDouble(&ok);
-                numbers = numbers && ok && std::isfinite(*value);
+                const std::optional<double> part = SettingsIO::realNumber(qs, key, false);
+                numbers = numbers && part.has_value();
+                *value = part.value_or(0);
             }
             if (numbers)
                 box = b;
@@ -789,6 +811,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
 
     readServerConnections(qs, boxes);
 
+    QStringList markersLeftOut;
     n = SettingsIO::beginReadArray(qs, "Marker files");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
@@ -796,14 +819,16 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
         if (path.isEmpty())
             continue;
         if (qs.contains("edited/size"))
-            target.addEditedMarkerFile(path, readProjectMarkers(qs, "edited"));
+            target.addEditedMarkerFile(path, readProjectMarkers(qs, "edited", markersLeftOut));
         else
             target.readMarkersFile(path);
     }
     qs.endArray();
 
-    for (const SProjectMarker& m : readProjectMarkers(qs, "Markers"))
+    for (const SProjectMarker& m : readProjectMarkers(qs, "Markers", markersLeftOut))
         target.addUnsavedMarker(m);
+    for (const QString& line : std::as_const(markersLeftOut))
+        status(tr("%1: %2").arg(file, line), mlWarning);
     // What was just read is what the project holds: no marker is changed yet.
     target.markerEditsKept();
 

@@ -6,6 +6,28 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
+
+namespace {
+
+// An extent only where its four values are numbers; else it stays as cleared (no extent
+// known), never a box from a 0 put for a part that is no number.
+void readExtent(QSettings& qs, const std::array<const char*, 4>& keys, SrsInfo& srs)
+{
+    std::array<std::optional<double>, 4> v;
+    for (size_t i = 0; i < keys.size(); ++i)
+        v[i] = SettingsIO::realNumber(qs, keys[i]);
+    if (!v[0] || !v[1] || !v[2] || !v[3])
+        return;
+    srs.minx = *v[0];
+    srs.miny = *v[1];
+    srs.maxx = *v[2];
+    srs.maxy = *v[3];
+}
+
+} // namespace
 
 void wmssourcedef::Clear()
 {
@@ -89,13 +111,12 @@ void wmssourcedef::Read(QSettings& qs)
     url = qs.value("Url").toString();
     version = qs.value("Version").toString();
     srs.name = qs.value("SRS_Name").toString();
-    srs.minx = qs.value("SRS_XMin").toDouble();
-    srs.miny = qs.value("SRS_YMin").toDouble();
-    srs.maxx = qs.value("SRS_XMax").toDouble();
-    srs.maxy = qs.value("SRS_YMax").toDouble();
+    // Numbers by the settings' one reader: one that is no number is noted for the file's
+    // reader to say and leaves the value as a new definition has it.
+    readExtent(qs, {"SRS_XMin", "SRS_YMin", "SRS_XMax", "SRS_YMax"}, srs);
     reverseXY = qs.value("reverseXY").toBool();
-    maxWidth = std::max(0, qs.value("MaxWidth").toInt());
-    maxHeight = std::max(0, qs.value("MaxHeight").toInt());
+    maxWidth = int(SettingsIO::wholeNumber(qs, "MaxWidth", 0, INT_MAX).value_or(0));
+    maxHeight = int(SettingsIO::wholeNumber(qs, "MaxHeight", 0, INT_MAX).value_or(0));
     const int n = SettingsIO::beginReadArray(qs, "Layers");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
@@ -103,10 +124,7 @@ void wmssourcedef::Read(QSettings& qs)
         l.name = qs.value("Layer").toString();
         l.title = qs.value("Title").toString();
         l.srs.name = qs.value("CRS").toString();
-        l.srs.minx = qs.value("CRS_minx").toDouble();
-        l.srs.miny = qs.value("CRS_miny").toDouble();
-        l.srs.maxx = qs.value("CRS_maxx").toDouble();
-        l.srs.maxy = qs.value("CRS_maxy").toDouble();
+        readExtent(qs, {"CRS_minx", "CRS_miny", "CRS_maxx", "CRS_maxy"}, l.srs);
         l.set = qs.value("Selected").toBool();
         layers.append(l);
     }

@@ -25,7 +25,8 @@ void Vector3dSettingsCodec::write(QSettings& qs, const QString& key, const CVect
 
 CVector3d Vector3dSettingsCodec::read(QSettings& qs, const QString& key, const CVector3d& absent)
 {
-    return anyPresent(qs, key, {"_x", "_y", "_z"}) ? GeometryQSSerializer::readVector3d(key, qs)
+    // A value that is no number is noted by the reader and takes the absent value.
+    return anyPresent(qs, key, {"_x", "_y", "_z"}) ? GeometryQSSerializer::readVector3d(key, qs).value_or(absent)
                                                    : absent;
 }
 
@@ -37,7 +38,7 @@ void PlaneSettingsCodec::write(QSettings& qs, const QString& key, const CPlane& 
 CPlane PlaneSettingsCodec::read(QSettings& qs, const QString& key, const CPlane& absent)
 {
     return anyPresent(qs, key, {"_normal_x", "_normal_y", "_normal_z", "_shift"})
-        ? GeometryQSSerializer::readCPlane(key, qs)
+        ? GeometryQSSerializer::readCPlane(key, qs).value_or(absent)
         : absent;
 }
 
@@ -48,7 +49,7 @@ void Matrix3dSettingsCodec::write(QSettings& qs, const QString& key, const CMatr
 
 CMatrix3d Matrix3dSettingsCodec::read(QSettings& qs, const QString& key, const CMatrix3d& absent)
 {
-    return qs.contains(key) ? GeometryQSSerializer::readMatrix3d(key, qs) : absent;
+    return qs.contains(key) ? GeometryQSSerializer::readMatrix3d(key, qs).value_or(absent) : absent;
 }
 
 void BBoxSettingsCodec::write(QSettings& qs, const QString& key, const SDoubleBBox& b)
@@ -59,6 +60,6 @@ void BBoxSettingsCodec::write(QSettings& qs, const QString& key, const SDoubleBB
 SDoubleBBox BBoxSettingsCodec::read(QSettings& qs, const QString& key, const SDoubleBBox& absent)
 {
     return anyPresent(qs, key, {"XMax", "XMin", "YMax", "YMin", "ZMax", "ZMin"})
-        ? GeometryQSSerializer::readBBox(key, qs)
+        ? GeometryQSSerializer::readBBox(key, qs).value_or(absent)
         : absent;
 }

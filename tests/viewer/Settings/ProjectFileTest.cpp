@@ -955,8 +955,6 @@ TEST_F(ProjectFileTest, OutOfRangeValuesAreBoundedWithAWarningAndABrokenOriginIs
         {"MaxConvertThreads", "100000", "64"},
         {"INSTANT_DRAW_BUFFER_CAPACITY", "-1", "1"},
         {"lowDiskSpaceGB", "-5", "0"},
-        {"minPtsCountInZRange", "inf", "50"},
-        {"CloudPoint/Size", "nan", "1"},
         {"CloudPoint/Size", "0", "1"},
         {"CloudPoint/Size", "1e300", "64"},
         {"Camera/cameraAngle", "0", "1"},
@@ -1105,4 +1103,89 @@ TEST_F(ProjectFileTest, AProjectIsLoadedFromTheBytesReadEvenWhenItsPathBecomesAP
     EXPECT_TRUE(loadShell.panel.calls.contains("cloud:" + file(QString::fromUtf8("projekty/dane/chmura łódź.las"))))
         << loadShell.panel.calls.join("\n").toStdString();
     EXPECT_TRUE(vxtest::keptAsMade(vxtest::Hostile::Pipe, fn));
+}
+
+// A project's value that is no number is never read as 0 (and is read in the C form under the
+// suite's decimal-comma locale): it is said once, with the file, its key and its text; an
+// origin or a marker that would be built from it is left out, said; every row is kept.
+TEST_F(ProjectFileTest, ValuesThatAreNoNumbersAreSaidNeverZeroAndEveryRowStays)
+{
+    const QString cloud = file("survey.las");
+    touch(cloud);
+    const QString fn = file("garbled.qvp");
+    const QByteArray base = "[General]\n"
+                            "originX=452000\noriginY=5000\noriginZ=0\n"
+                            "[Clouds]\n1\\cloud=" + cloud.toUtf8() + "\nsize=1\n"
+                            "[Cameras]\nsize=1\n"
+                            "[Markers]\n1\\name=M1\n1\\type=1\n1\\coords\\1\\coord_x=10.25\n1\\coords\\1\\coord_y=20\n"
+                            "1\\coords\\1\\coord_z=3\n1\\coords\\size=1\n"
+                            "2\\name=M2\n2\\coords\\1\\coord_x=1\n2\\coords\\1\\coord_y=2\n2\\coords\\1\\coord_z=3\n"
+                            "2\\coords\\size=1\nsize=2\n"
+                            "[WMSSources]\n1\\Name=ortho\n1\\SRS_XMin=1\n1\\SRS_YMin=2\n1\\SRS_XMax=30.5\n1\\SRS_YMax=40\n"
+                            "1\\MaxWidth=4096\nsize=1\n";
+    const struct {
+        const char* name;
+        const char* line;   // the line replaced, as it stands in `base`
+        const char* garbled;
+        const char* said;   // after "<file>: "
+    } cases[] = {
+        {"origin", "originX=452000", "originX=east",
+         "the origin (east, 5000, 0) is not a usable position and is ignored"},
+        {"decimal comma", "originY=5000", "originY=5000,5",
+         "the origin (452000, 5000,5, 0) is not a usable position and is ignored"},
+        {"marker", "1\\coords\\1\\coord_y=20", "1\\coords\\1\\coord_y=north",
+         "the marker M1 has a coordinate that is no number (Markers/1/coords/1/coord_y = \u201cnorth\u201d): it is "
+         "left out"},
+        {"wms extent", "1\\SRS_XMax=30.5", "1\\SRS_XMax=1e999",
+         "WMSSources/1/SRS_XMax = \u201c1e999\u201d is not a number: it is not used"},
+        {"wms limit", "1\\MaxWidth=4096", "1\\MaxWidth=4096.5",
+         "WMSSources/1/MaxWidth = \u201c4096.5\u201d is not a number: it is not used"},
+        {"cameras", "[Cameras]\nsize=1", "[Cameras]\nsize=one",
+         "Cameras/size = \u201cone\u201d is not a number: it is not used"},
+        {"marker kind", "1\\type=1", "1\\type=",
+         "Markers/1/type = \u201c\u201d is not a number: it is not used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = base;
+        ASSERT_TRUE(text.contains(c.line));
+        text.replace(c.line, c.garbled);
+        touch(fn, text);
+        shell.panel.calls.clear();
+        shell.panel.addedMarkers.clear();
+        shell.panel.addedWms.clear();
+        shell.notifier.clear();
+        state = makeState();
+        state->Load(fn, true);
+
+        const QString said = fn + ": " + QString::fromUtf8(c.said);
+        EXPECT_TRUE(shell.notifier.hasStatus(said, mlWarning)) << shell.notifier.statusTexts().join("\n").toStdString();
+        EXPECT_EQ(shell.notifier.statusTexts().filter("not a number").size()
+                      + shell.notifier.statusTexts().filter("no number").size()
+                      + shell.notifier.statusTexts().filter("not a usable position").size(),
+                  1)
+            << "said once: " << shell.notifier.statusTexts().join("\n").toStdString();
+        EXPECT_TRUE(shell.panel.calls.contains("cloud:" + cloud)) << "the cloud keeps its row";
+        EXPECT_EQ(shell.panel.calls.contains("project:" + cloud), QString(c.name) != "cameras")
+            << "the project's cameras show it only where it holds some";
+        ASSERT_EQ(shell.panel.addedWms.size(), 1) << "the source keeps its row";
+
+        const bool origin = QByteArray(c.line).startsWith("origin");
+        EXPECT_EQ(state->coordInfo.isGOSet(), !origin);
+        if (!origin) {
+            EXPECT_EQ(state->coordInfo.GetOriginX(), 452000.0);
+            EXPECT_EQ(state->coordInfo.GetOriginY(), 5000.0);
+        }
+        QStringList markers;
+        for (const SProjectMarker& m : shell.panel.addedMarkers)
+            markers << m.name;
+        EXPECT_EQ(markers, QString(c.name) == "marker" ? QStringList{"M2"} : QStringList({"M1", "M2"}));
+        if (QString(c.name) != "marker") {
+            ASSERT_EQ(shell.panel.addedMarkers[0].coords.size(), 1);
+            EXPECT_EQ(shell.panel.addedMarkers[0].coords[0].getX(), 10.25);
+        }
+        const wmssourcedef& wms = shell.panel.addedWms[0];
+        EXPECT_EQ(wms.srs.maxx, QString(c.name) == "wms extent" ? 0.0 : 30.5) << "no extent from a 0 put for a part";
+        EXPECT_EQ(wms.maxWidth, QString(c.name) == "wms limit" ? 0 : 4096);
+    }
 }

@@ -151,10 +151,12 @@ INSTANTIATE_TEST_SUITE_P(All, LoadLimits, ::testing::Values(
     LimitCase{"RepresentativeStepSmall", "RepresentativeStep", 3, [](auto& s) { return double(s.representativeStep); }, 10},
     LimitCase{"RepresentativeStepKept", "RepresentativeStep", 25, [](auto& s) { return double(s.representativeStep); }, 25},
     LimitCase{"DetailZeroStaysZero", "CloudPoint/Detail", 0, [](auto& s) { return double(s.config.cloudDetail); }, 0},
-    LimitCase{"DetailNotANumber", "CloudPoint/Detail", "abc", [](auto& s) { return double(s.config.cloudDetail); }, 0},
-    LimitCase{"ModelDetailNotANumber", "CloudPoint/ModelDetail", "x", [](auto& s) { return double(s.config.modelDetail); }, 0},
-    // Text that is no number reads as 0, and no conversion would ever start: at least one.
-    LimitCase{"WrongKindReadsZeroThenOneThread", "MaxConvertThreads", "many", [](auto& s) { return double(s.maxConvertThreads); }, 1}),
+    // Text that is no number is not used (never read as 0): the value a missing key gives.
+    LimitCase{"DetailNotANumber", "CloudPoint/Detail", "abc", [](auto& s) { return double(s.config.cloudDetail); }, 50},
+    LimitCase{"ModelDetailNotANumber", "CloudPoint/ModelDetail", "x", [](auto& s) { return double(s.config.modelDetail); }, 50},
+    LimitCase{"DecimalCommaIsNoNumber", "CloudPoint/Detail", "12,5", [](auto& s) { return double(s.config.cloudDetail); }, 50},
+    LimitCase{"WrongKindIsTheDefaultThreads", "MaxConvertThreads", "many", [](auto& s) { return double(s.maxConvertThreads); }, 3},
+    LimitCase{"FractionIsNoThreadCount", "MaxConvertThreads", "2.5", [](auto& s) { return double(s.maxConvertThreads); }, 3}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Every key of the settings part: a file holding a non-default value under each key loads

@@ -1,5 +1,7 @@
 #include "VelkorGeometry/GeometryQSSerializer.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -54,15 +57,19 @@ protected:
     std::unique_ptr<QSettings> m_qs;
 };
 
-std::array<double, 16> elements(const CMatrix3d& m)
+std::array<double, 16> elements(const std::optional<CMatrix3d>& read)
 {
+    EXPECT_TRUE(read.has_value());
+    const CMatrix3d m = read.value_or(CMatrix3d());
     std::array<double, 16> a;
     std::copy(std::begin(m.m_Matrix), std::end(m.m_Matrix), a.begin());
     return a;
 }
 
-std::array<double, 6> boxValues(const SDoubleBBox& b)
+std::array<double, 6> boxValues(const std::optional<SDoubleBBox>& read)
 {
+    EXPECT_TRUE(read.has_value());
+    const SDoubleBBox b = read.value_or(SDoubleBBox());
     return {b.m_XMin, b.m_YMin, b.m_ZMin, b.m_XMax, b.m_YMax, b.m_ZMax};
 }
 
@@ -92,11 +99,11 @@ TEST_F(SettingsFile, PlaneKeysAndUnnormalisedReadBack)
     EXPECT_EQ(sortedKeys(), QStringList({"clip_normal_x", "clip_normal_y", "clip_normal_z", "clip_shift"}));
 
     QSettings& qs = reopened();
-    const CPlane read = GeometryQSSerializer::readCPlane(QStringLiteral("clip"), qs);
+    const CPlane read = GeometryQSSerializer::readCPlane(QStringLiteral("clip"), qs).value();
     EXPECT_EQ(read.GetNormal(), CVector3d(0, 0, 2)); // not normalised
     EXPECT_EQ(read.GetShift(), -4.5);
 
-    const CPlane missing = GeometryQSSerializer::readCPlane(QStringLiteral("none"), qs);
+    const CPlane missing = GeometryQSSerializer::readCPlane(QStringLiteral("none"), qs).value();
     EXPECT_EQ(missing.GetNormal(), CVector3d(0, 0, 0));
     EXPECT_EQ(missing.GetShift(), 0);
 }
@@ -110,10 +117,10 @@ TEST_F(SettingsFile, BoxKeysAreTheNameFollowedByAxisAndBound)
     EXPECT_EQ(m_qs->value(QStringLiteral("boxZMin")).toDouble(), 3);
 
     QSettings& qs = reopened();
-    const SDoubleBBox r = GeometryQSSerializer::readBBox(QStringLiteral("box"), qs);
+    const auto r = GeometryQSSerializer::readBBox(QStringLiteral("box"), qs);
     EXPECT_EQ(boxValues(r), (std::array<double, 6>{1, 2, 3, 4, 5, 6}));
 
-    const SDoubleBBox none = GeometryQSSerializer::readBBox(QStringLiteral("other"), qs);
+    const auto none = GeometryQSSerializer::readBBox(QStringLiteral("other"), qs);
     EXPECT_EQ(boxValues(none), (std::array<double, 6>{}));
 }
 
@@ -141,7 +148,7 @@ TEST_F(SettingsFile, MatrixKeepsEveryDigitOfADouble)
               QStringLiteral("[0.5,1234.5678,-0.00012345600000000001,0,0.10000000000000001,1,0,0,0,0,1,0,"
                              "123456.78,0.001,2,1]"));
 
-    const CMatrix3d r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened());
+    const auto r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened());
     EXPECT_THAT(elements(r), ElementsAreArray(elements(m)));
 }
 
@@ -159,7 +166,7 @@ TEST_F(SettingsFile, FourDigitMatrixOfOlderFilesReads)
 {
     m_qs->setValue(QStringLiteral("cam"),
                    QStringLiteral("[0.5,1235,-0.0001235,0,0,1,0,0,0,0,1,0,1.235e+05,0.001,2,1]"));
-    const CMatrix3d r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened());
+    const CMatrix3d r = GeometryQSSerializer::readMatrix3d(QStringLiteral("cam"), reopened()).value();
     EXPECT_EQ(r.GetTranslation(), CVector3d(123500, 0.001, 2));
     EXPECT_EQ(r.m_Matrix[1], 1235);
     EXPECT_EQ(r.m_Matrix[2], -0.0001235);
@@ -185,14 +192,51 @@ const MatrixText kMatrixTexts[] = {
     {"MissingKeyIsAllZero", nullptr, {}},
     {"EmptyTextIsAllZero", "", {}},
     {"ThreeNumbers", "[1,2,3]", {1, 2, 3}},
-    {"NonNumbersReadZero", "[1,x,3,,5]", {1, 0, 3, 0, 5}},
     {"BlanksAroundNumbers", "[ 1, 2 ,3]", {1, 2, 3}},
     {"ExtraNumbersIgnored", "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18]",
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-    {"FirstCharacterAlwaysDropped", "11,2]", {1, 2}},
 };
 INSTANTIATE_TEST_SUITE_P(All, MatrixReading, ::testing::ValuesIn(kMatrixTexts),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A text that is there and holds no number makes no value of 0s: the read is none and the key
+// with its text is noted on the settings for the file's reader to say, once.
+TEST_F(SettingsFile, ValuesThatAreNoNumbersAreNoneAndNoted)
+{
+    const struct {
+        const char* key;
+        const char* text;
+    } garbled[] = {
+        {"m", "[1,x,3]"}, {"m", "[1,,3]"}, {"m", "11,2]"}, {"m", "[1,2,nan]"},
+        {"p_y", "north"}, {"p_z", "12,5"}, {"p_x", "1e999"}, {"p_x", "0x10"}, {"p_x", "inf"},
+        {"boxZMin", ""}, {"clip_shift", "1.5.2"}, {"clip_normal_x", "--1"},
+    };
+    for (const auto& g : garbled) {
+        SCOPED_TRACE(std::string(g.key) + " = " + g.text);
+        m_qs->clear();
+        m_qs->setValue(QStringLiteral("p_x"), 1.5);
+        m_qs->setValue(QStringLiteral("boxXMax"), 2);
+        m_qs->setValue(QStringLiteral("clip_normal_z"), 1);
+        m_qs->setValue(QString::fromUtf8(g.key), QString::fromUtf8(g.text));
+        QSettings& qs = reopened();
+        const QString key = QString::fromUtf8(g.key);
+        const bool none = key.startsWith('m')  ? !GeometryQSSerializer::readMatrix3d(key, qs)
+                        : key.startsWith('p')  ? !GeometryQSSerializer::readVector3d("p", qs)
+                        : key.startsWith('b')  ? !GeometryQSSerializer::readBBox("box", qs)
+                                               : !GeometryQSSerializer::readCPlane("clip", qs);
+        EXPECT_TRUE(none);
+        EXPECT_EQ(SettingsIO::takeRefusedNumbers(qs), QStringList{key + " = \u201c" + QString::fromUtf8(g.text) + "\u201d"});
+        EXPECT_TRUE(SettingsIO::takeRefusedNumbers(qs).isEmpty());
+    }
+    // Read in the C form whatever the desktop's (the suite runs under a decimal comma).
+    m_qs->clear();
+    m_qs->setValue(QStringLiteral("p_x"), QStringLiteral(" 12.5"));
+    m_qs->setValue(QStringLiteral("p_y"), QStringLiteral("+3"));
+    m_qs->setValue(QStringLiteral("p_z"), QStringLiteral("-1e-3"));
+    QSettings& qs = reopened();
+    EXPECT_EQ(GeometryQSSerializer::readVector3d("p", qs), CVector3d(12.5, 3, -0.001));
+    EXPECT_TRUE(SettingsIO::takeRefusedNumbers(qs).isEmpty());
+}
 
 TEST_F(SettingsFile, HandWrittenUnquotedMatrixIsReadToo)
 {

@@ -61,7 +61,7 @@ void readVectors(QSettings& qs, const QString& name, std::array<CVector3d, N>& v
     if (size == int(N))
         for (size_t i = 0; i < N; ++i) {
             qs.setArrayIndex(int(i));
-            vectors[i] = GeometryQSSerializer::readVector3d(QStringLiteral("vec"), qs);
+            vectors[i] = GeometryQSSerializer::readVector3d(QStringLiteral("vec"), qs).value_or(vectors[i]);
         }
     qs.endArray();
 }

@@ -121,11 +121,11 @@ void AltitudePoint::readFromSettings(QSettings& qs)
 {
     DocItem::readFromSettings(qs);
     DescribedDocItem::readFromSettings(qs);
-    insertionPoint = GeometryQSSerializer::readVector3d("insertionPoint", qs);
-    orgin = GeometryQSSerializer::readVector3d("orgin", qs);
-    insertionPointText = GeometryQSSerializer::readVector3d("insertionPointText", qs);
-    triangleCorner = GeometryQSSerializer::readVector3d("triangleCorner", qs);
-    roofCoord = GeometryQSSerializer::readVector3d("roofCoord", qs);
+    insertionPoint = GeometryQSSerializer::readVector3d("insertionPoint", qs).value_or(insertionPoint);
+    orgin = GeometryQSSerializer::readVector3d("orgin", qs).value_or(orgin);
+    insertionPointText = GeometryQSSerializer::readVector3d("insertionPointText", qs).value_or(insertionPointText);
+    triangleCorner = GeometryQSSerializer::readVector3d("triangleCorner", qs).value_or(triangleCorner);
+    roofCoord = GeometryQSSerializer::readVector3d("roofCoord", qs).value_or(roofCoord);
     textMode = qs.value("textMode").toInt() == int(TextToPrint::RightBottom) ? TextToPrint::RightBottom
                                                                               : TextToPrint::LeftBottom;
 }

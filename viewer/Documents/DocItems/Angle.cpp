@@ -39,7 +39,7 @@ void readPoints(QSettings& qs, const QString& name, QList<CVector3d>& points)
     const int n = SettingsIO::beginReadArray(qs, name);
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
-        points.append(GeometryQSSerializer::readVector3d("point", qs));
+        points.append(GeometryQSSerializer::readVector3d("point", qs).value_or(CVector3d()));
     }
     qs.endArray();
 }
@@ -357,10 +357,10 @@ void Angle::readFromSettings(QSettings& qs)
     angleValue = qs.value("angleValue").toDouble();
     textRotation = qs.value("textRotation").toDouble();
     radiusLenght = qs.value("radiusLenght").toDouble();
-    textPoint = GeometryQSSerializer::readVector3d("textPoint", qs);
-    firstPointShoulder = GeometryQSSerializer::readVector3d("firstPointShoulder", qs);
-    secondPointShoulder = GeometryQSSerializer::readVector3d("secondPointShoulder", qs);
-    thirdPointShoulder = GeometryQSSerializer::readVector3d("thirdPointShoulder", qs);
+    textPoint = GeometryQSSerializer::readVector3d("textPoint", qs).value_or(textPoint);
+    firstPointShoulder = GeometryQSSerializer::readVector3d("firstPointShoulder", qs).value_or(firstPointShoulder);
+    secondPointShoulder = GeometryQSSerializer::readVector3d("secondPointShoulder", qs).value_or(secondPointShoulder);
+    thirdPointShoulder = GeometryQSSerializer::readVector3d("thirdPointShoulder", qs).value_or(thirdPointShoulder);
     readPoints(qs, "linePoints", linePoints);
     readPoints(qs, "shoulderPoints", shoulderPoints);
 }

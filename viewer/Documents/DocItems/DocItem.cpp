@@ -1,8 +1,10 @@
 #include "Documents/DocItems/DocItem.h"
 
+#include "Common/SettingsTable.h"
 #include "RenderingEngine/RenderingEngine.h"
 #include "VelkorGeometry/GeometricProc.h"
 
+#include <climits>
 #include <QDebug>
 #include <QSettings>
 
@@ -22,7 +24,8 @@ void DocItem::writeToSettings(QSettings& qs)
 
 void DocItem::readFromSettings(QSettings& qs)
 {
-    idView = qs.value("idView").toInt();
+    // A view number that is no number is noted (the sheet then keeps the item unread).
+    idView = int(SettingsIO::wholeNumber(qs, "idView", INT_MIN, INT_MAX).value_or(0));
     isVisible = qs.value("isVisible").toBool();
     customSettingsEnabled = qs.contains("customSettingsEnabled") && qs.value("customSettingsEnabled").toBool();
     customSettings.readFromSettings(qs);

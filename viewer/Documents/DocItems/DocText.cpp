@@ -34,6 +34,6 @@ void DocText::readFromSettings(QSettings& qs)
 {
     DocItem::readFromSettings(qs);
     DescribedDocItem::readFromSettings(qs);
-    position = GeometryQSSerializer::readVector3d("position", qs);
+    position = GeometryQSSerializer::readVector3d("position", qs).value_or(position);
     rotation = qs.value("rotation").toDouble();
 }

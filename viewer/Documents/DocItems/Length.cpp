@@ -127,8 +127,8 @@ void Length::readFromSettings(QSettings& qs)
 {
     DocItem::readFromSettings(qs);
     DescribedDocItem::readFromSettings(qs);
-    startPoint = GeometryQSSerializer::readVector3d("startPoint", qs);
-    endPoint = GeometryQSSerializer::readVector3d("endPoint", qs);
-    mustacheStart = GeometryQSSerializer::readVector3d("mustacheStart", qs);
-    mustacheEnd = GeometryQSSerializer::readVector3d("mustacheEnd", qs);
+    startPoint = GeometryQSSerializer::readVector3d("startPoint", qs).value_or(startPoint);
+    endPoint = GeometryQSSerializer::readVector3d("endPoint", qs).value_or(endPoint);
+    mustacheStart = GeometryQSSerializer::readVector3d("mustacheStart", qs).value_or(mustacheStart);
+    mustacheEnd = GeometryQSSerializer::readVector3d("mustacheEnd", qs).value_or(mustacheEnd);
 }

@@ -57,7 +57,7 @@ void Line::readFromSettings(QSettings& qs)
     const int n = SettingsIO::beginReadArray(qs, "points");
     for (int i = 0; i < n; ++i) {
         qs.setArrayIndex(i);
-        points.append(GeometryQSSerializer::readVector3d("point", qs));
+        points.append(GeometryQSSerializer::readVector3d("point", qs).value_or(CVector3d()));
     }
     qs.endArray();
 }

@@ -1,7 +1,9 @@
 // The project's rows and its one door in the real main window on the test command's virtual
 // display: a project whose marker file, mission and raster are not there today (a disk not
 // mounted) keeps their rows, shown as missing with their paths, through File > Save project,
-// and reads them when it is opened again with the files back; its rasters of kinds the viewer
+// and reads them when it is opened again with the files back; a project whose origin and a
+// marker's coordinate are no numbers says so, takes the origin from its cloud and keeps its rows
+// (never the origin or the marker at 0); its rasters of kinds the viewer
 // refuses keep their rows, saying why, and are saved as they were; every removal that would take
 // marker changes or sheet items no file keeps asks first, naming them, and No keeps them; a
 // project whose cloud no view has shown saves no camera, and its server downloads' waits
@@ -905,7 +907,7 @@ TEST(ProjectRowsWindow, AMissingDownloadAndAFailedCloudKeepTheirRowsAndAreReadWh
         EXPECT_EQ(saved.value("SrvDownloads/1/srvDownload").toString(), entry);
         saved.beginReadArray("SrvDownloads");
         saved.setArrayIndex(0);
-        const SDoubleBBox kept = GeometryQSSerializer::readBBox("bbox", saved);
+        const SDoubleBBox kept = GeometryQSSerializer::readBBox("bbox", saved).value_or(SDoubleBBox{});
         saved.endArray();
         EXPECT_EQ(kept.m_XMin, given.m_XMin) << "the box the project gave, not the empty cloud's zeros";
         EXPECT_EQ(kept.m_YMax, given.m_YMax);
@@ -943,3 +945,63 @@ TEST(ProjectRowsWindow, AMissingDownloadAndAFailedCloudKeepTheirRowsAndAreReadWh
     EXPECT_TRUE(appstate.project.keys(ProjectRowKind::Download).isEmpty()) << "the rows leave with the tree";
     w.close();
 }
+
+// A project whose origin is no number and one of whose markers has a coordinate that is none
+// (a hand-edited or damaged file, opened under the suite's decimal-comma locale): the window
+// says both, naming the file, the key and the text; the origin is its cloud's (never 0), the
+// marker is left out rather than put at 0, and every other row stays: the cloud drawn, the other
+// marker kept, and a save writes the cloud's row.
+TEST(ProjectRowsWindow, AProjectsNumbersThatAreNoneAreSaidAndItsRowsStay)
+{
+    VX_SKIP_WITHOUT_GL();
+    ProjectAnswers answers;
+    ProjectOfRows p(answers, [&](QSettings& qs) {
+        qs.setValue("originX", "east");
+        qs.setValue("originY", "5000,5");
+        qs.setValue("originZ", "0");
+        qs.beginWriteArray("Markers", 2);
+        for (int i = 0; i < 2; ++i) {
+            qs.setArrayIndex(i);
+            qs.setValue("name", QStringLiteral("M%1").arg(i + 1));
+            qs.setValue("type", 1);
+            qs.beginWriteArray("coords", 1);
+            qs.setArrayIndex(0);
+            qs.setValue("coord_x", "12.5");
+            qs.setValue("coord_y", i == 0 ? QStringLiteral("north") : QStringLiteral("7"));
+            qs.setValue("coord_z", "1");
+            qs.endArray();
+        }
+        qs.endArray();
+    });
+    const SurveyTopView& run = p.run;
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    const QStringList history = p.window().statusHistory();
+    EXPECT_EQ(history.filter(run.project + ": the origin (east, 5000,5, 0) is not a usable position and is ignored").size(),
+              1)
+        << history.join('\n').toStdString();
+    EXPECT_EQ(history
+                  .filter(run.project
+                          + ": the marker M1 has a coordinate that is no number (Markers/1/coords/1/coord_y = \u201cnorth\u201d)")
+                  .size(),
+              1)
+        << history.join('\n').toStdString();
+
+    EXPECT_TRUE(appstate.coordInfo.isGOSet());
+    EXPECT_NE(appstate.coordInfo.GetOriginX(), 0.0) << "the origin is the cloud's, not 0";
+    EXPECT_NE(appstate.coordInfo.GetOriginY(), 5000.0);
+    treeModel& tree = p.tree();
+    EXPECT_EQ(tree.lasEntries->childCount(), 1);
+    QStringList markers;
+    for (const Marker* m : tree.marker->getUnsavedMarkers())
+        markers << m->GetName();
+    EXPECT_EQ(markers, QStringList{"M2"});
+
+    p.window().form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    QSettings saved(run.project, QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Clouds/size").toInt(), 1);
+    bool number = false;
+    EXPECT_EQ(saved.value("originX").toString().toDouble(&number), appstate.coordInfo.GetOriginX());
+    EXPECT_TRUE(number) << "the origin written is the one in use";
+}
+
