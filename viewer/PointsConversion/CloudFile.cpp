@@ -264,21 +264,27 @@ TevStatus CloudFile::CheckCache(QString& errInfo)
     return tvSuccess;
 }
 
+void CloudFile::lookAtSummary()
+{
+    // Once per cache: a cloud still waiting for its conversion is not looked for on disk again
+    // at every frame; its conversion's end makes it look again (forgetSummary).
+    if (summaryLooked)
+        return;
+    summaryLooked = true;
+    QString ignored;
+    CheckCache(ignored);
+}
+
 quint64 CloudFile::GetPtsNum()
 {
-    if (ptsNum == 0) {
-        QString ignored;
-        CheckCache(ignored);
-    }
+    if (ptsNum == 0)
+        lookAtSummary();
     return ptsNum;
 }
 
 void CloudFile::GetIntensityRange(float* mi, float* ma)
 {
-    if (!boxRead) {
-        QString ignored;
-        CheckCache(ignored);
-    }
+    lookAtSummary();
     if (mi)
         *mi = minI;
     if (ma)
@@ -287,10 +293,8 @@ void CloudFile::GetIntensityRange(float* mi, float* ma)
 
 bool CloudFile::GetAutoscale(double& zmin, double& zmax)
 {
-    if (ptsNum == 0) {
-        QString ignored;
-        CheckCache(ignored);
-    }
+    if (ptsNum == 0)
+        lookAtSummary();
     if (ptsNum == 0)
         return false;
     zmin = std::min(zmin, minZ_auto);
@@ -311,8 +315,7 @@ bool CloudFile::getBoundBoxChecked(SDoubleBBox& box)
 {
     box = relativeBox();
     if (ptsNum == 0) {
-        QString ignored;
-        CheckCache(ignored);
+        lookAtSummary();
         return false;
     }
     return true;
@@ -349,8 +352,9 @@ QVector<int> CloudFile::sortedClasses(const QSet<quint16>& set)
 
 void CloudFile::forgetSummary()
 {
+    // The box read before stays placed as it was until the new one is read.
     ptsNum = 0;
-    boxRead = false;
+    summaryLooked = false;
     fileClasses.reset();
 }
 

@@ -133,6 +133,8 @@ private:
     // The summary (count, box, ranges) and the class list are of another cache now: read again
     // at the next look.
     void forgetSummary();
+    // Reads the summary (CheckCache) unless it was looked for since the last forgetSummary.
+    void lookAtSummary();
     static QVector<int> sortedClasses(const QSet<quint16>& set);
 
     QColor dedicatedColor;
@@ -144,6 +146,7 @@ private:
     float minI = 0.0f, maxI = 0.0f;
     quint64 ptsNum = 0;
     double minZ_auto = 0.0, maxZ_auto = 0.0;
+    bool summaryLooked = false; // since the cache was last (re)built
     // The class list of the cache's file, as read once; none until read.
     std::optional<QVector<int>> fileClasses;
     bool isPureCatcheFile = false;
