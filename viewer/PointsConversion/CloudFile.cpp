@@ -131,6 +131,8 @@ CloudFileConverter* CloudFile::makeConverter()
         if (generation == latestJob)
             cacheNotBuilt(why);
     });
+    // Whatever the job wrote, the cloud's summary and class list are read again from it.
+    connect(job, &CloudFileConverter::converted, this, [this] { forgetSummary(); });
     job->SetInternalDataFromCloud(this);
     return job;
 }
@@ -152,6 +154,7 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
     cacheState = CacheState::Drawn;
     repaired = false;
     failure.clear();
+    forgetSummary();
     g_queue->addToQueue(fileName_, makeConverter());
     g_queue->checkQueue();
     errInfo.clear();
@@ -261,19 +264,27 @@ TevStatus CloudFile::CheckCache(QString& errInfo)
     return tvSuccess;
 }
 
+void CloudFile::lookAtSummary()
+{
+    // Once per cache: a cloud still waiting for its conversion is not looked for on disk again
+    // at every frame; its conversion's end makes it look again (forgetSummary).
+    if (summaryLooked)
+        return;
+    summaryLooked = true;
+    QString ignored;
+    CheckCache(ignored);
+}
+
 quint64 CloudFile::GetPtsNum()
 {
-    if (ptsNum == 0) {
-        QString ignored;
-        CheckCache(ignored);
-    }
+    if (ptsNum == 0)
+        lookAtSummary();
     return ptsNum;
 }
 
 void CloudFile::GetIntensityRange(float* mi, float* ma)
 {
-    QString ignored;
-    CheckCache(ignored);
+    lookAtSummary();
     if (mi)
         *mi = minI;
     if (ma)
@@ -282,10 +293,8 @@ void CloudFile::GetIntensityRange(float* mi, float* ma)
 
 bool CloudFile::GetAutoscale(double& zmin, double& zmax)
 {
-    if (ptsNum == 0) {
-        QString ignored;
-        CheckCache(ignored);
-    }
+    if (ptsNum == 0)
+        lookAtSummary();
     if (ptsNum == 0)
         return false;
     zmin = std::min(zmin, minZ_auto);
@@ -306,8 +315,7 @@ bool CloudFile::getBoundBoxChecked(SDoubleBBox& box)
 {
     box = relativeBox();
     if (ptsNum == 0) {
-        QString ignored;
-        CheckCache(ignored);
+        lookAtSummary();
         return false;
     }
     return true;
@@ -323,14 +331,31 @@ void CloudFile::getBoundBox(SDoubleBBox& box)
 QVector<int> CloudFile::GetCurrentClasses()
 {
     // A cloud never converted (its file missing) has no class list to read.
-    const QSet<quint16> set = m_points                           ? m_points->classes()
-                              : internalNameClassList.isEmpty() ? QSet<quint16>()
-                                                                : ClassesFile(internalNameClassList).getClasses();
+    // The points' own list follows their edits; the file's is read once per cache.
+    if (m_points)
+        return sortedClasses(m_points->classes());
+    if (internalNameClassList.isEmpty())
+        return {};
+    if (!fileClasses)
+        fileClasses = sortedClasses(ClassesFile(internalNameClassList).getClasses());
+    return *fileClasses;
+}
+
+QVector<int> CloudFile::sortedClasses(const QSet<quint16>& set)
+{
     QVector<int> classes;
     for (const quint16 c : set)
         classes.append(c);
     std::sort(classes.begin(), classes.end());
     return classes;
+}
+
+void CloudFile::forgetSummary()
+{
+    // The box read before stays placed as it was until the new one is read.
+    ptsNum = 0;
+    summaryLooked = false;
+    fileClasses.reset();
 }
 
 void CloudFile::countClasses(QSet<quint16> classes, std::function<void(QHash<quint16, qint64>)> done)
@@ -455,6 +480,7 @@ void CloudFile::dropPoints()
             m_points->detachFromView(view);
     // A move into memory goes with the points: it never reports.
     m_points.reset();
+    fileClasses.reset(); // their edits may have added to the file's list
     changingLocation = false;
 }
 
@@ -517,7 +543,7 @@ void CloudFile::drawRebuilt()
     if (cacheState != CacheState::Rebuilding)
         return;
     cacheState = CacheState::Drawn;
-    ptsNum = 0; // the new summary is read on the next look
+    forgetSummary(); // the new summary is read on the next look
     // Points made meanwhile are of the cache that was being replaced.
     dropPoints();
     for (const int view : std::as_const(enabledViews))

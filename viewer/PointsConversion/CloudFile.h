@@ -130,6 +130,12 @@ private:
     void cacheNotBuilt(const QString& reason);
     // Drawn no more: the points, and the views' copies of them, go.
     void dropPoints();
+    // The summary (count, box, ranges) and the class list are of another cache now: read again
+    // at the next look.
+    void forgetSummary();
+    // Reads the summary (CheckCache) unless it was looked for since the last forgetSummary.
+    void lookAtSummary();
+    static QVector<int> sortedClasses(const QSet<quint16>& set);
 
     QColor dedicatedColor;
     QString fileName;
@@ -140,6 +146,9 @@ private:
     float minI = 0.0f, maxI = 0.0f;
     quint64 ptsNum = 0;
     double minZ_auto = 0.0, maxZ_auto = 0.0;
+    bool summaryLooked = false; // since the cache was last (re)built
+    // The class list of the cache's file, as read once; none until read.
+    std::optional<QVector<int>> fileClasses;
     bool isPureCatcheFile = false;
     bool changingLocation = false;
     bool edited = false;

@@ -2,7 +2,7 @@
 
 #include "Common/BaseClass.h"
 #include "Common/LocalPath.h"
-#include "PointsInternal/BBoxFileReader.h"
+#include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheFileReader.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/CacheFileWriter.h"
@@ -106,9 +106,12 @@ QString HDDPointsCache::getBasePath() const
     return cacheFolder + cacheName;
 }
 
-std::unique_ptr<BBoxFileReader> HDDPointsCache::getBBoxFileReader() const
+std::optional<SCacheBox> HDDPointsCache::summary() const
 {
-    return std::make_unique<BBoxFileReader>(getBasePath() + ".box");
+    QMutexLocker lock(&summaryMutex);
+    if (!summaryRead)
+        summaryRead = CacheBoxFile::read(getBasePath() + ".box");
+    return summaryRead;
 }
 
 QSet<quint16> HDDPointsCache::getClasses() const

@@ -6,6 +6,7 @@
 // build recorded in the cache's check record (CacheCheck, CubeDigest), which its readers
 // prove it by as they read it; any fault a reader finds makes the whole cache damaged, and
 // nothing more is drawn from it. Thread-safe.
+#include "PointsInternal/CacheBoxFile.h"
 #include "PointsInternal/CacheCheck.h"
 #include "PointsInternal/ClassesFile.h"
 
@@ -20,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class BBoxFileReader;
 class CubeProof;
 class CacheFileReader;
 class CacheFileWriter;
@@ -59,7 +59,10 @@ public:
     // The cache's folder with a trailing "/", and its file names without extension.
     QString getCacheFolder() const { return cacheFolder; }
     QString getBasePath() const;
-    std::unique_ptr<BBoxFileReader> getBBoxFileReader() const;
+    // The cache's summary (count, box, intensities), read once from its box file: the cubes
+    // are fixed after construction, and the summary is theirs. None while it cannot be read
+    // (read again at the next call).
+    std::optional<SCacheBox> summary() const;
 
     QSet<quint16> getClasses() const;
     // Adds classes to the class list and rewrites its file when one is new; false when it
@@ -84,6 +87,8 @@ private:
     bool serverCache;
     QString cacheName;
     QString cacheFolder;
+    mutable QMutex summaryMutex;
+    mutable std::optional<SCacheBox> summaryRead;
     mutable QMutex classesMutex;
     ClassesFile classesFile;
     mutable QMutex damageMutex;

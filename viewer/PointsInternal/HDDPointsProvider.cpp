@@ -1,6 +1,5 @@
 #include "PointsInternal/HDDPointsProvider.h"
 
-#include "PointsInternal/BBoxFileReader.h"
 #include "PointsInternal/HDDCubeReader.h"
 #include "VelkorGeometry/GeometricProc.h"
 #include "Common/LogCategories.h"
@@ -16,23 +15,23 @@ HDDPointsProvider::HDDPointsProvider(const HDDPointsProvider& other)
 
 qint64 HDDPointsProvider::getPointsCount() const
 {
-    auto reader = pointsCache->getBBoxFileReader();
-    if (!reader->read()) {
-        qCDebug(lcCache) << "PointsCacheHDD::getPointsCount() eception - cannot read bbox file";
+    const std::optional<SCacheBox> summary = pointsCache->summary();
+    if (!summary) {
+        qCDebug(lcCache) << "HDDPointsProvider::getPointsCount - cannot read the box file";
         return 0;
     }
     // The whole 64-bit count: clouds above 2^31 points keep their size here.
-    return reader->getPointsCount64();
+    return summary->pointsCount;
 }
 
 SDoubleBBox HDDPointsProvider::getBoundBox(const SVector3d& origin) const
 {
-    auto reader = pointsCache->getBBoxFileReader();
-    if (!reader->read()) {
-        qCDebug(lcCache) << "PointsCacheHDD::getBoundBox() eception - cannot read bbox file";
+    const std::optional<SCacheBox> summary = pointsCache->summary();
+    if (!summary) {
+        qCDebug(lcCache) << "HDDPointsProvider::getBoundBox - cannot read the box file";
         return SDoubleBBox();
     }
-    return GeometricProc::getBBoxRelativeTo(reader->getBBox(), origin);
+    return GeometricProc::getBBoxRelativeTo(summary->bbox, origin);
 }
 
 PointsProviderPtr HDDPointsProvider::getCopy() const

@@ -1,7 +1,7 @@
 #pragma once
 // The cube points provider over a cloud's disk cube cache. Copies share the cache; each has
-// its own readers, built at its first reset. The cloud-wide getters read the box file on
-// every call (thread-safe).
+// its own readers, built at its first reset. The cloud-wide getters take the cache's summary,
+// read once (thread-safe).
 #include "PointsInternal/CubePointsProvider.h"
 #include "PointsInternal/HDDPointsCache.h"
 

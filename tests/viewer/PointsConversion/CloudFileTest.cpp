@@ -185,6 +185,42 @@ TEST_F(CloudFileTest, SummaryIsReadLazilyRelativeToTheGlobalOrigin)
     EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
 }
 
+// A cloud's count, intensities and class list are read from its cache once, not at every look
+// (a project of a thousand clouds asks each of them at every cloud shown), and read again from
+// the cache a later opening builds: never the figures of the cache it replaced.
+TEST_F(CloudFileTest, SummaryAndClassesAreReadOnceAndFollowANewCache)
+{
+    const QString las = dir.filePath("survey.las");
+    writeLas(las, gridPoints(1000));
+    LasFile cloud(las);
+    convert(cloud, las);
+    float mi = 0, ma = 0;
+    cloud.GetIntensityRange(&mi, &ma);
+    EXPECT_EQ(std::pair(mi, ma), std::pair(10.0f, 59.0f));
+    EXPECT_EQ(cloud.GetPtsNum(), 1000u);
+    EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
+    // Looked at again without the files: the figures were read once.
+    ASSERT_TRUE(QFile::rename(cloud.internalNameBBox, cloud.internalNameBBox + ".away"));
+    ASSERT_TRUE(QFile::rename(cloud.internalNameClassList, cloud.internalNameClassList + ".away"));
+    cloud.GetIntensityRange(&mi, &ma);
+    EXPECT_EQ(std::pair(mi, ma), std::pair(10.0f, 59.0f));
+    EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{2, 5}));
+
+    // The survey changes and is opened again: its new cache speaks.
+    std::vector<LasPoint> other;
+    for (int i = 0; i < 400; ++i)
+        other.push_back(point(500100.0 + i * 0.1, 5400100.0, 120.0, std::uint8_t(i % 2 ? 6 : 9), std::uint16_t(200 + i)));
+    writeLas(las, other);
+    host.converted.clear();
+    convert(cloud, las);
+    cloud.GetIntensityRange(&mi, &ma);
+    EXPECT_GE(mi, 200.0f); // the range the new cache's build found in 200 to 599
+    EXPECT_GT(ma, 500.0f);
+    EXPECT_LE(ma, 599.0f);
+    EXPECT_EQ(cloud.GetPtsNum(), 400u);
+    EXPECT_EQ(cloud.GetCurrentClasses(), (QVector<int>{6, 9}));
+}
+
 // The global origin is set as a cloud is opened, from its first point, before its conversion
 // even starts: an item opened after it, whatever is ready first, is placed against it. A text
 // file's first lines that give no point are passed over, but only so many.
