@@ -52,8 +52,8 @@ ActionTexts textsOf(DiscardingAction action)
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Warning"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all point clouds without update?")};
     case DiscardingAction::DeleteAllMarkers:
-        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
-                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all markers without update?")};
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), QT_TRANSLATE_NOOP("UnsavedWork", "Delete all Markers?"),
+                false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all markers without update?")};
     case DiscardingAction::RemoveMarkers:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete them without update?")};

@@ -756,6 +756,118 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
     EXPECT_EQ(names, (QStringList{"M1", "M2", "M3"}));
 }
 
+// Every marker of a listed marker file deleted, by the delete tool one by one or by "Delete
+// group" on its only group: the file keeps its row, empty and edited, so that New project
+// names the deletion (No keeps it), Save project keeps the file with none of its markers,
+// and the project opened again shows it empty, asking nothing, the user's file untouched.
+TEST(ProjectRowsWindow, AMarkerFileEmptiedByTheUserKeepsItsRowAndSaveKeepsTheDeletion)
+{
+    VX_SKIP_WITHOUT_GL();
+    const struct {
+        const char* how;
+        std::function<void(MarkerFileProject&)> empty;
+    } ways[] = {
+        {"the delete tool on each marker",
+         [](MarkerFileProject& project) {
+             while (!project.file->getMarkers().isEmpty())
+                 project.p->panel().deleteMarker(project.file->getMarkers().first());
+         }},
+        {"Delete group on its only group",
+         [](MarkerFileProject& project) {
+             selectRows(project.p->panel(), {project.file->getGroupMarker("G1")});
+             ASSERT_TRUE(chooseInContextMenu(project.p->panel(), "Delete group"));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        MarkerFileProject project(false);
+        ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+        const SurveyTopView& run = project.p->run;
+        MainWindow& w = project.p->window();
+        treeModel& tree = project.p->tree();
+        AnswersNo& answers = project.answers;
+        const QString& marks = project.marks;
+        way.empty(project);
+        EXPECT_TRUE(answers.asked.isEmpty()) << "an unchanged file's markers are the user's to delete";
+        ASSERT_EQ(tree.marker->getMarkersFileByName(marks), project.file);
+        EXPECT_TRUE(project.file->getMarkers().isEmpty());
+        EXPECT_EQ(tree.marker->getMarkerList()->getCount(), 0u);
+
+        w.form().actionClear_Project_Data->trigger();
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
+        ASSERT_EQ(tree.marker->getMarkersFileByName(marks), project.file) << "No keeps it";
+
+        w.form().actionSave_configuration->trigger();
+        ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+        EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+        {
+            QSettings saved(run.project, QSettings::IniFormat);
+            ASSERT_EQ(saved.beginReadArray("Marker files"), 1);
+            saved.setArrayIndex(0);
+            EXPECT_TRUE(saved.contains("edited/size"));
+            EXPECT_EQ(saved.value("edited/size").toInt(), 0);
+            saved.endArray();
+        }
+        answers.asked.clear();
+        ASSERT_TRUE(w.LoadConfigFile(run.project));
+        EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+        velkorMarkersFile* reopened = tree.marker->getMarkersFileByName(marks);
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(reopened->getMarkers().isEmpty()) << "the deleted markers do not come back";
+        EXPECT_EQ(tree.marker->getMarkerList()->getCount(), 0u);
+        EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+        QFile file(marks);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("NAME=M3")) << "the user's file is as it was";
+    }
+}
+
+// "Delete all markers" asks one question by both its doors (the window's action, which its
+// key Ctrl+4 and the commands reach, and the marker tool bar's entry as the tree's context
+// menu shows it): the plain one while every marker is kept, the project's naming the change
+// once a marker was deleted; No keeps the markers.
+TEST(ProjectRowsWindow, DeleteAllMarkersAsksOneQuestionByEveryDoor)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(false);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    MainWindow& w = project.p->window();
+    ProjectManagerWidget& panel = project.p->panel();
+    AnswersNo& answers = project.answers;
+    const struct {
+        const char* door;
+        std::function<void()> open;
+    } doors[] = {
+        {"the window's action", [&] { w.form().actionDelete_all_markers->trigger(); }},
+        {"the tree's entry",
+         [&] {
+             selectRows(panel, {project.file});
+             ASSERT_TRUE(chooseInContextMenu(panel, "Delete &all markers"));
+         }},
+    };
+    for (bool changed : {false, true}) {
+        if (changed)
+            panel.deleteMarker(project.file->getMarkers().last());
+        const int left = changed ? 2 : 3;
+        for (const auto& door : doors) {
+            SCOPED_TRACE(std::string(door.door) + (changed ? ", a marker deleted" : ""));
+            answers.asked.clear();
+            door.open();
+            ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+            if (changed) {
+                EXPECT_TRUE(answers.asked[0].startsWith("Project Manager|" + project.named()))
+                    << answers.asked[0].toStdString();
+                EXPECT_TRUE(answers.asked[0].endsWith("Do you want to delete all markers without update?"));
+            } else {
+                EXPECT_EQ(answers.asked[0], "Project Manager|Delete all Markers?");
+            }
+            ASSERT_EQ(project.p->tree().marker->getMarkersFileByName(project.marks), project.file);
+            EXPECT_EQ(project.file->getMarkers().size(), left);
+        }
+    }
+}
+
 // A project dropped on the window asks the project's question once it is found to be a project
 // to open: a file that is none is refused without asking; a project asks once, naming the
 // changes it would take, and No keeps them.
