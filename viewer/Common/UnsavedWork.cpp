@@ -102,14 +102,19 @@ void UnsavedWork::add(const UnsavedWork& other)
     join(changedWmsSources, other.changedWmsSources);
     classTableEdited = classTableEdited || other.classTableEdited;
     exportsRunning = std::max(exportsRunning, other.exportsRunning); // the same exports, counted once
-    if (replacedFile.isEmpty())
+    if (replacedFile.isEmpty()) {
         replacedFile = other.replacedFile;
+        replacedRole = other.replacedRole;
+    }
 }
 
 QStringList UnsavedWork::said() const
 {
     QStringList lines;
-    if (!replacedFile.isEmpty())
+    if (!replacedFile.isEmpty() && !replacedRole.isEmpty())
+        lines << tr("%1 is %2 of this project: saving replaces its data.")
+                     .arg(QDir::toNativeSeparators(replacedFile), replacedRole);
+    else if (!replacedFile.isEmpty())
         lines << tr("%1 already exists: saving replaces it.").arg(QDir::toNativeSeparators(replacedFile));
     if (QStringList named = editedClouds; named.removeAll(QString()), !named.isEmpty())
         lines << tr("Point clouds has been modified: the class edits of %1 are not saved to the file.")

@@ -3,7 +3,6 @@
 // placing and picking tools started, and the marker groups inspector.
 #include "ProjectManager/ProjectManagerWidget.h"
 
-#include "Common/LocalPath.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/MarkerGroupsInspector.h"
@@ -157,6 +156,19 @@ void ProjectManagerWidget::addUnsavedWork(UnsavedWork& work) const
     work.exportsRunning += exportsRunning();
 }
 
+QString ProjectManagerWidget::roleOfFile(const QString& path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString& file : m_model->marker->getMarkerFiles()) {
+        if (file == kCache)
+            continue;
+        const QFileInfo listed(file);
+        if (listed.absoluteFilePath() == path || (!canonical.isEmpty() && listed.canonicalFilePath() == canonical))
+            return tr("a marker file");
+    }
+    return QString();
+}
+
 void ProjectManagerWidget::keepUnreadMarkerFile(const QString& fileName, const QString& reason)
 {
     velkorMarkers* markers = m_model->marker;
@@ -227,12 +239,12 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
     if (!chosenFile || chosenFile->isEmpty())
         return;
     QString fn = *chosenFile;
-    if (QFileInfo(fn).suffix().isEmpty()) {
+    if (QFileInfo(fn).suffix().isEmpty())
         fn += QLatin1Char('.') + tmpFilter;
-        // The dialog asked about the name typed, not about this one.
-        if (LocalPath::exists(fn) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, fn))
-            return;
-    }
+    // The dialog asked about the name typed, not about one a suffix made, and knows nothing of
+    // what the file is to the project.
+    if (!appstate.project.mayReplace(fn, fn == *chosenFile))
+        return;
     if (!kMarkerSuffixes.contains(QFileInfo(fn).suffix().toLower())) {
         m_services.notifier->showMessage(
             MessageKind::Warning, tr("Save markers"),

@@ -41,6 +41,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -180,7 +181,7 @@ public:
         defaults << defaultYes;
         if (std::function<void()> meanwhile = std::exchange(whileAsked, nullptr))
             meanwhile();
-        return false;
+        return !yesTo.isEmpty() && text.contains(yesTo);
     }
     bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
     std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override
@@ -188,10 +189,21 @@ public:
         return saveTo.isEmpty() ? std::nullopt : std::optional<QString>(saveTo);
     }
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return open; }
+    // A file dialog (Save project as) is accepted with `saveTo`, as the user picks it.
+    int exec(QDialog& dialog) override
+    {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files || saveTo.isEmpty())
+            return UnattendedDialogs::exec(dialog);
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->selectFile(saveTo);
+        return QDialog::Accepted;
+    }
     bool connects = false; // a map server the project names may be asked
-    QString saveTo;        // the file Save markers writes
+    QString saveTo;        // the file Save markers and Save project as write
     QStringList open;      // the files Load markers reads
     std::function<void()> whileAsked; // done once while the next question is up
+    QString yesTo;                    // a question whose text holds this is answered Yes
     QStringList asked;
     QList<bool> defaults;
 };
@@ -702,9 +714,10 @@ TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoK
     EXPECT_EQ(tree.marker->getMarkersFileByName(marks), a);
 }
 
-// Save markers onto a marker file the project lists replaces what the project reads from it:
-// the listed file's markers are then kept by no file, so New project names them (No keeps
-// them), and Save project keeps them in the project, where the next opening finds them.
+// Save markers onto a marker file the project lists (Yes to the project's question) replaces
+// what the project reads from it: the listed file's markers are then kept by no file, so New
+// project names them (No keeps them), and Save project keeps them in the project, where the
+// next opening finds them.
 TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheProject)
 {
     VX_SKIP_WITHOUT_GL();
@@ -729,8 +742,10 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
     velkorMarkersFile* own = tree.marker->getMarkersFileByName("Cache");
     ASSERT_TRUE(own);
     answers.saveTo = marks;
+    answers.yesTo = "Do you want to replace it?";
     select(panel, own->getGroupMarker("Poles"));
     panel.on_actionSave_markers_triggered();
+    answers.yesTo.clear();
     {
         QFile written(marks);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -866,6 +881,58 @@ TEST(ProjectRowsWindow, DeleteAllMarkersAsksOneQuestionByEveryDoor)
             EXPECT_EQ(project.file->getMarkers().size(), left);
         }
     }
+}
+
+// A save onto a file the project lists (Save markers onto its marker file, Save project as onto
+// its point cloud) asks the project's question naming what the file is to the project, though
+// the file dialog asked its own; No leaves the file byte for byte.
+TEST(ProjectRowsWindow, ASaveOntoAFileTheProjectListsNamesWhatItIsAndNoKeepsIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(false);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    const SurveyTopView& run = project.p->run;
+    MainWindow& w = project.p->window();
+    ProjectManagerWidget& panel = project.p->panel();
+    AnswersNo& answers = project.answers;
+    ASSERT_EQ(appstate.LASfiles.count(), 1);
+    const QString survey = appstate.LASfiles.GetNameAt(0);
+    Marker pole(QStringLiteral("Pole"), run.centre.m_X, run.centre.m_Y, run.centre.m_Z);
+    pole.SetGroup(QStringLiteral("Poles"));
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* save;
+        QString onto;
+        const char* role;
+        std::function<void()> act;
+    } saves[] = {
+        {"Save markers", project.marks, "a marker file",
+         [&] {
+             select(panel, project.p->tree().marker->getMarkersFileByName("Cache")->getGroupMarker("Poles"));
+             panel.on_actionSave_markers_triggered();
+         }},
+        {"Save project as", survey, "a point cloud", [&] { w.form().actionSave_project_as->trigger(); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.save);
+        const QByteArray before = bytes(save.onto);
+        ASSERT_FALSE(before.isEmpty());
+        answers.asked.clear();
+        answers.saveTo = save.onto;
+        save.act();
+        ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+        EXPECT_TRUE(answers.asked[0].contains(QDir::toNativeSeparators(save.onto) + " is " + save.role
+                                              + " of this project: saving replaces its data."))
+            << answers.asked[0].toStdString();
+        EXPECT_TRUE(answers.asked[0].endsWith("Do you want to replace it?")) << answers.asked[0].toStdString();
+        EXPECT_EQ(bytes(save.onto), before) << "No leaves it";
+    }
+    answers.saveTo.clear();
 }
 
 // A project dropped on the window asks the project's question once it is found to be a project
