@@ -52,8 +52,8 @@ ActionTexts textsOf(DiscardingAction action)
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Warning"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all point clouds without update?")};
     case DiscardingAction::DeleteAllMarkers:
-        return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
-                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all markers without update?")};
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), QT_TRANSLATE_NOOP("UnsavedWork", "Delete all Markers?"),
+                false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all markers without update?")};
     case DiscardingAction::RemoveMarkers:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete them without update?")};
@@ -102,14 +102,19 @@ void UnsavedWork::add(const UnsavedWork& other)
     join(changedWmsSources, other.changedWmsSources);
     classTableEdited = classTableEdited || other.classTableEdited;
     exportsRunning = std::max(exportsRunning, other.exportsRunning); // the same exports, counted once
-    if (replacedFile.isEmpty())
+    if (replacedFile.isEmpty()) {
         replacedFile = other.replacedFile;
+        replacedRole = other.replacedRole;
+    }
 }
 
 QStringList UnsavedWork::said() const
 {
     QStringList lines;
-    if (!replacedFile.isEmpty())
+    if (!replacedFile.isEmpty() && !replacedRole.isEmpty())
+        lines << tr("%1 is %2 of this project: saving replaces its data.")
+                     .arg(QDir::toNativeSeparators(replacedFile), replacedRole);
+    else if (!replacedFile.isEmpty())
         lines << tr("%1 already exists: saving replaces it.").arg(QDir::toNativeSeparators(replacedFile));
     if (QStringList named = editedClouds; named.removeAll(QString()), !named.isEmpty())
         lines << tr("Point clouds has been modified: the class edits of %1 are not saved to the file.")

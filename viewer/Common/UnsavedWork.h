@@ -45,6 +45,7 @@ struct UnsavedWork {
     bool classTableEdited = false;  // the class table's names and colours edited, neither applied nor saved
     int exportsRunning = 0;         // stopped, their files not written, when the window closes
     QString replacedFile;           // the existing file a save replaces
+    QString replacedRole;           // what that file is to the project ("a point cloud"), empty when it lists none
 
     bool isEmpty() const;
     // The work `other` holds is held here too (each item named once).

@@ -1,6 +1,5 @@
 #include "Documents/Document.h"
 
-#include "Common/LocalPath.h"
 #include "Cameras/Camera.h"
 #include "Common/INotifier.h"
 #include "Common/ScopedInfo.h"
@@ -542,10 +541,10 @@ void Document::copyToClipboard()
     if (name.isEmpty())
         return;
     // The file dialog asked about the name as typed; a suffix added here may name another
-    // file, which is not replaced unasked.
+    // file, which is not replaced unasked, nor is a file of the project's.
     const QString chosen = name;
     name = exportFileName(name, filter);
-    if (name != chosen && LocalPath::exists(name) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, name))
+    if (!appstate.project.mayReplace(name, name == chosen))
         return;
     const CMatrix3d pageToCamera = v->camera->getGlobalToCamera() * *matrix;
     const double w = pageSettings.horizontalSizeInMM, h = pageSettings.verticalSizeInMM;

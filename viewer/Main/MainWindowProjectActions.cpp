@@ -3,7 +3,6 @@
 // window; and the entries that add clouds, rasters and map sources.
 #include "Main/MainWindow.h"
 
-#include "Common/LocalPath.h"
 #include "ClippingBox/ClippingBoxDock.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/WindowSections.h"
@@ -68,12 +67,13 @@ QString MainWindow::chooseProjectToWrite(QFileDialog& dialog)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (dialogs().exec(dialog) != QDialog::Accepted)
         return QString();
-    QString name = dialog.selectedFiles().value(0);
-    if (name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
-        return name;
-    // The dialog asked about the name typed, not about this one.
-    name += QLatin1String(".qvp");
-    return LocalPath::exists(name) && !mayDiscardWork(DiscardingAction::ReplaceFile, name) ? QString() : name;
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (chosen.isEmpty())
+        return chosen;
+    const QString name = QFileInfo(chosen).suffix().isEmpty() ? chosen + QLatin1String(".qvp") : chosen;
+    // The dialog asked about the name typed, not about one a suffix made, and knows nothing of
+    // what the file is to the project.
+    return appstate.project.mayReplace(name, name == chosen) ? name : QString();
 }
 
 bool MainWindow::mayDiscardWork(DiscardingAction action, const QString& name)

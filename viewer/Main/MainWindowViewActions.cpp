@@ -245,10 +245,8 @@ void MainWindow::on_actionDelete_all_markers_triggered()
         dialogs().message(this, MessageKind::Information, tr("Information"), tr("There are no markers to delete."));
         return;
     }
-    const bool yes = projectMngr->unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
-        ? dialogs().question(this, tr("Confirmation"), tr("Do you want to delete all markers?"), false)
-        : mayDiscardWork(DiscardingAction::DeleteAllMarkers, QString());
-    if (!yes)
+    // The project's one question, as the panel's own entry asks it.
+    if (!mayDiscardWork(DiscardingAction::DeleteAllMarkers, QString()))
         return;
     parts().markers->DeleteAll();
     ViewWindowRedraw(false);

@@ -120,6 +120,23 @@ void ProjectManagerWidget::convertClouds()
     // OUT.LAS names a LAS file as out.las does: the converter takes suffixes in any case.
     if (!output.endsWith("." + tmpFilter, Qt::CaseInsensitive))
         output += "." + tmpFilter;
+    if (merge) {
+        // The converter reads every input while it writes the one output: it cannot write
+        // onto one of them.
+        const QString written = QFileInfo(output).canonicalFilePath(); // empty: not there yet
+        for (const QString& input : inputs)
+            if (!written.isEmpty() && QFileInfo(input).canonicalFilePath() == written) {
+                warningBox(tr("Vexal Viewer"),
+                           tr("%1 is one of the point clouds exported: the export cannot replace it. Choose "
+                              "another file.")
+                               .arg(QDir::toNativeSeparators(output)));
+                return;
+            }
+        // The dialog asked about the name chosen, not one a suffix made, and knows nothing of
+        // what the file is to the project.
+        if (!appstate.project.mayReplace(output, output == *chosen))
+            return;
+    }
 
     auto* job = new CloudExportJob(int(inputs.size()), this);
     QString error;

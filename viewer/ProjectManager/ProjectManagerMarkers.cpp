@@ -3,7 +3,6 @@
 // placing and picking tools started, and the marker groups inspector.
 #include "ProjectManager/ProjectManagerWidget.h"
 
-#include "Common/LocalPath.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/MarkerGroupsInspector.h"
@@ -122,8 +121,11 @@ bool ProjectManagerWidget::editedMarkerFile(const QString& fileName, QList<Marke
 void ProjectManagerWidget::addEditedMarkerFile(const QString& fileName, const QList<Marker>& markers)
 {
     addMarkersList(markers, fileName);
-    if (velkorMarkersFile* file = m_model->marker->getMarkersFileByName(fileName))
-        file->setEdited(true, true);
+    // A file whose markers the user deleted, all of them, is listed edited with none.
+    velkorMarkersFile* file = m_model->marker->getMarkersFileByName(fileName);
+    if (!file)
+        file = m_model->marker->createFileWithName(fileName);
+    file->setEdited(true, true);
 }
 
 QStringList ProjectManagerWidget::markerFilesWithEditsNotKept() const
@@ -146,6 +148,19 @@ void ProjectManagerWidget::addUnsavedWork(UnsavedWork& work) const
     work.ownMarkersChanged = work.ownMarkersChanged || markers->ownMarkersChangedNotKept();
     work.renamedGroups << markers->groupsRenamedNotKept();
     work.exportsRunning += exportsRunning();
+}
+
+QString ProjectManagerWidget::roleOfFile(const QString& path) const
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString& file : m_model->marker->getMarkerFiles()) {
+        if (file == kCache)
+            continue;
+        const QFileInfo listed(file);
+        if (listed.absoluteFilePath() == path || (!canonical.isEmpty() && listed.canonicalFilePath() == canonical))
+            return tr("a marker file");
+    }
+    return QString();
 }
 
 void ProjectManagerWidget::keepUnreadMarkerFile(const QString& fileName, const QString& reason)
@@ -218,12 +233,12 @@ void ProjectManagerWidget::on_actionSave_markers_triggered()
     if (!chosenFile || chosenFile->isEmpty())
         return;
     QString fn = *chosenFile;
-    if (QFileInfo(fn).suffix().isEmpty()) {
+    if (QFileInfo(fn).suffix().isEmpty())
         fn += QLatin1Char('.') + tmpFilter;
-        // The dialog asked about the name typed, not about this one.
-        if (LocalPath::exists(fn) && !appstate.project.mayDiscard(DiscardingAction::ReplaceFile, fn))
-            return;
-    }
+    // The dialog asked about the name typed, not about one a suffix made, and knows nothing of
+    // what the file is to the project.
+    if (!appstate.project.mayReplace(fn, fn == *chosenFile))
+        return;
     if (!kMarkerSuffixes.contains(QFileInfo(fn).suffix().toLower())) {
         m_services.notifier->showMessage(
             MessageKind::Warning, tr("Save markers"),
@@ -309,10 +324,8 @@ void ProjectManagerWidget::removeMarkers_All()
     const QStringList files = markers->getMarkerFiles();
     if (markers->getMarkers().isEmpty() && (files.isEmpty() || files == QStringList{kCache}))
         return;
-    const bool yes = !unsavedWork(DiscardingAction::DeleteAllMarkers).isEmpty()
-        ? appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers)
-        : m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all Markers?"));
-    if (!yes)
+    // The project's one question, as the window's menu entry and its key ask it.
+    if (!appstate.project.mayDiscard(DiscardingAction::DeleteAllMarkers))
         return;
     markers->removeAll();
     checkGo();
@@ -351,15 +364,26 @@ void ProjectManagerWidget::removeSelectedMarkers(const QModelIndexList& list)
 {
     if (!mayRemoveMarkerRows(list, false))
         return;
-    // A marker file the project keeps without having read it has no markers: its node goes.
-    QList<QPersistentModelIndex> unread;
-    for (const QModelIndex& index : list)
-        if (const node* n = m_model->getItem(index);
-            m_model->marker->isFileNode(n) && static_cast<const velkorMarkersFile*>(n)->isUnread())
-            unread << QPersistentModelIndex(index);
+    // A marker file's row chosen (or the Markers entry, for every file) takes the file out of
+    // the project, its node with it: an emptied file's node otherwise stays, holding the
+    // deletion. The markers of no file keep their node.
+    velkorMarkers* markers = m_model->marker;
+    QList<QPersistentModelIndex> files;
+    const auto addFile = [&](const node* n) {
+        if (static_cast<const velkorMarkersFile*>(n)->getGroupName() != kCache)
+            files << QPersistentModelIndex(m_model->indexOf(const_cast<node*>(n)));
+    };
+    for (const QModelIndex& index : list) {
+        const node* n = m_model->getItem(index);
+        if (n == markers)
+            for (const node* file : std::as_const(markers->childs))
+                addFile(file);
+        else if (markers->isFileNode(n))
+            addFile(n);
+    }
     for (Marker* marker : markersOfRows(list, false, true))
-        m_model->marker->removeMarker(marker);
-    for (const QPersistentModelIndex& p : std::as_const(unread))
+        markers->removeMarker(marker);
+    for (const QPersistentModelIndex& p : std::as_const(files))
         if (QModelIndex index = p; index.isValid())
             m_model->removeChild(index);
     checkGo();

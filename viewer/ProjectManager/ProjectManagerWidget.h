@@ -202,6 +202,8 @@ public:
     // does not keep yet, the exports running.
     void addUnsavedWork(UnsavedWork& work) const override;
     bool holdsData() const override { return hasAnyData(); }
+    // A marker file read into the tree is "a marker file" of the project.
+    QString roleOfFile(const QString& path) const override;
     MarkerGroupsInspector& groupInspector() { return *m_groupInspector; }
 
     // The mission (ProjectManagerMissions.cpp): the application's mission and the window's

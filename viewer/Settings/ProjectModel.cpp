@@ -1,5 +1,9 @@
 #include "Settings/ProjectModel.h"
 
+#include "Common/LocalPath.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSet>
 
@@ -331,9 +335,57 @@ UnsavedWork ProjectModel::heldWork() const
 
 UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& name) const
 {
-    if (action == DiscardingAction::ReplaceFile)
-        return shareOf(action, name, UnsavedWork());
+    if (action == DiscardingAction::ReplaceFile) {
+        UnsavedWork replaced = shareOf(action, name, UnsavedWork());
+        replaced.replacedRole = roleOfFile(name);
+        return replaced;
+    }
     return shareOf(action, name, heldWork());
+}
+
+namespace {
+
+// One file by two spellings: the same absolute path, or (both there) the same file the links lead to.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.absoluteFilePath() == fb.absoluteFilePath())
+        return true;
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+} // namespace
+
+QString ProjectModel::roleOfFile(const QString& path) const
+{
+    if (path.isEmpty())
+        return QString();
+    const auto words = [](const char* text) { return QCoreApplication::translate("ProjectModel", text); };
+    for (const Row& r : m_rows) {
+        const char* role = nullptr;
+        switch (r.row.kind) {
+        case ProjectRowKind::Cloud: role = QT_TRANSLATE_NOOP("ProjectModel", "a point cloud"); break;
+        case ProjectRowKind::Raster: role = QT_TRANSLATE_NOOP("ProjectModel", "a raster"); break;
+        case ProjectRowKind::MarkerFile: role = QT_TRANSLATE_NOOP("ProjectModel", "a marker file"); break;
+        case ProjectRowKind::Mission: role = QT_TRANSLATE_NOOP("ProjectModel", "the mission"); break;
+        default: break; // a name, not a file of the user's
+        }
+        if (role && sameFile(r.row.key, path))
+            return words(role);
+    }
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const IUnsavedWorkSource* source : m_sources)
+        if (const QString role = source->roleOfFile(absolute); !role.isEmpty())
+            return role;
+    return QString();
+}
+
+bool ProjectModel::mayReplace(const QString& path, bool dialogAsked)
+{
+    if (!LocalPath::exists(path) || (dialogAsked && roleOfFile(path).isEmpty()))
+        return true;
+    return mayDiscard(DiscardingAction::ReplaceFile, path);
 }
 
 UnsavedWork ProjectModel::shareOf(DiscardingAction action, const QString& name, const UnsavedWork& held)

@@ -67,6 +67,13 @@ public:
     virtual void workKept() {}
     // The part holds anything the user opened or made (New project asks nothing of an empty one).
     virtual bool holdsData() const { return false; }
+    // What the file at `path` (absolute) is to this part, in the user's words ("a marker
+    // file"), when it reads its data from there; empty when it reads nothing from there.
+    virtual QString roleOfFile(const QString& path) const
+    {
+        (void)path;
+        return QString();
+    }
 };
 
 // One removal of what the user took at once: the action and what it takes (as for
@@ -165,6 +172,14 @@ public:
     // (a cloud, a marker file or group, a sheet's items) or the file a save replaces.
     UnsavedWork unsavedWork(DiscardingAction action, const QString& name = QString()) const;
     bool holdsData() const;
+    // What the file at `path` is to the project, in the user's words ("a point cloud", "a
+    // raster", "the mission", "a marker file"), when the project lists it; empty when not. A
+    // save onto a listed file asks through mayDiscard(ReplaceFile, path), also when its file
+    // dialog asked its own question (which knows nothing of the project).
+    QString roleOfFile(const QString& path) const;
+    // A save would replace `path`, a file that is there: true to go on. `dialogAsked`: the file
+    // dialog asked of that very name, so that only a listed file is asked of again.
+    bool mayReplace(const QString& path, bool dialogAsked);
     // The project file was written (not exported) or read with its data part: its WMS sources
     // and sheet are as it holds them (Edited rows of theirs are Read).
     void workKept();

@@ -166,7 +166,7 @@ TEST(MainWindowTools, DeletingAllMarkersAsksOnlyWhenThereAreSome)
     stage.parts.markers = 3;
     stage.dialogs.answers = {false};
     w.on_actionDelete_all_markers_triggered();
-    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Confirmation|Do you want to delete all markers?|No"));
+    EXPECT_THAT(stage.dialogs.questions, ElementsAre("Project Manager|Delete all Markers?|No"));
     EXPECT_EQ(stage.parts.markers, 3);
     stage.dialogs.answers = {true};
     w.on_actionDelete_all_markers_triggered();

@@ -661,3 +661,39 @@ TEST(ExportProjectDialogTest, ExplainsTheExportAndNeverCopiesTheCache)
     EXPECT_TRUE(dialog.explanation()->font().bold());
     EXPECT_EQ(dialog.explanation()->parentWidget(), &dialog);
 }
+
+// A merged export onto a cloud it reads is refused by name before anything runs; onto another
+// cloud of the project it asks the project's question naming what that file is, and No keeps
+// the file as it was.
+TEST_F(ExportFixture, AMergedExportOntoACloudOfTheProjectIsRefusedOrAsked)
+{
+    velkorEntry* a = addSurvey("a.las", 1000);
+    velkorEntry* b = addSurvey("b.las", 500);
+    dialogs.exportOptions = [](CloudExportDialog&) { return true; }; // merged
+    dialogs.chosenSuffix = "las";
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray beforeA = bytes(pathOf(a)), beforeB = bytes(pathOf(b));
+    shell.mayDiscard = false;
+
+    dialogs.destination = pathOf(a);
+    select({a, b});
+    panel->convertClouds();
+    EXPECT_EQ(panel->exportsRunning(), 0);
+    ASSERT_FALSE(notifier.messageTexts().isEmpty());
+    EXPECT_TRUE(notifier.messageTexts().last().contains(pathOf(a) + " is one of the point clouds exported"))
+        << notifier.messageTexts().last().toStdString();
+    EXPECT_TRUE(shell.questions.isEmpty()) << "refused, not asked";
+
+    dialogs.destination = pathOf(b);
+    select({a});
+    panel->convertClouds();
+    EXPECT_EQ(panel->exportsRunning(), 0);
+    ASSERT_EQ(shell.questions.size(), 1);
+    EXPECT_TRUE(shell.questions[0].contains(pathOf(b) + " is a point cloud of this project: saving replaces its data."))
+        << shell.questions[0].toStdString();
+    EXPECT_EQ(bytes(pathOf(a)), beforeA);
+    EXPECT_EQ(bytes(pathOf(b)), beforeB);
+}

@@ -179,13 +179,21 @@ TEST_F(MarkerPanel, SortingIgnoresCaseKeepsEqualNamesInOrderAndLeavesGroupsAlone
     EXPECT_EQ(groupOrder, (QStringList{"Default", "Roads", "Poles"}));
 }
 
-TEST_F(MarkerPanel, DeletingTheLastMarkerOfAFileClosesItWhileCacheStays)
+// The file's node holds the deletion: it stays, empty and edited, so that the project keeps
+// the file with no markers and the unsaved-work account names it.
+TEST_F(MarkerPanel, DeletingTheLastMarkerOfAFileKeepsItsNodeEditedWithNoneWhileCacheStays)
 {
     const QString path = scratch.filePath("one.txt");
     panel->addMarkersList({point("loaded", "Roads")}, path);
     panel->addMarker(point("placed", "Roads"), QString());
+    panel->markerEditsKept();
     panel->deleteMarker(group(path, "Roads")->getMarkersFromGroup().first());
-    EXPECT_FALSE(file(path));
+    ASSERT_TRUE(file(path));
+    EXPECT_TRUE(file(path)->getMarkers().isEmpty());
+    EXPECT_EQ(panel->markerFilesWithEditsNotKept(), QStringList{path});
+    QList<Marker*> edited{nullptr};
+    EXPECT_TRUE(panel->editedMarkerFile(path, edited));
+    EXPECT_TRUE(edited.isEmpty());
     EXPECT_EQ(list->getCount(), 1u);
     EXPECT_TRUE(shell.calls.contains("redraw 0"));
     panel->deleteMarker(list->getMarkerPtr(0));
@@ -210,7 +218,8 @@ TEST_F(MarkerPanel, DeleteGroupRemovesExactlyTheGroupsWhoseNodesWent)
 
     select({group("Cache", "Default"), group("Cache", "Poles")});
     panel->dispatchMenuEntry(group("Cache", "Default"), "Delete group");
-    EXPECT_EQ(markers()->childCount(), 0) << "the file goes with its last group, even Cache";
+    ASSERT_EQ(markers()->childCount(), 1) << "the file keeps its node, holding the deletion";
+    EXPECT_TRUE(panel->unsavedWork(DiscardingAction::Exit).ownMarkersChanged);
     EXPECT_EQ(list->getCount(), 0u);
 }
 
@@ -333,8 +342,8 @@ TEST_F(MarkerPanel, LoadingFilesItsMarkersUnderTheFileAndSaysWhenAFileFailed)
     EXPECT_EQ(added.size(), 1) << "a cancelled load still announces";
 }
 
-// A marker placed and kept by no project yet is named by the window's question; once the
-// project holds it, the deletion is only confirmed.
+// A marker placed and kept by no project yet is named by the project's question; once the
+// project holds it, the deletion is only confirmed, through the same door.
 TEST_F(MarkerPanel, DeleteAllAsksThenLeavesCacheWithTheEmptyGroups)
 {
     panel->addMarker(point("p"), QString());
@@ -343,23 +352,24 @@ TEST_F(MarkerPanel, DeleteAllAsksThenLeavesCacheWithTheEmptyGroups)
     panel->on_actionDelete_all_markers_triggered();
     EXPECT_EQ(shell.calls.filter("mayDiscard"),
               QStringList{QString("mayDiscard %1 ").arg(int(DiscardingAction::DeleteAllMarkers))});
-    EXPECT_TRUE(dialogs.questions.isEmpty());
+    ASSERT_EQ(shell.questions.size(), 1);
+    EXPECT_TRUE(shell.questions[0].endsWith("Do you want to delete all markers without update?"));
     EXPECT_EQ(list->getCount(), 2u);
 
     panel->markerEditsKept();
-    dialogs.answer = [](const QString&) { return false; };
     panel->on_actionDelete_all_markers_triggered();
-    EXPECT_EQ(dialogs.questions.last(), "Project Manager|Delete all Markers?");
+    EXPECT_EQ(shell.questions.last(), "Project Manager|Delete all Markers?");
     EXPECT_EQ(list->getCount(), 2u);
-    dialogs.answer = [](const QString&) { return true; };
+    shell.mayDiscard = true;
     panel->on_actionDelete_all_markers_triggered();
     EXPECT_EQ(list->getCount(), 0u);
     ASSERT_EQ(markers()->childCount(), 1);
     EXPECT_EQ(text(file("Cache")), "Cache(0/3)");
     EXPECT_TRUE(window.calls.contains("resetCounters"));
-    const qsizetype asked = dialogs.questions.size();
+    const qsizetype asked = shell.questions.size();
     panel->on_actionDelete_all_markers_triggered();
-    EXPECT_EQ(dialogs.questions.size(), asked) << "nothing is left to delete: nothing is asked";
+    EXPECT_EQ(shell.questions.size(), asked) << "nothing is left to delete: nothing is asked";
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << "no question of the panel's own";
 }
 
 TEST_F(MarkerPanel, PlacingNeedsACloudAndPickingToolsSayWhatToDo)

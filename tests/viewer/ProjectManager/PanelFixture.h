@@ -65,12 +65,14 @@ public:
     }
     void saveEdits(const QString& name) override { calls << "save " + name; }
     // The project's question before work is thrown away: recorded, answered by `mayDiscard`.
-    bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion&) override
+    bool askDiscard(DiscardingAction action, const QString& name, const DiscardQuestion& question) override
     {
         calls << QString("mayDiscard %1 %2").arg(int(action)).arg(name);
+        questions << question.title + "|" + question.text;
         return mayDiscard;
     }
     bool mayDiscard = true;
+    QStringList questions; // "title|text" of each question asked
     int viewCount() const override { return int(rasterShown.size()); }
     bool isRasterVisibleInView(int viewId) const override { return rasterShown.value(viewId - 1); }
     void setRasterVisibleInView(int viewId, bool visible) override

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
 
 namespace {
@@ -423,4 +426,51 @@ TEST(ProjectModel, AProjectDownloadNotThereGivesItsRowToTheDownloadOfItsBox)
     EXPECT_EQ(m.keys(ProjectRowKind::Download).last(), "later.hdr");
     EXPECT_TRUE(m.downloadStarted("later.hdr").isEmpty()) << "started again: the same row";
     EXPECT_EQ(m.keys(ProjectRowKind::Download).size(), 4);
+}
+
+// A save onto a file the project lists names what the file is to it, by whichever spelling
+// the save dialog gives (a link to it included), and asks even where the save dialog asked of
+// that very name; a file the project does not list is asked of only where the dialog did not.
+TEST(ProjectModel, AReplacingSaveOntoAListedFileNamesWhatItIsToTheProject)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cloud = dir.filePath("a.txt"), raster = dir.filePath("r.tif"), other = dir.filePath("o.txt");
+    for (const QString& path : {cloud, raster, other}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("1 2 3\n") == 6);
+    }
+    ASSERT_TRUE(QFile::link(cloud, dir.filePath("link.txt")));
+    ProjectModel m;
+    m.listRow(ProjectRowKind::Cloud, cloud, ProjectRowState::Read);
+    m.listRow(ProjectRowKind::Raster, raster, ProjectRowState::Missing);
+    m.listRow(ProjectRowKind::Download, other, ProjectRowState::Read); // a download's name, not a file
+    RecordingDiscardAsker asker;
+    m.setAsker(&asker);
+    const struct {
+        QString path;
+        const char* role;
+    } cases[] = {
+        {cloud, "a point cloud"},
+        {dir.path() + "/./a.txt", "a point cloud"},
+        {dir.filePath("link.txt"), "a point cloud"},
+        {raster, "a raster"},
+        {other, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(m.roleOfFile(c.path), c.role);
+        asker.asked.clear();
+        EXPECT_EQ(m.mayReplace(c.path, true), *c.role == 0) << "No keeps a listed file";
+        ASSERT_EQ(asker.asked.size(), *c.role ? 1 : 0);
+        if (*c.role)
+            EXPECT_TRUE(asker.asked[0].contains(c.path + " is " + c.role + " of this project: saving replaces its data."))
+                << asker.asked[0].toStdString();
+    }
+    asker.asked.clear();
+    EXPECT_FALSE(m.mayReplace(other, false)) << "the dialog asked of another name";
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_TRUE(asker.asked[0].contains(other + " already exists: saving replaces it."));
+    EXPECT_TRUE(m.mayReplace(dir.filePath("new.txt"), false)) << "nothing there: nothing asked";
+    m.setAsker(nullptr);
 }

@@ -488,31 +488,10 @@ void velkorMarkers::removeMarker(Marker* marker)
             if (markersList)
                 markersList->deleteMarker(marker);
             notifyChanged();
-            closeEmptyFiles();
             emit redrawRequested();
             return;
         }
     }
-}
-
-void velkorMarkers::closeEmptyFiles()
-{
-    for (int i = int(childs.size()) - 1; i >= 0; --i) {
-        auto* file = static_cast<velkorMarkersFile*>(childs[i]);
-        if (file->getGroupName() != kCache && file->getMarkers().isEmpty() && !file->isUnread())
-            removeFileNode(i);
-    }
-}
-
-void velkorMarkers::removeFileNode(int row)
-{
-    if (model)
-        model->beginRemoveChildren(this, row, row);
-    takeChild(row);
-    if (model)
-        model->endRemoveChildren();
-    if (model)
-        model->reportRowChanged(this);
 }
 
 void velkorMarkers::removeGroup(velkorMarkersFile* groupNode)
@@ -531,8 +510,6 @@ void velkorMarkers::removeGroup(velkorMarkersFile* groupNode)
     if (model)
         model->endRemoveChildren();
     refreshCounts(file);
-    if (file->childCount() == 0)
-        removeFileNode(file->childNumber());
     notifyChanged();
     emit redrawRequested();
 }

@@ -152,10 +152,11 @@ public:
     bool addMarkerToFile(const QString& fileName, const QString& groupName, Marker* marker, bool isLongOp = false);
     // Announces the rows of a batch; the caller announces the change.
     void endBatch();
-    // Its node out, the marker destroyed, emptied files other than "Cache" closed, views
-    // redrawn.
+    // Its node out, the marker destroyed, views redrawn. A file emptied so keeps its node,
+    // edited: the deletion is a change of the file that only the project can keep, and the
+    // node is what holds it (a file's node goes only when the user removes the file).
     void removeMarker(Marker* marker);
-    // The group's markers destroyed, its node out, its file closed when it was the last.
+    // The group's markers destroyed, its node out; its file keeps its node, edited, as above.
     void removeGroup(velkorMarkersFile* groupNode);
     void removeAll();
     void sortAlphabetically();
@@ -203,9 +204,6 @@ signals:
     void groupNameChanged(const QString& before, const QString& after);
 
 private:
-    void removeFileNode(int row);
-    void closeEmptyFiles();
-
     MarkersList* markersList = nullptr;
     std::function<void()> m_afterRemoveAll;
     QStringList m_renamedGroups;

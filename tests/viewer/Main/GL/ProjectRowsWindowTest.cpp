@@ -43,6 +43,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -182,7 +183,7 @@ public:
         defaults << defaultYes;
         if (std::function<void()> meanwhile = std::exchange(whileAsked, nullptr))
             meanwhile();
-        return false;
+        return !yesTo.isEmpty() && text.contains(yesTo);
     }
     bool allowConnection(QWidget*, const QString&, const QString&) override { return connects; }
     std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override
@@ -190,10 +191,21 @@ public:
         return saveTo.isEmpty() ? std::nullopt : std::optional<QString>(saveTo);
     }
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return open; }
+    // A file dialog (Save project as) is accepted with `saveTo`, as the user picks it.
+    int exec(QDialog& dialog) override
+    {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files || saveTo.isEmpty())
+            return UnattendedDialogs::exec(dialog);
+        files->setOption(QFileDialog::DontUseNativeDialog);
+        files->selectFile(saveTo);
+        return QDialog::Accepted;
+    }
     bool connects = false; // a map server the project names may be asked
-    QString saveTo;        // the file Save markers writes
+    QString saveTo;        // the file Save markers and Save project as write
     QStringList open;      // the files Load markers reads
     std::function<void()> whileAsked; // done once while the next question is up
+    QString yesTo;                    // a question whose text holds this is answered Yes
     QStringList asked;
     QList<bool> defaults;
 };
@@ -704,9 +716,10 @@ TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoK
     EXPECT_EQ(tree.marker->getMarkersFileByName(marks), a);
 }
 
-// Save markers onto a marker file the project lists replaces what the project reads from it:
-// the listed file's markers are then kept by no file, so New project names them (No keeps
-// them), and Save project keeps them in the project, where the next opening finds them.
+// Save markers onto a marker file the project lists (Yes to the project's question) replaces
+// what the project reads from it: the listed file's markers are then kept by no file, so New
+// project names them (No keeps them), and Save project keeps them in the project, where the
+// next opening finds them.
 TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheProject)
 {
     VX_SKIP_WITHOUT_GL();
@@ -731,8 +744,10 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
     velkorMarkersFile* own = tree.marker->getMarkersFileByName("Cache");
     ASSERT_TRUE(own);
     answers.saveTo = marks;
+    answers.yesTo = "Do you want to replace it?";
     select(panel, own->getGroupMarker("Poles"));
     panel.on_actionSave_markers_triggered();
+    answers.yesTo.clear();
     {
         QFile written(marks);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -756,6 +771,170 @@ TEST(ProjectRowsWindow, SavingMarkersOverAListedMarkerFileLeavesItsMarkersToTheP
         names << m->GetName();
     names.sort();
     EXPECT_EQ(names, (QStringList{"M1", "M2", "M3"}));
+}
+
+// Every marker of a listed marker file deleted, by the delete tool one by one or by "Delete
+// group" on its only group: the file keeps its row, empty and edited, so that New project
+// names the deletion (No keeps it), Save project keeps the file with none of its markers,
+// and the project opened again shows it empty, asking nothing, the user's file untouched.
+TEST(ProjectRowsWindow, AMarkerFileEmptiedByTheUserKeepsItsRowAndSaveKeepsTheDeletion)
+{
+    VX_SKIP_WITHOUT_GL();
+    const struct {
+        const char* how;
+        std::function<void(MarkerFileProject&)> empty;
+    } ways[] = {
+        {"the delete tool on each marker",
+         [](MarkerFileProject& project) {
+             while (!project.file->getMarkers().isEmpty())
+                 project.p->panel().deleteMarker(project.file->getMarkers().first());
+         }},
+        {"Delete group on its only group",
+         [](MarkerFileProject& project) {
+             selectRows(project.p->panel(), {project.file->getGroupMarker("G1")});
+             ASSERT_TRUE(chooseInContextMenu(project.p->panel(), "Delete group"));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        MarkerFileProject project(false);
+        ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+        const SurveyTopView& run = project.p->run;
+        MainWindow& w = project.p->window();
+        treeModel& tree = project.p->tree();
+        AnswersNo& answers = project.answers;
+        const QString& marks = project.marks;
+        way.empty(project);
+        EXPECT_TRUE(answers.asked.isEmpty()) << "an unchanged file's markers are the user's to delete";
+        ASSERT_EQ(tree.marker->getMarkersFileByName(marks), project.file);
+        EXPECT_TRUE(project.file->getMarkers().isEmpty());
+        EXPECT_EQ(tree.marker->getMarkerList()->getCount(), 0u);
+
+        w.form().actionClear_Project_Data->trigger();
+        ASSERT_EQ(answers.asked.size(), 1);
+        EXPECT_TRUE(answers.asked[0].contains(project.named())) << answers.asked[0].toStdString();
+        ASSERT_EQ(tree.marker->getMarkersFileByName(marks), project.file) << "No keeps it";
+
+        w.form().actionSave_configuration->trigger();
+        ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+        EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+        {
+            QSettings saved(run.project, QSettings::IniFormat);
+            ASSERT_EQ(saved.beginReadArray("Marker files"), 1);
+            saved.setArrayIndex(0);
+            EXPECT_TRUE(saved.contains("edited/size"));
+            EXPECT_EQ(saved.value("edited/size").toInt(), 0);
+            saved.endArray();
+        }
+        answers.asked.clear();
+        ASSERT_TRUE(w.LoadConfigFile(run.project));
+        EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+        velkorMarkersFile* reopened = tree.marker->getMarkersFileByName(marks);
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(reopened->getMarkers().isEmpty()) << "the deleted markers do not come back";
+        EXPECT_EQ(tree.marker->getMarkerList()->getCount(), 0u);
+        EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+        QFile file(marks);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("NAME=M3")) << "the user's file is as it was";
+    }
+}
+
+// "Delete all markers" asks one question by both its doors (the window's action, which its
+// key Ctrl+4 and the commands reach, and the marker tool bar's entry as the tree's context
+// menu shows it): the plain one while every marker is kept, the project's naming the change
+// once a marker was deleted; No keeps the markers.
+TEST(ProjectRowsWindow, DeleteAllMarkersAsksOneQuestionByEveryDoor)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(false);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    MainWindow& w = project.p->window();
+    ProjectManagerWidget& panel = project.p->panel();
+    AnswersNo& answers = project.answers;
+    const struct {
+        const char* door;
+        std::function<void()> open;
+    } doors[] = {
+        {"the window's action", [&] { w.form().actionDelete_all_markers->trigger(); }},
+        {"the tree's entry",
+         [&] {
+             selectRows(panel, {project.file});
+             ASSERT_TRUE(chooseInContextMenu(panel, "Delete &all markers"));
+         }},
+    };
+    for (bool changed : {false, true}) {
+        if (changed)
+            panel.deleteMarker(project.file->getMarkers().last());
+        const int left = changed ? 2 : 3;
+        for (const auto& door : doors) {
+            SCOPED_TRACE(std::string(door.door) + (changed ? ", a marker deleted" : ""));
+            answers.asked.clear();
+            door.open();
+            ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+            if (changed) {
+                EXPECT_TRUE(answers.asked[0].startsWith("Project Manager|" + project.named()))
+                    << answers.asked[0].toStdString();
+                EXPECT_TRUE(answers.asked[0].endsWith("Do you want to delete all markers without update?"));
+            } else {
+                EXPECT_EQ(answers.asked[0], "Project Manager|Delete all Markers?");
+            }
+            ASSERT_EQ(project.p->tree().marker->getMarkersFileByName(project.marks), project.file);
+            EXPECT_EQ(project.file->getMarkers().size(), left);
+        }
+    }
+}
+
+// A save onto a file the project lists (Save markers onto its marker file, Save project as onto
+// its point cloud) asks the project's question naming what the file is to the project, though
+// the file dialog asked its own; No leaves the file byte for byte.
+TEST(ProjectRowsWindow, ASaveOntoAFileTheProjectListsNamesWhatItIsAndNoKeepsIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerFileProject project(false);
+    ASSERT_TRUE(project.problem().isEmpty()) << project.problem().toStdString();
+    const SurveyTopView& run = project.p->run;
+    MainWindow& w = project.p->window();
+    ProjectManagerWidget& panel = project.p->panel();
+    AnswersNo& answers = project.answers;
+    ASSERT_EQ(appstate.LASfiles.count(), 1);
+    const QString survey = appstate.LASfiles.GetNameAt(0);
+    Marker pole(QStringLiteral("Pole"), run.centre.m_X, run.centre.m_Y, run.centre.m_Z);
+    pole.SetGroup(QStringLiteral("Poles"));
+    pole.SetTypeFromCoords();
+    ASSERT_TRUE(panel.addMarker(pole, QString()));
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* save;
+        QString onto;
+        const char* role;
+        std::function<void()> act;
+    } saves[] = {
+        {"Save markers", project.marks, "a marker file",
+         [&] {
+             select(panel, project.p->tree().marker->getMarkersFileByName("Cache")->getGroupMarker("Poles"));
+             panel.on_actionSave_markers_triggered();
+         }},
+        {"Save project as", survey, "a point cloud", [&] { w.form().actionSave_project_as->trigger(); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.save);
+        const QByteArray before = bytes(save.onto);
+        ASSERT_FALSE(before.isEmpty());
+        answers.asked.clear();
+        answers.saveTo = save.onto;
+        save.act();
+        ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join("\n---\n").toStdString();
+        EXPECT_TRUE(answers.asked[0].contains(QDir::toNativeSeparators(save.onto) + " is " + save.role
+                                              + " of this project: saving replaces its data."))
+            << answers.asked[0].toStdString();
+        EXPECT_TRUE(answers.asked[0].endsWith("Do you want to replace it?")) << answers.asked[0].toStdString();
+        EXPECT_EQ(bytes(save.onto), before) << "No leaves it";
+    }
+    answers.saveTo.clear();
 }
 
 // A project dropped on the window asks the project's question once it is found to be a project
