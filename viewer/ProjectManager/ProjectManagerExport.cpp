@@ -2,6 +2,8 @@
 // program Olvenmark, and the extended properties of clouds. Both programs are started by
 // full path from the application directory.
 #include "ProjectManager/ProjectManagerWidget.h"
+
+#include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 
 #include "ProjectManager/CloudExportJob.h"
@@ -123,13 +125,13 @@ void ProjectManagerWidget::convertClouds()
     if (merge) {
         // The converter reads every input while it writes the one output: it cannot write
         // onto one of them.
-        const QString written = QFileInfo(output).canonicalFilePath(); // empty: not there yet
+        const QString written = LocalPath::canonical(output); // empty: not there yet
         for (const QString& input : inputs)
-            if (!written.isEmpty() && QFileInfo(input).canonicalFilePath() == written) {
-                warningBox(tr("Vexal Viewer"),
-                           tr("%1 is one of the point clouds exported: the export cannot replace it. Choose "
-                              "another file.")
-                               .arg(QDir::toNativeSeparators(output)));
+            if (!written.isEmpty() && LocalPath::canonical(input) == written) {
+                failureNotice(tr("%1 is one of the point clouds exported: the export cannot replace it. Choose "
+                                 "another file.")
+                                  .arg(QDir::toNativeSeparators(output)),
+                              MessageKind::Warning);
                 return;
             }
         // The dialog asked about the name chosen, not one a suffix made, and knows nothing of

@@ -76,7 +76,6 @@ public:
     void setDedicatedColorToProvider(const QString&, const QColor&) override {}
     void closeMissionWindows() override {}
     void setTrajectoryControlsEnabled(bool) override {}
-    bool hasUncommittedEdits(const QString&) override { return false; }
     void discardEdits(const QString&) override {}
     void saveEdits(const QString&) override {}
 };

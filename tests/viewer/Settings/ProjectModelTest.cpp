@@ -463,9 +463,10 @@ TEST(ProjectModel, AReplacingSaveOntoAListedFileNamesWhatItIsToTheProject)
         asker.asked.clear();
         EXPECT_EQ(m.mayReplace(c.path, true), *c.role == 0) << "No keeps a listed file";
         ASSERT_EQ(asker.asked.size(), *c.role ? 1 : 0);
-        if (*c.role)
+        if (*c.role) {
             EXPECT_TRUE(asker.asked[0].contains(c.path + " is " + c.role + " of this project: saving replaces its data."))
                 << asker.asked[0].toStdString();
+        }
     }
     asker.asked.clear();
     EXPECT_FALSE(m.mayReplace(other, false)) << "the dialog asked of another name";
