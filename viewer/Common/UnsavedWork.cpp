@@ -116,11 +116,9 @@ QStringList UnsavedWork::said() const
                      .arg(QDir::toNativeSeparators(replacedFile), replacedRole);
     else if (!replacedFile.isEmpty())
         lines << tr("%1 already exists: saving replaces it.").arg(QDir::toNativeSeparators(replacedFile));
-    if (QStringList named = editedClouds; named.removeAll(QString()), !named.isEmpty())
+    if (!editedClouds.isEmpty())
         lines << tr("Point clouds has been modified: the class edits of %1 are not saved to the file.")
-                     .arg(names(named));
-    else if (!editedClouds.isEmpty())
-        lines << tr("Point clouds has been modified: their class edits are not saved to the files.");
+                     .arg(names(editedClouds));
     if (!changedMarkerFiles.isEmpty())
         lines << tr("Markers of %1 have been changed and the project does not keep the change yet (File > Save "
                     "project keeps it).")

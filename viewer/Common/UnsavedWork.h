@@ -36,7 +36,7 @@ struct DiscardQuestion {
 };
 
 struct UnsavedWork {
-    QStringList editedClouds;       // class edits not written back, by source file (empty: one not listed)
+    QStringList editedClouds;       // class edits not written back, by source file
     QStringList changedMarkerFiles; // marker files whose markers changed; the project does not hold it yet
     bool ownMarkersChanged = false; // markers of no file changed (placed, renamed, deleted) since the project held them
     QStringList renamedGroups;      // "old → new", since the project held the markers
