@@ -385,9 +385,15 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
 QByteArray cacheWriter::headerCopy() const
 {
     QByteArray header(kHeaderCopySize, '\0');
-    if (!inFilesList.isEmpty())
-        if (const auto bytes = cacheTools::readHeaderBytes(inFilesList.first()))
-            header.replace(0, bytes->size(), *bytes);
+    if (!inFilesList.isEmpty()) {
+        // The copy is what makes the cache count as the source's: one of zeros would be a
+        // cache no opening ever takes, written as if it were whole.
+        const auto bytes = cacheTools::readHeaderBytes(inFilesList.first());
+        if (!bytes)
+            throw std::runtime_error("cacheWriter::headerCopy - " + LocalPath::shown(inFilesList.first()).toStdString()
+                                     + ": its header cannot be read again for the cache's copy");
+        header.replace(0, bytes->size(), *bytes);
+    }
     return header.left(kHeaderCopySize);
 }
 

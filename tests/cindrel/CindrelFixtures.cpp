@@ -2,6 +2,7 @@
 
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
+#include "Common/RegularFile.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -77,7 +78,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray readFile(const QString& path)
 {
-    QFile f(path);
+    RegularFile f(path); // by the name's bytes: QFile loses those of another encoding
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();

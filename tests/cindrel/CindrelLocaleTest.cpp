@@ -3,6 +3,7 @@
 // a survey's datum name, nor anything else the outputs hold. On a desktop of an 8-bit
 // encoding it opens the names that desktop gives.
 #include "CindrelFixtures.h"
+#include "Common/LocalPath.h"
 #include "support/MadeLocale.h"
 #include "support/ShellBytes.h"
 
@@ -198,6 +199,12 @@ TEST_P(CindrelEightBitNames, AreOpenedAsTheSystemGivesThem)
     const QStringList cube = filesOf(root + n.folder, "cube");
     EXPECT_EQ(cube, filesOf(root.chopped(1), "plaincube"));
     EXPECT_TRUE(cube.filter(QStringLiteral(".cache")).size() >= 1) << cube.join(' ').toStdString();
+    // Its header copy is the survey's own header (it was 512 zero bytes: the copy was read
+    // by Qt's UTF-8 form of the name, which names no file).
+    const QByteArray header = readFile(LocalPath::fromBytes(root + n.folder + "/cube.hdr"));
+    const QByteArray source = readFile(LocalPath::fromBytes(survey));
+    ASSERT_GE(source.size(), 227) << "a LAS header at least";
+    EXPECT_TRUE(header.startsWith(source.left(header.size()))) << "the copy holds the survey's first bytes";
 
     const QByteArray missing = root + n.folder + "/none-" + n.file;
     run = runWithBytes({"-i", missing, "-o", QFile::encodeName(text)}, n.locale);

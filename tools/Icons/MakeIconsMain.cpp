@@ -27,6 +27,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <numbers>
 
 namespace {
@@ -556,21 +559,21 @@ QImage drawPicture(int width, int height, int titleSize, const QString& subtitle
     return image;
 }
 
-// Encoded in memory, then through the one writer.
-bool save(const QImage& image, const QString& path, const char* format)
+// Encoded in memory, then through the one writer. `path` is bytes, as the system names files.
+bool save(const QImage& image, const std::string& path, const char* format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, format)) {
         try {
-            SafeFileWriter::writeFile(QFile::encodeName(path).toStdString(), bytes.constData(), std::size_t(bytes.size()));
+            SafeFileWriter::writeFile(path, bytes.constData(), std::size_t(bytes.size()));
             return true;
         } catch (const SafeFileWriter::Error& e) {
             std::fprintf(stderr, "MakeIcons: %s\n", e.what());
             return false;
         }
     }
-    std::fprintf(stderr, "MakeIcons: cannot write %s\n", qPrintable(path));
+    std::fprintf(stderr, "MakeIcons: cannot write %s\n", path.c_str());
     return false;
 }
 
@@ -592,16 +595,22 @@ int main(int argc, char** argv)
     const QString themeDir = args.at(2) == QLatin1String("-") ? QString() : args.at(2);
     if (themeDir.isEmpty() || !QDir(themeDir).exists())
         std::fprintf(stderr, "MakeIcons: no icon theme at '%s': every icon is drawn\n", qPrintable(args.at(2)));
-    const QDir out(args.at(1));
-    for (const char* set : {"tlo_ciemne", "vexal_icon"})
-        if (!out.mkpath(QLatin1String(set))) {
-            std::fprintf(stderr, "MakeIcons: cannot create %s\n", qPrintable(out.filePath(set)));
+    // The output folder and the icons' names by the bytes the command line gave: nothing here
+    // converts a name (Qt's copy of the arguments loses a name of another encoding).
+    const std::string out = std::string(argv[1]) + "/";
+    for (const char* set : {"tlo_ciemne", "vexal_icon"}) {
+        std::error_code error;
+        std::filesystem::create_directories(out + set, error);
+        if (error) {
+            std::fprintf(stderr, "MakeIcons: cannot create %s%s: %s\n", out.c_str(), set, error.message().c_str());
             return 1;
         }
+    }
     bool ok = true;
-    for (const QString& name : args.mid(3)) {
-        ok = save(drawIcon(name, themeDir, kNormal), out.filePath("tlo_ciemne/" + name), "PNG") && ok;
-        ok = save(drawIcon(name, themeDir, kHover), out.filePath("vexal_icon/" + name), "PNG") && ok;
+    for (int i = 3; i < argc; ++i) {
+        const QString& name = args.at(i);
+        ok = save(drawIcon(name, themeDir, kNormal), out + "tlo_ciemne/" + argv[i], "PNG") && ok;
+        ok = save(drawIcon(name, themeDir, kHover), out + "vexal_icon/" + argv[i], "PNG") && ok;
     }
     QImage appIcon(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
     appIcon.fill(QColor(100, 100, 100));
@@ -615,10 +624,10 @@ int main(int argc, char** argv)
         p.drawText(QRect(0, 0, kSize, kSize), Qt::AlignCenter, QStringLiteral("V"));
     }
     // A PNG under the name the window expects: Qt reads pictures by their content.
-    ok = save(appIcon, out.filePath("AppIconSmall.ico"), "PNG") && ok;
-    ok = save(drawPicture(360, 120, 36, QStringLiteral("LiDAR workstation")), out.filePath("logo-VexalViewer.png"),
+    ok = save(appIcon, out + "AppIconSmall.ico", "PNG") && ok;
+    ok = save(drawPicture(360, 120, 36, QStringLiteral("LiDAR workstation")), out + "logo-VexalViewer.png",
               "PNG") && ok;
-    ok = save(drawPicture(480, 300, 48, QStringLiteral("LiDAR workstation")), out.filePath("splash08-V.jpg"), "JPG")
+    ok = save(drawPicture(480, 300, 48, QStringLiteral("LiDAR workstation")), out + "splash08-V.jpg", "JPG")
         && ok;
     return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "HistogramBuilder.h"
 
 #include "Histograms/Files/RasterHistogramCounter.h"
+#include "Common/LocalPath.h"
 #include "Common/RegularFile.h"
 #include "las/LasReader.h"
 
@@ -88,7 +89,7 @@ bool hasColours(int format)
 Histograms computeLas(const QString& path, const std::optional<std::array<double, 6>>& extent)
 {
     try {
-        LasReader reader(QFile::encodeName(path).toStdString());
+        LasReader reader(LocalPath::toBytes(path).toStdString());
         const LasHeader& h = reader.header();
         Channels c;
         c.extent = extent.value_or(std::array<double, 6>{h.minX, h.maxX, h.minY, h.maxY, h.minZ, h.maxZ});

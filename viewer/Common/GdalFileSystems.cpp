@@ -2,6 +2,7 @@
 
 #include "Common/EmbeddedCrs.h"
 #include "Common/GdalOpenScope.h"
+#include "Common/LocalPath.h"
 #include "Common/PamSidecar.h"
 
 #include "fileio/InputFile.h"
@@ -317,7 +318,7 @@ VSIVirtualHandle* openSidecar(const char* name, std::string& problem)
         return new MemoryFileHandle(PamSidecar::rebuilt(bytes));
     if (file.status() == InputFile::Status::TooLarge) {
         t_sidecarRefusal = QStringLiteral("%1: larger than %2 MB, more than such a file holds; it is not read")
-                               .arg(QString::fromUtf8(name))
+                               .arg(LocalPath::shown(LocalPath::fromBytes(name)))
                                .arg(kMaxSidecarBytes >> 20);
         problem = t_sidecarRefusal.toStdString();
         errno = EFBIG;
@@ -367,7 +368,7 @@ public:
                 return nullptr;
             }
             if (file.isOpen()) {
-                const EmbeddedCrs::Verdict verdict = EmbeddedCrs::judge(file.fd(), file.size(), QString::fromUtf8(name));
+                const EmbeddedCrs::Verdict verdict = EmbeddedCrs::judge(file.fd(), file.size(), LocalPath::fromBytes(name));
                 if (!verdict.refusal.isEmpty()) {
                     t_sidecarRefusal = verdict.refusal;
                     if (setError)

@@ -1,6 +1,7 @@
 #include "Common/GdalInput.h"
 
 #include "Common/CrsDefinition.h"
+#include "Common/LocalPath.h"
 #include "Common/ErrorText.h"
 #include "Common/GdalFileSystems.h"
 #include "Common/GdalOpenScope.h"
@@ -260,7 +261,7 @@ GDALDatasetH openHere(const QString& path, Kind kind, unsigned extraFlags, QStri
     (void)GdalFileSystems::takeSystemLeftOut();
     // What this open may read is fixed now, before GDAL reads a byte: the probes below, which
     // make GDAL open what it opens only when asked, run inside it too.
-    const QByteArray name = path.toUtf8();
+    const QByteArray name = LocalPath::toBytes(path); // GDAL opens a name by its bytes
     GdalOpenScope scope(path, kind == Kind::Raster ? GdalOpenScope::Kind::Raster : GdalOpenScope::Kind::Vector);
     GDALDatasetH ds = GDALOpenEx(name.constData(), flags, allowed.data(), nullptr, nullptr);
     QString oversized, overviewsElsewhere;

@@ -1,4 +1,5 @@
 #include "Common/GdalOpenScope.h"
+#include "Common/LocalPath.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -112,7 +113,7 @@ struct GdalOpenScope::State {
 
     void refuse(const char* name)
     {
-        const QString text = QString::fromUtf8(name);
+        const QString text = LocalPath::fromBytes(name);
         {
             const std::lock_guard lock(mutex);
             if (refused.contains(text))
@@ -125,7 +126,7 @@ struct GdalOpenScope::State {
     bool wasRefused(const char* name) const
     {
         const std::lock_guard lock(mutex);
-        return refused.contains(QString::fromUtf8(name));
+        return refused.contains(LocalPath::fromBytes(name));
     }
 
     // The index in `datasets` of `name`, -1 when it is none of them.
@@ -246,7 +247,7 @@ bool admit(const GDALOpenInfo* info)
     if (s)
         s->refuse(name ? name : "");
     else
-        recordEverywhere(QString::fromUtf8(name ? name : ""));
+        recordEverywhere(LocalPath::fromBytes(name ? name : ""));
     CPLError(CE_Failure, CPLE_OpenFailed, "%s: not opened: no file of this program's choice names it", name ? name : "");
     return false;
 }
@@ -333,7 +334,7 @@ GdalOpenScope::State::~State()
 
 GdalOpenScope::GdalOpenScope(const QString& path, Kind kind) : m_state(std::make_shared<State>())
 {
-    const std::string name = path.toUtf8().toStdString();
+    const std::string name = LocalPath::toBytes(path).toStdString();
     m_state->kind = kind;
     m_state->folder = CPLGetPath(name.c_str());
     if (kind == Kind::Raster) {

@@ -188,7 +188,7 @@ void writeLine(LogWriter& w, QtMsgType type, const QByteArray& stamp, const QByt
             const QString where =
                 place.isEmpty() ? QString() : QStringLiteral(" %1 turns the log off or names another file.").arg(place);
             std::fprintf(stderr, "The log file \"%s\" cannot be written (%s); the log goes to standard error.%s\n",
-                         w.fileName.toLocal8Bit().constData(), why.toLocal8Bit().constData(),
+                         LocalPath::forTerminal(w.fileName).constData(), why.toLocal8Bit().constData(),
                          where.toLocal8Bit().constData());
             delete file;
             w.toStandardError = true;
@@ -289,7 +289,7 @@ void logOn(const QString& logname)
 
 void logOn(const char* logname)
 {
-    logOn(QString::fromLocal8Bit(logname));
+    logOn(LocalPath::fromBytes(logname));
 }
 
 QString logFileProblem(const QString& logname)

@@ -118,7 +118,7 @@ void note(void* user, const char* name)
     if (!user || !name)
         return;
     QStringList& outside = static_cast<ProjRequests*>(user)->outside;
-    const QString text = QString::fromUtf8(name);
+    const QString text = LocalPath::fromBytes(name);
     if (!outside.contains(text))
         outside.append(text);
 }

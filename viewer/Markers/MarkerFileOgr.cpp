@@ -359,7 +359,7 @@ public:
     MemoryFolder& operator=(const MemoryFolder&) = delete;
 
     // Where a driver writes `fileName`.
-    std::string file(const QString& fileName) const { return m_path + "/" + fileName.toUtf8().toStdString(); }
+    std::string file(const QString& fileName) const { return m_path + "/" + LocalPath::toBytes(fileName).toStdString(); }
     // The files the drivers made, by name.
     std::vector<std::string> names() const
     {

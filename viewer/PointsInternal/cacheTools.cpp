@@ -246,7 +246,9 @@ void cacheTools::writeBBoxFile(const QString& fileName, double xmin, double ymin
 
 std::optional<QByteArray> cacheTools::readHeaderBytes(const QString& sourcePath)
 {
-    QFile file(sourcePath);
+    // By the name's bytes, the one way: QFile takes a name as UTF-8 and finds no file of a
+    // name in the desktop's 8-bit encoding.
+    RegularFile file(sourcePath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.read(CubeFileLayout::kHeaderCopySize);
@@ -416,7 +418,7 @@ std::optional<cacheTools::SEditMark> cacheTools::readEditMarker(const QString& b
 std::optional<quint64> cacheTools::fileNumber(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(LocalPath::toBytes(path).constData(), &st) != 0)
         return std::nullopt;
     return quint64(st.st_ino);
 }

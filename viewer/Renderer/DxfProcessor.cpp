@@ -1,5 +1,6 @@
 #include "Renderer/DxfProcessor.h"
 #include "Common/FileReplace.h"
+#include "Common/LocalPath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ const char kProxyGraphics[] =
 QByteArray DxfProcessor::drawingText(const QByteArray& templateText, const QString& imageFileName, int width,
                                      int height, double pixelSize)
 {
-    const QByteArray imageRef = ".\\" + QFileInfo(imageFileName).fileName().toLocal8Bit();
+    const QByteArray imageRef = ".\\" + LocalPath::toBytes(QFileInfo(imageFileName).fileName()); // beside the drawing, by its bytes
     const QByteArray w = QByteArray::number(width);
     const QByteArray h = QByteArray::number(height);
     const QByteArray s = number(pixelSize * 10.0);
