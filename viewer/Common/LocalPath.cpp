@@ -146,13 +146,19 @@ QString fromBytes(const QByteArray& bytes)
 
 QString shown(const QString& name)
 {
-    // Most texts hold no kept byte: they are themselves, without asking for the encoding (a
-    // locale object each time), as the project tree asks for each row it paints.
-    if (std::none_of(name.cbegin(), name.cend(), isKept))
+    // Most names are ASCII: themselves, without asking for the encoding (a locale object each
+    // time), as the project tree asks for each row it paints.
+    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
         return name;
     const QByteArray encoding = desktopEncoding().toLatin1();
+    // On a desktop of another encoding a name's bytes are of that encoding even where they
+    // also read as UTF-8.
+    const bool eightBit = encoding != "UTF-8";
+    if (!eightBit && std::none_of(name.cbegin(), name.cend(), isKept))
+        return name;
     QString text;
     eachRun(name, [&](const QString& run, bool kept) {
+        kept = kept || (eightBit && run.at(0).unicode() >= 0x80);
         const auto decoded = kept ? converted(toBytes(run), encoding.constData(), "UTF-8") : std::nullopt;
         if (!kept) {
             text += run;
@@ -164,6 +170,47 @@ QString shown(const QString& name)
         }
     });
     return text;
+}
+
+namespace {
+const QLatin1String kStoredPrefix("file:");
+} // namespace
+
+QString storedText(const QString& name)
+{
+    if (!name.startsWith(kStoredPrefix) && std::none_of(name.cbegin(), name.cend(), isKept))
+        return name;
+    QString text = kStoredPrefix;
+    for (const char c : toBytes(name)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b < 0x20 || b == '%')
+            text += QStringLiteral("%%1").arg(uint(b), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            text += QLatin1Char(c);
+    }
+    return text;
+}
+
+QString fromStoredText(const QString& text)
+{
+    if (!text.startsWith(kStoredPrefix))
+        return text;
+    // Read as written: a "%" not followed by two hexadecimal digits stands for itself.
+    const QByteArray stored = toBytes(text.mid(kStoredPrefix.size()));
+    QByteArray bytes;
+    bytes.reserve(stored.size());
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (stored.at(i) == '%' && i + 2 < stored.size() && hex(stored.at(i + 1)) >= 0 && hex(stored.at(i + 2)) >= 0) {
+            bytes += char(hex(stored.at(i + 1)) * 16 + hex(stored.at(i + 2)));
+            i += 2;
+        } else {
+            bytes += stored.at(i);
+        }
+    }
+    return fromBytes(bytes);
 }
 
 QByteArray forTerminal(const QString& text)
@@ -178,8 +225,11 @@ QByteArray forTerminal(const QString& text)
             bytes += toBytes(run);
             return;
         }
-        const auto out = converted(run.toUtf8(), "UTF-8", target.constData());
-        bytes += out ? *out : QByteArray(run.size(), '?');
+        // A run the encoding has no characters for is a name's bytes that also read as UTF-8
+        // (a CP1251 "Сё" is UTF-8's "Ѹ"): written as they are, as shown() reads them.
+        const auto exact = converted(run.toUtf8(), "UTF-8", encoding.constData());
+        const auto out = exact ? exact : converted(run.toUtf8(), "UTF-8", target.constData());
+        bytes += exact ? *exact : out && !out->contains('?') ? *out : toBytes(run);
     });
     return bytes;
 }

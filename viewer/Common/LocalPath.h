@@ -17,12 +17,24 @@ namespace LocalPath {
 QByteArray toBytes(const QString& name);
 QString fromBytes(const QByteArray& bytes);
 
-// The name for a message: bytes kept of another encoding decoded in the desktop's own
-// ("Ölçüm/maß.las"); the name itself when it holds none.
+// The name for a message, as the desktop shows its bytes: on a desktop of an 8-bit encoding
+// every character beyond ASCII is read in that encoding ("Сё" of a CP1251 desktop, whose two
+// bytes happen to be UTF-8's "Ѹ" too), kept bytes that encoding lacks as U+FFFD; on a UTF-8
+// desktop the name itself, kept bytes decoded as they were written where they can be.
 QString shown(const QString& name);
 
+// The name as a text file of ours stores it (the project and settings files, the export's
+// and the histogram program's requests), which reads back to the same bytes through
+// fromStoredText(): the name itself, unless it holds bytes of another encoding (which no
+// UTF-8 text can carry) or itself begins with "file:": then "file:" and its bytes, each byte
+// beyond ASCII, each control character and "%" written as "%XX" ("file:/data/%D6l%E7%FCm/ma%DF.las").
+QString storedText(const QString& name);
+// The name a stored text holds: a text beginning with "file:" by its bytes, any other as it is.
+QString fromStoredText(const QString& text);
+
 // A line for the terminal, in the desktop's encoding: the bytes of a name kept as they are,
-// every other character converted (one the encoding lacks as near as it has, else "?").
+// every other character converted (one the encoding lacks as near as it has; a run it has
+// nothing near for, as its bytes, which are then a name's).
 QByteArray forTerminal(const QString& text);
 
 // Why a name is no file the program can open, for a message: lostText() for a name that lost

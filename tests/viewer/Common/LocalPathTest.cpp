@@ -31,6 +31,8 @@ const Name kNames[] = {
     {"GermanLatin1", "de_DE.ISO-8859-1", "\xd6l\xe7\xfcm/ma\xdf.las", "\u00d6l\u00e7\u00fcm/ma\u00df.las"},
     {"JapaneseEucJp", "ja_JP.EUC-JP", "\xc2\xac\xce\xcc/\xc5\xc0.las", "\u6e2c\u91cf/\u70b9.las"},
     {"Utf8Desktop", "C.UTF-8", "\xc3\x96lc\xcc\xa7/ma\xc3\x9f.las", "\u00d6lc\u0327/ma\u00df.las"},
+    // Bytes of the desktop's encoding that also read as UTF-8 ("\u0478"): the desktop's.
+    {"RussianCp1251", "ru_RU.CP1251", "\xd1\xb8/\xd1\xb8.las", "\u0421\u0451/\u0421\u0451.las"},
 };
 
 class LocalPathOnADesktop : public ::testing::TestWithParam<Name> {};
@@ -104,6 +106,35 @@ TEST(LocalPath, AnyBytesComeBackAsTheyWere)
     EXPECT_EQ(LocalPath::fromBytes("\xf0\x9f\x93\x8d"), QString::fromUtf8("\xf0\x9f\x93\x8d"));
     EXPECT_EQ(LocalPath::absolute(QStringLiteral("/a/b/../c")), QStringLiteral("/a/c"));
     EXPECT_EQ(LocalPath::toBytes(LocalPath::absolute(LocalPath::fromBytes("/x/\xd6/../\xdf"))), "/x/\xdf");
+}
+
+// A name is stored in our text files in a form that reads back to its bytes: as itself unless
+// it holds bytes no UTF-8 text carries (Qt's settings writer put U+FFFD for each, the XML
+// writer "?") or looks like the stored form itself.
+TEST(LocalPath, StoredTextReadsBackToTheSameBytes)
+{
+    const struct {
+        QByteArray bytes;
+        const char* stored; // empty: the name itself
+    } cases[] = {
+        {"/data/plain survey.las", ""},
+        {"/data/\xc3\x96lc\xcc\xa7.las", ""},
+        {"./config/100%.las", ""},
+        {"/data/\xd6l\xe7\xfcm/ma\xdf.las", "file:/data/%D6l%E7%FCm/ma%DF.las"},
+        {"/data/\xd6 100%\t.las", "file:/data/%D6 100%25%09.las"},
+        {"file:/x/%41.las", "file:file:/x/%2541.las"},
+        {"file:", "file:file:"},
+        {"\xe9t\xe9/c\xe8.cache", "file:%E9t%E9/c%E8.cache"},
+    };
+    for (const auto& c : cases) {
+        const QString name = LocalPath::fromBytes(c.bytes);
+        const QString stored = LocalPath::storedText(name);
+        EXPECT_EQ(stored, *c.stored ? QString::fromLatin1(c.stored) : name) << c.bytes.toHex().toStdString();
+        EXPECT_FALSE(stored.toUtf8().contains("\xef\xbf\xbd")) << "UTF-8 text carries it whole";
+        EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText(stored)), c.bytes) << stored.toStdString();
+    }
+    // A stored text of lower-case or broken escapes reads as written.
+    EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText("file:/a/%d6%4")), "/a/\xd6%4");
 }
 
 // A relative name, and the working folder it is taken against, keep their bytes when made
