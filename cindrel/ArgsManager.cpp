@@ -182,10 +182,11 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
                           .arg(column)
                           .arg(xmlError));
     const QDomElement root = document.documentElement();
-    outputFileName = firstText(root, QStringLiteral("output"));
+    // The viewer writes names in their stored form (LocalPath::storedText).
+    outputFileName = LocalPath::fromStoredText(firstText(root, QStringLiteral("output")));
     const QDomNodeList inputs = root.elementsByTagName(QStringLiteral("input"));
     for (int i = 0; i < inputs.size(); ++i)
-        inputFileNames << inputs.at(i).toElement().attribute(QStringLiteral("file"));
+        inputFileNames << LocalPath::fromStoredText(inputs.at(i).toElement().attribute(QStringLiteral("file")));
     qCDebug(lcConversion) << inputs.size();
     outputFilesNameExtension = firstText(root, QStringLiteral("files_name_extension"));
     // An element left empty (or out), or 0 as the viewer writes it, asks for no

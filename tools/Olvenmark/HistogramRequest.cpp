@@ -1,5 +1,6 @@
 #include "HistogramRequest.h"
 
+#include "Common/LocalPath.h"
 #include "Common/RegularFile.h"
 
 #include <QDir>
@@ -58,8 +59,9 @@ QList<SHistogramRequestFile> HistogramRequest::read(const QString& path)
     QList<SHistogramRequestFile> files;
     for (QDomElement e = root.firstChildElement("File"); !e.isNull(); e = e.nextSiblingElement("File")) {
         SHistogramRequestFile f;
-        f.filePath = e.firstChildElement("FilePath").text();
-        f.outputFile = e.firstChildElement("OutputFile").text();
+        // Names in their stored form, as the viewer writes them (LocalPath::storedText).
+        f.filePath = LocalPath::fromStoredText(e.firstChildElement("FilePath").text());
+        f.outputFile = LocalPath::fromStoredText(e.firstChildElement("OutputFile").text());
         std::array<double, 6> extent{};
         bool complete = true;
         int i = 0;

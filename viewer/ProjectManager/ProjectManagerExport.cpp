@@ -58,7 +58,9 @@ QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<quint16>& input
     QDomDocument doc;
     QDomElement root = doc.createElement("root");
     doc.appendChild(root);
-    QDomElement outputElement = textElement(doc, "output", output);
+    // Names in their stored form: a name in the desktop's 8-bit encoding has bytes no UTF-8
+    // text carries, which the XML writer would put as "?".
+    QDomElement outputElement = textElement(doc, "output", LocalPath::storedText(output));
     root.appendChild(outputElement);
     if (output.contains('*'))
         root.appendChild(textElement(doc, "files_name_extension", fileNamesExtension));
@@ -66,7 +68,7 @@ QByteArray ProjectManagerWidget::conversionProjectXml(const QSet<quint16>& input
     root.appendChild(inputs);
     for (const QString& path : inputList) {
         QDomElement input = doc.createElement("input");
-        input.setAttribute("file", path);
+        input.setAttribute("file", LocalPath::storedText(path));
         inputs.appendChild(input);
     }
     root.appendChild(outputElement); // moves it behind the inputs
@@ -240,8 +242,8 @@ void ProjectManagerWidget::generateHistograms()
         QDir().mkpath(QFileInfo(result).path());
         QDomElement file = doc.createElement("File");
         root.appendChild(file);
-        file.appendChild(textElement(doc, "FilePath", path));
-        file.appendChild(textElement(doc, "OutputFile", result));
+        file.appendChild(textElement(doc, "FilePath", LocalPath::storedText(path)));
+        file.appendChild(textElement(doc, "OutputFile", LocalPath::storedText(result)));
         // Only a known extent is written: the program takes an ASCII cloud's from its points
         // when the request has none (rasters are not in the cloud list).
         SDoubleBBox box;

@@ -15,6 +15,7 @@
 #include "ProjectManager/CloudExportJob.h"
 #include "viewer/Rasters/TestRasters.h"
 #include "Widgets/UserMessages.h"
+#include "Common/LocalPath.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -430,7 +432,7 @@ TEST_F(ExportFixture, UpperCaseNamesExportAndARefusedCloudCostsOnlyItsOwnFile)
     select({a});
     panel->convertClouds();
     ASSERT_TRUE(waitForMessage("Export of 1 file(s)")) << notifier.messageTexts().join("\n").toStdString();
-    EXPECT_EQ(messages.filter("Export of").last(), "Export of 1 file(s) finished");
+    EXPECT_EQ(messages.filter("Export of").last().toStdString(), "Export of 1 file(s) finished");
     EXPECT_EQ(LasReader(scratch.filePath("OUT.LAS").toStdString()).pointCount(), 2000u);
     EXPECT_FALSE(QFileInfo::exists(scratch.filePath("OUT.LAS.las")));
 
@@ -492,6 +494,52 @@ TEST_F(ExportFixture, HistogramRequestRunsThroughTheHistogramProgram)
         bands << rasterDialog.histograms()->chooser()->itemText(i);
     EXPECT_EQ(bands, (QStringList{"Blue", "Green", "Red"}));
     UserMessages::install(nullptr);
+}
+
+// A survey named in an 8-bit desktop's encoding (ISO-8859-1 "Ölçüm/maß.las"), as the viewer
+// opens and draws it, reaches both programs by its bytes: the export writes it (the
+// conversion project file held "?" for each such byte: "no such file") into a folder so
+// named, and the histogram request names it whole (the program ended with exit code 3).
+TEST_F(ExportFixture, ASurveyNamedInAnEightBitEncodingIsExportedAndCountedByItsBytes)
+{
+    const QByteArray folder = LocalPath::toBytes(scratch.path()) + "/\xd6l\xe7\xfcm";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/aus").constData(), 0700), 0);
+    velkorEntry* plain = addSurvey("plain.las", 1500);
+    const QString path = LocalPath::fromBytes(folder + "/ma\xdf.las");
+    ASSERT_EQ(::rename(LocalPath::toBytes(pathOf(plain)).constData(), LocalPath::toBytes(path).constData()), 0);
+    files.cloudData.insert(path, files.cloudData.value(pathOf(plain)));
+    panel->addLAS(path);
+    panel->addLASConverted(path);
+    velkorEntry* survey = clouds()->child(clouds()->childCount() - 1);
+    ASSERT_EQ(pathOf(survey), path);
+
+    dialogs.exportOptions = [](CloudExportDialog& d) {
+        d.writeToOneFileCB->setChecked(false);
+        d.extensionEdit->setText("_exp");
+        return true;
+    };
+    dialogs.destination = LocalPath::fromBytes(folder + "/aus");
+    select({survey});
+    panel->dispatchMenuEntry(survey, "Export Selected");
+    ASSERT_TRUE(waitForMessage("Export of 1 file(s)")) << notifier.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(messages.filter("Export of").last().toStdString(), "Export of 1 file(s) finished")
+        << notifier.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(LasReader((folder + "/aus/ma\xdf_exp.las").toStdString()).pointCount(), 1500u);
+
+    appstate.coordInfo.SetOrigin(0, 0, 0);
+    select({survey});
+    panel->dispatchMenuEntry(survey, "Generate Histograms");
+    const QList<SHistogramRequestFile> entries = HistogramRequest::read(appstate.userHomeDirPath + "/Olvenmark0.xml");
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().filePath, path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LocalPath::exists(entries.first().outputFile); }, 60000))
+        << notifier.messageTexts().join("\n").toStdString();
+    quint64 total = 0;
+    for (int count : HistogramBuilder::read(entries.first().outputFile).value("Z"))
+        total += quint64(count);
+    EXPECT_EQ(total, 1500u);
+    EXPECT_TRUE(notifier.messageTexts().filter("exit code").isEmpty()) << notifier.messageTexts().join("\n").toStdString();
 }
 
 TEST_F(ExportFixture, HistogramExtentsAreWrittenWithSixDigitsAndOnlyWhenKnown)
