@@ -101,6 +101,26 @@ QString writeFailure(int error)
                       : tr("the file could not be written");
 }
 
+// Each text of the settings (and each of a list of texts) replaced by `convert` of it.
+void convertTexts(QSettings& qs, QString (*convert)(const QString&))
+{
+    for (const QString& key : qs.allKeys()) {
+        const QVariant value = qs.value(key);
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (const QString converted = convert(text); converted != text)
+                qs.setValue(key, converted);
+        } else if (value.typeId() == QMetaType::QStringList) {
+            const QStringList texts = value.toStringList();
+            QStringList converted;
+            for (const QString& text : texts)
+                converted << convert(text);
+            if (converted != texts)
+                qs.setValue(key, converted);
+        }
+    }
+}
+
 // Runs `write` on a QSettings of `draft` (a copy of the earlier text) and returns the text it
 // wrote, read back under a new name and checked to hold every key and value written: Qt's
 // writer drops the error of its last write when the disk fills up, and Qt answers a QSettings
@@ -120,7 +140,11 @@ bool produceSettings(const std::string& destination, const QString& folder, cons
             problem = tr("the earlier file could not be read as settings");
             return false;
         }
+        // The earlier keys as the program reads them, so that what `write` leaves is stored
+        // again as it was.
+        readStoredNames(qs);
         write(qs);
+        storeNames(qs);
         errno = 0;
         qs.sync();
         writeError = writeErrorOf(errno);
@@ -161,6 +185,16 @@ bool produceSettings(const std::string& destination, const QString& folder, cons
 }
 
 } // namespace
+
+void storeNames(QSettings& qs)
+{
+    convertTexts(qs, &LocalPath::storedText);
+}
+
+void readStoredNames(QSettings& qs)
+{
+    convertTexts(qs, &LocalPath::fromStoredText);
+}
 
 bool writeScratch(const QString& path, const QByteArray& bytes, QString& problem)
 {

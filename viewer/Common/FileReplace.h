@@ -46,6 +46,13 @@ enum class EarlierKeys { Keep, Drop };
 bool writeSettings(const QString& path, const std::function<void(QSettings&)>& write, QString* error = nullptr,
                    EarlierKeys earlier = EarlierKeys::Keep);
 
+// Qt's INI writer puts U+FFFD for each byte of a name in another encoding than UTF-8 (a
+// de_DE.ISO-8859-1 desktop's "Ölçüm/maß.las"): every text of the settings is stored in
+// LocalPath's stored form, which such a name reads back from (storeNames, before the
+// settings are written), and read back from it (readStoredNames, as they are read).
+void storeNames(QSettings& qs);
+void readStoredNames(QSettings& qs);
+
 // A plain file in one of the program's own private scratch folders (SafeFileWriter::
 // ScratchFolder), never an outside path: QSettings reads and writes only files, so the bytes
 // it is to parse or produce are put there. False with `problem` when it cannot be written.

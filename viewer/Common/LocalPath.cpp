@@ -173,7 +173,7 @@ QString shown(const QString& name)
 }
 
 namespace {
-const QLatin1String kStoredPrefix("file:");
+const QLatin1String kStoredPrefix("bytes:");
 } // namespace
 
 QString storedText(const QString& name)

@@ -26,10 +26,10 @@ QString shown(const QString& name);
 // The name as a text file of ours stores it (the project and settings files, the export's
 // and the histogram program's requests), which reads back to the same bytes through
 // fromStoredText(): the name itself, unless it holds bytes of another encoding (which no
-// UTF-8 text can carry) or itself begins with "file:": then "file:" and its bytes, each byte
-// beyond ASCII, each control character and "%" written as "%XX" ("file:/data/%D6l%E7%FCm/ma%DF.las").
+// UTF-8 text can carry) or itself begins with "bytes:": then "bytes:" and its bytes, each byte
+// beyond ASCII, each control character and "%" written as "%XX" ("bytes:/data/%D6l%E7%FCm/ma%DF.las").
 QString storedText(const QString& name);
-// The name a stored text holds: a text beginning with "file:" by its bytes, any other as it is.
+// The name a stored text holds: a text beginning with "bytes:" by its bytes, any other as it is.
 QString fromStoredText(const QString& text);
 
 // A line for the terminal, in the desktop's encoding: the bytes of a name kept as they are,

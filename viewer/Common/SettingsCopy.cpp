@@ -166,6 +166,9 @@ void SettingsCopy::open(const QString& qtPath)
 {
     // An empty name gives settings in memory only.
     m_settings = std::make_unique<QSettings>(qtPath, QSettings::IniFormat);
+    // What is set here changes only the copy (or the memory).
+    if (m_settings->status() == QSettings::NoError)
+        FileReplace::readStoredNames(*m_settings);
 }
 
 QSettings::Status SettingsCopy::status() const

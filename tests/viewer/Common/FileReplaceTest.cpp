@@ -4,6 +4,8 @@
 // settings save killed inside Qt's writer leaves nothing the next save does not remove, and
 // what Qt writes through a device lands byte for byte as Qt would have written it.
 #include "Common/FileReplace.h"
+#include "Common/LocalPath.h"
+#include "Common/SettingsCopy.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
@@ -230,6 +232,40 @@ TEST(FileReplace, TwoProgramsSavingOneSettingsFileKeepEachOthersKeys)
             EXPECT_EQ(saved.value(QStringLiteral("%1/key%2").arg(QLatin1String(viewer)).arg(i), -1).toInt(), i)
                 << viewer << " " << i;
     EXPECT_FALSE(saved.value("firstRun", true).toBool());
+}
+
+// A settings file holding names in an 8-bit desktop's encoding (a project's cloud, a list of
+// recent files) is written (Qt's writer put U+FFFD for each such byte, and the read-back
+// check called the file incomplete), read back to the same names, and saved again by a
+// write that leaves those keys alone without changing them; other texts stay as typed.
+TEST(FileReplace, NamesInAnEightBitEncodingAreStoredAndReadBackByTheirBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("project.cfg");
+    const QString cloud = LocalPath::fromBytes("/data/\xd6l\xe7\xfcm/ma\xdf.las");
+    const QStringList recent{LocalPath::fromBytes("/r/\xe9t\xe9.las"), QStringLiteral("/r/plain.las")};
+    const QString typed = QString::fromUtf8("Gebäude 100% file:///x");
+    QString error;
+    ASSERT_TRUE(FileReplace::writeSettings(path, [&](QSettings& qs) {
+        qs.setValue("Files/cloud", cloud);
+        qs.setValue("recent", recent);
+        qs.setValue("marker", typed);
+    }, &error)) << error.toStdString();
+    const QByteArray bytes = read(path);
+    EXPECT_FALSE(bytes.contains("\xef\xbf\xbd")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("bytes:/data/%D6l%E7%FCm/ma%DF.las")) << bytes.constData();
+    const auto readBack = [&] {
+        SettingsCopy copy(path);
+        EXPECT_EQ(copy.status(), QSettings::NoError);
+        EXPECT_EQ(LocalPath::toBytes(copy.settings().value("Files/cloud").toString()), LocalPath::toBytes(cloud));
+        EXPECT_EQ(copy.settings().value("recent").toStringList(), recent);
+        EXPECT_EQ(copy.settings().value("marker").toString(), typed);
+    };
+    readBack();
+    ASSERT_TRUE(FileReplace::writeSettings(path, [](QSettings& qs) { qs.setValue("other", 1); }, &error))
+        << error.toStdString();
+    EXPECT_EQ(read(path).count("bytes:"), 2) << read(path).constData();
+    readBack();
 }
 
 // Two viewers saving once each into a folder with no settings file yet (a new user's first

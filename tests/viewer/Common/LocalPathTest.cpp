@@ -120,11 +120,12 @@ TEST(LocalPath, StoredTextReadsBackToTheSameBytes)
         {"/data/plain survey.las", ""},
         {"/data/\xc3\x96lc\xcc\xa7.las", ""},
         {"./config/100%.las", ""},
-        {"/data/\xd6l\xe7\xfcm/ma\xdf.las", "file:/data/%D6l%E7%FCm/ma%DF.las"},
-        {"/data/\xd6 100%\t.las", "file:/data/%D6 100%25%09.las"},
-        {"file:/x/%41.las", "file:file:/x/%2541.las"},
-        {"file:", "file:file:"},
-        {"\xe9t\xe9/c\xe8.cache", "file:%E9t%E9/c%E8.cache"},
+        {"/data/\xd6l\xe7\xfcm/ma\xdf.las", "bytes:/data/%D6l%E7%FCm/ma%DF.las"},
+        {"/data/\xd6 100%\t.las", "bytes:/data/%D6 100%25%09.las"},
+        {"bytes:/x/%41.las", "bytes:bytes:/x/%2541.las"},
+        {"bytes:", "bytes:bytes:"},
+        {"file:///data/map.xml", ""},
+        {"\xe9t\xe9/c\xe8.cache", "bytes:%E9t%E9/c%E8.cache"},
     };
     for (const auto& c : cases) {
         const QString name = LocalPath::fromBytes(c.bytes);
@@ -134,7 +135,7 @@ TEST(LocalPath, StoredTextReadsBackToTheSameBytes)
         EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText(stored)), c.bytes) << stored.toStdString();
     }
     // A stored text of lower-case or broken escapes reads as written.
-    EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText("file:/a/%d6%4")), "/a/\xd6%4");
+    EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText("bytes:/a/%d6%4")), "/a/\xd6%4");
 }
 
 // A relative name, and the working folder it is taken against, keep their bytes when made
