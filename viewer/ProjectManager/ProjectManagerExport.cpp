@@ -95,14 +95,31 @@ int ProjectManagerWidget::exportsRunning() const
 void ProjectManagerWidget::convertClouds()
 {
     QStringList inputs;
+    QStringList unsavedEdits; // the converter reads the files: class edits not saved into them are not its
     for (const QModelIndex& index : getSelectedRows()) {
         node* n = m_model->getItem(index);
         const Group g = parentGroupOf(n);
-        if (g == Group::Clouds || g == Group::Downloads)
-            inputs << n->data(velkorEntry::pureNameCol).toString();
+        if (g != Group::Clouds && g != Group::Downloads)
+            continue;
+        inputs << n->data(velkorEntry::pureNameCol).toString();
+        if (appstate.project.isEdited(g == Group::Clouds ? ProjectRowKind::Cloud : ProjectRowKind::Download, inputs.last()))
+            unsavedEdits << inputs.last();
     }
     if (inputs.isEmpty()) {
         emit pmMessage(tr("No point clouds to convert"));
+        return;
+    }
+    QStringList unsavedNames;
+    for (const QString& name : unsavedEdits)
+        unsavedNames << QDir::toNativeSeparators(LocalPath::shown(name));
+    const QString withoutEdits = tr("without the unsaved class edits of %1").arg(unsavedNames.join(", "));
+    if (!unsavedEdits.isEmpty()
+        && !m_services.dialogs->question(
+            this, tr("Export Selected"),
+            tr("The class edits of %1 are not saved into the file: the export writes the classes the file "
+               "holds. To export them, cancel and save them first (Save edition).\n\nExport %2?")
+                .arg(unsavedNames.join(", "), withoutEdits))) {
+        emit pmMessage(tr("Export not started: the class edits of %1 are not saved").arg(unsavedNames.join(", ")));
         return;
     }
     const int inputEpsg = appstate.coordInfo.GetActiveEPSGCode();
@@ -161,15 +178,18 @@ void ProjectManagerWidget::convertClouds()
         return;
     }
     m_exports << job;
-    connect(job, &CloudExportJob::finished, this, [this, job](int exitCode, bool crashed, const QString& errors) {
-        onExportFinished(job, exitCode, crashed, errors);
-    });
+    const QString leftOut = unsavedEdits.isEmpty() ? QString() : withoutEdits;
+    connect(job, &CloudExportJob::finished, this,
+            [this, job, leftOut](int exitCode, bool crashed, const QString& errors) {
+                onExportFinished(job, exitCode, crashed, errors, leftOut);
+            });
     connect(job, &CloudExportJob::failedToStart, this,
             [this, job](const QString& reason) { onExportFailedToStart(job, reason); });
     job->start(program);
 }
 
-void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors)
+void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors,
+                                            const QString& leftOut)
 {
     m_exports.removeOne(job);
     const int count = job->cloudCount();
@@ -186,7 +206,9 @@ void ProjectManagerWidget::onExportFinished(CloudExportJob* job, int exitCode, b
         emit pmMessage(text);
         failureNotice(text + said);
     } else {
-        emit pmMessage(tr("Export of %1 file(s) finished").arg(count));
+        // Said whole where an export was let go without the edits on screen.
+        const QString done = tr("Export of %1 file(s) finished").arg(count);
+        emit pmMessage(leftOut.isEmpty() ? done : done + " " + leftOut);
     }
 }
 

@@ -495,7 +495,9 @@ private:
     // would be lost or the user said Yes.
     bool mayRemoveMarkerRows(const QModelIndexList& rows, bool groups);
     void groupInspectorChanged();
-    void onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors);
+    // `leftOut`: what the user let the export go without ("without the unsaved class edits of ..."), said with its end.
+    void onExportFinished(CloudExportJob* job, int exitCode, bool crashed, const QString& errors,
+                          const QString& leftOut = QString());
     void onExportFailedToStart(CloudExportJob* job, const QString& error);
     void startHistogramProgram(const QString& requestFile);
     static QString histogramFileOf(const QString& sourcePath);

@@ -22,6 +22,9 @@
 #include "PointsInternal/cacheTools.h"
 #include "PointsSelection/RectArea.h"
 #include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Widgets/ElidedLabel.h"
 #include "las/LasReader.h"
@@ -39,6 +42,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +58,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -272,6 +278,111 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
     EXPECT_LT(groundPixels(again.settled()), editedGround * 5 / 4 + 200);
     EXPECT_EQ(newestCube(lasCache), cubesSaved) << "the cube files were not written again";
     again.window->getProjectMngr()->clearTree();
+}
+
+namespace {
+
+// Unattended, with the export's options taken as the dialog offers them, its destination
+// given and the project panel's questions answered as the test says.
+class ExportAnswers : public UnattendedDialogs {
+public:
+    using UnattendedDialogs::question;
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        asked << title + "|" + text;
+        return answer;
+    }
+    bool execCloudExport(CloudExportDialog&) override { return true; }
+    std::optional<QString> getExportDestination(QWidget*, bool, const QString&, QString& suffix) override
+    {
+        suffix = "las";
+        return destination;
+    }
+    QStringList asked; // "title|text"
+    bool answer = false;
+    QString destination;
+};
+
+std::map<int, int> classCounts(const QString& path)
+{
+    std::vector<int> classes;
+    std::vector<double> xs;
+    readClasses(path, classes, xs);
+    std::map<int, int> counts;
+    for (int c : classes)
+        ++counts[c];
+    return counts;
+}
+
+} // namespace
+
+// Export Selected of a cloud whose class edits are not saved (the converter reads the file,
+// which holds its old classes): asked first, naming the cloud and Save edition; No exports
+// nothing, Yes exports the file's classes and its end says it is without those edits (it said
+// "finished" over a file without them). Saved, the export holds the classes on screen and
+// asks nothing.
+TEST(ClassEditWindow, AnExportOfUnsavedClassEditsAsksFirstAndSaysWhatItHolds)
+{
+    VX_SKIP_WITHOUT_GL();
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(20000));
+    const QString out = dir.filePath("out.las");
+    const std::map<int, int> before = classCounts(las);
+    appstate.app_cache_dir = dir.filePath("cache");
+
+    ExportAnswers answers;
+    answers.destination = out;
+    GroundToBuilding rules;
+    EditRun run(home, &answers);
+    ASSERT_TRUE(run.exposed);
+    ASSERT_TRUE(run.gl);
+    run.open({las});
+    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
+    ASSERT_TRUE(windowEditor);
+    windowEditor->editor().setRules(&rules);
+    double westOf = 0.0;
+    windowEditor->editor().executeCurrentFunction(1, run.westHalf(westOf));
+    ASSERT_EQ(appstate.project.row(ProjectRowKind::Cloud, las)->state, ProjectRowState::Edited);
+
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    QStringList said;
+    QObject::connect(&panel, &ProjectManagerWidget::pmMessage, [&](const QString& m) { said << m; });
+    const auto exportSelected = [&] {
+        node* cloud = panel.model()->lasEntries->child(0);
+        panel.projectView()->selectionModel()->select(panel.model()->indexOf(cloud),
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        panel.dispatchMenuEntry(cloud, "Export Selected");
+    };
+    const auto ends = [&] { return said.filter(QRegularExpression("^Export of 1 file\\(s\\)")); };
+
+    exportSelected();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked.first().contains("The class edits of " + QDir::toNativeSeparators(las) + " are not saved"))
+        << answers.asked.first().toStdString();
+    EXPECT_TRUE(answers.asked.first().contains("(Save edition)")) << answers.asked.first().toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(said.last().toStdString(), "Export not started: the class edits of " + QDir::toNativeSeparators(las).toStdString()
+                                             + " are not saved");
+
+    answers.answer = true;
+    exportSelected();
+    VX_ASSERT_WITHIN(120000, ends().size() == 1);
+    EXPECT_EQ(ends().last().toStdString(), "Export of 1 file(s) finished without the unsaved class edits of "
+                                               + QDir::toNativeSeparators(las).toStdString());
+    EXPECT_EQ(classCounts(out), before) << "the file's classes, as said";
+
+    CmdSaveAllPointClouds().execute();
+    ASSERT_EQ(appstate.project.row(ProjectRowKind::Cloud, las)->state, ProjectRowState::Read);
+    const std::map<int, int> saved = classCounts(las);
+    ASSERT_GT(saved.count(6) ? saved.at(6) : 0, (before.count(6) ? before.at(6) : 0) + 1000) << "ground into building";
+    exportSelected();
+    EXPECT_EQ(answers.asked.size(), 2) << "nothing more is asked";
+    VX_ASSERT_WITHIN(120000, ends().size() == 2);
+    EXPECT_EQ(ends().last().toStdString(), "Export of 1 file(s) finished");
+    EXPECT_EQ(classCounts(out), saved) << "the classes on screen";
+    panel.clearTree();
 }
 
 namespace {
