@@ -3,7 +3,8 @@
 # viewer/Common/LocalPath, as the test command runs it (CTest NameConversionCheck). Qt's own
 # conversions take every name as UTF-8 (or as the locale's encoding) and lose the bytes of a
 # name written in a desktop's 8-bit encoding; LocalPath keeps them. A source line fails when
-#  - it calls QFile::encodeName or QFile::decodeName;
+#  - it calls QFile::encodeName or QFile::decodeName, or asks QFile::exists or
+#    QFileInfo::exists (which look at Qt's UTF-8 form of the name: LocalPath::exists);
 #  - it converts a value named as a path, file, folder or directory (a name ending so, and
 #    argv) with toUtf8/toLocal8Bit, or hands such a value whole to fromUtf8/fromLocal8Bit.
 # Each failure names the file, the line and LocalPath. The program's sources are checked;
@@ -24,7 +25,7 @@ done
 # plural too), or is argv.
 named='([A-Za-z_]*([Pp]ath|[Ff]ile|[Ff]ile[Nn]ame|[Ff]older|[Dd]ir|[Dd]irectory)s?|argv)'
 found=$(grep -rnE --include='*.cpp' --include='*.h' \
-    "QFile::(en|de)codeName|\b${named}(\(\))?\.(toUtf8|toLocal8Bit)\(\)|(fromUtf8|fromLocal8Bit)\(\s*${named}(\[[^]]*\])?(\.(c_str|constData|data)\(\))?\s*[,)]" \
+    "QFile::(en|de)codeName|QFile(Info)?::exists\(|\b${named}(\(\))?\.(toUtf8|toLocal8Bit)\(\)|(fromUtf8|fromLocal8Bit)\(\s*${named}(\[[^]]*\])?(\.(c_str|constData|data)\(\))?\s*[,)]" \
     $folders | grep -v '^viewer/Common/LocalPath\.[ch]p*:' | grep -vE '^[^:]+:[0-9]+:\s*//' | LC_ALL=C sort -t: -k1,1 -k2,2n || true)
 if [ -n "$found" ]; then
     printf '%s\n' "$found" | while IFS= read -r line; do

@@ -138,7 +138,7 @@ void vexalPP_VexalServer_DownloaderWorker::getUrlForDownload(QString url, QStrin
         finishLater(url, false, tr("cannot create the folder %1").arg(dir));
         return;
     }
-    if (QFileInfo::exists(path)) {
+    if (LocalPath::exists(path)) {
         emit writeDebugMessage(QStringLiteral("Already   in  cache : %1\n                              %2").arg(url, path));
         finishLater(url, true, QString());
         return;

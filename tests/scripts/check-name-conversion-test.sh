@@ -37,6 +37,7 @@ put cindrel/Run.cpp 'int f() {
     const QString given = QString::fromLocal8Bit(argv[1]);
     GDALOpen(rasterPath().toUtf8().constData(), GA_ReadOnly);
     const QString folder = QString::fromUtf8(folderPath.c_str());
+    if (QFileInfo::exists(raster)) return 1;
 }'
 if sh "$check" "$tree" >"$tree/out" 2>&1; then
     echo "FAIL: a broken tree passes"
@@ -48,6 +49,7 @@ expect "a member name to 8-bit" "cindrel/Run.cpp:4:"
 expect "an argument" "cindrel/Run.cpp:5:"
 expect "a path to UTF-8" "cindrel/Run.cpp:6:"
 expect "a path from UTF-8" "cindrel/Run.cpp:7:"
+expect "a look at a name" "cindrel/Run.cpp:8:"
 expect "the one place" "viewer/Common/LocalPath.h"
 if grep -qE "Markers/Text.cpp|Common/LocalPath.cpp" "$tree/out"; then
     echo "FAIL: texts that are no names, or LocalPath itself, are named"

@@ -3,6 +3,7 @@
 // already; then it takes up the request file with the next number, when there is one.
 // Exit code 0 when every result was written or present, 1 when the request cannot be read,
 // 3 when a file failed.
+#include "Common/LocalPath.h"
 #include "fileio/InterruptCleanup.h"
 #include "HistogramBuilder.h"
 #include "HistogramRequest.h"
@@ -23,13 +24,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     NumberText::holdCLocale(); // Qt set the user's locale just now (NumberText.h says why)
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
+    if (argc != 2) {
         err << "usage: Olvenmark <request file>\n";
         return 1;
     }
     int exitCode = 0;
-    for (QString request = args.at(1); !request.isEmpty() && QFileInfo::exists(request);
+    // The request's name by its bytes: Qt's copy of the arguments loses a name of another encoding.
+    for (QString request = LocalPath::fromBytes(argv[1]); !request.isEmpty() && LocalPath::exists(request);
          request = HistogramRequest::nextRequestPath(request)) {
         QList<SHistogramRequestFile> files;
         try {
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
             return 1;
         }
         for (const SHistogramRequestFile& f : files) {
-            if (f.outputFile.isEmpty() || QFileInfo::exists(f.outputFile))
+            if (f.outputFile.isEmpty() || LocalPath::exists(f.outputFile))
                 continue;
             try {
                 QDir().mkpath(QFileInfo(f.outputFile).path());

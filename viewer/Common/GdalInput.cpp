@@ -204,8 +204,8 @@ QString refusal(const QString& path, Kind kind)
     if (path.startsWith(QLatin1String("/vsi"), Qt::CaseInsensitive))
         return QStringLiteral("%1: a GDAL virtual path is not opened").arg(path);
     const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("%1: no such file").arg(path);
+    if (!LocalPath::exists(path))
+        return LocalPath::missingText(path);
     if (isPresentButNotAFile(path))
         return notARegularFileText(path);
     if (info.suffix().compare(QLatin1String("vrt"), Qt::CaseInsensitive) == 0)

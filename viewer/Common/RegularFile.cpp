@@ -60,6 +60,5 @@ QString notARegularFileText(const QString& path)
 
 bool isPresentButNotAFile(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() && !info.isFile();
+    return LocalPath::exists(path) && !LocalPath::isFile(path);
 }

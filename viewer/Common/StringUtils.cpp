@@ -153,7 +153,7 @@ QString StringUtils::FitExtension(const QString& fName, const QStringList& extLi
 int StringUtils::CountFiles(const QString& path, const QStringList& nameFilters, bool countDirs)
 {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isDir())
+    if (!LocalPath::exists(path) || !info.isDir())
         return 0;
     int count = 0;
     for (const QFileInfo& entry : treeEntries(path, nameFilters)) {

@@ -1,10 +1,13 @@
 #include "PointsInternal/SourceStamp.h"
 #include "Common/FileReplace.h"
+#include "Common/LocalPath.h"
 #include "fileio/WriteError.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -12,11 +15,14 @@ namespace SourceStamp {
 
 QByteArray of(const QString& sourcePath)
 {
-    const QFileInfo info(sourcePath);
-    if (!info.exists())
+    // By the name's bytes (QFileInfo finds no file of a name in another encoding than
+    // UTF-8, and every opening would take the cache for stale); the time in milliseconds, as
+    // earlier stamps hold it.
+    struct stat st {};
+    if (::stat(LocalPath::toBytes(sourcePath).constData(), &st) != 0)
         return QByteArray();
-    return "size " + QByteArray::number(info.size()) + "\nmodified "
-           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + "\n";
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
+    return "size " + QByteArray::number(qint64(st.st_size)) + "\nmodified " + QByteArray::number(modified) + "\n";
 }
 
 void write(const QString& basePath, const QByteArray& stamp)

@@ -3,6 +3,8 @@
 // placing and picking tools started, and the marker groups inspector.
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Common/LocalPath.h"
+
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/MarkerGroupsInspector.h"
@@ -169,7 +171,7 @@ void ProjectManagerWidget::keepUnreadMarkerFile(const QString& fileName, const Q
     velkorMarkersFile* file = markers->getMarkersFileByName(fileName);
     if (file && !file->getMarkers().isEmpty())
         return; // some were read: the file is listed with them
-    const bool missing = !QFileInfo::exists(fileName);
+    const bool missing = !LocalPath::exists(fileName);
     if (!file)
         file = markers->createFileWithName(fileName);
     const QString why = missing

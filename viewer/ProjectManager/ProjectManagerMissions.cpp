@@ -5,6 +5,8 @@
 // path while one is loaded or loading.
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Common/LocalPath.h"
+
 #include "ProjectManager/IMissionPanelWindow.h"
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
@@ -104,7 +106,7 @@ bool ProjectManagerWidget::readListedMission(const QString& fileName)
 
 void ProjectManagerWidget::keepUnreadMission(const QString& fileName, bool say)
 {
-    const bool missing = !QFileInfo::exists(fileName);
+    const bool missing = !LocalPath::exists(fileName);
     const QString why = missing
         ? tr("The mission file %1 is missing: it stays in the project and is read when the project is opened again")
               .arg(fileName)

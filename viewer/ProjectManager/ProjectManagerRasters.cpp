@@ -4,6 +4,8 @@
 // editing WMS sources with unique names, and WMS display per view through its inspector.
 #include "ProjectManager/ProjectManagerWidget.h"
 
+#include "Common/LocalPath.h"
+
 #include "ProjectManager/IProjectPanelDialogs.h"
 #include "ProjectManager/IProjectPanelShell.h"
 #include "ProjectManager/PropertyInspectors/ViewsInspector.h"
@@ -228,7 +230,7 @@ void ProjectManagerWidget::keepUnreadRaster(const QString& path, const QString& 
     const int row = rowOfPath(group, path);
     if (row < 0)
         return;
-    const bool missing = !QFileInfo::exists(path);
+    const bool missing = !LocalPath::exists(path);
     QString why;
     if (missing)
         why = tr("%1 is missing: it stays in the project and is read when it is opened again").arg(path);

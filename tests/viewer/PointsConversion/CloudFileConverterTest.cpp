@@ -28,6 +28,7 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
@@ -1258,7 +1259,8 @@ INSTANTIATE_TEST_SUITE_P(All, SharedLasFiles,
 
 // Two surveys of one folder whose names differ only in bytes of the desktop's 8-bit encoding
 // ("\xe9.las" and "\xe8.las" in "\xd6l", Latin-1) each get a cache of their own, named as the
-// window names it, and the cache's origin file names its source byte for byte. Both names
+// window names it, the cache's origin file names its source byte for byte, and the cache is
+// taken as its survey's at the next opening, until the survey changes. Both names
 // were one "?" to the cache's name, so the second survey was drawn from the first one's cache.
 TEST_F(ConversionTest, SurveysNamedInAnEightBitEncodingGetCachesOfTheirOwn)
 {
@@ -1278,6 +1280,17 @@ TEST_F(ConversionTest, SurveysNamedInAnEightBitEncodingGetCachesOfTheirOwn)
         ASSERT_EQ(convertOnce(survey), 1);
         EXPECT_EQ(readCache(cacheBase).points, count) << bytes.toHex().toStdString();
         EXPECT_EQ(cacheTools::readOriginFile(QFileInfo(cacheBase).path()), survey);
+        // Valid for its survey, so that the next opening draws from it: its stamp and header
+        // copy were taken by Qt's UTF-8 form of the name, which names no file.
+        EXPECT_TRUE(cacheTools::isCacheValidFor(cacheBase, survey)) << bytes.toHex().toStdString();
+        // A survey written again after its cache (its time moved on) is no longer its cache's.
+        struct stat st {};
+        ASSERT_EQ(::stat(bytes.constData(), &st), 0);
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, bytes.constData(), times, 0), 0);
+        EXPECT_FALSE(cacheTools::isCacheValidFor(cacheBase, survey)) << bytes.toHex().toStdString();
+        ASSERT_EQ(convertOnce(survey), 1);
+        EXPECT_TRUE(cacheTools::isCacheValidFor(cacheBase, survey)) << bytes.toHex().toStdString();
         bases << cacheBase;
     }
     EXPECT_NE(bases[0], bases[1]);

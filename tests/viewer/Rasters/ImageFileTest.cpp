@@ -5,12 +5,15 @@
 #include "Rasters/RasterConvertManager.h"
 #include "Settings/ViewerState.h"
 #include "TestRasters.h"
+#include "Common/LocalPath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include <gmock/gmock.h>
@@ -534,6 +537,35 @@ TEST_F(ImageFileTest, JpegWithWorldFileAndJpeg2000AreRead)
         EXPECT_LE(p.r, 3);
         EXPECT_EQ(p.a, 255);
     }
+}
+
+// Rasters in a folder named in an 8-bit desktop's encoding (ISO-8859-1 "Ölçüm") are opened
+// and drawn by their bytes, a JPEG placed by its world file beside it too: GDAL was handed
+// the name's UTF-8 form, which names no file (the raster was "missing" and nothing said).
+TEST_F(ImageFileTest, RastersInAFolderNamedInAnEightBitEncodingAreReadWithTheirWorldFiles)
+{
+    ASSERT_TRUE(QDir().mkdir(path("plain")));
+    testrasters::Spec spec;
+    spec.value = [](int b, int, int) { return b == 1 ? 200 : 0; };
+    ASSERT_TRUE(testrasters::writeGeoTiff(path("plain/source.tif"), spec));
+    ASSERT_TRUE(testrasters::copyAs(path("plain/source.tif"), path("plain/photo.jpg"), "JPEG",
+                                    {"WORLDFILE=YES", "QUALITY=100"}));
+    const QByteArray folder = LocalPath::toBytes(dir.path()) + "/\xd6l\xe7\xfcm";
+    ASSERT_EQ(::rename(LocalPath::toBytes(path("plain")).constData(), folder.constData()), 0);
+    for (const char* name : {"/source.tif", "/photo.jpg"}) {
+        const QString file = LocalPath::fromBytes(folder + name);
+        ImageFile image(file);
+        QString err;
+        ASSERT_EQ(image.Open(file, err), tvSuccess) << name << ": " << err.toStdString();
+        SIntRect rect;
+        SRGBA* pixels = nullptr;
+        ASSERT_TRUE(readWhole(image, rect, pixels)) << name;
+        EXPECT_NEAR(pixelAt(pixels, rect, 5, 5).g, 200, 3) << name;
+        SDoubleBBox box;
+        image.getBoundBox(box);
+        EXPECT_GT(box.m_XMax - box.m_XMin, 0.0) << name << ": placed";
+    }
+    ::rename(folder.constData(), LocalPath::toBytes(path("plain")).constData()); // for QTemporaryDir's removal
 }
 
 TEST_F(ImageFileTest, OpeningAndDrawingWriteNothingBesideTheImage)
