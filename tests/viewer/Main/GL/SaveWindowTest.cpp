@@ -16,6 +16,7 @@
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
 
+#include "Common/LocalPath.h"
 #include "Main/MainWindowForm.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowScreenshot.h"
@@ -31,6 +32,7 @@
 #include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
 
@@ -210,6 +212,51 @@ TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
     EXPECT_FALSE(saved.contains("note=earlier")) << "written afresh: no key of the file it replaced";
     EXPECT_EQ(appstate.config_file, project);
     EXPECT_EQ(entries(run.dir.path()), before);
+}
+
+// A survey named in an 8-bit desktop's encoding (ISO-8859-1 "Ölçüm/maß.las"), which the
+// window opens and draws, is kept by the project: Save project as writes it (it said "the
+// file written is incomplete" and wrote nothing: Qt's settings writer put U+FFFD for each
+// such byte) and the project opened again in a new window draws it from the same file.
+TEST(SaveWindow, ASurveyNamedInAnEightBitEncodingIsSavedInTheProjectAndDrawnAgain)
+{
+    VX_SKIP_WITHOUT_GL();
+    const ConfigurationGuard guard;
+    SavingUser user;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = writeGeneratedSurvey(dir, generatedSurveyOptions(20000));
+    const QByteArray folder = LocalPath::toBytes(dir.path()) + "/\xd6l\xe7\xfcm";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray surveyBytes = folder + "/ma\xdf.las";
+    ASSERT_EQ(::rename(LocalPath::toBytes(plain).constData(), surveyBytes.constData()), 0);
+    const QString survey = LocalPath::fromBytes(surveyBytes);
+    const QString project = dir.filePath("site.qvp");
+    {
+        auto window = programWindow(user, {survey});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(*window, 1));
+        user.messages.clear();
+        user.saveAs = project;
+        window->saveConfigAs();
+        EXPECT_TRUE(user.messages.filter("project file").isEmpty()) << user.messages.join("\n").toStdString();
+        EXPECT_EQ(appstate.config_file.toStdString(), project.toStdString());
+        const QByteArray saved = read(project);
+        EXPECT_TRUE(saved.contains("/%D6l%E7%FCm/ma%DF.las")) << saved.left(2000).constData();
+        EXPECT_FALSE(saved.contains("\xef\xbf\xbd")) << saved.left(2000).constData();
+        window->getProjectMngr()->clearTree();
+    }
+    auto again = programWindow(user, {project});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(*again, 1)) << WindowScreenshot::waitingFor(*again, 1).toStdString();
+    const auto row = appstate.project.row(ProjectRowKind::Cloud, survey);
+    ASSERT_TRUE(row) << "the project lists the survey by its name";
+    EXPECT_EQ(row->state, ProjectRowState::Read);
+    EXPECT_EQ(appstate.LASfiles.GetPointsNumber(survey), 20000u);
+    EXPECT_TRUE(user.messages.filter(LocalPath::shown(survey)).isEmpty()) << user.messages.join("\n").toStdString();
+    again->getProjectMngr()->clearTree();
+    again.reset();
+    ::rename(folder.constData(), LocalPath::toBytes(dir.filePath("plain")).constData()); // for QTemporaryDir
 }
 
 // Save As over a link writes the project the link points at and keeps the link, as Save
