@@ -1,5 +1,6 @@
 #include "pointread/TextPointFile.h"
 
+#include "Common/LocalPath.h"
 #include "pointread/TextColumnHeader.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ TextPointFile::Opened TextPointFile::open()
     const QString fmtPath = m_path + QStringLiteral(".fmt");
     const QString fmtName = QFileInfo(fmtPath).fileName();
     RegularFile fmt(fmtPath);
-    m_hasLayoutFile = fmt.exists();
+    m_hasLayoutFile = LocalPath::exists(fmtPath); // by its bytes, as the cloud beside it
     if (m_hasLayoutFile) {
         if (!fmt.open(QIODevice::ReadOnly | QIODevice::Text)) {
             m_errorText = fmt.problemText();

@@ -5,6 +5,7 @@
 #include "fileio/SafeFileWriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -241,7 +242,13 @@ bool writeSettings(const QString& path, const std::function<void(QSettings&)>& w
         }
         QByteArray bytes;
         {
-            const SafeFileWriter::ScratchFolder scratch(out.destinationPath());
+            // Qt's settings class opens its draft by the name's UTF-8 form: beside a file in a
+            // folder named in another encoding (a de_DE.ISO-8859-1 desktop's "Ölçüm") no name
+            // reaches it, so the draft is made in the temporary folder; the bytes are written
+            // beside the file all the same.
+            const QString folder = LocalPath::folderOf(LocalPath::fromBytes(QByteArray::fromStdString(out.destinationPath())));
+            const SafeFileWriter::ScratchFolder scratch(
+                LocalPath::qtCanName(folder) ? out.destinationPath() : encoded(QDir::tempPath() + QStringLiteral("/settings.ini")));
             if (!produceSettings(out.destinationPath(), LocalPath::fromBytes(scratch.path().c_str()), earlier, write, bytes,
                                  problem))
                 return fail(error, problem.isEmpty() ? tr("the file could not be written") : problem);

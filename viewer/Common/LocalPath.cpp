@@ -267,6 +267,11 @@ QString lostText(const QString& name)
         .arg(name, desktopEncoding());
 }
 
+bool qtCanName(const QString& name)
+{
+    return std::none_of(name.cbegin(), name.cend(), isKept);
+}
+
 bool exists(const QString& name)
 {
     // The program's own resources (":/settingsSets/...") are Qt's to look at.

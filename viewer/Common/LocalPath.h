@@ -53,6 +53,10 @@ bool isLost(const QString& name);
 // cannot be opened by this name. Name it on the command line, or rename it in UTF-8."
 QString lostText(const QString& name);
 
+// Whether Qt's own file classes (QFile, QSettings, QDir), which take a name as UTF-8, reach
+// what the name names: it holds no byte of another encoding.
+bool qtCanName(const QString& name);
+
 // Whether the name names something there (after links), by its bytes; a resource of the
 // program's (":/...") by Qt.
 bool exists(const QString& name);

@@ -3,6 +3,8 @@
 // window; and the entries that add clouds, rasters and map sources.
 #include "Main/MainWindow.h"
 
+#include "Common/LocalPath.h"
+
 #include "ClippingBox/ClippingBoxDock.h"
 #include "Main/IMainWindowDialogs.h"
 #include "Main/WindowSections.h"
@@ -153,8 +155,8 @@ bool MainWindow::LoadConfigFile(const QString& configName)
 
 MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, DiscardingAction asking)
 {
-    const QFileInfo file(configName);
-    if (!file.exists())
+    // By the name's bytes: Qt's look finds no file of a name in the desktop's 8-bit encoding.
+    if (!LocalPath::exists(configName))
         return ProjectLoad::Missing;
     // Checked before anything of the open project goes: a file of another kind is never
     // adopted, so nothing is saved into it later.
@@ -170,7 +172,8 @@ MainWindow::ProjectLoad MainWindow::loadProject(const QString& configName, Disca
     // Said and accepted, and the file is one to load: the edits go with their undo history.
     if (editor->hasUncommittedEdits(QString()))
         editor->discardEdits(QString());
-    const QString dir = file.canonicalPath();
+    const QString canonical = LocalPath::canonical(configName);
+    const QString dir = LocalPath::folderOf(canonical.isEmpty() ? configName : canonical);
     endActiveTool();
     projectMngr->clearTree();
     if (isDefaultConfiguration()) {

@@ -1,6 +1,7 @@
 #include "PointsInternal/SourceStamp.h"
 #include "Common/FileReplace.h"
 #include "Common/LocalPath.h"
+#include "Common/RegularFile.h"
 #include "fileio/WriteError.h"
 
 #include <QDateTime>
@@ -37,8 +38,8 @@ void write(const QString& basePath, const QByteArray& stamp)
 
 bool matches(const QString& basePath, const QString& sourcePath)
 {
-    QFile file(basePath + ".src");
-    if (!file.exists())
+    RegularFile file(basePath + ".src");
+    if (!LocalPath::exists(file.fileName()))
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return false;

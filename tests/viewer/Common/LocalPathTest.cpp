@@ -133,6 +133,7 @@ TEST(LocalPath, StoredTextReadsBackToTheSameBytes)
         EXPECT_EQ(stored, *c.stored ? QString::fromLatin1(c.stored) : name) << c.bytes.toHex().toStdString();
         EXPECT_FALSE(stored.toUtf8().contains("\xef\xbf\xbd")) << "UTF-8 text carries it whole";
         EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText(stored)), c.bytes) << stored.toStdString();
+        EXPECT_EQ(LocalPath::qtCanName(name), name.toUtf8() == c.bytes) << stored.toStdString();
     }
     // A stored text of lower-case or broken escapes reads as written.
     EXPECT_EQ(LocalPath::toBytes(LocalPath::fromStoredText("bytes:/a/%d6%4")), "/a/\xd6%4");

@@ -58,7 +58,7 @@ namespace {
 bool needsCompletion(const QString& stored)
 {
     const QFileInfo file(stored);
-    const bool exists = !file.isRelative() && file.exists();
+    const bool exists = !file.isRelative() && LocalPath::exists(stored);
     return !exists && directoryPart(stored).size() < 3;
 }
 } // namespace

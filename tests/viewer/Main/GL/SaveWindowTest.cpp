@@ -17,6 +17,7 @@
 #include "ProjectManager/Tree/velkorEntry.h"
 
 #include "Common/LocalPath.h"
+#include "Common/RegularFile.h"
 #include "Main/MainWindowForm.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowScreenshot.h"
@@ -217,7 +218,8 @@ TEST(SaveWindow, SaveAsUnderAFullDiskKeepsTheEarlierProjectAndSaysSo)
 // A survey named in an 8-bit desktop's encoding (ISO-8859-1 "Ölçüm/maß.las"), which the
 // window opens and draws, is kept by the project: Save project as writes it (it said "the
 // file written is incomplete" and wrote nothing: Qt's settings writer put U+FFFD for each
-// such byte) and the project opened again in a new window draws it from the same file.
+// such byte) and the project, opened again in a new window by a name of that encoding,
+// draws it from the same file.
 TEST(SaveWindow, ASurveyNamedInAnEightBitEncodingIsSavedInTheProjectAndDrawnAgain)
 {
     VX_SKIP_WITHOUT_GL();
@@ -246,16 +248,32 @@ TEST(SaveWindow, ASurveyNamedInAnEightBitEncodingIsSavedInTheProjectAndDrawnAgai
         EXPECT_FALSE(saved.contains("\xef\xbf\xbd")) << saved.left(2000).constData();
         window->getProjectMngr()->clearTree();
     }
-    auto again = programWindow(user, {project});
+    // Opened by a name in that encoding too, as the desktop's programs name it.
+    const QString moved = LocalPath::fromBytes(folder + "/Gel\xe4nde.qvp");
+    ASSERT_EQ(::rename(LocalPath::toBytes(project).constData(), LocalPath::toBytes(moved).constData()), 0);
+    user.messages.clear();
+    auto again = programWindow(user, {moved});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
-    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(*again, 1)) << WindowScreenshot::waitingFor(*again, 1).toStdString();
+    // "Loading of project configuration was unsuccessful!" came at once.
+    VX_ASSERT_WITHIN(180000, WindowScreenshot::isDrawn(*again, 1) || !user.messages.filter("project").isEmpty())
+        << WindowScreenshot::waitingFor(*again, 1).toStdString();
+    ASSERT_TRUE(user.messages.filter("project").isEmpty()) << user.messages.join("\n").toStdString();
     const auto row = appstate.project.row(ProjectRowKind::Cloud, survey);
     ASSERT_TRUE(row) << "the project lists the survey by its name";
     EXPECT_EQ(row->state, ProjectRowState::Read);
     EXPECT_EQ(appstate.LASfiles.GetPointsNumber(survey), 20000u);
     EXPECT_TRUE(user.messages.filter(LocalPath::shown(survey)).isEmpty()) << user.messages.join("\n").toStdString();
+    EXPECT_EQ(LocalPath::toBytes(appstate.config_file), LocalPath::toBytes(moved));
+    // Saved under that name too (Qt's settings class could not write its draft beside it:
+    // "No such file or directory"), as Exit saves it.
+    ASSERT_EQ(::unlink(LocalPath::toBytes(moved).constData()), 0);
+    again->saveConfig();
+    EXPECT_TRUE(user.messages.filter("project file").isEmpty()) << user.messages.join("\n").toStdString();
     again->getProjectMngr()->clearTree();
     again.reset();
+    RegularFile kept(moved);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.problemText().toStdString();
+    EXPECT_TRUE(kept.readAll().contains("/%D6l%E7%FCm/ma%DF.las"));
     ::rename(folder.constData(), LocalPath::toBytes(dir.filePath("plain")).constData()); // for QTemporaryDir
 }
 
