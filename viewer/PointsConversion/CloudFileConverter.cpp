@@ -374,10 +374,11 @@ QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cache
 {
     using State = cacheTools::SEditMark::State;
     const QString rebuilt = tr("Its cache is built again from the file.");
+    const QString shown = LocalPath::shown(fileName);
     if (mark.state == State::LetGo)
         return {};
     if (mark.state == State::Saving) {
-        const QString ended = tr("The program ended while it saved the class edits of %1 into the file").arg(fileName);
+        const QString ended = tr("The program ended while it saved the class edits of %1 into the file").arg(shown);
         const QString points = mark.points && *mark.points > 0
             ? " " + tr("They changed the classes of %1 points.").arg(*mark.points)
             : QString();
@@ -400,9 +401,9 @@ QString CloudFileConverter::editsLeftNotice(const QString& fileName, const cache
     if (mark.sourceFile && now && *now != *mark.sourceFile)
         return tr("The class edits of %1 were waiting to be saved when the program ended, and the file was replaced "
                   "after they were made: it may hold them, or not.")
-                   .arg(fileName)
+                   .arg(shown)
             + points + " " + rebuilt;
-    return tr("The class edits of %1 were not saved into the file before the program ended: they are lost.").arg(fileName)
+    return tr("The class edits of %1 were not saved into the file before the program ended: they are lost.").arg(shown)
         + points + " " + rebuilt;
 }
 

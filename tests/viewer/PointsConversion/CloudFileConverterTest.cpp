@@ -1300,6 +1300,33 @@ TEST_F(ConversionTest, SurveysNamedInAnEightBitEncodingGetCachesOfTheirOwn)
     ::rmdir(folder.constData());
 }
 
+// A save killed while it wrote a survey named in an 8-bit desktop's encoding is said by the
+// file's number as for any survey (the number was looked up by Qt's UTF-8 form of the name,
+// which names no file, and the notice fell back to "all of them or none").
+TEST_F(ConversionTest, AKilledSaveOfASurveyNamedInAnEightBitEncodingIsSaidByItsFileNumber)
+{
+    const QByteArray bytes = LocalPath::toBytes(dir.path()) + "/ma\xdf.las";
+    writeLas(dir.filePath("plain.las"), gridPoints(10));
+    ASSERT_EQ(::rename(LocalPath::toBytes(dir.filePath("plain.las")).constData(), bytes.constData()), 0);
+    const QString survey = LocalPath::fromBytes(bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(bytes.constData(), &st), 0);
+    ASSERT_EQ(cacheTools::fileNumber(survey), std::optional<quint64>(st.st_ino));
+    using State = cacheTools::SEditMark::State;
+    const struct {
+        quint64 marked;
+        const char* said;
+    } cases[] = {
+        {quint64(st.st_ino), "before the file was replaced: the file holds none of them, and they are lost."},
+        {quint64(st.st_ino) + 1, ": the file holds all of them, saved."},
+    };
+    for (const auto& c : cases) {
+        const QString notice = CloudFileConverter::editsLeftNotice(survey, {State::Saving, 40, c.marked});
+        EXPECT_TRUE(notice.contains(QLatin1String(c.said))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(LocalPath::shown(survey))) << notice.toStdString();
+    }
+}
+
 TEST_F(ConversionTest, SharedFileWithoutPointsIsRefused)
 {
     VX_REQUIRE_SHARED_DATA();
