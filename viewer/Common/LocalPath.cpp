@@ -144,32 +144,47 @@ QString fromBytes(const QByteArray& bytes)
     return name;
 }
 
-QString shown(const QString& name)
+namespace {
+// `text` as the desktop shows its bytes: the runs of characters beyond ASCII that hold a kept
+// byte, and with `wholeName` every such run, read in the desktop's encoding.
+QString shownAs(const QString& text, bool wholeName)
 {
-    // Most names are ASCII: themselves, without asking for the encoding (a locale object each
-    // time), as the project tree asks for each row it paints.
-    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        return name;
-    const QByteArray encoding = desktopEncoding().toLatin1();
+    // Most texts are ASCII: themselves, without asking for the encoding (a locale object
+    // each time), as the project tree asks for each row it paints.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
     // On a desktop of another encoding a name's bytes are of that encoding even where they
     // also read as UTF-8.
-    const bool eightBit = encoding != "UTF-8";
-    if (!eightBit && std::none_of(name.cbegin(), name.cend(), isKept))
-        return name;
-    QString text;
-    eachRun(name, [&](const QString& run, bool kept) {
-        kept = kept || (eightBit && run.at(0).unicode() >= 0x80);
-        const auto decoded = kept ? converted(toBytes(run), encoding.constData(), "UTF-8") : std::nullopt;
-        if (!kept) {
-            text += run;
+    const bool kept = std::any_of(text.cbegin(), text.cend(), isKept);
+    const QByteArray encoding = desktopEncoding().toLatin1();
+    wholeName = wholeName && encoding != "UTF-8";
+    if (!kept && !wholeName)
+        return text;
+    QString shown;
+    eachRun(text, [&](const QString& run, bool keptRun) {
+        keptRun = keptRun || (wholeName && run.at(0).unicode() >= 0x80);
+        const auto decoded = keptRun ? converted(toBytes(run), encoding.constData(), "UTF-8") : std::nullopt;
+        if (!keptRun) {
+            shown += run;
         } else if (decoded) {
-            text += QString::fromUtf8(*decoded);
+            shown += QString::fromUtf8(*decoded);
         } else {
             for (QChar c : run)
-                text += isKept(c) ? QChar(QChar::ReplacementCharacter) : c;
+                shown += isKept(c) ? QChar(QChar::ReplacementCharacter) : c;
         }
     });
-    return text;
+    return shown;
+}
+} // namespace
+
+QString shown(const QString& name)
+{
+    return shownAs(name, true);
+}
+
+QString shownText(const QString& text)
+{
+    return shownAs(text, false);
 }
 
 namespace {

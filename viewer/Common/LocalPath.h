@@ -22,6 +22,11 @@ QString fromBytes(const QByteArray& bytes);
 // bytes happen to be UTF-8's "Ѹ" too), kept bytes that encoding lacks as U+FFFD; on a UTF-8
 // desktop the name itself, kept bytes decoded as they were written where they can be.
 QString shown(const QString& name);
+// A text that may hold names (a message, a tree row's label, a title): only the bytes kept of
+// another encoding are read in the desktop's, every other character is the text's own (its
+// words, quotes and dashes are no bytes of a name). A name the text's author knows is best
+// put in with shown().
+QString shownText(const QString& text);
 
 // The name as a text file of ours stores it (the project and settings files, the export's
 // and the histogram program's requests), which reads back to the same bytes through

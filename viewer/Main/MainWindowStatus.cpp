@@ -110,7 +110,7 @@ void MainWindow::showInfoLine(const QString& prefix, const QString& given, int l
         return;
     // A file name holding the bytes of the desktop's own 8-bit encoding is said in it, a
     // failure in the user's words.
-    const QString info = LocalPath::shown(userErrorText(given));
+    const QString info = LocalPath::shownText(userErrorText(given));
     // A routine message of the same load (a cloud added) would replace a notice before it can
     // be read: it goes to the history only while the notice is held.
     if (notice || !noticeShown.isValid() || noticeShown.hasExpired(kNoticeHoldMs)) {

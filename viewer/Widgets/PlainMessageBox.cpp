@@ -27,16 +27,16 @@ PlainMessageBox::PlainMessageBox(QWidget* parent, Icon icon, const QString& titl
     // Before the first text: the box lays out its label as soon as a text is set.
     setTextFormat(Qt::PlainText);
     setIcon(icon);
-    setWindowTitle(LocalPath::shown(title));
+    setWindowTitle(LocalPath::shownText(title));
     // A file name holding the bytes of the desktop's own 8-bit encoding shows in it; a failure
     // that still names where in the code it was found is said in words.
-    setText(LocalPath::shown(userErrorText(text)));
+    setText(LocalPath::shownText(userErrorText(text)));
     setStandardButtons(buttons);
 }
 
 void PlainMessageBox::setInformativeText(const QString& given)
 {
-    const QString text = LocalPath::shown(userErrorText(given));
+    const QString text = LocalPath::shownText(userErrorText(given));
     if (!text.isEmpty()) {
         // A blank makes the label without anything to load; the text follows in plain.
         QMessageBox::setInformativeText(QStringLiteral(" "));
@@ -70,7 +70,7 @@ std::optional<QString> askPlainText(QWidget* parent, const QString& title, const
     // The dialog makes its label with the first text: a blank, then the text in plain.
     dialog.setLabelText(QStringLiteral(" "));
     makeLabelsPlain(dialog);
-    dialog.setLabelText(LocalPath::shown(label));
+    dialog.setLabelText(LocalPath::shownText(label));
     dialog.setTextValue(proposal);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

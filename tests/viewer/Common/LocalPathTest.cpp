@@ -53,6 +53,10 @@ TEST_P(LocalPathOnADesktop, KeepsShowsAndOpensTheNameAsTheSystemGivesIt)
     EXPECT_EQ(LocalPath::toBytes(name), n.bytes);
     EXPECT_FALSE(LocalPath::isLost(name));
     EXPECT_EQ(LocalPath::shown(name).toStdString(), n.shown);
+    // In a message only the kept bytes are the desktop's: its own words stay as written.
+    const QString words = QString::fromUtf8("Gel\u00e4nde \u2014 ") + name;
+    EXPECT_EQ(LocalPath::shownText(words),
+              QString::fromUtf8("Gel\u00e4nde \u2014 ") + (LocalPath::qtCanName(name) ? name : LocalPath::shown(name)));
     EXPECT_EQ(LocalPath::forTerminal(QStringLiteral("ERROR: ") + name + QStringLiteral(": no such file")),
               "ERROR: " + n.bytes + ": no such file");
 

@@ -106,7 +106,7 @@ QVariant treeModel::data(const QModelIndex& index, int role) const
             // ("maß.las"); a row in trouble says so where the tree shows it, after the name.
             const QVariant value = n->data(0);
             const bool text = value.typeId() == QMetaType::QString;
-            const QString name = text ? LocalPath::shown(value.toString()) : value.toString();
+            const QString name = text ? LocalPath::shownText(value.toString()) : value.toString();
             const node::Trouble trouble = n->trouble();
             if (!trouble.words.isEmpty())
                 return QStringLiteral("%1 (%2)").arg(name, trouble.words);
