@@ -7,22 +7,13 @@ check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
-put() { mkdir -p "$tree/$(dirname "$1")"; printf '%s\n' "$2" >"$tree/$1"; }
+. "$(dirname "$0")/check-cases.sh"
 put viewer/Common/LocalPath.cpp 'QByteArray toBytes(const QString& n) { return QFile::encodeName(n); }'
 put viewer/Markers/Text.cpp '// QFile::encodeName would lose the bytes
 const QByteArray text = message.toUtf8();
 const QString why = QString::fromLocal8Bit(std::strerror(errno));
 const QString read = QString::fromUtf8(file.readAll());
 const QByteArray bytes = LocalPath::toBytes(path);'
-
-failures=0
-expect() { # expect WHAT TEXT: the last run's output holds TEXT
-    if ! grep -qF -- "$2" "$tree/out"; then
-        echo "FAIL: $1: no line with: $2"
-        sed 's/^/  | /' "$tree/out"
-        failures=$((failures + 1))
-    fi
-}
 
 if ! sh "$check" "$tree" >"$tree/out" 2>&1; then
     echo "FAIL: a clean tree is refused"

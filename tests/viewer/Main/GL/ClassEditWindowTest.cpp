@@ -96,6 +96,15 @@ public:
         // From straight above, orthographic, everything in view, by class.
         box = lookFromAboveByClass();
     }
+    // The window's editor, handed `rules` as the settings dock hands them; null when the
+    // window has no editor of its own.
+    Editor* editorWith(IClassificationRules& rules)
+    {
+        auto* windowEditor = dynamic_cast<WindowEditor*>(&window->getEditorPtr());
+        if (windowEditor)
+            windowEditor->editor().setRules(&rules);
+        return windowEditor ? &windowEditor->editor() : nullptr;
+    }
     // As the Undo and Redo commands do: the editor tool bar's action of that text.
     void trigger(const QString& text) { window->operationTollBarClick(text); }
     QString marker(const QString& file) const
@@ -200,10 +209,9 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
         ASSERT_TRUE(run.exposed);
         ASSERT_TRUE(run.gl);
         run.open({las, laz});
-        auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
-        ASSERT_TRUE(windowEditor);
-        Editor& editor = windowEditor->editor();
-        editor.setRules(&rules);
+        Editor* const edits = run.editorWith(rules);
+        ASSERT_TRUE(edits);
+        Editor& editor = *edits;
         const int ground = groundPixels(run.settled());
         ASSERT_GT(ground, 2000);
 
@@ -339,11 +347,10 @@ TEST(ClassEditWindow, AnExportOfUnsavedClassEditsAsksFirstAndSaysWhatItHolds)
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
     run.open({las});
-    auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
-    ASSERT_TRUE(windowEditor);
-    windowEditor->editor().setRules(&rules);
+    Editor* const editor = run.editorWith(rules);
+    ASSERT_TRUE(editor);
     double westOf = 0.0;
-    windowEditor->editor().executeCurrentFunction(1, run.westHalf(westOf));
+    editor->executeCurrentFunction(1, run.westHalf(westOf));
     ASSERT_EQ(appstate.project.row(ProjectRowKind::Cloud, las)->state, ProjectRowState::Edited);
 
     ProjectManagerWidget& panel = *run.window->getProjectMngr();
@@ -766,10 +773,9 @@ TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain
         ASSERT_TRUE(run.gl);
         run.open({reference});
         asWritten = run.settled();
-        auto* windowEditor = dynamic_cast<WindowEditor*>(&run.window->getEditorPtr());
-        ASSERT_TRUE(windowEditor);
-        windowEditor->editor().setRules(&rules);
-        windowEditor->editor().executeCurrentFunction(1, run.westHalf(westOf));
+        Editor* const editor = run.editorWith(rules);
+        ASSERT_TRUE(editor);
+        editor->executeCurrentFunction(1, run.westHalf(westOf));
         run.settled();
         CmdSaveAllPointClouds().execute();
         run.window->getProjectMngr()->clearTree();
