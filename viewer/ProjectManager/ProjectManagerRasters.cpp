@@ -210,7 +210,7 @@ bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& 
     entry->setReady(true);
     const QModelIndex index = m_model->index(row, 0, group);
     m_model->setData(index, path, Qt::EditRole);
-    m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    m_model->setData(index, tickOnceRead(ProjectRowKind::Raster, path), Qt::CheckStateRole);
     // Framed once placed, when it is the only data then (the clouds it waited for may have left).
     if (std::exchange(entry->waits().framesWhenPlaced, false) && isTheOnlyData())
         m_services.shell->fitAllViews();

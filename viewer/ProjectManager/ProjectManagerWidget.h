@@ -389,6 +389,14 @@ public:
                                      const QVector<SDoubleBBox>& loadBoxes);
     // Asks to log in again with the details of the connection of that tree node.
     void reconnectServerConnection(node* item);
+    // The tick of a cloud or raster just read: off when the project keeps it switched off.
+    static Qt::CheckState tickOnceRead(ProjectRowKind kind, const QString& key);
+    // A connection a project lists that is not open (yet): its row shows it not connected,
+    // with the reason its project row gives, until it opens; "Connect again" logs in with
+    // these details.
+    void listServerConnectionNotOpen(const QString& name, const QString& host, const QString& port,
+                                     const QString& user, const QString& password, const QString& project,
+                                     const QString& ovNr);
     // The connections of a project being loaded, and its download boxes, sent once all of
     // those connections are back.
     void downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes);

@@ -37,7 +37,7 @@ void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowSt
         return;
     if (indexOf(kind, key) < 0) {
         m_at.insert(RowKey(int(kind), key), int(m_rows.size()));
-        m_rows.append(Row{SProjectRow{kind, key, state, reason, {}, std::nullopt}, nullptr});
+        m_rows.append(Row{SProjectRow{kind, key, state, reason, {}, std::nullopt, {}}, nullptr});
     }
     setRowState(kind, key, state, reason);
 }
@@ -82,6 +82,15 @@ bool ProjectModel::setBox(ProjectRowKind kind, const QString& key, const SDouble
     return true;
 }
 
+bool ProjectModel::setKeptKeys(ProjectRowKind kind, const QString& key, const QList<QPair<QString, QVariant>>& keys)
+{
+    const int i = indexOf(kind, key);
+    if (i < 0)
+        return false;
+    m_rows[i].row.keptKeys = keys;
+    return true;
+}
+
 bool ProjectModel::isEdited(ProjectRowKind kind, const QString& key) const
 {
     const int i = indexOf(kind, key);
@@ -113,6 +122,7 @@ void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
     if (i < 0)
         return;
     m_at.remove(RowKey(int(kind), key));
+    m_switchedOff.remove(RowKey(int(kind), key));
     m_rows.removeAt(i);
     // Only the rows after it moved: the panel removes from the last row up, so mostly none.
     reindexFrom(i);
@@ -132,6 +142,7 @@ void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
         first = std::min(first, *at);
         m_rows[*at].row.key.clear(); // marked: no listed row has an empty key
         m_at.erase(at);
+        m_switchedOff.remove(RowKey(int(kind), key));
     }
     const auto gone = [kind](const Row& r) { return r.row.kind == kind && r.row.key.isEmpty(); };
     m_rows.erase(std::remove_if(m_rows.begin() + std::min(first, int(m_rows.size())), m_rows.end(), gone),
@@ -141,6 +152,7 @@ void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
 
 void ProjectModel::removeRows(ProjectRowKind kind)
 {
+    m_switchedOff.removeIf([kind](const RowKey& k) { return k.first == int(kind); });
     m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [kind](const Row& r) { return r.row.kind == kind; }),
                  m_rows.end());
     m_at.clear();
@@ -202,10 +214,29 @@ QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& re
     return written;
 }
 
+void ProjectModel::keepSwitchedOff(ProjectRowKind kind, const QString& key, bool off)
+{
+    if (off && !key.isEmpty())
+        m_switchedOff.insert(RowKey(int(kind), key));
+    else
+        m_switchedOff.remove(RowKey(int(kind), key));
+}
+
+bool ProjectModel::keptSwitchedOff(ProjectRowKind kind, const QString& key) const
+{
+    return m_switchedOff.contains(RowKey(int(kind), key));
+}
+
+bool ProjectModel::takeSwitchedOff(ProjectRowKind kind, const QString& key)
+{
+    return m_switchedOff.remove(RowKey(int(kind), key));
+}
+
 void ProjectModel::clear()
 {
     m_rows.clear();
     m_at.clear();
+    m_switchedOff.clear();
     m_camerasHeld = true;
 }
 
@@ -214,7 +245,8 @@ void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubl
     // One list shared by the rows: it goes with the last of them.
     auto shared = std::make_shared<QList<SDoubleBBox>>(boxes);
     for (const QString& name : names) {
-        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Waiting);
+        if (indexOf(ProjectRowKind::ServerConnection, name) < 0)
+            listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Waiting);
         if (const int i = indexOf(ProjectRowKind::ServerConnection, name); i >= 0) // a name no row can have
             m_rows[i].boxesWhenConnected = shared;
     }

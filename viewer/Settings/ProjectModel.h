@@ -15,8 +15,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <memory>
@@ -54,6 +56,9 @@ struct SProjectRow {
     // A download's box as the project file gave it (absolute, as written): written back
     // while the download's own box is not read.
     std::optional<SDoubleBBox> box;
+    // A server connection's keys as the project file gave them (its password left out):
+    // written back as they are while its connection is not open.
+    QList<QPair<QString, QVariant>> keptKeys;
 };
 
 // A part of the project that may hold work no file keeps yet. It says what it holds; the
@@ -110,6 +115,7 @@ public:
     // A listed row's waits and its kept box; false when none is listed.
     bool setWaits(ProjectRowKind kind, const QString& key, const SRowWaits& waits);
     bool setBox(ProjectRowKind kind, const QString& key, const SDoubleBBox& box);
+    bool setKeptKeys(ProjectRowKind kind, const QString& key, const QList<QPair<QString, QVariant>>& keys);
     // Read, or read and edited: its data is in the project.
     bool isRead(ProjectRowKind kind, const QString& key) const;
     // Class edits no file keeps yet (`edited`) make a read row Edited, and their end Read again:
@@ -137,6 +143,15 @@ public:
     // A new project: every row and every wait goes (the sources and the asker stay).
     void clear();
 
+    // ---- what the user switched off ----
+    // The project file keeps that cloud or raster switched off: once it is read it is shown
+    // unticked (takeSwitchedOff), and until then it is written switched off. Kept by kind
+    // and key, as the project gives it before its row is listed; it goes with the row.
+    void keepSwitchedOff(ProjectRowKind kind, const QString& key, bool off);
+    bool keptSwitchedOff(ProjectRowKind kind, const QString& key) const;
+    // True once for a row the project keeps switched off, as it is shown.
+    bool takeSwitchedOff(ProjectRowKind kind, const QString& key);
+
     // ---- the views' cameras ----
     // The views' cameras are the project's, unless it was read without cameras of its own and
     // no view has been framed on its data since: then the project file gets none, so that the
@@ -146,8 +161,9 @@ public:
     bool camerasHeld() const { return m_camerasHeld; }
 
     // ---- waits: a project's server downloads wait for its connections ----
-    // The connections of a project being opened are listed waiting; `boxes` (absolute) are
-    // downloaded once all of them that are still listed are back.
+    // The connections of a project being opened are listed waiting (one listed already keeps
+    // its state: a login the user declined is not awaited); `boxes` (absolute) are
+    // downloaded once all of them that are still awaited are back.
     void awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes);
     // The connection of that name is open: its row is read; the boxes the project waited for
     // when no other of its connections is awaited any more (once), else none.
@@ -218,6 +234,7 @@ private:
     // row up in one step. Kept in step with m_rows by every change of it.
     using RowKey = std::pair<int, QString>;
     QHash<RowKey, int> m_at;
+    QSet<RowKey> m_switchedOff;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
     bool m_asking = false; // a question is up

@@ -1,0 +1,178 @@
+// What a project holds comes back from File > Save project as it was, in the real main window
+// on the test command's virtual display, through three openings and saves: a server connection
+// whose login the user declined keeps its row, shown not connected with the reason, and its
+// element whole; the views' cameras keep the depth of their stacks; a sheet never shown gets no
+// origin and no page of 0 mm; a WMS layer whose extent nobody gave gets none; a cloud and a
+// raster the user switched off stay off. "Project saved" is said for a project, never for the
+// program's own settings at the start. Skips without a display.
+#include "NeedsDisplay.h"
+#include "ProgramWindow.h"
+#include "ProjectAnswers.h"
+#include "SquareRaster.h"
+#include "SurveyTopView.h"
+
+#include "Main/MainWindowForm.h"
+#include "ProjectManager/ProjectManagerWidget.h"
+#include "ProjectManager/Tree/VexalServerEntries.h"
+#include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
+#include "ProjectManager/Tree/velkorEntry.h"
+#include "Settings/ViewerState.h"
+#include "support/RefusedPort.h"
+#include "support/WaitFor.h"
+#include "support/WmsSourceFixture.h"
+
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString shown(treeModel& tree, node* n, int role = Qt::DisplayRole)
+{
+    return tree.data(tree.indexOf(n), role).toString();
+}
+
+Qt::CheckState tick(treeModel& tree, node* n)
+{
+    return Qt::CheckState(tree.data(tree.indexOf(n), Qt::CheckStateRole).toInt());
+}
+
+// The project's connection as a save of an earlier day wrote it: its box, a download range
+// and the overview it downloads from.
+void writeConnection(QSettings& qs, int port)
+{
+    qs.beginWriteArray("Server connections", 1);
+    qs.setArrayIndex(0);
+    qs.setValue("Name", "north");
+    qs.setValue("ConnId", "c-7");
+    qs.setValue("Host", "127.0.0.1");
+    qs.setValue("Port", QString::number(port));
+    qs.setValue("User", "ewa");
+    qs.setValue("Project", "Site A");
+    qs.setValue("prj_XMin", 10.5);
+    qs.setValue("ovNr", "2");
+    qs.beginWriteArray("LoadBoxes", 1);
+    qs.setArrayIndex(0);
+    qs.setValue("box_XMin", 12.25);
+    qs.setValue("box_ZMax", 40.0);
+    qs.endArray();
+    qs.endArray();
+}
+
+} // namespace
+
+TEST(KeptRowsWindow, SaveWritesWhatTheProjectHeldAndWhatTheUserSwitchedOffThroughThreeCycles)
+{
+    VX_SKIP_WITHOUT_GL();
+    const RefusedPort away;
+    ASSERT_GT(away.port(), 0);
+    // The map server's source is kept switched off: nothing asks for maps from it.
+    const wmssourcedef source = wmsSourceAt(QStringLiteral("ortho 2019"),
+                                            QStringLiteral("http://127.0.0.1:%1/wms").arg(away.port()));
+    ProjectAnswers answers; // the login to the project's server: No
+    SurveyTopView run(
+        40000,
+        [&](const QString& file, double) {
+            QSettings qs(file, QSettings::IniFormat);
+            qs.setValue("lowDiskSpaceGB", 0);
+            writeConnection(qs, away.port());
+            qs.beginWriteArray("WMSSources", 1);
+            qs.setArrayIndex(0);
+            source.Write(qs);
+            qs.setValue("Visible", false);
+            qs.endArray();
+            // A sheet never shown, holding one item of a later version.
+            qs.setValue("Document/currentViewId", 1);
+            qs.setValue("Document/Items/size", 1);
+            qs.setValue("Document/Items/1/type", "Hologram");
+        },
+        &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    treeModel& tree = *panel.model();
+    EXPECT_FALSE(w.statusHistory().contains("Project saved")) << "nothing was saved at the start";
+
+    // The declined connection keeps its row, not connected, saying why.
+    ASSERT_EQ(tree.QSCEntries->childCount(), 1);
+    EXPECT_TRUE(shown(tree, tree.QSCEntries->child(0)).contains("not connected"))
+        << shown(tree, tree.QSCEntries->child(0)).toStdString();
+    const std::optional<SProjectRow> connection = appstate.project.row(ProjectRowKind::ServerConnection, "north");
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection->state, ProjectRowState::Failed);
+    EXPECT_TRUE(connection->reason.contains("declined")) << connection->reason.toStdString();
+
+    // A raster beside the survey; then the user switches it and the survey off.
+    const CVector3d o = appstate.coordInfo.GetOrigin();
+    const QString ortho = QFileInfo(run.project).absolutePath() + "/ortho.tif";
+    ASSERT_TRUE(writeSquareRaster(ortho, o.m_X + run.centre.m_X - 20, o.m_Y + run.centre.m_Y + 20, 40));
+    panel.addIMGfile(ortho, true);
+    ASSERT_EQ(tree.ImgEntries->childCount(), 1);
+    VX_ASSERT_WITHIN(30000, tree.ImgEntries->child(0)->ready());
+    ASSERT_EQ(tree.lasEntries->childCount(), 1);
+    for (node* n : {static_cast<node*>(tree.lasEntries->child(0)), static_cast<node*>(tree.ImgEntries->child(0))})
+        ASSERT_TRUE(tree.setData(tree.indexOf(n), Qt::Unchecked, Qt::CheckStateRole));
+
+    int stackDepth = -1;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        const std::string when = "cycle " + std::to_string(cycle);
+        w.form().actionSave_configuration->trigger();
+        ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+        EXPECT_EQ(w.statusHistory().first(), "Project saved") << when;
+        {
+            QSettings saved(run.project, QSettings::IniFormat);
+            EXPECT_EQ(saved.value("Server connections/size").toInt(), 1) << when;
+            saved.beginGroup("Server connections/1");
+            const std::pair<const char*, QVariant> kept[] = {
+                {"Name", "north"},         {"ConnId", "c-7"},           {"Host", "127.0.0.1"},
+                {"Port", away.port()},     {"User", "ewa"},             {"Project", "Site A"},
+                {"prj_XMin", 10.5},        {"ovNr", "2"},               {"LoadBoxes/size", 1},
+                {"LoadBoxes/1/box_XMin", 12.25}, {"LoadBoxes/1/box_ZMax", 40.0}};
+            for (const auto& [key, value] : kept)
+                EXPECT_EQ(saved.value(key).toString(), value.toString()) << when << " " << key;
+            EXPECT_FALSE(saved.contains("Pass")) << when;
+            saved.endGroup();
+
+            EXPECT_FALSE(saved.contains("WMSSources/1/Layers/1/CRS_minx")) << when << ": no extent was given";
+            EXPECT_FALSE(saved.contains("WMSSources/1/SRS_XMin")) << when;
+            EXPECT_FALSE(saved.value("WMSSources/1/Visible", true).toBool()) << when;
+
+            EXPECT_FALSE(saved.contains("Document/origin_x")) << when << ": the sheet was never placed";
+            EXPECT_EQ(saved.value("Document/horizontalSizeInMM").toDouble(), 200.0) << when;
+            EXPECT_EQ(saved.value("Document/verticalSizeInMM").toDouble(), 290.0) << when;
+            EXPECT_EQ(saved.value("Document/scale").toDouble(), 0.5) << when;
+            EXPECT_EQ(saved.value("Document/Items/size").toInt(), 1) << when;
+
+            const int depth = saved.value("Cameras/1/matrixStack/size").toInt();
+            EXPECT_GE(depth, 1) << when;
+            if (stackDepth < 0)
+                stackDepth = depth;
+            EXPECT_EQ(depth, stackDepth) << when << ": no camera is pushed at each save";
+
+            EXPECT_FALSE(saved.value("Clouds/1/Visible", true).toBool()) << when;
+            EXPECT_FALSE(saved.value("Images/1/Visible", true).toBool()) << when;
+        }
+
+        ASSERT_TRUE(w.LoadConfigFile(run.project)) << answers.boxes.join('\n').toStdString();
+        ASSERT_EQ(tree.QSCEntries->childCount(), 1) << when;
+        EXPECT_TRUE(shown(tree, tree.QSCEntries->child(0)).contains("not connected")) << when;
+        ASSERT_EQ(tree.lasEntries->childCount(), 1) << when;
+        ASSERT_EQ(tree.ImgEntries->childCount(), 1) << when;
+        VX_ASSERT_WITHIN(60000, appstate.project.isRead(ProjectRowKind::Cloud, appstate.LASfiles.GetNameAt(0))
+                                    && tree.ImgEntries->child(0)->ready())
+            << when;
+        EXPECT_EQ(tick(tree, tree.lasEntries->child(0)), Qt::Unchecked) << when << ": switched off stays off";
+        EXPECT_EQ(tick(tree, tree.ImgEntries->child(0)), Qt::Unchecked) << when;
+        EXPECT_FALSE(appstate.LASfiles.isVisible(0)) << when;
+        EXPECT_FALSE(appstate.IMGfiles.isVisible(0)) << when;
+    }
+
+    // Switched on again, it is saved on.
+    ASSERT_TRUE(tree.setData(tree.indexOf(tree.lasEntries->child(0)), Qt::Checked, Qt::CheckStateRole));
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    EXPECT_TRUE(QSettings(run.project, QSettings::IniFormat).value("Clouds/1/Visible").toBool());
+    panel.clearTree();
+}
