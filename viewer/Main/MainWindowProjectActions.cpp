@@ -266,8 +266,7 @@ void MainWindow::clearCache()
                              "Project Manager before clearing cache."));
         return;
     }
-    if (dialogs().question(this, QString(), tr("Please confirm deleting ALL files from point cloud's cache directory."),
-                           false))
+    if (appstate.project.mayDiscard(DiscardingAction::ClearCache))
         doClearCacheOperation();
 }
 

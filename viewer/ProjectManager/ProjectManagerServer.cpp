@@ -171,27 +171,14 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
         opened(name);
         return name;
     }
-    // The connections listed before keep their selection.
-    QList<QPair<QString, bool>> visibility;
-    for (int i = 0; i < m_services.connections->count(); ++i)
-        visibility << qMakePair(m_services.connections->GetNameAt(i), m_services.connections->isVisible(i));
     QString unique = name;
     for (int n = 1; m_services.connections->NameOnList(unique); ++n)
         unique = QStringLiteral("%1_%2").arg(name).arg(n);
     auto* record = new VexalServerConnectionInfo(connectionId, unique, params);
     for (const SDoubleBBox& b : loadBoxes)
         record->AddBBox(b);
-    if (!group->addChild(record)) {
-        delete record;
+    if (!listConnectionRecord(record))
         return QString();
-    }
-    m_view->expand(m_model->indexOf(group));
-    for (const auto& [listed, visible] : std::as_const(visibility)) {
-        if (visible)
-            m_services.connections->setVisible(listed);
-        else
-            m_services.connections->setHidden(listed);
-    }
     if (group->childCount() == 1)
         m_services.shell->fitAllViews();
 
@@ -220,9 +207,6 @@ void ProjectManagerWidget::listServerConnectionNotOpen(const QString& name, cons
         }
         return;
     }
-    QList<QPair<QString, bool>> visibility;
-    for (int i = 0; i < m_services.connections->count(); ++i)
-        visibility << qMakePair(m_services.connections->GetNameAt(i), m_services.connections->isVisible(i));
     auto* record = new VexalServerConnectionInfo();
     record->SetConnectionName(name);
     record->m_TarselHost = host;
@@ -232,9 +216,19 @@ void ProjectManagerWidget::listServerConnectionNotOpen(const QString& name, cons
     record->m_CurrentProject = project;
     record->m_ovNr = ovNr;
     record->m_lostReason = reason;
+    listConnectionRecord(record);
+}
+
+bool ProjectManagerWidget::listConnectionRecord(VexalServerConnectionInfo* record)
+{
+    // The connections listed before keep their selection.
+    QList<QPair<QString, bool>> visibility;
+    for (int i = 0; i < m_services.connections->count(); ++i)
+        visibility << qMakePair(m_services.connections->GetNameAt(i), m_services.connections->isVisible(i));
+    VexalServerEntries* group = m_model->QSCEntries;
     if (!group->addChild(record)) {
         delete record;
-        return;
+        return false;
     }
     m_view->expand(m_model->indexOf(group));
     for (const auto& [listed, visible] : std::as_const(visibility)) {
@@ -243,6 +237,7 @@ void ProjectManagerWidget::listServerConnectionNotOpen(const QString& name, cons
         else
             m_services.connections->setHidden(listed);
     }
+    return true;
 }
 
 void ProjectManagerWidget::downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes)

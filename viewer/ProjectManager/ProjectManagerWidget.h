@@ -439,6 +439,9 @@ private:
     // whole (never a raster's extent), made at the first one ready and again at each of the
     // clouds that waited then; theOnlyCloud: it is the only one, and is framed again.
     void frameClouds(ProjectRowKind kind, const QString& completed, bool theOnlyCloud);
+    // The record (owned from now on) gets its row under "Server connections", the others
+    // keeping their ticks; false, the record deleted, when it cannot be listed.
+    bool listConnectionRecord(VexalServerConnectionInfo* record);
     // Still waiting for or running its conversion.
     static bool isConverting(const SProjectRow& row);
     // A converted cloud or download whose origin is decided: shown, framed and said.

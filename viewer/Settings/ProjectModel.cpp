@@ -256,10 +256,12 @@ QList<SDoubleBBox> ProjectModel::connectionOpened(const QString& name)
 {
     const int i = indexOf(ProjectRowKind::ServerConnection, name);
     if (i < 0) {
-        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Read);
+        // Made since the project was opened: no project file holds it yet.
+        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Edited);
         return {};
     }
-    m_rows[i].row.state = ProjectRowState::Read;
+    if (m_rows[i].row.state != ProjectRowState::Edited) // one made this run, open again
+        m_rows[i].row.state = ProjectRowState::Read;
     m_rows[i].row.reason.clear();
     const std::shared_ptr<QList<SDoubleBBox>> boxes = std::exchange(m_rows[i].boxesWhenConnected, nullptr);
     if (!boxes)
@@ -359,6 +361,8 @@ UnsavedWork ProjectModel::heldWork() const
                 held.editedClouds << r.row.key;
         } else if (r.row.kind == ProjectRowKind::WmsSource)
             held.changedWmsSources << r.row.key;
+        else if (r.row.kind == ProjectRowKind::ServerConnection)
+            held.addedConnections << r.row.key;
         else if (r.row.kind == ProjectRowKind::Sheet)
             held.sheetItemsChanged = true;
     }
@@ -465,6 +469,17 @@ UnsavedWork ProjectModel::shareOf(DiscardingAction action, const QString& name, 
     case DiscardingAction::LoadClassTable:
         work.classTableEdited = held.classTableEdited;
         return work;
+    case DiscardingAction::RemoveServerConnection:
+        if (held.addedConnections.contains(name))
+            work.addedConnections << name;
+        return work;
+    case DiscardingAction::RemoveServerConnections:
+        work.addedConnections = held.addedConnections;
+        return work;
+    case DiscardingAction::RemoveAllDownloads: // its parts say what it takes
+    case DiscardingAction::RemoveAllRasters:   // a raster holds nothing no file keeps
+    case DiscardingAction::ClearCache:         // only with no cloud listed
+        return work;
     case DiscardingAction::Exit:
         return held;
     case DiscardingAction::OpenProject:
@@ -494,7 +509,8 @@ void ProjectModel::workKept()
 {
     for (Row& r : m_rows)
         if (r.row.state == ProjectRowState::Edited
-            && (r.row.kind == ProjectRowKind::WmsSource || r.row.kind == ProjectRowKind::Sheet))
+            && (r.row.kind == ProjectRowKind::WmsSource || r.row.kind == ProjectRowKind::Sheet
+                || r.row.kind == ProjectRowKind::ServerConnection))
             r.row.state = ProjectRowState::Read;
     for (IUnsavedWorkSource* source : std::as_const(m_sources))
         source->workKept();
@@ -522,6 +538,17 @@ bool ProjectModel::mayDiscard(const QVector<SDiscardPart>& parts)
     for (const SDiscardPart& part : parts)
         names << part.name;
     return ask(DiscardingAction::RemoveRows, names.join(QLatin1Char('\n')), *asked);
+}
+
+bool ProjectModel::mayDiscard(DiscardingAction action, const QVector<SDiscardPart>& parts)
+{
+    const std::optional<DiscardQuestion> asked = unsavedWork(parts).question(action, holdsData());
+    if (!asked)
+        return true;
+    QStringList names;
+    for (const SDiscardPart& part : parts)
+        names << part.name;
+    return ask(action, names.join(QLatin1Char('\n')), *asked);
 }
 
 bool ProjectModel::ask(DiscardingAction action, const QString& name, const DiscardQuestion& question)

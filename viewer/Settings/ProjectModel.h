@@ -210,6 +210,9 @@ public:
     // part asks as its own action; several ask as RemoveRows, and nothing when none loses work.
     UnsavedWork unsavedWork(const QVector<SDiscardPart>& parts) const;
     bool mayDiscard(const QVector<SDiscardPart>& parts);
+    // A removal of a whole group whose work lies in `parts` (the group's rows that hold
+    // any): asked in `action`'s words, its plain question when no part holds work.
+    bool mayDiscard(DiscardingAction action, const QVector<SDiscardPart>& parts);
 
 private:
     int indexOf(ProjectRowKind kind, const QString& key) const;

@@ -203,7 +203,9 @@ TEST(MainWindowServerBinding, TheBindingsReportsReachThePanelAndTheWindow)
     EXPECT_FALSE(connections.IsDownloading());
     EXPECT_EQ(DebugLines::lines().filter("Server has returned NO DATA for area").size(), 1);
 
-    // Removing the downloads asks the binding to abort (nothing to abort without a plug-in).
+    // Removing the downloads (the project's question answered Yes) asks the binding to abort
+    // (nothing to abort without a plug-in).
+    stage.dialogs.answers = {true};
     panel.removeServerDownloads_All();
     EXPECT_EQ(downloads->childCount(), 0);
 }
@@ -271,7 +273,9 @@ TEST(ServerEndToEnd, AStoredConnectionIsOpenedAndADrawnRangeIsDownloadedMergedAn
     EXPECT_FALSE(QFileInfo::exists(w.getVexalServerManager()->cacheDirectory() + QFileInfo(entry).completeBaseName()
                                    + ".prehdr"));
 
-    // Removed while the window stands; the plug-in is asked to abort.
+    // Removed while the window stands (the project's question answered Yes); the plug-in is
+    // asked to abort.
+    stage.dialogs.answers = {true};
     panel.removeServerDownloads_All();
     EXPECT_EQ(downloads->childCount(), 0);
 }

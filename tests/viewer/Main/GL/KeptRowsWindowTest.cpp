@@ -22,8 +22,10 @@
 #include "support/WaitFor.h"
 #include "support/WmsSourceFixture.h"
 
+#include <QItemSelectionModel>
 #include <QSettings>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,17 @@ QString shown(treeModel& tree, node* n, int role = Qt::DisplayRole)
 Qt::CheckState tick(treeModel& tree, node* n)
 {
     return Qt::CheckState(tree.data(tree.indexOf(n), Qt::CheckStateRole).toInt());
+}
+
+// The row selected in the tree, and Remove chosen for it as the user does.
+bool chooseRemove(ProjectManagerWidget& panel, node* n)
+{
+    if (!n)
+        return false;
+    panel.projectView()->selectionModel()->select(panel.model()->indexOf(n),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    panel.removeSelectedItems();
+    return true;
 }
 
 // The project's connection as a save of an earlier day wrote it: its box, a download range
@@ -175,4 +188,71 @@ TEST(KeptRowsWindow, SaveWritesWhatTheProjectHeldAndWhatTheUserSwitchedOffThroug
     ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
     EXPECT_TRUE(QSettings(run.project, QSettings::IniFormat).value("Clouds/1/Visible").toBool());
     panel.clearTree();
+}
+
+namespace {
+
+// The user who keeps what is not saved: every question answered No, and recorded.
+class KeepsEverything : public ProjectAnswers {
+public:
+    bool question(QWidget*, const QString& title, const QString& text, bool) override
+    {
+        asked << title + "|" + text;
+        return false;
+    }
+    QStringList asked;
+};
+
+} // namespace
+
+// A server connection made since the project was opened is project data no file holds yet:
+// File > New project, Open project, Exit and removing the connections name it, and No keeps
+// it; once saved, they ask only their plain questions. Every group removal and Clear cache ask
+// through the project's one door, in its words.
+TEST(KeptRowsWindow, AConnectionMadeSinceTheProjectWasOpenedIsNamedByEveryDoorAndNoKeepsIt)
+{
+    VX_SKIP_WITHOUT_GL();
+    KeepsEverything answers;
+    SurveyTopView run(40000, [](const QString& file, double) { QSettings(file, QSettings::IniFormat).setValue("lowDiskSpaceGB", 0); },
+                      &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    ProjectManagerWidget& panel = *w.getProjectMngr();
+    treeModel& tree = *panel.model();
+
+    // As the server plug-in reports a connection the user typed in its dialog.
+    ASSERT_EQ(panel.addVexalServerConnection("c-1", "office", "127.0.0.1;1;ewa;;Site A;0;0#10#0#10#0#10", {}), "office");
+    const QString named = "Server connections made (office) are kept by no project yet";
+    const auto askedOnce = [&](const char* door, const QString& words) {
+        ASSERT_EQ(answers.asked.size(), 1) << door << ": " << answers.asked.join('\n').toStdString();
+        EXPECT_TRUE(answers.asked.first().contains(words)) << door << ": " << answers.asked.first().toStdString();
+        EXPECT_EQ(tree.QSCEntries->childCount(), 1) << door << ": No keeps it";
+        answers.asked.clear();
+    };
+    w.form().actionClear_Project_Data->trigger();
+    askedOnce("New project", named);
+    answers.project = run.project;
+    w.form().actionOpen_configuration->trigger();
+    askedOnce("Open project", named);
+    EXPECT_FALSE(w.close());
+    askedOnce("Exit", named);
+    panel.removeVexalServerConnections_All();
+    askedOnce("Remove all connections", named);
+    ASSERT_TRUE(chooseRemove(panel, tree.QSCEntries->child(0)));
+    askedOnce("Remove the connection", named);
+
+    // Kept by the project: the plain questions, in the one table's words.
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty());
+    panel.removeVexalServerConnections_All();
+    askedOnce("Remove all connections, saved", "|Delete all server connections?");
+    panel.removeIMG_All(); // no raster: nothing asked
+    EXPECT_TRUE(answers.asked.isEmpty());
+    panel.removeLAS_All();
+    askedOnce("Remove all clouds", "|Delete all point clouds?");
+    EXPECT_EQ(tree.lasEntries->childCount(), 1);
+    panel.clearTree();
+    w.form().actionClear_cache->trigger();
+    ASSERT_EQ(answers.asked, QStringList{"|Please confirm deleting ALL files from point cloud's cache directory."});
 }
