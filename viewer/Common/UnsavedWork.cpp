@@ -99,7 +99,7 @@ ActionTexts textsOf(DiscardingAction action)
 bool UnsavedWork::isEmpty() const
 {
     return editedClouds.isEmpty() && changedMarkerFiles.isEmpty() && !ownMarkersChanged && renamedGroups.isEmpty()
-        && !sheetItemsChanged && changedWmsSources.isEmpty() && addedConnections.isEmpty() && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
+        && !sheetItemsChanged && changedWmsSources.isEmpty() && addedConnections.isEmpty() && changedParts.isEmpty() && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
 }
 
 void UnsavedWork::add(const UnsavedWork& other)
@@ -116,6 +116,7 @@ void UnsavedWork::add(const UnsavedWork& other)
     sheetItemsChanged = sheetItemsChanged || other.sheetItemsChanged;
     join(changedWmsSources, other.changedWmsSources);
     join(addedConnections, other.addedConnections);
+    join(changedParts, other.changedParts);
     classTableEdited = classTableEdited || other.classTableEdited;
     exportsRunning = std::max(exportsRunning, other.exportsRunning); // the same exports, counted once
     if (replacedFile.isEmpty()) {
@@ -154,6 +155,8 @@ QStringList UnsavedWork::said() const
     if (!addedConnections.isEmpty())
         lines << tr("Server connections made (%1) are kept by no project yet (File > Save project keeps them).")
                      .arg(addedConnections.join(QStringLiteral(", ")));
+    for (const QString& part : changedParts)
+        lines << tr("%1 made or changed are kept by no project yet (File > Save project keeps them).").arg(part);
     if (classTableEdited)
         lines << tr("The class table has been edited and its names and colours are neither applied nor saved to a "
                     "class table file.");

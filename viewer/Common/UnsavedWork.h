@@ -48,6 +48,7 @@ struct UnsavedWork {
     bool sheetItemsChanged = false; // items drawn on the sheet, moved or deleted since the project held them
     QStringList changedWmsSources;  // WMS sources added or changed since the project held them, by name
     QStringList addedConnections;   // server connections made since the project held them, by name
+    QStringList changedParts;       // parts the project file holds whole, changed since ("Cross sections ...")
     bool classTableEdited = false;  // the class table's names and colours edited, neither applied nor saved
     int exportsRunning = 0;         // stopped, their files not written, when the window closes
     QString replacedFile;           // the existing file a save replaces

@@ -44,6 +44,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class CameraDock;
@@ -62,6 +63,7 @@ class IProfilerManager;
 class WindowDensityMaps;
 class ToolHelperWindow;
 class WindowSections;
+class ProjectPartWork;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
 class ProjectManagerWidget;
@@ -585,6 +587,9 @@ private:
 
     // Outlives the view window, whose renderer and tools call its managers.
     std::unique_ptr<WindowSections> m_sections;
+    // The parts the project file holds whole (the sections and boxes, the user's cameras),
+    // counted in the project's unsaved work while they differ from what it holds.
+    std::vector<std::unique_ptr<ProjectPartWork>> m_partsWork;
     std::unique_ptr<IMediaWindowFactory> m_mediaWindows;
     // The density-map dialog and its jobs; stops the jobs before the parts they use go.
     std::unique_ptr<WindowDensityMaps> m_densityMaps;

@@ -238,6 +238,8 @@ void ProjectModel::clear()
     m_at.clear();
     m_switchedOff.clear();
     m_camerasHeld = true;
+    for (IUnsavedWorkSource* source : std::as_const(m_sources))
+        source->projectCleared();
 }
 
 void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes)

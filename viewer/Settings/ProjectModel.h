@@ -70,6 +70,9 @@ public:
     virtual void addUnsavedWork(UnsavedWork& work) const = 0;
     // The project file was written or read with its data part: it holds this part as it is.
     virtual void workKept() {}
+    // The project was cleared (New, or before another is opened): what it holds of this part
+    // is none.
+    virtual void projectCleared() {}
     // The part holds anything the user opened or made (New project asks nothing of an empty one).
     virtual bool holdsData() const { return false; }
     // What the file at `path` (absolute) is to this part, in the user's words ("a marker

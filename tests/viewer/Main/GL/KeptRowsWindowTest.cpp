@@ -11,6 +11,7 @@
 #include "SquareRaster.h"
 #include "SurveyTopView.h"
 
+#include "CrossSections/CrossSectionManager.h"
 #include "Main/MainWindowForm.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/Tree/VexalServerEntries.h"
@@ -18,6 +19,7 @@
 #include "ProjectManager/Tree/velkorEntries.h"
 #include "ProjectManager/Tree/velkorEntry.h"
 #include "Settings/ViewerState.h"
+#include "Views/Window/ViewWindow.h"
 #include "support/RefusedPort.h"
 #include "support/WaitFor.h"
 #include "support/WmsSourceFixture.h"
@@ -255,4 +257,51 @@ TEST(KeptRowsWindow, AConnectionMadeSinceTheProjectWasOpenedIsNamedByEveryDoorAn
     panel.clearTree();
     w.form().actionClear_cache->trigger();
     ASSERT_EQ(answers.asked, QStringList{"|Please confirm deleting ALL files from point cloud's cache directory."});
+}
+
+// A cross section drawn and a camera of the user's made since the project was opened are
+// project data no file holds yet: New project and Exit name them, and No keeps them; saved,
+// nothing is named any more.
+TEST(KeptRowsWindow, ASectionAndAUsersCameraMadeSinceTheProjectWasOpenedAreNamedAndNoKeepsThem)
+{
+    VX_SKIP_WITHOUT_GL();
+    KeepsEverything answers;
+    SurveyTopView run(40000, [](const QString& file, double) { QSettings(file, QSettings::IniFormat).setValue("lowDiskSpaceGB", 0); },
+                      &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty()) << "the project as it was read";
+
+    // A section across the survey, drawn in view 1 (seen from above) into view 1.
+    auto& sections = dynamic_cast<CrossSectionManager&>(w.getCrossSectionManager());
+    const SDoubleBBox& e = run.extent;
+    const auto at = [&](double fx, double fy) {
+        return CVector3d(e.m_XMin + fx * (e.m_XMax - e.m_XMin), e.m_YMin + fy * (e.m_YMax - e.m_YMin), e.m_ZMin);
+    };
+    appstate.crossSectionSettings.FromView_id = 1;
+    appstate.crossSectionSettings.ToView_id = 1;
+    const ViewPtr view = w.getRendererPtr()->getView(1);
+    sections.edit(at(0.2, 0.5), at(0.8, 0.5), at(0.8, 0.55), view);
+    sections.edit(at(0.2, 0.5), at(0.8, 0.5), at(0.8, 0.55), view, 2);
+    sections.commit(QStringLiteral("across"));
+    ASSERT_TRUE(sections.hasAnyCrossSection());
+
+    w.form().actionClear_Project_Data->trigger();
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked.first().contains("Cross sections and clipping boxes made or changed are kept by no project yet"))
+        << answers.asked.first().toStdString();
+    EXPECT_TRUE(sections.hasAnyCrossSection()) << "No keeps it";
+
+    w.form().actionSave_configuration->trigger();
+    ASSERT_TRUE(appstate.lastSaveError().isEmpty()) << appstate.lastSaveError().toStdString();
+    EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty()) << "the project holds it";
+
+    w.getViewWindow()->getCameraManagerImplementation().newCamera();
+    answers.asked.clear();
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(answers.asked.size(), 1);
+    EXPECT_TRUE(answers.asked.first().contains("The user's cameras made or changed are kept by no project yet"))
+        << answers.asked.first().toStdString();
+    EXPECT_FALSE(answers.asked.first().contains("Cross sections")) << answers.asked.first().toStdString();
+    w.getProjectMngr()->clearTree();
 }
