@@ -24,6 +24,7 @@
 #include "support/WaitFor.h"
 #include "support/WmsSourceFixture.h"
 
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QTest>
@@ -119,15 +120,30 @@ TEST(KeptRowsWindow, SaveWritesWhatTheProjectHeldAndWhatTheUserSwitchedOffThroug
     EXPECT_EQ(connection->state, ProjectRowState::Failed);
     EXPECT_TRUE(connection->reason.contains("declined")) << connection->reason.toStdString();
 
-    // A raster beside the survey; then the user switches it and the survey off.
+    // A raster and a text strip beside the survey; then the user switches them and the survey off.
     const CVector3d o = appstate.coordInfo.GetOrigin();
-    const QString ortho = QFileInfo(run.project).absolutePath() + "/ortho.tif";
-    ASSERT_TRUE(writeSquareRaster(ortho, o.m_X + run.centre.m_X - 20, o.m_Y + run.centre.m_Y + 20, 40));
+    const double x = o.m_X + run.centre.m_X, y = o.m_Y + run.centre.m_Y, z = o.m_Z + run.centre.m_Z;
+    const QString folder = QFileInfo(run.project).absolutePath();
+    const QString ortho = folder + "/ortho.tif";
+    ASSERT_TRUE(writeSquareRaster(ortho, x - 20, y + 20, 40));
     panel.addIMGfile(ortho, true);
+    const QString strip = folder + "/strip.txt";
+    {
+        QByteArray text;
+        for (int i = 0; i < 400; ++i)
+            text += QByteArray::number(x + i % 20, 'f', 2) + " " + QByteArray::number(y + i / 20, 'f', 2) + " "
+                + QByteArray::number(z, 'f', 2) + " 2\n";
+        QFile points(strip), layout(strip + ".fmt");
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly) && points.write(text) == text.size());
+        ASSERT_TRUE(layout.open(QIODevice::WriteOnly) && layout.write("XYZC\n") == 5);
+    }
+    bool warn = true;
+    panel.addLASFile(strip, warn, 0, 1);
     ASSERT_EQ(tree.ImgEntries->childCount(), 1);
-    VX_ASSERT_WITHIN(30000, tree.ImgEntries->child(0)->ready());
-    ASSERT_EQ(tree.lasEntries->childCount(), 1);
-    for (node* n : {static_cast<node*>(tree.lasEntries->child(0)), static_cast<node*>(tree.ImgEntries->child(0))})
+    VX_ASSERT_WITHIN(60000, tree.ImgEntries->child(0)->ready() && appstate.project.isRead(ProjectRowKind::Cloud, strip));
+    ASSERT_EQ(tree.lasEntries->childCount(), 2);
+    for (node* n : {static_cast<node*>(tree.lasEntries->child(0)), static_cast<node*>(tree.lasEntries->child(1)),
+                    static_cast<node*>(tree.ImgEntries->child(0))})
         ASSERT_TRUE(tree.setData(tree.indexOf(n), Qt::Unchecked, Qt::CheckStateRole));
 
     int stackDepth = -1;
@@ -166,21 +182,27 @@ TEST(KeptRowsWindow, SaveWritesWhatTheProjectHeldAndWhatTheUserSwitchedOffThroug
                 stackDepth = depth;
             EXPECT_EQ(depth, stackDepth) << when << ": no camera is pushed at each save";
 
+            EXPECT_EQ(saved.value("Clouds/size").toInt(), 2) << when;
             EXPECT_FALSE(saved.value("Clouds/1/Visible", true).toBool()) << when;
+            EXPECT_FALSE(saved.value("Clouds/2/Visible", true).toBool()) << when << ": the text strip too";
             EXPECT_FALSE(saved.value("Images/1/Visible", true).toBool()) << when;
         }
 
         ASSERT_TRUE(w.LoadConfigFile(run.project)) << answers.boxes.join('\n').toStdString();
         ASSERT_EQ(tree.QSCEntries->childCount(), 1) << when;
         EXPECT_TRUE(shown(tree, tree.QSCEntries->child(0)).contains("not connected")) << when;
-        ASSERT_EQ(tree.lasEntries->childCount(), 1) << when;
+        ASSERT_EQ(tree.lasEntries->childCount(), 2) << when;
         ASSERT_EQ(tree.ImgEntries->childCount(), 1) << when;
-        VX_ASSERT_WITHIN(60000, appstate.project.isRead(ProjectRowKind::Cloud, appstate.LASfiles.GetNameAt(0))
+        VX_ASSERT_WITHIN(60000, appstate.LASfiles.count() == 2
+                                    && appstate.project.isRead(ProjectRowKind::Cloud, appstate.LASfiles.GetNameAt(0))
+                                    && appstate.project.isRead(ProjectRowKind::Cloud, strip)
                                     && tree.ImgEntries->child(0)->ready())
             << when;
-        EXPECT_EQ(tick(tree, tree.lasEntries->child(0)), Qt::Unchecked) << when << ": switched off stays off";
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(tick(tree, tree.lasEntries->child(i)), Qt::Unchecked) << when << ": switched off stays off";
+            EXPECT_FALSE(appstate.LASfiles.isVisible(i)) << when;
+        }
         EXPECT_EQ(tick(tree, tree.ImgEntries->child(0)), Qt::Unchecked) << when;
-        EXPECT_FALSE(appstate.LASfiles.isVisible(0)) << when;
         EXPECT_FALSE(appstate.IMGfiles.isVisible(0)) << when;
     }
 
