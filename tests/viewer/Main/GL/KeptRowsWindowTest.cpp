@@ -227,6 +227,14 @@ public:
     QStringList asked;
 };
 
+// The generated survey opened from a project in the real window, every question answered No.
+struct SurveyKeptByNo {
+    KeepsEverything answers;
+    SurveyTopView run{40000,
+                      [](const QString& file, double) { QSettings(file, QSettings::IniFormat).setValue("lowDiskSpaceGB", 0); },
+                      &answers};
+};
+
 } // namespace
 
 // A server connection made since the project was opened is project data no file holds yet:
@@ -236,9 +244,9 @@ public:
 TEST(KeptRowsWindow, AConnectionMadeSinceTheProjectWasOpenedIsNamedByEveryDoorAndNoKeepsIt)
 {
     VX_SKIP_WITHOUT_GL();
-    KeepsEverything answers;
-    SurveyTopView run(40000, [](const QString& file, double) { QSettings(file, QSettings::IniFormat).setValue("lowDiskSpaceGB", 0); },
-                      &answers);
+    SurveyKeptByNo survey;
+    KeepsEverything& answers = survey.answers;
+    SurveyTopView& run = survey.run;
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
     MainWindow& w = *run.window;
     ProjectManagerWidget& panel = *w.getProjectMngr();
@@ -287,9 +295,9 @@ TEST(KeptRowsWindow, AConnectionMadeSinceTheProjectWasOpenedIsNamedByEveryDoorAn
 TEST(KeptRowsWindow, ASectionAndAUsersCameraMadeSinceTheProjectWasOpenedAreNamedAndNoKeepsThem)
 {
     VX_SKIP_WITHOUT_GL();
-    KeepsEverything answers;
-    SurveyTopView run(40000, [](const QString& file, double) { QSettings(file, QSettings::IniFormat).setValue("lowDiskSpaceGB", 0); },
-                      &answers);
+    SurveyKeptByNo survey;
+    KeepsEverything& answers = survey.answers;
+    SurveyTopView& run = survey.run;
     ASSERT_TRUE(run.ready()) << run.problem().toStdString();
     MainWindow& w = *run.window;
     EXPECT_TRUE(appstate.project.unsavedWork(DiscardingAction::Exit).isEmpty()) << "the project as it was read";
