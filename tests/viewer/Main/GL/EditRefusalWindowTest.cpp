@@ -261,7 +261,11 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
     boxes.messages.clear();
     run.window->operationTollBarClick("Undo");
     EXPECT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
-    EXPECT_TRUE(boxes.messages.value(0).contains(vxtest::systemErrorText(EROFS))) << boxes.messages.join('\n').toStdString();
+    // Called what the user asked for: an undo, not a new edit.
+    EXPECT_EQ(boxes.messages.value(0).toStdString(),
+              ("Warning|The undo of " + las + " is refused: its cache in " + folder + " cannot record that it is edited ("
+               + vxtest::systemErrorText(EROFS) + "). Nothing of the cloud changed; the step stays to be undone.")
+                  .toStdString());
     EXPECT_EQ(run.editor().controller().undoCount(), 1) << "the step stays to be undone";
     EXPECT_EQ(run.settledFrame(), edited);
     EXPECT_TRUE(run.edited());
