@@ -84,8 +84,14 @@ void MainWindow::markerEditsKept()
 }
 
 // False when nothing was read; other problems are reported on the status line.
-bool MainWindow::readMarkersFile(const QString& path)
+bool MainWindow::readMarkersFile(const QString& given)
 {
+    // A file the panel lists already (a project naming it twice, by any spelling) replaces its
+    // row, never doubles its markers.
+    const std::optional<QString> toRead = projectMngr ? projectMngr->markerFileToRead(given) : given;
+    if (!toRead)
+        return true; // kept as it was: nothing failed
+    const QString path = *toRead;
     QString errInfo;
     const TevStatus result = m_markers->list().Load(path, errInfo);
     if (result != tvSuccess) {

@@ -183,10 +183,28 @@ void ProjectManagerWidget::keepUnreadMarkerFile(const QString& fileName, const Q
 
 // ---- files ----
 
-bool ProjectManagerWidget::readMarkersFile(const QString& fileName)
+std::optional<QString> ProjectManagerWidget::markerFileToRead(const QString& fileName)
+{
+    velkorMarkersFile* listed = m_model->marker->getMarkersFileByName(fileName);
+    if (!listed)
+        return fileName;
+    const QString name = listed->getGroupName();
+    if (!appstate.project.mayDiscard(DiscardingAction::RemoveMarkers, name))
+        return std::nullopt;
+    QModelIndex index = m_model->indexOf(listed);
+    m_model->removeChild(index);
+    appstate.project.removeRow(ProjectRowKind::MarkerFile, name);
+    return name;
+}
+
+bool ProjectManagerWidget::readMarkersFile(const QString& given)
 {
     if (!m_markerList)
         return true;
+    const std::optional<QString> toRead = markerFileToRead(given);
+    if (!toRead)
+        return false; // the user kept the row as it is
+    const QString fileName = *toRead;
     QString errInfo;
     const TevStatus status = m_markerList->Load(fileName, errInfo);
     appstate.markerLoadLastDir = QFileInfo(fileName).canonicalPath();

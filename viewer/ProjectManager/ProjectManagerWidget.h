@@ -176,6 +176,11 @@ public:
     bool addGroup(const QString& groupName, const QString& fileName = QString());
     // Reads one markers file; true when there were errors (the reader's text is shown).
     bool readMarkersFile(const QString& fileName);
+    // The name to read a marker file by: a file already listed (by any spelling) is read again
+    // in place of its row, under the row's name, once the project's question allows its
+    // changes to go (its row and markers are gone then, so that nothing is doubled); none
+    // when the user keeps the row.
+    std::optional<QString> markerFileToRead(const QString& fileName);
     // IMarkerPickTarget
     void deleteMarker(Marker* marker) override;
     std::optional<QString> askMarkerName(const QString& current) override;

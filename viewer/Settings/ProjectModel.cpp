@@ -20,26 +20,75 @@ bool sameBox(const SDoubleBBox& a, const SDoubleBBox& b)
 
 } // namespace
 
+bool ProjectModel::isFileKind(ProjectRowKind kind)
+{
+    return kind == ProjectRowKind::Cloud || kind == ProjectRowKind::Raster || kind == ProjectRowKind::MarkerFile
+        || kind == ProjectRowKind::Mission;
+}
+
+QString ProjectModel::lookupKey(ProjectRowKind kind, const QString& key)
+{
+    return isFileKind(kind) ? LocalPath::absolute(key) : key;
+}
+
 int ProjectModel::indexOf(ProjectRowKind kind, const QString& key) const
 {
-    return m_at.value(RowKey(int(kind), key), -1);
+    if (key.isEmpty())
+        return -1;
+    const QString spelt = lookupKey(kind, key);
+    if (const auto at = m_at.constFind(RowKey(int(kind), spelt)); at != m_at.cend())
+        return *at;
+    if (!isFileKind(kind))
+        return -1;
+    // Another spelling of a listed file: a link, a hard link, a folder link on the way.
+    const std::optional<LocalPath::FileIdentity> id = LocalPath::identity(key);
+    if (!id)
+        return -1;
+    const auto known = m_byIdentity.constFind(FileKey{int(kind), id->first, id->second});
+    if (known == m_byIdentity.cend()) {
+        // Through links to the row's own name, whose file was replaced since it was seen.
+        const QString canonical = LocalPath::canonical(key);
+        const int i = canonical == spelt ? -1 : m_at.value(RowKey(int(kind), canonical), -1);
+        return i >= 0 && LocalPath::identity(m_rows[i].row.key) == id ? i : -1;
+    }
+    const int i = m_at.value(RowKey(int(kind), *known), -1);
+    // The row's own name still leads to that file (it was not replaced or removed since).
+    return i >= 0 && LocalPath::identity(m_rows[i].row.key) == id ? i : -1;
+}
+
+void ProjectModel::noteIdentity(ProjectRowKind kind, const QString& key)
+{
+    if (!isFileKind(kind))
+        return;
+    if (const std::optional<LocalPath::FileIdentity> id = LocalPath::identity(key))
+        m_byIdentity.insert(FileKey{int(kind), id->first, id->second}, lookupKey(kind, key));
+}
+
+QString ProjectModel::listedKey(ProjectRowKind kind, const QString& path) const
+{
+    const int i = indexOf(kind, path);
+    return i < 0 ? QString() : m_rows[i].row.key;
 }
 
 void ProjectModel::reindexFrom(int first)
 {
     for (int i = first; i < m_rows.size(); ++i)
-        m_at.insert(RowKey(int(m_rows[i].row.kind), m_rows[i].row.key), i);
+        m_at.insert(RowKey(int(m_rows[i].row.kind), lookupKey(m_rows[i].row.kind, m_rows[i].row.key)), i);
 }
 
 void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
 {
     if (key.isEmpty())
         return;
-    if (indexOf(kind, key) < 0) {
-        m_at.insert(RowKey(int(kind), key), int(m_rows.size()));
+    const int listed = indexOf(kind, key);
+    if (listed < 0) {
+        m_at.insert(RowKey(int(kind), lookupKey(kind, key)), int(m_rows.size()));
         m_rows.append(Row{SProjectRow{kind, key, state, reason, {}, std::nullopt}, nullptr});
     }
-    setRowState(kind, key, state, reason);
+    // The row keeps the spelling it was first listed by; its file is found by any other.
+    const QString rowKey = listed < 0 ? key : m_rows[listed].row.key;
+    noteIdentity(kind, rowKey);
+    setRowState(kind, rowKey, state, reason);
 }
 
 bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
@@ -48,6 +97,9 @@ bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectR
     if (i < 0)
         return false;
     SProjectRow& row = m_rows[i].row;
+    // Read now: its file may be another than when it was listed (there only now, or replaced).
+    if (state == ProjectRowState::Read)
+        noteIdentity(kind, row.key);
     // A cloud's class edits end only through setEdited: read again (shown once more), the
     // row still holds them.
     const bool classEdits = kind == ProjectRowKind::Cloud || kind == ProjectRowKind::Download;
@@ -112,7 +164,7 @@ void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
     const int i = indexOf(kind, key);
     if (i < 0)
         return;
-    m_at.remove(RowKey(int(kind), key));
+    m_at.remove(RowKey(int(kind), lookupKey(kind, m_rows[i].row.key)));
     m_rows.removeAt(i);
     // Only the rows after it moved: the panel removes from the last row up, so mostly none.
     reindexFrom(i);
@@ -126,12 +178,12 @@ void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
     }
     int first = int(m_rows.size());
     for (const QString& key : keys) {
-        const auto at = m_at.constFind(RowKey(int(kind), key));
-        if (at == m_at.cend())
+        const int at = indexOf(kind, key);
+        if (at < 0)
             continue;
-        first = std::min(first, *at);
-        m_rows[*at].row.key.clear(); // marked: no listed row has an empty key
-        m_at.erase(at);
+        first = std::min(first, at);
+        m_at.remove(RowKey(int(kind), lookupKey(kind, m_rows[at].row.key)));
+        m_rows[at].row.key.clear(); // marked: no listed row has an empty key
     }
     const auto gone = [kind](const Row& r) { return r.row.kind == kind && r.row.key.isEmpty(); };
     m_rows.erase(std::remove_if(m_rows.begin() + std::min(first, int(m_rows.size())), m_rows.end(), gone),
@@ -192,13 +244,21 @@ QStringList ProjectModel::keysAsked(ProjectRowKind kind) const
 
 QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& read) const
 {
-    QStringList written = read;
-    QSet<QString> listed(read.cbegin(), read.cend());
+    // One file is one row of the file, however often and however spelt the list holds it.
+    QStringList written;
+    QSet<QString> listed;
+    const auto add = [&](const QString& key) {
+        const QString known = listedKey(kind, key);
+        const QString one = lookupKey(kind, known.isEmpty() ? key : known);
+        if (listed.contains(one))
+            return;
+        listed.insert(one);
+        written << key;
+    };
+    for (const QString& key : read)
+        add(key);
     for (const QString& key : keysNotRead(kind))
-        if (!listed.contains(key)) {
-            listed.insert(key);
-            written << key;
-        }
+        add(key);
     return written;
 }
 
@@ -206,6 +266,7 @@ void ProjectModel::clear()
 {
     m_rows.clear();
     m_at.clear();
+    m_byIdentity.clear();
     m_camerasHeld = true;
 }
 
@@ -343,37 +404,20 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
     return shareOf(action, name, heldWork());
 }
 
-namespace {
-
-// One file by two spellings: the same absolute path, or (both there) the same file the links lead to.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (fa.absoluteFilePath() == fb.absoluteFilePath())
-        return true;
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    return !ca.isEmpty() && ca == cb;
-}
-
-} // namespace
-
 QString ProjectModel::roleOfFile(const QString& path) const
 {
     if (path.isEmpty())
         return QString();
     const auto words = [](const char* text) { return QCoreApplication::translate("ProjectModel", text); };
-    for (const Row& r : m_rows) {
-        const char* role = nullptr;
-        switch (r.row.kind) {
-        case ProjectRowKind::Cloud: role = QT_TRANSLATE_NOOP("ProjectModel", "a point cloud"); break;
-        case ProjectRowKind::Raster: role = QT_TRANSLATE_NOOP("ProjectModel", "a raster"); break;
-        case ProjectRowKind::MarkerFile: role = QT_TRANSLATE_NOOP("ProjectModel", "a marker file"); break;
-        case ProjectRowKind::Mission: role = QT_TRANSLATE_NOOP("ProjectModel", "the mission"); break;
-        default: break; // a name, not a file of the user's
-        }
-        if (role && sameFile(r.row.key, path))
+    const std::pair<ProjectRowKind, const char*> roles[] = {
+        {ProjectRowKind::Cloud, QT_TRANSLATE_NOOP("ProjectModel", "a point cloud")},
+        {ProjectRowKind::Raster, QT_TRANSLATE_NOOP("ProjectModel", "a raster")},
+        {ProjectRowKind::MarkerFile, QT_TRANSLATE_NOOP("ProjectModel", "a marker file")},
+        {ProjectRowKind::Mission, QT_TRANSLATE_NOOP("ProjectModel", "the mission")},
+    };
+    for (const auto& [kind, role] : roles)
+        if (indexOf(kind, path) >= 0)
             return words(role);
-    }
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (const IUnsavedWorkSource* source : m_sources)
         if (const QString role = source->roleOfFile(absolute); !role.isEmpty())

@@ -124,6 +124,11 @@ public:
     void removeRows(ProjectRowKind kind, const QStringList& keys);
     void removeRows(ProjectRowKind kind);
     std::optional<SProjectRow> row(ProjectRowKind kind, const QString& key) const;
+    // The key of the row listing the file `path` names, however either is spelt ("./", "sub/..",
+    // a link, a hard link: the same file by its device and inode, or the same cleaned absolute
+    // path for a file not there); empty when none lists it. Every look-up of a row of a file
+    // (a cloud, a raster, a marker file, the mission) goes this way: one file is one row.
+    QString listedKey(ProjectRowKind kind, const QString& path) const;
     // The rows of a kind in the order they were listed: what the project file holds of it.
     QVector<SProjectRow> rows(ProjectRowKind kind) const;
     QStringList keys(ProjectRowKind kind) const;
@@ -197,6 +202,12 @@ public:
 
 private:
     int indexOf(ProjectRowKind kind, const QString& key) const;
+    // The rows of these kinds are files: found by what the file is, not by its spelling.
+    static bool isFileKind(ProjectRowKind kind);
+    // The key a row is found by in m_at: a file's cleaned absolute path, a name as it is.
+    static QString lookupKey(ProjectRowKind kind, const QString& key);
+    // A file row's identity is noted where it is found by it.
+    void noteIdentity(ProjectRowKind kind, const QString& key);
     // downloadStarted's row: the listed one, or the one of the key listed anew (taking the row
     // of a project download not there); returns the key of the row taken, or empty.
     QString takeDownloadRow(const QString& key);
@@ -218,6 +229,16 @@ private:
     // row up in one step. Kept in step with m_rows by every change of it.
     using RowKey = std::pair<int, QString>;
     QHash<RowKey, int> m_at;
+    // A file's identity (device, inode) as last seen -> the lookup key of its row. Entries of
+    // rows gone, or of files replaced since, are found stale when used and ignored.
+    struct FileKey {
+        int kind;
+        quint64 device;
+        quint64 inode;
+        bool operator==(const FileKey&) const = default;
+    };
+    friend size_t qHash(const FileKey& k, size_t seed) noexcept { return qHashMulti(seed, k.kind, k.device, k.inode); }
+    QHash<FileKey, QString> m_byIdentity;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
     bool m_asking = false; // a question is up

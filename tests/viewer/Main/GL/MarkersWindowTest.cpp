@@ -21,6 +21,10 @@
 #include "support/WaitFor.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,4 +429,174 @@ TEST(MarkersWindow, APinPlacedWithAClickIsAskedAboutBeforeNewOrOpenProjectAndNoK
     EXPECT_EQ(list.getCount(), 1u);
     EXPECT_EQ(appstate.LASfiles.count(), 1);
     EXPECT_GT(redPixels(run.frame(), around(run.mouse->at(pin), 12)), redBefore + 10) << "the pin is still drawn";
+}
+
+namespace {
+
+// A user who answers the project's question as told, and opens `openFiles`.
+class MarkerReloadAnswers : public UnattendedDialogs {
+public:
+    bool question(QWidget*, const QString& title, const QString& text, bool) override
+    {
+        asked << title + "|" + text;
+        return yes;
+    }
+    bool question(QWidget*, const QString& title, const QString& text) override
+    {
+        asked << title + "|" + text;
+        return yes;
+    }
+    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return openFiles;
+    }
+    int exec(QDialog& dialog) override
+    {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        if (!files || saveFile.isEmpty())
+            return QDialog::Rejected;
+        files->selectFile(saveFile);
+        return QDialog::Accepted;
+    }
+    QStringList asked;
+    QStringList openFiles;
+    QString saveFile; // the project's Save As
+    bool yes = false;
+};
+
+void writeThreeMarkers(const QString& file, const CVector3d& at)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    for (int n = 1; n <= 3; ++n)
+        out.write(QStringLiteral("DESCRIPTION=Point Feature\r\nNAME=T%1\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                                 "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Hide\r\n%2,%3,%4\r\n\r\n")
+                      .arg(n)
+                      .arg(at.m_X + origin.m_X + n, 0, 'f', 3)
+                      .arg(at.m_Y + origin.m_Y, 0, 'f', 3)
+                      .arg(at.m_Z + origin.m_Z, 0, 'f', 3)
+                      .toLatin1());
+}
+
+QStringList markerNames(MarkersList& list)
+{
+    QStringList names;
+    for (int i = 0; i < int(list.getCount()); ++i)
+        names << list.getMarkerPtr(i)->GetName();
+    names.sort();
+    return names;
+}
+
+QStringList listedMarkerFiles(velkorMarkers& tree)
+{
+    QStringList files = tree.getMarkerFiles();
+    files.removeAll(QStringLiteral("Cache"));
+    return files;
+}
+
+} // namespace
+
+// Load markers of a file the project lists, whose row holds a deletion no file keeps: the
+// project's question names the file, No keeps the row as it is, Yes reads the file again in
+// place of the row; a file is never doubled, whatever the name it is loaded by.
+TEST(MarkersWindow, LoadMarkersOfAListedChangedFileAsksAndReplacesItsRow)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerReloadAnswers answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    velkorMarkers& tree = *panel.model()->marker;
+    MarkersList& list = *tree.getMarkerList();
+    const QString file = run.dir.filePath("marks.txt");
+    writeThreeMarkers(file, run.centre);
+    ASSERT_FALSE(HasFatalFailure());
+
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
+    ASSERT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    // The same file again, unchanged, by another spelling: read again in place, nothing asked.
+    answers.openFiles = {run.dir.path() + "/./marks.txt"};
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+
+    Marker* third = nullptr;
+    for (int i = 0; i < int(list.getCount()); ++i)
+        if (list.getMarkerPtr(i)->GetName() == "T3")
+            third = list.getMarkerPtr(i);
+    ASSERT_TRUE(third);
+    panel.deleteMarker(third);
+    ASSERT_EQ(markerNames(list), (QStringList{"T1", "T2"}));
+
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join('\n').toStdString();
+    EXPECT_TRUE(answers.asked[0].contains(file)) << answers.asked[0].toStdString();
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2"})) << "No keeps the row as it is";
+
+    answers.yes = true;
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(answers.asked.size(), 2) << answers.asked.join('\n').toStdString();
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"})) << "the file's markers in place of the row's";
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+}
+
+// A project listing one marker file four ways (as named, "./", "sub/..", a link) shows one
+// row, holds each marker once, and Save writes one row.
+TEST(MarkersWindow, OneMarkerFileListedFourWaysIsOneRow)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerReloadAnswers answers;
+    QString file;
+    SurveyTopView run(
+        40000,
+        [&file](const QString& project, double) {
+            const QString folder = QFileInfo(project).absolutePath();
+            file = folder + "/marks.txt";
+            QDir(folder).mkdir("sub");
+            QFile::link(file, folder + "/link.txt");
+            {
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly))
+                    return;
+                for (int n = 1; n <= 3; ++n)
+                    out.write(QStringLiteral("DESCRIPTION=Point Feature\r\nNAME=T%1\r\nGROUP=Default\r\n"
+                                             "GROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\n"
+                                             "GROUP_MARKER_NAMES=Hide\r\n%2,%3,%4\r\n\r\n")
+                                  .arg(n)
+                                  .arg(1000 + n)
+                                  .arg(2000)
+                                  .arg(10)
+                                  .toLatin1());
+            }
+            QSettings qs(project, QSettings::IniFormat);
+            const QStringList spellings = {file, folder + "/./marks.txt", folder + "/sub/../marks.txt",
+                                           folder + "/link.txt"};
+            qs.beginWriteArray("Marker files", int(spellings.size()));
+            for (int i = 0; i < spellings.size(); ++i) {
+                qs.setArrayIndex(i);
+                qs.setValue("markers", spellings[i]);
+            }
+            qs.endArray();
+        },
+        &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    velkorMarkers& tree = *panel.model()->marker;
+    MarkersList& list = *tree.getMarkerList();
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
+    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+
+    const QString kept = appstate.config_file;
+    answers.saveFile = run.dir.filePath("saved.qvp");
+    run.window->form().actionSave_project_as->trigger();
+    appstate.config_file = kept;
+    ASSERT_TRUE(QFile::exists(answers.saveFile)) << answers.asked.join('\n').toStdString();
+    QSettings saved(answers.saveFile, QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Marker files/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
 }
