@@ -13,6 +13,7 @@
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/AppLocations.h"
+#include "Settings/ProjectSaveRecord.h"
 #include "Settings/ViewerState.h"
 
 #include <QApplication>
@@ -120,6 +121,10 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
         appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
         appstate.prepareCacheRoot();
         appstate.setUserHomeDirPath(AppLocations::userDataLocation());
+        // A save of a project or settings file that a killed viewer left half done: its copy
+        // beside the file goes now, as a killed class save's does when its cloud opens.
+        for (const QString& project : ProjectSaveRecord::clearKilledSaves(appstate.getUserHomeDirPath()))
+            qInfo().noquote() << "cleared what an interrupted save left beside" << project;
         appstate.loadUserConfiguration();
         clearCacheFolders(appstate.getCacheDir());
 

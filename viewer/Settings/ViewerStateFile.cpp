@@ -13,6 +13,7 @@
 #include "Settings/AppLocations.h"
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
+#include "Settings/ProjectSaveRecord.h"
 #include "Settings/ServerSecretKey.h"
 #include "Settings/SettingsFileCheck.h"
 #include "Settings/StandaloneExportFolder.h"
@@ -313,6 +314,9 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
 
     bool complete = true;
     QString writeError;
+    // A viewer killed during the save leaves this record: the next start clears what the
+    // save left beside the file.
+    const ProjectSaveRecord record(userHomeDirPath, fn);
     const bool written = FileReplace::writeSettings(
             fn,
             [&](QSettings& qs) {
