@@ -15,6 +15,7 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
 
 #include "Main/UnattendedDialogs.h"
 #include "Settings/ViewerState.h"
@@ -34,6 +35,8 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 namespace {
 
 bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80; }
@@ -546,8 +549,9 @@ TEST(MarkersWindow, LoadMarkersOfAListedChangedFileAsksAndReplacesItsRow)
 }
 
 // A project listing one marker file four ways (as named, "./", "sub/..", a link) shows one
-// row, holds each marker once, and Save writes one row.
-TEST(MarkersWindow, OneMarkerFileListedFourWaysIsOneRow)
+// row, holds each marker once, and Save writes one row; its survey opened again by a link, a
+// hard link and "./" stays one cloud row.
+TEST(MarkersWindow, OneFileListedOrOpenedFourWaysIsOneRow)
 {
     VX_SKIP_WITHOUT_GL();
     MarkerReloadAnswers answers;
@@ -592,6 +596,17 @@ TEST(MarkersWindow, OneMarkerFileListedFourWaysIsOneRow)
     EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
     EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
 
+    ASSERT_EQ(appstate.LASfiles.count(), 1);
+    const QString survey = appstate.LASfiles.getListEntry(0)->Entry();
+    const QFileInfo surveyInfo(survey);
+    const QString folder = surveyInfo.absolutePath();
+    ASSERT_TRUE(QFile::link(survey, folder + "/survey link.las"));
+    ASSERT_EQ(::link(QFile::encodeName(survey).constData(), QFile::encodeName(folder + "/hard.las").constData()), 0);
+    for (const QString& spelt : {folder + "/survey link.las", folder + "/hard.las", folder + "/./" + surveyInfo.fileName()})
+        panel.addLAS(spelt, false);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+    EXPECT_EQ(panel.model()->lasEntries->childCount(), 1);
+
     const QString kept = appstate.config_file;
     answers.saveFile = run.dir.filePath("saved.qvp");
     run.window->form().actionSave_project_as->trigger();
@@ -599,4 +614,5 @@ TEST(MarkersWindow, OneMarkerFileListedFourWaysIsOneRow)
     ASSERT_TRUE(QFile::exists(answers.saveFile)) << answers.asked.join('\n').toStdString();
     QSettings saved(answers.saveFile, QSettings::IniFormat);
     EXPECT_EQ(saved.value("Marker files/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
+    EXPECT_EQ(saved.value("Clouds/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
 }
