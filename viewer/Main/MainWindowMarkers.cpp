@@ -6,6 +6,7 @@
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/WindowMarkers.h"
+#include "Main/WindowUnsavedRecord.h"
 
 #include "Markers/MarkerParts.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -46,6 +47,7 @@ void MainWindow::createMarkerTools()
     windowParts.markers = m_windowMarkers.get();
     windowParts.toolDialogs = m_windowMarkers->toolDialogs();
     setParts(windowParts);
+    m_unsavedRecord = std::make_unique<WindowUnsavedRecord>(*this, *projectMngr);
 }
 
 QStringList MainWindow::markerFiles() const

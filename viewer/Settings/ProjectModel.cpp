@@ -89,6 +89,8 @@ void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowSt
     const QString rowKey = listed < 0 ? key : m_rows[listed].row.key;
     noteIdentity(kind, rowKey);
     setRowState(kind, rowKey, state, reason);
+    if (listed < 0 && state == ProjectRowState::Edited)
+        workChanged();
 }
 
 bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
@@ -103,8 +105,11 @@ bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectR
     // A cloud's class edits end only through setEdited: read again (shown once more), the
     // row still holds them.
     const bool classEdits = kind == ProjectRowKind::Cloud || kind == ProjectRowKind::Download;
+    const bool wasEdited = row.state == ProjectRowState::Edited;
     if (!(classEdits && state == ProjectRowState::Read && row.state == ProjectRowState::Edited))
         row.state = state;
+    if (wasEdited != (row.state == ProjectRowState::Edited))
+        workChanged();
     row.reason = reason;
     if (state == ProjectRowState::Missing || state == ProjectRowState::Failed) {
         // The first framing waits no more for it; read later, it is framed as any cloud.
@@ -157,6 +162,9 @@ void ProjectModel::setEdited(ProjectRowKind kind, const QString& key, bool edite
         state = ProjectRowState::Edited;
     else if (!edited && state == ProjectRowState::Edited)
         state = ProjectRowState::Read;
+    else
+        return;
+    workChanged();
 }
 
 void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
@@ -165,9 +173,12 @@ void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
     if (i < 0)
         return;
     m_at.remove(RowKey(int(kind), lookupKey(kind, m_rows[i].row.key)));
+    const bool wasEdited = m_rows[i].row.state == ProjectRowState::Edited;
     m_rows.removeAt(i);
     // Only the rows after it moved: the panel removes from the last row up, so mostly none.
     reindexFrom(i);
+    if (wasEdited)
+        workChanged();
 }
 
 void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
@@ -189,6 +200,7 @@ void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
     m_rows.erase(std::remove_if(m_rows.begin() + std::min(first, int(m_rows.size())), m_rows.end(), gone),
                  m_rows.end());
     reindexFrom(first);
+    workChanged();
 }
 
 void ProjectModel::removeRows(ProjectRowKind kind)
@@ -197,6 +209,7 @@ void ProjectModel::removeRows(ProjectRowKind kind)
                  m_rows.end());
     m_at.clear();
     reindexFrom(0);
+    workChanged();
 }
 
 std::optional<SProjectRow> ProjectModel::row(ProjectRowKind kind, const QString& key) const
@@ -268,6 +281,7 @@ void ProjectModel::clear()
     m_at.clear();
     m_byIdentity.clear();
     m_camerasHeld = true;
+    workChanged();
 }
 
 void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes)
@@ -510,6 +524,7 @@ void ProjectModel::workKept()
             r.row.state = ProjectRowState::Read;
     for (IUnsavedWorkSource* source : std::as_const(m_sources))
         source->workKept();
+    workChanged();
 }
 
 bool ProjectModel::holdsData() const

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -170,6 +171,9 @@ public:
     QList<SDoubleBBox> awaitedBoxes() const;
 
     // ---- the one door ----
+    // Called after the rows' own unsaved work may have changed (a row became Edited or left
+    // that state, the project was kept or cleared); null for none.
+    void setWorkListener(std::function<void()> listener) { m_workListener = std::move(listener); }
     void addWorkSource(IUnsavedWorkSource* source);
     void removeWorkSource(const IUnsavedWorkSource* source);
     void setAsker(IDiscardAsker* asker) { m_asker = asker; }
@@ -243,4 +247,10 @@ private:
     IDiscardAsker* m_asker = nullptr;
     bool m_asking = false; // a question is up
     bool m_camerasHeld = true;
+    std::function<void()> m_workListener;
+    void workChanged() const
+    {
+        if (m_workListener)
+            m_workListener();
+    }
 };

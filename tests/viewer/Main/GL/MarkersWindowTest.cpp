@@ -6,6 +6,7 @@
 // and the tree. Skips without a display.
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
+#include "ViewerRun.h"
 
 #include "FunctionStack/FunctionStack.h"
 #include "Main/MainWindowForm.h"
@@ -36,6 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 namespace {
 
@@ -615,4 +620,79 @@ TEST(MarkersWindow, OneFileListedOrOpenedFourWaysIsOneRow)
     QSettings saved(answers.saveFile, QSettings::IniFormat);
     EXPECT_EQ(saved.value("Marker files/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
     EXPECT_EQ(saved.value("Clouds/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
+}
+
+namespace {
+
+const char* const kMarkerKillData = "VX_MARKER_KILL_DATA";
+
+} // namespace
+
+// The viewer the next test kills: it loads a marker file, deletes a marker of it, says so and
+// waits; skips unless that test runs it.
+TEST(MarkersWindow, ChildChangesAMarkerFileUntilKilled)
+{
+    const QString data = qEnvironmentVariable(kMarkerKillData);
+    if (data.isEmpty())
+        GTEST_SKIP() << "run by MarkersWindow.AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheFile";
+    VX_SKIP_WITHOUT_GL();
+    appstate.setUserHomeDirPath(data);
+    MarkerReloadAnswers answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    const QString file = QDir::cleanPath(data + "/../marks.txt");
+    writeThreeMarkers(file, run.centre);
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(list.getCount(), 3u);
+    panel.deleteMarker(list.getMarkerPtr(2));
+    std::fputs("changed\n", stdout);
+    std::fflush(stdout);
+    std::string wait;
+    std::getline(std::cin, wait);
+}
+
+// A viewer killed outright (SIGKILL) holding a change of a marker file no file keeps: the
+// next start of the real viewer says the change is lost, naming the file, once; a viewer that
+// ends as it should leaves nothing to say.
+TEST(MarkersWindow, AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheFile)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString file = QDir::cleanPath(data + "/../marks.txt");
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kMarkerKillData, data);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=MarkersWindow.ChildChangesAMarkerFileUntilKilled"});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        QByteArray said;
+        VX_ASSERT_WITHIN(180000, (said += child.readAllStandardOutput(), said.contains("changed\n")
+                                  || child.state() == QProcess::NotRunning))
+            << "the child never changed the file's markers";
+        ASSERT_TRUE(said.contains("changed\n")) << said.toStdString();
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(60000));
+    }
+
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(2000));
+    const ViewerRun first = runViewer(home, {"--screenshot", dir.filePath("first.png"), survey}, 180000);
+    ASSERT_TRUE(first.finished) << first.report();
+    EXPECT_EQ(first.err.count("message: Changes lost when the viewer ended"), 1) << first.report();
+    EXPECT_TRUE(first.err.contains("The marker changes of " + file + " were kept by no file or project when the "
+                                   "viewer ended: they are lost"))
+        << first.report();
+    const ViewerRun second = runViewer(home, {"--screenshot", dir.filePath("second.png"), survey}, 180000);
+    ASSERT_TRUE(second.finished) << second.report();
+    EXPECT_FALSE(second.err.contains("Changes lost")) << "said once: " << second.report();
 }
