@@ -9,6 +9,7 @@
 #include "ViewerRun.h"
 
 #include "FunctionStack/FunctionStack.h"
+#include "Main/HangUpQuestion.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowMarkers.h"
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
@@ -21,6 +22,7 @@
 #include "Main/UnattendedDialogs.h"
 #include "Settings/ViewerState.h"
 #include "support/WaitFor.h"
+#include "fileio/InterruptCleanup.h"
 
 #include <QAction>
 #include <QDir>
@@ -695,4 +697,102 @@ TEST(MarkersWindow, AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheF
     const ViewerRun second = runViewer(home, {"--screenshot", dir.filePath("second.png"), survey}, 180000);
     ASSERT_TRUE(second.finished) << second.report();
     EXPECT_FALSE(second.err.contains("Changes lost")) << "said once: " << second.report();
+}
+
+namespace {
+
+const char* const kHangUpData = "VX_HANGUP_DATA";
+
+// Answers No, and says each question on standard output for the test that sends the signals.
+class SaysItsQuestions : public MarkerReloadAnswers {
+public:
+    bool question(QWidget* parent, const QString& title, const QString& text, bool defaultYes) override
+    {
+        MarkerReloadAnswers::question(parent, title, text, defaultYes);
+        std::fputs(("asked: " + QString(text).replace('\n', ' ') + "\n").toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return false;
+    }
+};
+
+} // namespace
+
+// The viewer the next test hangs up on, with the handlers and the hang-up question of the
+// program's own start; skips unless that test runs it.
+TEST(MarkersWindow, ChildHoldsAMarkerChangeThroughHangUps)
+{
+    const QString data = qEnvironmentVariable(kHangUpData);
+    if (data.isEmpty())
+        GTEST_SKIP() << "run by MarkersWindow.AHangUpAsksBeforeMarkerChangesGoAndNoKeepsThem";
+    VX_SKIP_WITHOUT_GL();
+    InterruptCleanup::installHandlers();
+    appstate.setUserHomeDirPath(data);
+    SaysItsQuestions answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    const QString file = QDir::cleanPath(data + "/../marks.txt");
+    writeThreeMarkers(file, run.centre);
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(list.getCount(), 3u);
+    panel.deleteMarker(list.getMarkerPtr(2));
+    const HangUpQuestion hangUp(*run.window);
+    std::fputs("changed\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A closed terminal (SIGHUP) while a marker file's change is kept by no file: the real window
+// asks the project's question, naming the file, and No keeps the viewer running with its
+// work; a second hang-up ends it, and the next start says the change is lost.
+TEST(MarkersWindow, AHangUpAsksBeforeMarkerChangesGoAndNoKeepsThem)
+{
+    VX_SKIP_WITHOUT_GL();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString file = QDir::cleanPath(data + "/../marks.txt");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kHangUpData, data);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MarkersWindow.ChildHoldsAMarkerChangeThroughHangUps"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    QByteArray said;
+    const auto saysOrEnds = [&](const QByteArray& what) {
+        return QTest::qWaitFor(
+            [&] {
+                said += child.readAllStandardOutput();
+                return said.contains(what) || child.state() == QProcess::NotRunning;
+            },
+            180000) && said.contains(what);
+    };
+    ASSERT_TRUE(saysOrEnds("changed\n")) << said.toStdString();
+
+    ::kill(pid_t(child.processId()), SIGHUP);
+    ASSERT_TRUE(saysOrEnds("asked: ")) << "no question at the hang-up: " << said.toStdString();
+    const QByteArray asked = said.mid(said.indexOf("asked: ")).split('\n').value(0);
+    EXPECT_TRUE(asked.contains(file.toUtf8())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Do you want to exit application without update?")) << asked.toStdString();
+    QTest::qWait(0);
+    EXPECT_EQ(child.state(), QProcess::Running) << "No keeps the viewer running";
+
+    ::kill(pid_t(child.processId()), SIGHUP);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(child.exitCode(), SIGHUP);
+
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(2000));
+    const ViewerRun next = runViewer(home, {"--screenshot", dir.filePath("next.png"), survey}, 180000);
+    ASSERT_TRUE(next.finished) << next.report();
+    EXPECT_TRUE(next.err.contains("The marker changes of " + file + " were kept by no file or project when the "
+                                  "viewer ended: they are lost"))
+        << next.report();
 }
