@@ -13,7 +13,7 @@
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/AppLocations.h"
-#include "Settings/ProjectSaveRecord.h"
+#include "Settings/UnsavedWorkRecord.h"
 #include "Settings/ViewerState.h"
 
 #include <QApplication>
@@ -121,10 +121,11 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
         appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
         appstate.prepareCacheRoot();
         appstate.setUserHomeDirPath(AppLocations::userDataLocation());
-        // A save of a project or settings file that a killed viewer left half done: its copy
-        // beside the file goes now, as a killed class save's does when its cloud opens.
-        for (const QString& project : ProjectSaveRecord::clearKilledSaves(appstate.getUserHomeDirPath()))
-            qInfo().noquote() << "cleared what an interrupted save left beside" << project;
+        // This viewer's record begins: a save of a project or settings file that a killed
+        // viewer left half done has its copy beside the file cleared now, as a killed class
+        // save's is when its cloud opens; what it lost is said once the window runs.
+        for (const QString& file : UnsavedWorkRecord::ofThisViewer().begin(appstate.getUserHomeDirPath()))
+            qInfo().noquote() << "cleared what an interrupted save left beside" << file;
         appstate.loadUserConfiguration();
         clearCacheFolders(appstate.getCacheDir());
 

@@ -8,7 +8,10 @@
 
 WindowUnsavedRecord::WindowUnsavedRecord(MainWindow& window, ProjectManagerWidget& panel)
 {
-    const QStringList lost = m_record.begin(appstate.getUserHomeDirPath());
+    UnsavedWorkRecord& record = UnsavedWorkRecord::ofThisViewer();
+    if (!record.begun()) // a window made without the program's start (a test's)
+        record.begin(appstate.getUserHomeDirPath());
+    const QStringList lost = record.takeLost();
     appstate.project.setWorkListener([this] { refresh(); });
     QObject::connect(&panel, &ProjectManagerWidget::markerAdded, &m_context, [this] { refresh(); });
     if (lost.isEmpty())
@@ -27,9 +30,11 @@ WindowUnsavedRecord::WindowUnsavedRecord(MainWindow& window, ProjectManagerWidge
 WindowUnsavedRecord::~WindowUnsavedRecord()
 {
     appstate.project.setWorkListener(nullptr);
+    // What the window held leaves with it (it asked before it closed).
+    UnsavedWorkRecord::ofThisViewer().hold(UnsavedWork());
 }
 
 void WindowUnsavedRecord::refresh()
 {
-    m_record.hold(appstate.project.unsavedWork(DiscardingAction::Exit));
+    UnsavedWorkRecord::ofThisViewer().hold(appstate.project.unsavedWork(DiscardingAction::Exit));
 }

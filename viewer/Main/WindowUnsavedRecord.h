@@ -1,6 +1,6 @@
 #pragma once
-// The window's record of the work it holds that no file keeps (Settings/UnsavedWorkRecord),
-// kept in step with the project: rewritten when the markers change and when a row of the
+// The window's part of this viewer's record (Settings/UnsavedWorkRecord): the work it holds
+// that no file keeps, kept in step with the project: rewritten when the markers change and when a row of the
 // project becomes or stops being edited, or the project is kept or cleared. Made once the
 // project panel exists; what a viewer killed before this one lost is said once the window runs.
 // GUI thread only.
@@ -22,6 +22,5 @@ public:
     void refresh();
 
 private:
-    UnsavedWorkRecord m_record;
     QObject m_context; // the connections end with the record, whatever outlives it
 };

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -41,14 +43,20 @@ UnsavedWorkRecord::~UnsavedWorkRecord()
     ::close(m_lockFd);
 }
 
+UnsavedWorkRecord& UnsavedWorkRecord::ofThisViewer()
+{
+    static UnsavedWorkRecord record;
+    return record;
+}
+
 QStringList UnsavedWorkRecord::begin(const QString& folder)
 {
-    QStringList lost;
+    QStringList cleared;
     if (folder.isEmpty() || !m_record.isEmpty())
-        return lost;
+        return cleared;
     const QDir records(folder + QLatin1String(kRecords));
     if (!QDir().mkpath(records.path()))
-        return lost;
+        return cleared;
     // A record is a viewer's "viewer-<digits>" with its lock "viewer-<digits>.lock" (alone
     // while the viewer held nothing).
     static const QRegularExpression ours(QStringLiteral("^(viewer-[0-9]{1,20})(\\.lock)?$"));
@@ -63,9 +71,15 @@ QStringList UnsavedWorkRecord::begin(const QString& folder)
             continue;
         QFile in(records.filePath(name));
         if (in.open(QIODevice::ReadOnly) && in.size() <= kMaxRecordBytes)
-            for (const QString& recorded : QString::fromLatin1(in.read(kMaxRecordBytes)).split(QLatin1Char('\n')))
-                if (const QString said = sentenceOf(recorded); !said.isEmpty() && !lost.contains(said))
-                    lost << said;
+            for (const QString& recorded : QString::fromLatin1(in.read(kMaxRecordBytes)).split(QLatin1Char('\n'))) {
+                if (recorded.startsWith(QLatin1String("saving\t"))) {
+                    const QByteArray file = QByteArray::fromPercentEncoding(recorded.mid(7).toLatin1());
+                    SafeFileWriter::removeLeftovers(file.toStdString());
+                    cleared << LocalPath::fromBytes(file);
+                } else if (const QString said = sentenceOf(recorded); !said.isEmpty() && !m_lost.contains(said)) {
+                    m_lost << said;
+                }
+            }
         in.close();
         QFile::remove(in.fileName());
         QFile::remove(in.fileName() + QLatin1String(".lock"));
@@ -78,15 +92,20 @@ QStringList UnsavedWorkRecord::begin(const QString& folder)
     const int fd = ::open(LocalPath::toBytes(record + QLatin1String(".lock")).constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return lost;
+        return cleared;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         QFile::remove(record + QLatin1String(".lock"));
-        return lost;
+        return cleared;
     }
     m_lockFd = fd;
     m_record = record;
-    return lost;
+    return cleared;
+}
+
+QStringList UnsavedWorkRecord::takeLost()
+{
+    return std::exchange(m_lost, QStringList());
 }
 
 namespace {
@@ -144,10 +163,16 @@ QString UnsavedWorkRecord::sentenceOf(const QString& recorded)
 
 void UnsavedWorkRecord::hold(const UnsavedWork& work)
 {
+    m_work = linesOf(work);
+    write();
+}
+
+void UnsavedWorkRecord::write()
+{
     if (m_record.isEmpty())
         return;
-    const QStringList lines = linesOf(work);
-    if (lines == m_held)
+    const QStringList lines = m_saving + m_work;
+    if (lines == m_written)
         return;
     try {
         if (lines.isEmpty())
@@ -155,9 +180,23 @@ void UnsavedWorkRecord::hold(const UnsavedWork& work)
         else
             SafeFileWriter::writeFile(LocalPath::toBytes(m_record).toStdString(),
                                       lines.join(QLatin1Char('\n')).toLatin1().toStdString());
-        m_held = lines;
+        m_written = lines;
     } catch (const std::exception&) {
-        // Not recorded: a kill now goes unsaid, as before the record existed; tried again at
-        // the next change.
+        // Not recorded: a kill now goes unsaid, as before the record existed; written again
+        // at the next change.
     }
+}
+
+UnsavedWorkRecord::Saving::Saving(const QString& file) : m_line(line("saving", LocalPath::absolute(file)))
+{
+    UnsavedWorkRecord& record = ofThisViewer();
+    record.m_saving << m_line;
+    record.write();
+}
+
+UnsavedWorkRecord::Saving::~Saving()
+{
+    UnsavedWorkRecord& record = ofThisViewer();
+    record.m_saving.removeOne(m_line);
+    record.write();
 }

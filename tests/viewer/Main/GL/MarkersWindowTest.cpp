@@ -626,82 +626,7 @@ TEST(MarkersWindow, OneFileListedOrOpenedFourWaysIsOneRow)
 
 namespace {
 
-const char* const kMarkerKillData = "VX_MARKER_KILL_DATA";
-
-} // namespace
-
-// The viewer the next test kills: it loads a marker file, deletes a marker of it, says so and
-// waits; skips unless that test runs it.
-TEST(MarkersWindow, ChildChangesAMarkerFileUntilKilled)
-{
-    const QString data = qEnvironmentVariable(kMarkerKillData);
-    if (data.isEmpty())
-        GTEST_SKIP() << "run by MarkersWindow.AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheFile";
-    VX_SKIP_WITHOUT_GL();
-    appstate.setUserHomeDirPath(data);
-    MarkerReloadAnswers answers;
-    SurveyTopView run(40000, {}, &answers);
-    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
-    ProjectManagerWidget& panel = *run.window->getProjectMngr();
-    MarkersList& list = *panel.model()->marker->getMarkerList();
-    const QString file = QDir::cleanPath(data + "/../marks.txt");
-    writeThreeMarkers(file, run.centre);
-    answers.openFiles = {file};
-    list.ActionLoadMarkers->trigger();
-    ASSERT_EQ(list.getCount(), 3u);
-    panel.deleteMarker(list.getMarkerPtr(2));
-    std::fputs("changed\n", stdout);
-    std::fflush(stdout);
-    std::string wait;
-    std::getline(std::cin, wait);
-}
-
-// A viewer killed outright (SIGKILL) holding a change of a marker file no file keeps: the
-// next start of the real viewer says the change is lost, naming the file, once; a viewer that
-// ends as it should leaves nothing to say.
-TEST(MarkersWindow, AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheFile)
-{
-    VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath("home");
-    const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
-    ASSERT_TRUE(QDir().mkpath(data));
-    const QString file = QDir::cleanPath(data + "/../marks.txt");
-    {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kMarkerKillData, data);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=MarkersWindow.ChildChangesAMarkerFileUntilKilled"});
-        ASSERT_TRUE(child.waitForStarted(30000));
-        QByteArray said;
-        VX_ASSERT_WITHIN(180000, (said += child.readAllStandardOutput(), said.contains("changed\n")
-                                  || child.state() == QProcess::NotRunning))
-            << "the child never changed the file's markers";
-        ASSERT_TRUE(said.contains("changed\n")) << said.toStdString();
-        ::kill(pid_t(child.processId()), SIGKILL);
-        ASSERT_TRUE(child.waitForFinished(60000));
-    }
-
-    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(2000));
-    const ViewerRun first = runViewer(home, {"--screenshot", dir.filePath("first.png"), survey}, 180000);
-    ASSERT_TRUE(first.finished) << first.report();
-    EXPECT_EQ(first.err.count("message: Changes lost when the viewer ended"), 1) << first.report();
-    EXPECT_TRUE(first.err.contains("The marker changes of " + file + " were kept by no file or project when the "
-                                   "viewer ended: they are lost"))
-        << first.report();
-    const ViewerRun second = runViewer(home, {"--screenshot", dir.filePath("second.png"), survey}, 180000);
-    ASSERT_TRUE(second.finished) << second.report();
-    EXPECT_FALSE(second.err.contains("Changes lost")) << "said once: " << second.report();
-}
-
-namespace {
-
-const char* const kHangUpData = "VX_HANGUP_DATA";
+const char* const kHeldData = "VX_MARKER_CHANGE_DATA";
 
 // Answers No, and says each question on standard output for the test that sends the signals.
 class SaysItsQuestions : public MarkerReloadAnswers {
@@ -715,15 +640,77 @@ public:
     }
 };
 
+// A user's data folder under a home of its own, as the real viewer finds it there.
+struct ViewerHome {
+    ViewerHome() : home(dir.filePath("home")), data(home + "/.local/share/Velkor Software/Vexal Viewer")
+    {
+        QDir().mkpath(data);
+    }
+    QTemporaryDir dir;
+    QString home;
+    QString data;
+    QString markerFile() const { return QDir::cleanPath(data + "/../marks.txt"); }
+};
+
+// This test program again, as the viewer ChildHoldsAMarkerChange runs on `data`; it dies with
+// the test at the latest.
+class ChildViewer {
+public:
+    explicit ChildViewer(const QString& data)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kHeldData, data);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MarkersWindow.ChildHoldsAMarkerChange"});
+    }
+    // Waits until the child has said `what` (true) or ended first.
+    bool says(const QByteArray& what)
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       said += process.readAllStandardOutput();
+                       return said.contains(what) || process.state() == QProcess::NotRunning;
+                   },
+                   180000)
+            && said.contains(what);
+    }
+    void send(int signal) { ::kill(pid_t(process.processId()), signal); }
+    // Ended by `signal`.
+    bool endedBy(int signal)
+    {
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::CrashExit
+            && process.exitCode() == signal;
+    }
+
+    QProcess process;
+    QByteArray said;
+};
+
+// What the real viewer started on `home` says of the changes a viewer before it lost.
+QString lostSaidAtStart(const ViewerHome& at)
+{
+    const QString survey = writeGeneratedSurvey(at.dir, generatedSurveyOptions(2000));
+    const ViewerRun run = runViewer(at.home, {"--screenshot", at.dir.filePath("next.png"), survey}, 180000);
+    EXPECT_TRUE(run.finished) << run.report();
+    QStringList lines;
+    for (const QString& line : run.err.split('\n'))
+        if (line.contains("Changes lost when the viewer ended"))
+            lines << line;
+    return lines.join('\n');
+}
+
 } // namespace
 
-// The viewer the next test hangs up on, with the handlers and the hang-up question of the
-// program's own start; skips unless that test runs it.
-TEST(MarkersWindow, ChildHoldsAMarkerChangeThroughHangUps)
+// The viewer the next tests hang up on or kill, with the handlers and the hang-up question of
+// the program's own start: it loads a marker file, deletes a marker of it, says so and waits;
+// skips unless one of them runs it.
+TEST(MarkersWindow, ChildHoldsAMarkerChange)
 {
-    const QString data = qEnvironmentVariable(kHangUpData);
+    const QString data = qEnvironmentVariable(kHeldData);
     if (data.isEmpty())
-        GTEST_SKIP() << "run by MarkersWindow.AHangUpAsksBeforeMarkerChangesGoAndNoKeepsThem";
+        GTEST_SKIP() << "run by the hang-up and kill tests of MarkersWindow";
     VX_SKIP_WITHOUT_GL();
     InterruptCleanup::installHandlers();
     appstate.setUserHomeDirPath(data);
@@ -745,54 +732,43 @@ TEST(MarkersWindow, ChildHoldsAMarkerChangeThroughHangUps)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A viewer killed outright (SIGKILL) holding a change of a marker file no file keeps: the
+// next start of the real viewer says the change is lost, naming the file, once.
+TEST(MarkersWindow, AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheFile)
+{
+    VX_SKIP_WITHOUT_GL();
+    const ViewerHome at;
+    ChildViewer child(at.data);
+    ASSERT_TRUE(child.says("changed\n")) << child.said.toStdString();
+    child.send(SIGKILL);
+    ASSERT_TRUE(child.endedBy(SIGKILL));
+
+    const QString said = lostSaidAtStart(at);
+    EXPECT_EQ(said.count("Changes lost when the viewer ended"), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("The marker changes of " + at.markerFile()
+                              + " were kept by no file or project when the viewer ended: they are lost"))
+        << said.toStdString();
+    EXPECT_TRUE(lostSaidAtStart(at).isEmpty()) << "said once";
+}
+
 // A closed terminal (SIGHUP) while a marker file's change is kept by no file: the real window
 // asks the project's question, naming the file, and No keeps the viewer running with its
 // work; a second hang-up ends it, and the next start says the change is lost.
 TEST(MarkersWindow, AHangUpAsksBeforeMarkerChangesGoAndNoKeepsThem)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath("home");
-    const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
-    ASSERT_TRUE(QDir().mkpath(data));
-    const QString file = QDir::cleanPath(data + "/../marks.txt");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kHangUpData, data);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MarkersWindow.ChildHoldsAMarkerChangeThroughHangUps"});
-    ASSERT_TRUE(child.waitForStarted(30000));
-    QByteArray said;
-    const auto saysOrEnds = [&](const QByteArray& what) {
-        return QTest::qWaitFor(
-            [&] {
-                said += child.readAllStandardOutput();
-                return said.contains(what) || child.state() == QProcess::NotRunning;
-            },
-            180000) && said.contains(what);
-    };
-    ASSERT_TRUE(saysOrEnds("changed\n")) << said.toStdString();
+    const ViewerHome at;
+    ChildViewer child(at.data);
+    ASSERT_TRUE(child.says("changed\n")) << child.said.toStdString();
 
-    ::kill(pid_t(child.processId()), SIGHUP);
-    ASSERT_TRUE(saysOrEnds("asked: ")) << "no question at the hang-up: " << said.toStdString();
-    const QByteArray asked = said.mid(said.indexOf("asked: ")).split('\n').value(0);
-    EXPECT_TRUE(asked.contains(file.toUtf8())) << asked.toStdString();
+    child.send(SIGHUP);
+    ASSERT_TRUE(child.says("asked: ")) << "no question at the hang-up: " << child.said.toStdString();
+    const QByteArray asked = child.said.mid(child.said.indexOf("asked: ")).split('\n').value(0);
+    EXPECT_TRUE(asked.contains(at.markerFile().toUtf8())) << asked.toStdString();
     EXPECT_TRUE(asked.contains("Do you want to exit application without update?")) << asked.toStdString();
-    QTest::qWait(0);
-    EXPECT_EQ(child.state(), QProcess::Running) << "No keeps the viewer running";
+    EXPECT_EQ(child.process.state(), QProcess::Running) << "No keeps the viewer running";
 
-    ::kill(pid_t(child.processId()), SIGHUP);
-    ASSERT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(child.exitCode(), SIGHUP);
-
-    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(2000));
-    const ViewerRun next = runViewer(home, {"--screenshot", dir.filePath("next.png"), survey}, 180000);
-    ASSERT_TRUE(next.finished) << next.report();
-    EXPECT_TRUE(next.err.contains("The marker changes of " + file + " were kept by no file or project when the "
-                                  "viewer ended: they are lost"))
-        << next.report();
+    child.send(SIGHUP);
+    ASSERT_TRUE(child.endedBy(SIGHUP));
+    EXPECT_TRUE(lostSaidAtStart(at).contains("The marker changes of " + at.markerFile()));
 }

@@ -21,7 +21,7 @@
 #include "Main/MainWindowForm.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowScreenshot.h"
-#include "Settings/ProjectSaveRecord.h"
+#include "Settings/UnsavedWorkRecord.h"
 #include "Settings/ViewerState.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledAtWriterStep.h"
@@ -363,13 +363,15 @@ TEST(SaveWindow, WhatAKilledProjectSaveLeftIsClearedAtTheNextStart)
         QFile kept(project);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), earlier) << "the project stays as the last whole save left it";
-        EXPECT_TRUE(QDir(data + "/project-saves").entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(data + "/unsaved-work").entryList(QDir::Files | QDir::Hidden).isEmpty());
     };
 
-    // Killed once the project's copy is written (the save's record is written first, in four
-    // steps of its own), before it replaces the project: the copy and the lock stay.
+    // Killed once the project's copy is written (the viewer's record of the save is written
+    // first, in four steps of its own), before it replaces the project: the copy and the lock
+    // stay.
     ASSERT_TRUE(vxtest::killedAtWriterStep(5, [&] {
         appstate.setUserHomeDirPath(data);
+        UnsavedWorkRecord::ofThisViewer().begin(data);
         return appstate.Save(project, false, false, false);
     }));
     ASSERT_EQ(ours().size(), 2) << ours().join(", ").toStdString();
@@ -380,7 +382,8 @@ TEST(SaveWindow, WhatAKilledProjectSaveLeftIsClearedAtTheNextStart)
     // the save holds then, each made by the writer itself.
     const pid_t child = ::fork();
     if (child == 0) {
-        const ProjectSaveRecord record(data, project);
+        UnsavedWorkRecord::ofThisViewer().begin(data);
+        const UnsavedWorkRecord::Saving recorded(project);
         SafeFileWriter out(project.toStdString());
         out.lockDestination();
         const SafeFileWriter::ScratchFolder scratch(out.destinationPath());
