@@ -52,27 +52,38 @@ int redPixels(const QImage& image, const QRect& area) { return SurveyTopView::co
 
 QRect around(QPoint p, int half) { return SurveyTopView::around(p, half); }
 
-// A user who answers every question Yes, saves markers to `saveFile` and opens `openFiles`.
+// A user who answers every question `yes`, saves markers to `saveFile`, opens `openFiles`
+// and saves the project as `saveProjectAs`.
 class MarkerFileAnswers : public UnattendedDialogs {
 public:
     bool question(QWidget*, const QString& title, const QString& text, bool) override
     {
         questions << title + "|" + text;
-        return true;
+        return yes;
     }
     bool question(QWidget*, const QString& title, const QString& text) override
     {
         questions << title + "|" + text;
-        return true;
+        return yes;
     }
     std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override { return saveFile; }
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
     {
         return openFiles;
     }
+    int exec(QDialog& dialog) override
+    {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        if (!files || saveProjectAs.isEmpty())
+            return QDialog::Rejected;
+        files->selectFile(saveProjectAs);
+        return QDialog::Accepted;
+    }
     QStringList questions;
     QString saveFile;
     QStringList openFiles;
+    QString saveProjectAs;
+    bool yes = true;
 };
 
 // The Markers entry of the project panel chosen, so that "Save markers" saves them all.
@@ -443,35 +454,9 @@ TEST(MarkersWindow, APinPlacedWithAClickIsAskedAboutBeforeNewOrOpenProjectAndNoK
 
 namespace {
 
-// A user who answers the project's question as told, and opens `openFiles`.
-class MarkerReloadAnswers : public UnattendedDialogs {
-public:
-    bool question(QWidget*, const QString& title, const QString& text, bool) override
-    {
-        asked << title + "|" + text;
-        return yes;
-    }
-    bool question(QWidget*, const QString& title, const QString& text) override
-    {
-        asked << title + "|" + text;
-        return yes;
-    }
-    QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return openFiles;
-    }
-    int exec(QDialog& dialog) override
-    {
-        auto* files = dynamic_cast<QFileDialog*>(&dialog);
-        if (!files || saveFile.isEmpty())
-            return QDialog::Rejected;
-        files->selectFile(saveFile);
-        return QDialog::Accepted;
-    }
-    QStringList asked;
-    QStringList openFiles;
-    QString saveFile; // the project's Save As
-    bool yes = false;
+// A user who answers No until told otherwise.
+struct MarkerReloadAnswers : MarkerFileAnswers {
+    MarkerReloadAnswers() { yes = false; }
 };
 
 void writeThreeMarkers(const QString& file, const CVector3d& at)
@@ -526,13 +511,13 @@ TEST(MarkersWindow, LoadMarkersOfAListedChangedFileAsksAndReplacesItsRow)
     answers.openFiles = {file};
     list.ActionLoadMarkers->trigger();
     ASSERT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
-    ASSERT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    ASSERT_TRUE(answers.questions.isEmpty()) << answers.questions.join('\n').toStdString();
     // The same file again, unchanged, by another spelling: read again in place, nothing asked.
     answers.openFiles = {run.dir.path() + "/./marks.txt"};
     list.ActionLoadMarkers->trigger();
     EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
     EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
-    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('\n').toStdString();
 
     Marker* third = nullptr;
     for (int i = 0; i < int(list.getCount()); ++i)
@@ -544,13 +529,13 @@ TEST(MarkersWindow, LoadMarkersOfAListedChangedFileAsksAndReplacesItsRow)
 
     answers.openFiles = {file};
     list.ActionLoadMarkers->trigger();
-    ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join('\n').toStdString();
-    EXPECT_TRUE(answers.asked[0].contains(file)) << answers.asked[0].toStdString();
+    ASSERT_EQ(answers.questions.size(), 1) << answers.questions.join('\n').toStdString();
+    EXPECT_TRUE(answers.questions[0].contains(file)) << answers.questions[0].toStdString();
     EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2"})) << "No keeps the row as it is";
 
     answers.yes = true;
     list.ActionLoadMarkers->trigger();
-    EXPECT_EQ(answers.asked.size(), 2) << answers.asked.join('\n').toStdString();
+    EXPECT_EQ(answers.questions.size(), 2) << answers.questions.join('\n').toStdString();
     EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"})) << "the file's markers in place of the row's";
     EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
 }
@@ -601,7 +586,7 @@ TEST(MarkersWindow, OneFileListedOrOpenedFourWaysIsOneRow)
     MarkersList& list = *tree.getMarkerList();
     EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
     EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
-    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
+    EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('\n').toStdString();
 
     ASSERT_EQ(appstate.LASfiles.count(), 1);
     const QString survey = appstate.LASfiles.getListEntry(0)->Entry();
@@ -615,11 +600,11 @@ TEST(MarkersWindow, OneFileListedOrOpenedFourWaysIsOneRow)
     EXPECT_EQ(panel.model()->lasEntries->childCount(), 1);
 
     const QString kept = appstate.config_file;
-    answers.saveFile = run.dir.filePath("saved.qvp");
+    answers.saveProjectAs = run.dir.filePath("saved.qvp");
     run.window->form().actionSave_project_as->trigger();
     appstate.config_file = kept;
-    ASSERT_TRUE(QFile::exists(answers.saveFile)) << answers.asked.join('\n').toStdString();
-    QSettings saved(answers.saveFile, QSettings::IniFormat);
+    ASSERT_TRUE(QFile::exists(answers.saveProjectAs)) << answers.questions.join('\n').toStdString();
+    QSettings saved(answers.saveProjectAs, QSettings::IniFormat);
     EXPECT_EQ(saved.value("Marker files/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
     EXPECT_EQ(saved.value("Clouds/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
 }
