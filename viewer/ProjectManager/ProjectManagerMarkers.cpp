@@ -201,6 +201,7 @@ bool ProjectManagerWidget::readMarkersFile(const QString& given)
 {
     if (!m_markerList)
         return true;
+    const bool listed = m_model->marker->getMarkersFileByName(given) != nullptr;
     const std::optional<QString> toRead = markerFileToRead(given);
     if (!toRead)
         return false; // the user kept the row as it is
@@ -210,9 +211,12 @@ bool ProjectManagerWidget::readMarkersFile(const QString& given)
     appstate.markerLoadLastDir = QFileInfo(fileName).canonicalPath();
     if (status != tvSuccess && !errInfo.isEmpty())
         statusInfo(errInfo, status == tvError ? mlError : mlWarning);
-    // One the project kept unread is read now.
+    // One the project kept unread is read now; a listed one that cannot be read again keeps
+    // its row, saying why.
     if (status != tvError)
         appstate.project.setRowState(ProjectRowKind::MarkerFile, fileName, ProjectRowState::Read);
+    else if (listed)
+        keepUnreadMarkerFile(fileName, errInfo);
     return status != tvSuccess;
 }
 

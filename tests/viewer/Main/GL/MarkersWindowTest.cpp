@@ -538,6 +538,14 @@ TEST(MarkersWindow, LoadMarkersOfAListedChangedFileAsksAndReplacesItsRow)
     EXPECT_EQ(answers.questions.size(), 2) << answers.questions.join('\n').toStdString();
     EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"})) << "the file's markers in place of the row's";
     EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+
+    // Gone from its folder and loaded again: the row stays, saying it is missing.
+    ASSERT_TRUE(QFile::remove(file));
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+    const std::optional<SProjectRow> row = appstate.project.row(ProjectRowKind::MarkerFile, file);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, ProjectRowState::Missing);
 }
 
 // A project listing one marker file four ways (as named, "./", "sub/..", a link) shows one
