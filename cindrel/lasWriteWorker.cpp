@@ -1,6 +1,7 @@
 #include "cindrel/lasWriteWorker.h"
 
 #include "Common/LocalPath.h"
+#include "cindrel/DecimalGrid.h"
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
@@ -268,33 +269,56 @@ void lasWriteWorker::InputScaling::take(const double scale[3], const double offs
     ++files;
 }
 
+std::optional<DecimalGrid> lasWriteWorker::InputScaling::commonGrid(int axis) const
+{
+    std::vector<DecimalGrid::Input> axisGrids;
+    for (const Grid& grid : grids)
+        axisGrids.push_back({grid.step[axis], grid.offset[axis]});
+    return DecimalGrid::common(axisGrids);
+}
+
 bool lasWriteWorker::offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
                                         double& offset)
 {
-    // What lies within this of a step of the grid lies on it: no writer says such a move.
-    constexpr double kTolerance = kMovePerStepSaid;
-    const auto whole = [](double v) { return std::fabs(v - std::nearbyint(v)) <= kTolerance * std::max(1.0, std::fabs(v) * 1e-9); };
-    bool first = true;
-    double place = 0.0; // where the grids lie within a step above `near`, in steps
-    for (const InputScaling::Grid& grid : inputs.grids) {
-        const double ratio = grid.step[axis] / step;
-        if (!(grid.step[axis] > 0.0) || ratio < 1.0 - kTolerance || !whole(ratio))
-            return false;
-        double q = (grid.offset[axis] - near) / step;
-        q -= std::floor(q);
-        if (q > 1.0 - kTolerance)
-            q = 0.0;
-        if (first) {
-            place = q;
-            first = false;
-        } else if (std::fabs(q - place) > kTolerance && std::fabs(std::fabs(q - place) - 1.0) > kTolerance) {
-            return false;
-        }
-    }
-    if (!first)
-        offset = place < kTolerance ? near : near + place * step;
+    const std::optional<DecimalGrid> grid = inputs.commonGrid(axis);
+    if (!grid || !grid->holdsPartOf(step))
+        return false;
+    offset = grid->pointNear(near);
     return true;
 }
+
+namespace {
+
+// The coarsest step no coarser than `scale` and an offset near `offset` (else near the span's
+// middle) of the grid every input's points on `axis` lie on, where the 32-bit record holds the
+// span min..max at that step; false (both unchanged) where none does. A step below what doubles
+// tell apart at the span's coordinates holds nothing: its points would round onto one another.
+bool onCommonGrid(const lasWriteWorker::InputScaling& inputs, int axis, double min, double max, double& scale,
+                  double& offset)
+{
+    constexpr double kFinestRelativeStep = 1e-12;
+    const std::optional<DecimalGrid> grid = inputs.commonGrid(axis);
+    if (!grid)
+        return false;
+    const double step = grid->stepNoCoarserThan(scale);
+    if (!(step >= kFinestRelativeStep * std::max({1.0, std::fabs(min), std::fabs(max)})))
+        return false;
+    // A step's margin beyond the extremes: they may lie a rounding beside the points they hold.
+    const auto holds = [&](double at) {
+        return fitsRaw(min - scale, at, step) && fitsRaw(max + scale, at, step);
+    };
+    for (const double near : {offset, min / 2.0 + max / 2.0}) {
+        const double at = grid->pointNear(near);
+        if (holds(at)) {
+            scale = step;
+            offset = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], bool degrees,
                                       const InputScaling& inputs, bool held[3])
@@ -342,23 +366,7 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
             // the step is no whole part of theirs (0.0125 beside 0.01) or their offsets lie
             // between its steps, a finer one that holds them all is taken where the span fits.
             if (sameUnits && !inputs.grids.empty()) {
-                // Parts that leave a step of few decimals (halves, quarters, fifths, tenths...).
-                constexpr int kParts[] = {1,  2,   4,   5,   8,   10,  16,  20,  25,  32,  40,  50,  64,  80,  100,
-                                          125, 128, 160, 200, 250, 256, 320, 400, 500, 512, 625, 640, 800, 1000};
-                bool found = false;
-                for (int parts : kParts) {
-                    if (found)
-                        break;
-                    const double step = scale / parts;
-                    double onGrids = offset;
-                    if (!fitsRaw(min[a] - scale, offset, step) || !fitsRaw(max[a] + scale, offset, step))
-                        break;
-                    if (offsetOnInputGrids(inputs, a, step, offset, onGrids)) {
-                        scale = step;
-                        offset = onGrids;
-                        found = true;
-                    }
-                }
+                const bool found = onCommonGrid(inputs, a, min[a], max[a], scale, offset);
                 if (held)
                     held[a] = found;
             }

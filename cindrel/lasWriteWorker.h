@@ -7,10 +7,11 @@
 // offsets just below the data's minima, unless the inputs hold a finer step (a LAS input's
 // scale, a text input's decimals), which is kept (with the LAS inputs' offset when they share
 // one); where the 32-bit record cannot hold the span at that step it is made coarser tenfold
-// at a time, down to the unit's, and said with the largest move of a point. The offset lies on
-// the inputs' grids (a finer step where that takes one, as 0.0025 for inputs at 0.0125 and 0.01),
-// so that every point stays where it lies; where no grid holds them all, the largest move is
-// said per axis. Coordinates are rounded to the nearest step. x and y are degrees after a change into a geographic system,
+// at a time, down to the unit's, and said with the largest move of a point. The grid lies on
+// the inputs' grids: the coarsest common one, found from their exact decimals (0.0025 for inputs
+// at 0.0125 and 0.01; 0.001 from 500000 for 0.01 from 500000.005 beside 0.003 from 500000), from
+// the span's middle where the record needs it, so that every point stays where it lies; only
+// where none holds them all and the span is the largest move said per axis. Coordinates are rounded to the nearest step. x and y are degrees after a change into a geographic system,
 // and otherwise when most of the points lie within -180..180 and -90..90: a stray point never
 // makes degrees metres. Points in degrees beside points in metres far from them are two
 // surveys: the unit of most of them is written, the others are left out (and so the output
@@ -23,6 +24,7 @@
 // The output declares its coordinate system: after a change of system by GeoTIFF keys naming
 // the output EPSG code; otherwise by the records of its LAS inputs, when those that declare
 // one agree (inputs that disagree are warned of, and the output declares none).
+#include "cindrel/DecimalGrid.h"
 #include "cindrel/writeWorker.h"
 
 #include "las/LasRecordCodec.h"
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 class LasWriter;
 
@@ -69,6 +72,8 @@ public:
         std::vector<Grid> grids;
         void take(const double scale[3], const double offset[3]);
         void takeStep(const double step[3]);
+        // The coarsest grid on `axis` that every input's grid lies on; none where none is found.
+        std::optional<DecimalGrid> commonGrid(int axis) const;
     };
     // The same, keeping the inputs' finer steps (and their common offset when allowed and
     // the span fits): a merge is never coarser than its finest input where the record holds
@@ -79,7 +84,8 @@ public:
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees,
                                  const InputScaling& inputs, bool held[3] = nullptr);
     // The offset near `near` whose grid of `step` holds every input grid on `axis`, in
-    // `offset`; false (offset unchanged) where none does.
+    // `offset`; false (offset unchanged) where none does (`step` no whole part of their common
+    // step).
     static bool offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
                                    double& offset);
 
