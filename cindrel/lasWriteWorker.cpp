@@ -2,6 +2,7 @@
 
 #include "Common/LocalPath.h"
 #include "cindrel/DecimalGrid.h"
+#include "cindrel/GpsTimeMerge.h"
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
@@ -213,6 +214,8 @@ struct lasWriteWorker::Output {
     bool offGrid[3] = {false, false, false};
     // Per input, what its colours are multiplied by (257 for 8-bit ones beside 16-bit ones).
     std::vector<int> colourScale;
+    // Per input, whether its standard GPS times are written as seconds of their week.
+    std::vector<bool> toWeekSeconds;
     // A survey of points in degrees and points in metres far from them: the output holds the
     // unit of most of them (`degrees`), the others are left out.
     bool mixedUnits = false;
@@ -657,21 +660,15 @@ bool lasWriteWorker::openOutput(Output& out)
                                       "holds the 16-bit colours of %2")
                            .arg(scaled.join(QStringLiteral(", ")), sixteen.join(QStringLiteral(", "))));
     }
-    // The times are copied as their inputs hold them, so the output counts them as they do.
-    // Inputs of both kinds: the kind of the first that holds times is declared, and said.
-    const bool standard = !standardTime.isEmpty()
-                          && (weekTime.isEmpty() || out.inputs.indexOf(standardTime.first()) < out.inputs.indexOf(weekTime.first()));
-    if (!standardTime.isEmpty() && !weekTime.isEmpty())
-        noteChange(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; seconds of "
-                                  "the GPS week: %2); the times are copied as they are and the output declares %3, "
-                                  "so the times of %4 are not what it declares")
-                       .arg(standardTime.join(QStringLiteral(", ")), weekTime.join(QStringLiteral(", ")),
-                            standard ? QStringLiteral("standard GPS time") : QStringLiteral("GPS week time"),
-                            (standard ? weekTime : standardTime).join(QStringLiteral(", "))));
+    // One kind of GPS time for every point of the output (GpsTimeMerge).
+    const GpsTimeMerge times = GpsTimeMerge::of(out.inputs, standardTime, weekTime);
+    out.toWeekSeconds = times.toWeekSeconds;
+    if (!times.note.isEmpty())
+        noteChange(times.note);
     try {
         LasHeader header = LasWriter::newHeader(2, 3, out.scaling);
         header.setGeneratingSoftware("Cindrel");
-        if (standard)
+        if (times.standard)
             header.globalEncoding |= 0x01;
         out.writer = std::make_unique<LasWriter>(LocalPath::toBytes(out.name).toStdString(),
                                                  std::move(header), std::move(systemRecords));
@@ -848,6 +845,8 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     const int colourScale = inputIndex >= 0 && std::size_t(inputIndex) < out.colourScale.size()
                                 ? out.colourScale[std::size_t(inputIndex)]
                                 : 1;
+    const bool toWeekSeconds = inputIndex >= 0 && std::size_t(inputIndex) < out.toWeekSeconds.size()
+                               && out.toWeekSeconds[std::size_t(inputIndex)];
     // Points of classes the output's point format cannot hold, by class as the input holds it.
     std::map<std::uint16_t, qint64> beyondFormat;
     bool more = true;
@@ -896,7 +895,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             q.red = std::uint16_t(p.R * colourScale);
             q.green = std::uint16_t(p.G * colourScale);
             q.blue = std::uint16_t(p.B * colourScale);
-            q.gpsTime = p.gpsTime;
+            q.gpsTime = toWeekSeconds ? weekSecondsOfStandardTime(p.gpsTime) : p.gpsTime;
             q.pointSourceId = p.pointSourceId;
             q.scanAngle = p.scanAngle;
             q.returnNumber = p.returnNumber;

@@ -2,6 +2,7 @@
 // kind of the times it copies, and one coordinate system however its inputs write it.
 #include "CindrelFixtures.h"
 
+#include "cindrel/GpsTimeMerge.h"
 #include "cindrel/lasWriteWorker.h"
 #include "las/LasCrs.h"
 #include "las/LasReader.h"
@@ -67,28 +68,55 @@ TEST(CindrelGpsTime, KindIsWrittenAsTheInputsHaveIt)
     EXPECT_EQ(week.globalEncoding & 1, 0);
 }
 
-// A merge of the two kinds declares the first input's, and says whose times it does not hold
-// as declared.
-TEST(CindrelGpsTime, MergeOfTwoKindsIsSaid)
+// A merge of the two kinds declares GPS week time, which every point can be given, whichever
+// input comes first: the standard times are written as seconds of their week, the week times
+// copied, and that is said.
+TEST(CindrelGpsTime, MergeOfTwoKindsIsWrittenInWeekTime)
 {
     QTemporaryDir dir(scratchTemplate());
     writeTimedLas(dir.filePath("week.las"), 40, 0, 500000);
     writeTimedLas(dir.filePath("standard.las"), 40, 1, 500100);
     writeFile(dir.filePath("notime.txt"), "500050 5800000 100\n500051 5800000 100\n");
+    // 3.1e8 s of adjusted standard time is 1.31e9 s from the GPS epoch: week 2166 and 3200 s.
+    constexpr double kWeekSecondsOfFirst = 3200.0;
 
-    const ProgramRun run = runCindrel({"-i", dir.filePath("notime.txt"), dir.filePath("week.las"),
-                                       dir.filePath("standard.las"), "-o", dir.filePath("merged.las")});
+    for (const bool weekFirst : {true, false}) {
+        SCOPED_TRACE(weekFirst ? "week time first" : "standard time first");
+        const QString first = dir.filePath(weekFirst ? "week.las" : "standard.las");
+        const QString second = dir.filePath(weekFirst ? "standard.las" : "week.las");
+        const ProgramRun run =
+            runCindrel({"-i", dir.filePath("notime.txt"), first, second, "-o", dir.filePath("merged.las")});
 
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    LasHeader header;
-    EXPECT_EQ(readBack(dir.filePath("merged.las"), &header).size(), 82u);
-    EXPECT_EQ(header.globalEncoding & 1, 0);
-    EXPECT_THAT(run.err.toStdString(),
-                HasSubstr(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; seconds "
-                                         "of the GPS week: %2); the times are copied as they are and the output "
-                                         "declares GPS week time, so the times of %1 are not what it declares")
-                              .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
-                              .toStdString()));
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        LasHeader header;
+        const std::vector<LasPoint> back = readBack(dir.filePath("merged.las"), &header);
+        ASSERT_EQ(back.size(), 82u);
+        EXPECT_EQ(header.globalEncoding & 1, 0);
+        const std::size_t week = weekFirst ? 2 : 42, standard = weekFirst ? 42 : 2;
+        for (int i : {0, 7, 39}) {
+            EXPECT_DOUBLE_EQ(back[week + std::size_t(i)].gpsTime, 345600.0 + i * 1e-3) << i;
+            EXPECT_NEAR(back[standard + std::size_t(i)].gpsTime, kWeekSecondsOfFirst + i * 1e-3, 1e-7) << i;
+        }
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; "
+                                             "seconds of the GPS week: %2); the week of %2 is not known, so the output "
+                                             "declares GPS week time and the times of %1 are written as seconds of "
+                                             "their week (the week itself is not kept)")
+                                  .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
+                                  .toStdString()));
+    }
+}
+
+// Standard times before the GPS epoch's billionth second (negative) and on a week's edge.
+TEST(CindrelGpsTime, StandardTimeGivesTheSecondsOfItsWeek)
+{
+    struct Case {
+        double standard, week;
+    };
+    const Case cases[] = {{0.0, 265600.0},           {-265600.0, 0.0},     {339200.0, 0.0},
+                          {339199.5, 604799.5},     {-1e9, 0.0},          {3.1e8 + 0.123456, 3200.123456}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(weekSecondsOfStandardTime(c.standard), c.week, 1e-7) << c.standard;
 }
 
 std::vector<LasVlr> wktRecord(const QByteArray& wkt)
