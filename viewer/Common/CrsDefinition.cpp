@@ -313,9 +313,8 @@ struct Watch {
     // Whether `text` builds, as it stands and asking for nothing outside PROJ's data, a projected
     // or geographic 2D system of the EPSG registry: one with the registry's identifier that is
     // its entry (but for names, and for the order of its axes, which a WKT 1 without axes
-    // leaves to easting first), judged from the text's side, so that a part of another kind (a
-    // dynamic datum) is never the entry's, and that PROJ writes as the entry for its
-    // operations. A PROJ string of the text's own (a WKT's extension), shift parameters or a
+    // leaves to easting first), on a static datum as the entry's, and that PROJ writes as the
+    // entry for its operations. A PROJ string of the text's own (a WKT's extension), shift parameters or a
     // parameter file make another system. The operations PROJ builds from such a system are the
     // registry's, which name PROJ's own grids only, looked for in its data only: converting it
     // asks for nothing outside that.
@@ -337,6 +336,13 @@ struct Watch {
             files.own(proj.create_from_database(ctx, authority, code, PJ_CATEGORY_CRS, 0, nullptr));
         if (!entry || !requests.outside.isEmpty())
             return false;
+        // A static datum on both sides: PROJ's comparison passes over a dynamic one's epoch and
+        // deformation model, which operations may look for.
+        for (const PJ* crs : {system.get(), entry.get()}) {
+            const std::shared_ptr<PJ> datum = files.own(proj.crs_get_datum_forced(ctx, crs));
+            if (!datum || proj.get_type(datum.get()) != PJ_TYPE_GEODETIC_REFERENCE_FRAME)
+                return false;
+        }
         if (!proj.is_equivalent_to_with_ctx(ctx, system.get(), entry.get(), PJ_COMP_EQUIVALENT)) {
             const std::shared_ptr<PJ> mapOrder = files.own(proj.normalize_for_visualization(ctx, entry.get()));
             if (!mapOrder || !proj.is_equivalent_to_with_ctx(ctx, system.get(), mapOrder.get(), PJ_COMP_EQUIVALENT))
