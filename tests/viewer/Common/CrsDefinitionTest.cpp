@@ -4,6 +4,8 @@
 // real files carry, which name only PROJ's own data or nothing. Nothing named here exists:
 // the verdict is what PROJ asked for, not what it found.
 #include "Common/CrsDefinition.h"
+#include "Common/ProjContext.h"
+#include "Common/ProjLibrary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -268,6 +270,29 @@ TEST(CrsDefinition, SystemIsTheOnePROJBuiltOrNone)
     const CrsDefinition::Judge::System refused = CrsDefinition::Judge(QStringLiteral("/d/c.las")).system("+init=/tmp/x.fifo:1");
     EXPECT_TRUE(refused.definition.isEmpty());
     EXPECT_THAT(refused.refusal.toStdString(), HasSubstr("names \"/tmp/x.fifo\""));
+}
+
+// A system of the registry, judged without its operations, is read as the one PROJ builds of
+// the text in a context of its own, whichever judge reads it after the first.
+TEST(CrsDefinition, ARegistrySystemIsReadAsPROJBuildsIt)
+{
+    const ProjContextPtr plain = makeProjContext();
+    ASSERT_TRUE(plain);
+    const ProjLibrary& proj = projLibrary();
+    const QString wgs84 = QStringLiteral(
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],)"
+        R"(AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,)"
+        R"(AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]])");
+    for (const QString& text : {QString::fromLatin1(kCs92).arg(QString()), wgs84}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        PJ* built = proj.create(plain.get(), text.toUtf8().constData());
+        ASSERT_TRUE(built);
+        const QString expected = QString::fromUtf8(proj.as_wkt(plain.get(), built, PJ_WKT1_GDAL, nullptr));
+        proj.destroy(built);
+        EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/a.las")).refusal(text).isEmpty());
+        EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/b.las")).system(text).definition, expected);
+        EXPECT_FALSE(CrsDefinition::Judge(QStringLiteral("/d/c.las")).system(text, true).definition.isEmpty());
+    }
 }
 
 // One file's texts are bounded in count: past it the file is refused, unjudged.
