@@ -1,6 +1,7 @@
 // The built program's LAS output says what its values are as its inputs say it: the GPS time
 // kind of the times it copies, and one coordinate system however its inputs write it.
 #include "CindrelFixtures.h"
+#include "support/TestData.h"
 
 #include "cindrel/GpsTimeMerge.h"
 #include "cindrel/lasWriteWorker.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using namespace cindreltest;
@@ -104,6 +106,40 @@ TEST(CindrelGpsTime, MergeOfTwoKindsIsWrittenInWeekTime)
                                              "their week (the week itself is not kept)")
                                   .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
                                   .toStdString()));
+    }
+}
+
+// Real files of the two kinds: a LAS 1.2 survey in week time beside a LAS 1.4 one in standard
+// time. Every time of the merge is its point's second of the week, the week time's as it was.
+TEST(CindrelGpsTime, RealSurveysOfTwoKindsMergeInWeekTime)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const QString week = QString::fromStdString(vxtest::sharedFile("las/laspy-simple.las").string());
+    const QString standard = QString::fromStdString(vxtest::sharedFile("las/pdal-test1_4.las").string());
+    LasHeader weekHeader, standardHeader;
+    const std::vector<LasPoint> weekPoints = readBack(week, &weekHeader);
+    const std::vector<LasPoint> standardPoints = readBack(standard, &standardHeader);
+    ASSERT_EQ(weekHeader.globalEncoding & 1, 0);
+    ASSERT_EQ(standardHeader.globalEncoding & 1, 1);
+
+    const ProgramRun run = runCindrel({"-i", week, standard, "-o", dir.filePath("merged.las")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("the output declares GPS week time"));
+    LasHeader header;
+    const std::vector<LasPoint> back = readBack(dir.filePath("merged.las"), &header);
+    ASSERT_EQ(back.size(), weekPoints.size() + standardPoints.size());
+    EXPECT_EQ(header.globalEncoding & 1, 0);
+    for (std::size_t i = 0; i < weekPoints.size(); ++i)
+        ASSERT_EQ(back[i].gpsTime, weekPoints[i].gpsTime) << i;
+    for (std::size_t i = 0; i < standardPoints.size(); ++i) {
+        // Seconds since the GPS epoch, less their whole weeks, counted in long double.
+        const long double since = static_cast<long double>(standardPoints[i].gpsTime) + 1e9L;
+        const double seconds = double(since - 604800.0L * std::floor(since / 604800.0L));
+        ASSERT_NEAR(back[weekPoints.size() + i].gpsTime, seconds, 1e-6) << i;
+        ASSERT_GE(back[weekPoints.size() + i].gpsTime, 0.0);
+        ASSERT_LT(back[weekPoints.size() + i].gpsTime, 604800.0);
     }
 }
 
