@@ -1,7 +1,8 @@
 // What a declared coordinate system costs a conversion: the Cindrel program, from its start to
 // its exit, converting a tile of 25,408 points to LAS, once for a tile that declares its system
 // (EPSG 2180 in GeoTIFF keys and in a WKT record, as most deliveries do), once for the same
-// tile without, and once for a merge of two tiles that declare it in the two forms apart (keys
+// tile without, once for one that declares it in WKT only (whose keys the output gets from
+// its EPSG code), and once for a merge of two tiles that declare it in the two forms apart (keys
 // alone beside WKT alone, which are compared as systems). Goal: a tile with a system converts
 // in at most 1.5 times the tile without. With a baseline program (an earlier Cindrel), its
 // figures for the same tiles side by side, the two taking turns.
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
     const Case cases[] = {
         {"tile without a system", {dir + "/plain.las"}},
         {"tile with EPSG 2180 in keys and WKT", {dir + "/system.las"}},
+        {"tile with EPSG 2180 in WKT only", {dir + "/wkt.las"}},
         {"merge of keys-2180 beside WKT-2180", {dir + "/keys.las", dir + "/wkt.las"}},
     };
     std::vector<std::string> programs{QFile::encodeName(QCoreApplication::applicationDirPath() + "/Cindrel").toStdString()};
