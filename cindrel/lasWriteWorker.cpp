@@ -116,15 +116,35 @@ QString systemDefinition(const std::vector<LasVlr>& records)
     return QStringLiteral("EPSG:%1").arg(*code);
 }
 
+// The EPSG code of a system definition as systemDefinition gives it, and whether the code is
+// known to be the registry's entry of a system (a WKT the judge read as one); 0 for another.
+std::pair<int, bool> registryCode(const QString& definition)
+{
+    if (const std::optional<CrsDefinition::RegistrySystem> known = CrsDefinition::registrySystemOf(definition))
+        return {known->code, true};
+    if (!definition.startsWith(QLatin1String("EPSG:")))
+        return {0, false};
+    bool number = false;
+    const int code = definition.mid(5).toInt(&number);
+    return {number ? code : 0, false};
+}
+
 // Whether two inputs' records declare one system: the same records, or two forms of one system
-// (GeoTIFF keys and a WKT) as PROJ judges them.
+// (GeoTIFF keys and a WKT) as PROJ judges them. A WKT the judge read as the registry's entry of
+// a code is that code's system, as PROJ would judge it, without building either again.
 bool sameSystem(const std::vector<LasVlr>& a, const std::vector<LasVlr>& b)
 {
     if (sameRecords(a, b))
         return true;
     const QString first = systemDefinition(a);
     const QString second = systemDefinition(b);
-    return !first.isEmpty() && !second.isEmpty() && sameCoordinateSystem(first, second, cindrel::appDirectory());
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    const auto [firstCode, firstKnown] = registryCode(first);
+    const auto [secondCode, secondKnown] = registryCode(second);
+    if (firstCode != 0 && firstCode == secondCode && (firstKnown || secondKnown))
+        return true;
+    return sameCoordinateSystem(first, second, cindrel::appDirectory());
 }
 
 bool isWktRecord(const LasVlr& v)
@@ -468,7 +488,13 @@ std::vector<LasVlr> lasWriteWorker::withGeoKeysOfWkt(const QString& output, std:
         return records;
     // The output is LAS 1.2, whose readers look for GeoTIFF keys only: a system that the
     // inputs declare in WKT alone (as LAS 1.4 files do) is named in keys too.
-    const EpsgIdentity identity = identifyEpsg(QString::fromStdString(crs.wkt), cindrel::appDirectory());
+    // A WKT the judge read as the registry's entry of a code names that code: PROJ is not asked again.
+    const QString wkt = QString::fromStdString(crs.wkt);
+    EpsgIdentity identity;
+    if (const std::optional<CrsDefinition::RegistrySystem> known = CrsDefinition::registrySystemOf(wkt))
+        identity = {known->code, known->geographic, 0, known->name, {}};
+    else
+        identity = identifyEpsg(wkt, cindrel::appDirectory());
     std::vector<LasVlr> keys = geoKeyRecords(identity.horizontal, identity.geographic, identity.vertical);
     if (keys.empty()) {
         const QString what = !identity.error.isEmpty()

@@ -1,6 +1,7 @@
 // The built program's LAS output says what its values are as its inputs say it: the GPS time
 // kind of the times it copies, and one coordinate system however its inputs write it.
 #include "CindrelFixtures.h"
+#include "support/RegistrySystemTexts.h"
 #include "support/TestData.h"
 
 #include "cindrel/GpsTimeMerge.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using namespace cindreltest;
@@ -207,6 +209,43 @@ TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
     const ProgramRun two = runCindrel({"-i", dir.filePath("keys.las"), dir.filePath("other.las"), "-o", dir.filePath("two.las")});
     ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
     EXPECT_THAT(two.err.toStdString(), HasSubstr("the inputs declare different coordinate systems"));
+}
+
+// A WKT under the registry's identifier of the keys' code beside those keys: one system where
+// it is the registry's definition of the code (alone or after the keys), two where it is
+// another under the same identifier (another meridian).
+TEST(CindrelCoordinateSystem, RegistryIdentifierIsTheKeysSystemOnlyByItsDefinition)
+{
+    const QByteArray registry = QString::fromLatin1(vxtest::kCs92Wkt1).arg(QString()).toLatin1();
+    QByteArray otherMeridian = registry;
+    otherMeridian.replace("PARAMETER[\"central_meridian\",19]", "PARAMETER[\"central_meridian\",18]");
+    struct Case {
+        const char* name;
+        QByteArray wkt;
+        bool wktFirst;
+        bool one;
+    };
+    const Case cases[] = {{"registry after keys", registry, false, true},
+                          {"registry before keys", registry, true, true},
+                          {"another meridian after keys", otherMeridian, false, false},
+                          {"another meridian before keys", otherMeridian, true, false}};
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 30; ++i)
+        points.push_back(lasPoint(500000 + i, 300000 + i, 100, 10, 2));
+    writeLas(dir.filePath("keys.las"), points, 3, 0.01, lasWriteWorker::geoKeyRecords(2180, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLas(dir.filePath("wkt.las"), points, 3, 0.01, wktRecord(c.wkt));
+        const QString keys = dir.filePath("keys.las"), wkt = dir.filePath("wkt.las");
+        const ProgramRun run = runCindrel({"-i", c.wktFirst ? wkt : keys, c.wktFirst ? keys : wkt, "-o",
+                                           dir.filePath("out.las")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains("the inputs declare different coordinate systems"), !c.one) << run.err.toStdString();
+        std::vector<std::string> warnings;
+        EXPECT_EQ(LasCrs::fromRecords(systemOf(dir.filePath("out.las")), {}, "", warnings).epsgCode(),
+                  c.one ? std::optional<int>(2180) : std::nullopt);
+    }
 }
 
 // One colour depth an output: a LAS of 16-bit colours merged with a text of 8-bit ones holds

@@ -39,9 +39,10 @@ thread_local TimeBudget* t_budget = nullptr;
 
 // What was found of a text in this process, by that text: a raster is opened again by every
 // thread that draws it. Bounded: past 4,096 texts it starts again.
-class TextMemo {
+template <typename Found>
+class Memo {
 public:
-    bool find(const QString& text, QString& found) const
+    bool find(const QString& text, Found& found) const
     {
         const std::lock_guard lock(m_mutex);
         const auto it = m_known.constFind(text);
@@ -50,7 +51,7 @@ public:
         found = *it;
         return true;
     }
-    void keep(const QString& text, const QString& found)
+    void keep(const QString& text, const Found& found)
     {
         const std::lock_guard lock(m_mutex);
         if (m_known.size() >= 4096)
@@ -60,8 +61,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    QHash<QString, QString> m_known;
+    QHash<QString, Found> m_known;
 };
+using TextMemo = Memo<QString>;
 
 // The verdicts already reached: what PROJ asked for outside its data, empty when nothing.
 TextMemo& verdicts()
@@ -269,6 +271,13 @@ TextMemo& builds()
     return known;
 }
 
+// The registry's systems found, by the WKT built of them.
+Memo<RegistrySystem>& registrySystems()
+{
+    static Memo<RegistrySystem> known;
+    return known;
+}
+
 // The two watched contexts of a judge, made when its first text not judged before in this
 // process comes: PROJ puts off opening grids while its network is on, so files are watched in
 // one with the network off, addresses in the other. Not kept beyond the judge: a context
@@ -357,8 +366,13 @@ struct Watch {
         registryText = text;
         registrySystem = system;
         // What build() makes of it for GDAL's WKT 1, kept for the judges that read it next.
-        if (const char* wkt = proj.as_wkt(ctx, system.get(), PJ_WKT1_GDAL, nullptr))
-            builds().keep(QStringLiteral("G") + text, QString::fromUtf8(wkt));
+        if (const char* wkt = proj.as_wkt(ctx, system.get(), PJ_WKT1_GDAL, nullptr)) {
+            const QString built = QString::fromUtf8(wkt);
+            builds().keep(QStringLiteral("G") + text, built);
+            const char* name = proj.get_name(system.get());
+            registrySystems().keep(built, {QByteArray(code).toInt(), type == PJ_TYPE_GEOGRAPHIC_2D_CRS,
+                                           name ? QString::fromUtf8(name) : QString()});
+        }
         return true;
     }
     // The text isRegistrySystem last found one, and the system built from it.
@@ -710,6 +724,14 @@ Judge::System Judge::system(const QString& text, bool esri)
 QString unreadText(const QString& source, const QString& text)
 {
     return QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(source, shown(text), noSystem());
+}
+
+std::optional<RegistrySystem> registrySystemOf(const QString& builtWkt)
+{
+    RegistrySystem found;
+    if (!registrySystems().find(builtWkt, found))
+        return std::nullopt;
+    return found;
 }
 
 QString refusal(const QString& definition, const QString& source)

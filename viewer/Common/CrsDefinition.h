@@ -33,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace CrsDefinition {
@@ -164,6 +165,16 @@ private:
 
 // One text of `source` judged alone.
 QString refusal(const QString& definition, const QString& source);
+
+// What the registry calls a system a judge of this process read as the registry's entry (see
+// Judge), by the WKT it built of it (Judge::System::definition for GDAL's WKT 1): its EPSG
+// code, whether it is geographic, its name. None for any other text. Any thread.
+struct RegistrySystem {
+    int code = 0;
+    bool geographic = false;
+    QString name;
+};
+std::optional<RegistrySystem> registrySystemOf(const QString& builtWkt);
 
 // What is said of a text of `source` that no system is built from (an empty one among them):
 // it names the text, shortened to one line.

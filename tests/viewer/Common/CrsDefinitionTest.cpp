@@ -6,6 +6,7 @@
 #include "Common/CrsDefinition.h"
 #include "Common/ProjContext.h"
 #include "Common/ProjLibrary.h"
+#include "support/RegistrySystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,15 +38,6 @@ const char* const kJson =
     R"("direction":"east","unit":"degree"}]}},"transformation":{"name":"t","method":{"name":"NTv2",)"
     R"("id":{"authority":"EPSG","code":9615}},"parameters":[{"name":"Latitude and longitude difference file",)"
     R"(%1,"id":{"authority":"EPSG","code":8656}}]}})";
-
-// EPSG 2180 as GDAL writes it, %1 before its identifier.
-const char* const kCs92 =
-    R"(PROJCS["ETRF2000-PL / CS92",GEOGCS["ETRF2000-PL",DATUM["ETRF2000_Poland",SPHEROID["GRS 1980",6378137,)"
-    R"(298.257222101,AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","1305"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG",)"
-    R"("8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","9702"]],)"
-    R"(PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",19],)"
-    R"(PARAMETER["scale_factor",0.9993],PARAMETER["false_easting",500000],PARAMETER["false_northing",-5300000],)"
-    R"(UNIT["metre",1,AUTHORITY["EPSG","9001"]],%1AUTHORITY["EPSG","2180"]])";
 
 QString geographic(const QString& datumExtension)
 {
@@ -92,8 +84,9 @@ std::vector<Named> cases()
         {"KeysBeforeTheFirstPlus", "nadgrids=/tmp/g.gsb +proj=longlat +ellps=GRS80", "/tmp/g.gsb"},
         // A registry's identifier on a system that is not the registry's entry: judged as any other.
         {"RegistryIdentifierOverAProj4ExtensionWithGrids",
-         QString::fromLatin1(kCs92).arg(R"(EXTENSION["PROJ4","+proj=tmerc +lat_0=0 +lon_0=19 +k=0.9993 +x_0=500000 )"
-                                        R"(+y_0=-5300000 +ellps=GRS80 +nadgrids=/tmp/g.gsb +units=m"],)"),
+         QString::fromLatin1(vxtest::kCs92Wkt1)
+             .arg(R"(EXTENSION["PROJ4","+proj=tmerc +lat_0=0 +lon_0=19 +k=0.9993 +x_0=500000 +y_0=-5300000 )"
+                  R"(+ellps=GRS80 +nadgrids=/tmp/g.gsb +units=m"],)"),
          "/tmp/g.gsb"},
         // PROJ's own data, looked for in its directories only.
         {"WebMercatorNullGrid",
@@ -107,7 +100,7 @@ std::vector<Named> cases()
         {"NAD27WithItsGrids", "+proj=longlat +datum=NAD27 +type=crs", {}},
         {"InitOfPROJsOwnTable", "+init=epsg:2180", {}},
         {"AuthorityCode", "EPSG:2180", {}},
-        {"RegistrySystemInWkt1", QString::fromLatin1(kCs92).arg(QString()), {}},
+        {"RegistrySystemInWkt1", QString::fromLatin1(vxtest::kCs92Wkt1).arg(QString()), {}},
         {"ProjJsonNumbers", R"({"name":"NAD83 / UTM zone 10N","parameters":[{"name":"Scale factor","value":0.9996}]})",
          {}},
         {"NotADefinition", "1.25|Gray|<b>x</b>", {}},
@@ -283,7 +276,7 @@ TEST(CrsDefinition, ARegistrySystemIsReadAsPROJBuildsIt)
         R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],)"
         R"(AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,)"
         R"(AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]])");
-    for (const QString& text : {QString::fromLatin1(kCs92).arg(QString()), wgs84}) {
+    for (const QString& text : {QString::fromLatin1(vxtest::kCs92Wkt1).arg(QString()), wgs84}) {
         SCOPED_TRACE(text.left(40).toStdString());
         PJ* built = proj.create(plain.get(), text.toUtf8().constData());
         ASSERT_TRUE(built);
