@@ -165,7 +165,7 @@ double DecimalGrid::stepNoCoarserThan(double most) const
             if (scaled % parts == 0)
                 return toDouble(scaled / parts, more);
     }
-    return toDouble(m_step * tenTo(0), 0) / double(powerOfTen);
+    return whole / double(powerOfTen); // past what the arithmetic holds: the nearest double
 }
 
 bool DecimalGrid::holdsPartOf(double part) const
