@@ -306,7 +306,7 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
     boxes.messages.clear();
     run.editAll();
     EXPECT_TRUE(run.edited());
-    const QStringList whole = run.window->statusHistory().filter("left out, their caches hold no point ids: " + text);
+    const QStringList whole = run.window->statusHistory().filter("left out, as classes are edited only in LAS and LAZ clouds (to classify a text cloud, export it to LAS and open that file): " + text);
     ASSERT_EQ(whole.size(), 1) << run.window->statusHistory().join('\n').toStdString();
     EXPECT_TRUE(whole[0].endsWith(text));
     EXPECT_EQ(boxes.messages.filter("Information|" + whole[0]).size(), 1) << boxes.messages.join('\n').toStdString();
