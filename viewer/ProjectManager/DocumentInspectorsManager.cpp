@@ -5,6 +5,7 @@
 #include "Common/StartupFile.h"
 #include "Documents/Document.h"
 #include "Settings/ListEntries.h"
+#include "Settings/ViewerState.h"
 
 #include <QDebug>
 #include <QDir>
@@ -166,10 +167,12 @@ void DocumentInspectorsManager::showItemsInspector(bool activate) { showInspecto
 void DocumentInspectorsManager::showGridInspector(bool activate) { showInspector(gridInspector, activate); }
 void DocumentInspectorsManager::showHorizontalGridInspector(bool activate)
 {
+    horizontalGridInspector.showUnit(appstate.coordInfo.linearUnit());
     showInspector(horizontalGridInspector, activate);
 }
 void DocumentInspectorsManager::showVerticalGridInspector(bool activate)
 {
+    verticalGridInspector.showUnit(appstate.coordInfo.linearUnit());
     showInspector(verticalGridInspector, activate);
 }
 
@@ -181,7 +184,7 @@ void DocumentInspectorsManager::pageState(bool on, int viewId)
         return;
     document->documentState(on, viewId, pagePropertyInspector.getPageWidthInCm(),
                             pagePropertyInspector.getPageHeightInCm(), pagePropertyInspector.getScale(),
-                            horizontalGridInspector.getGridSpaceInM(), verticalGridInspector.getGridSpaceInM(),
+                            horizontalGridInspector.getGridSpace(), verticalGridInspector.getGridSpace(),
                             isGridVisible, pagePropertyInspector.getPointSizeInMm());
 }
 
