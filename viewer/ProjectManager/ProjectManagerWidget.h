@@ -377,6 +377,8 @@ public slots:
     void editVexalServerConnection() {}
     void onStartDownload(QString fileName);
     void onProgressDownload(QString fileName, int percent);
+    // A download that wrote no file: its row loses its progress and is listed failed, saying why.
+    void onFailedDownload(QString fileName, QString reason);
     void onAddDownload(QString fileName);
     void addDownload(QString fileName);
     void changeDownloadProgress(QString precent, QString dwnfile);
