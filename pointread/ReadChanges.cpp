@@ -120,14 +120,14 @@ QStringList ReadChanges::texts() const
 {
     QStringList said;
     if (m_passedOver > 0)
-        said << tr("%1 line(s) before the first point passed over: fewer than 3 values, no point (the first, "
-                   "line %2: %3)")
+        said << tr("%1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 "
+                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
                     .arg(m_passedOver)
                     .arg(m_firstPassedOver)
                     .arg(m_firstPassedOverText);
     if (m_among.count > 0)
         said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 "
-                   "values, or no number where x is read (the first, line %2: %3)")
+                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
                     .arg(m_among.count)
                     .arg(m_among.line)
                     .arg(m_among.token);

@@ -19,10 +19,11 @@ public:
     // The fields a value of is counted by (as TextPointLine names them).
     enum Field { X, Y, Z, Red, Green, Blue, Intensity, Class, kFields };
 
-    // Line `line` (1-based), before the first point line, holds too few values to be a point.
+    // Line `line` (1-based), before the first point line, holds no point (a count, a title, a
+    // date heading the survey: TextPointLine::holdsNoPoint).
     void passOver(qint64 line, std::string_view text);
-    // Line `line`, among the points, holds no point: fewer than 3 values, or no number where x
-    // is read (a comment, a title, a trailing word). No point is lost for it.
+    // Line `line`, among the points, holds no point (TextPointLine::holdsNoPoint: a comment, a
+    // title, a trailing word). No point is lost for it.
     void passOverAmongPoints(qint64 line, std::string_view text);
     // A value of `field` read from `token` on `line` became `held`, the nearest its field holds.
     void clamp(Field field, qint64 line, std::string_view token, double held);

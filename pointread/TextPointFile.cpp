@@ -101,6 +101,7 @@ TextPointFile::Opened TextPointFile::open()
     bool first = true;
     int firstColumns = 0;
     qint64 shortLines = 0; // lines of fewer than 3 values: no line of 3 or more follows them
+    qint64 headings = 0;   // lines of 3 values or more that hold no point
     const auto startAfter = [&] {
         m_start = position();
         m_startLine = m_lineNumber;
@@ -138,10 +139,21 @@ TextPointFile::Opened TextPointFile::open()
                 continue;
             }
         }
+        // A heading of 3 fields or more that holds no point ("2024-05-01 10:00:13 station 1"):
+        // passed over like a title, and the layout is taken from the first line that is a point.
+        TextPointLine::SLayout lineLayout = m_layout;
+        if (m_hasLayoutFile || TextPointLine::layoutForCount(line.count, lineLayout)) {
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, lineLayout)) {
+                ++headings;
+                m_headChanges.passOver(m_lineNumber, textOf(line));
+                startAfter();
+                continue;
+            }
+        }
         firstColumns = line.count;
         break;
     }
-    if (firstColumns == 0 && shortLines > 0) {
+    if (firstColumns == 0 && shortLines > 0 && headings == 0) {
         m_errorText = tr("no line holds 3 values (x, y and z); %1 line(s) hold fewer").arg(shortLines);
         return Opened::TooFewColumns;
     }
@@ -344,9 +356,9 @@ bool TextPointFile::next(TextPointLine::SValues& values)
             continue;
         const SByCount& how = byCount(line.count);
         // A line that holds no point (a comment, a title, a count, a trailing word) costs none.
-        const int xColumn = (how.layout ? *how.layout : m_layout).columns[TextPointLine::FieldX];
+        const TextPointLine::SLayout& read = how.layout ? *how.layout : m_layout;
         if (!how.layout) {
-            if (TextPointLine::holdsNoPoint(line.tokens, line.count, xColumn))
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, read))
                 m_changes.passOverAmongPoints(m_lineNumber, textOf(line));
             else
                 m_rejected.add(m_lineNumber, {Rejection::Columns});
@@ -355,7 +367,7 @@ bool TextPointFile::next(TextPointLine::SValues& values)
         TextPointLine::SValues v;
         const TextPointLine::SRejected rejected = TextPointLine::read(line.tokens, line.count, *how.layout, v);
         if (rejected.why != Rejection::None) {
-            if (TextPointLine::holdsNoPoint(line.tokens, line.count, xColumn))
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, read))
                 m_changes.passOverAmongPoints(m_lineNumber, textOf(line));
             else
                 m_rejected.add(m_lineNumber, rejected);

@@ -279,28 +279,41 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
 
 namespace {
 
-bool startsLikeNumber(std::string_view token)
+// "1001;2001;51", "5;2001": numbers joined by semicolons, the columns of another program's
+// separator (a decimal comma's), which are a point's values even though no field reads them.
+bool numbersJoinedBySemicolons(std::string_view token)
 {
-    std::size_t i = 0;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-        ++i;
-    if (i < token.size() && token[i] == '.')
-        ++i;
-    return i < token.size() && token[i] >= '0' && token[i] <= '9';
+    if (token.find(';') == std::string_view::npos)
+        return false;
+    double value = 0.0;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(token.find(';', from), token.size());
+        if (!readNumber(token.substr(from, to - from), value))
+            return false;
+        if (to == token.size())
+            return true;
+        from = to + 1;
+    }
 }
 
 } // namespace
 
-bool holdsNoPoint(const Tokens& tokens, int count, int xColumn)
+bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout)
 {
-    if (count < 3) {
-        double value = 0.0;
-        for (int c = 0; c < std::min(count, kMaxColumns); ++c)
-            if (startsLikeNumber(tokens[std::size_t(c)]) && !toNumber(tokens[std::size_t(c)], value))
-                return false;
+    for (int c = 0; c < std::min(count, kMaxColumns); ++c)
+        if (numbersJoinedBySemicolons(tokens[std::size_t(c)]))
+            return false;
+    if (count < 3)
         return true;
+    // A number wholly, not a field that starts like one: a date, a time or "3D" is no coordinate.
+    int numbers = 0;
+    double value = 0.0;
+    for (int f = FieldX; f <= FieldZ; ++f) {
+        const int column = layout.columns[std::size_t(f)];
+        if (column >= 0 && column < std::min(count, kMaxColumns) && readNumber(tokens[std::size_t(column)], value))
+            ++numbers;
     }
-    return xColumn < 0 || xColumn >= kMaxColumns || !startsLikeNumber(tokens[std::size_t(xColumn)]);
+    return numbers < 2;
 }
 
 bool isCountLine(const Tokens& tokens, int count)

@@ -105,11 +105,13 @@ struct SRejected {
 SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& values);
 
 // Whether a line of `count` fields that gives no point holds none at all (a comment, a title,
-// a count, a trailing word), rather than a point whose values are damaged: of fewer than 3
-// fields, none of which starts like a number without being one ("1;2;3" is a point); of more,
-// its x (in column `xColumn`) does not start like a number (a sign, a digit or a "." before a
-// digit: "#", "x", "end").
-bool holdsNoPoint(const Tokens& tokens, int count, int xColumn);
+// a count, a date or time heading a block, a trailing word), rather than a point whose values
+// are damaged: it holds fewer than 3 fields, or fewer than two of the fields `layout` reads x,
+// y and z from are numbers, and no field is numbers joined by semicolons ("1;2;3", a point in
+// another program's separator). "2024-05-01 10:00:13 station 1", "3D scan 2", "12:00:05 start"
+// and "1st strip" hold none; "500000 5800000 high" and "1 2 NA" are points whose values are
+// damaged.
+bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout);
 
 // Whether the fields are one number and nothing else: the point count a .pts file's first
 // line holds. Any other first line is a line of points (or of names) like the others.

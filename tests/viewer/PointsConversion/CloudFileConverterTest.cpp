@@ -1360,38 +1360,42 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
 // lies all the same, in a LAS file (its records counted first), the same compressed (read in
 // blocks) and a text (whose first blocks hold a few hundred lines each, all junk), so that every
 // survey point is drawn on its own centimetre.
-TEST_F(ConversionTest, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
+TEST_F(ConversionTest, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
 {
     using namespace junkfirst;
     const QString root = dir.filePath("root");
     cacheTools::setCacheRoot(root);
     const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
-    std::vector<LasPoint> points;
-    for (const auto& p : places())
-        points.push_back(point(p[0], p[1], p[2]));
-    writeLas(dir.filePath("junk.las"), points);
-    writeLas(dir.filePath("junk.laz"), points);
-    writeText(dir.filePath("junk.txt"), text());
-    for (const auto& [file, type] : {std::pair{"junk.las", etLAS}, std::pair{"junk.laz", etLAS}, std::pair{"junk.txt", etTXT}}) {
-        SCOPED_TRACE(file);
-        const QString source = dir.filePath(file);
-        const QString name = cacheTools::getEncryptedFileName(source);
-        const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        cacheBase = folder + "/" + name;
-        CloudFileConverter job;
-        prepare(job, source, type);
-        JobRun run(job);
-        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
-        const std::optional<SCacheBox> summary = box();
-        ASSERT_TRUE(summary);
-        EXPECT_DOUBLE_EQ(summary->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
-        EXPECT_DOUBLE_EQ(summary->origin.y, kSurveyY);
-        const auto drawn = cloudread::pointsAsDrawn(source, {kSurveyX, kSurveyY, 0.0});
-        EXPECT_EQ(drawn.size(), std::size_t(kJunk + kSurvey));
-        EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
-                  kSurvey)
-            << "every survey point drawn on its own centimetre";
+    for (const auto& [junk, kind] : {std::pair{Junk::AtZero, "zero"}, std::pair{Junk::Drifting, "drift"}}) {
+        std::vector<LasPoint> points;
+        for (const auto& p : places(junk))
+            points.push_back(point(p[0], p[1], p[2]));
+        const QString stem = QStringLiteral("junk_%1").arg(kind);
+        writeLas(dir.filePath(stem + ".las"), points);
+        writeLas(dir.filePath(stem + ".laz"), points);
+        writeText(dir.filePath(stem + ".txt"), text(junk));
+        for (const auto& [suffix, type] : {std::pair{".las", etLAS}, std::pair{".laz", etLAS}, std::pair{".txt", etTXT}}) {
+            SCOPED_TRACE((stem + suffix).toStdString());
+            const QString source = dir.filePath(stem + suffix);
+            const QString name = cacheTools::getEncryptedFileName(source);
+            const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            cacheBase = folder + "/" + name;
+            CloudFileConverter job;
+            prepare(job, source, type);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            const std::optional<SCacheBox> summary = box();
+            ASSERT_TRUE(summary);
+            EXPECT_DOUBLE_EQ(summary->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+            EXPECT_DOUBLE_EQ(summary->origin.y, kSurveyY);
+            const auto drawn = cloudread::pointsAsDrawn(source, {kSurveyX, kSurveyY, 0.0});
+            EXPECT_EQ(drawn.size(), std::size_t(junkCount(junk) + kSurvey));
+            EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                                    [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
+                      kSurvey)
+                << "every survey point drawn on its own centimetre";
+        }
     }
 }
 
