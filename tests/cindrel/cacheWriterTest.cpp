@@ -716,6 +716,50 @@ TEST(CacheWriter, EachAxisIsJudgedAtItsOwnStep)
     EXPECT_THAT(moved.err.toStdString(), Not(HasSubstr("x by up to")));
 }
 
+// The summary's intensity range is what the cubes hold, whatever the input: a LAS file's lowest
+// record above 0, a scanner's signed .pts intensities, a text without intensity (the one default
+// every output writes, 1, in the cubes as in the LAS and text outputs).
+TEST(CacheWriter, TheSummarySpansTheIntensitiesItsCubesHold)
+{
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> las;
+    QByteArray pts, plain;
+    for (int i = 0; i < 500; ++i) {
+        las.push_back(lasPoint(500000 + i * 0.25, 5400000 + (i % 7), 100, 120 + i % 200, 2));
+        pts += "1000." + QByteArray::number(i % 100) + " 2000 50 " + QByteArray::number(-2048 + i % 256) + " 0 0 0\n";
+        plain += QByteArray::number(1000 + i * 0.5, 'f', 2) + " 2000 50\n";
+    }
+    writeLas(dir.filePath("s.las"), las);
+    writeFile(dir.filePath("scanner.pts"), pts);
+    writeFile(dir.filePath("plain.txt"), plain);
+    const struct {
+        const char* input;
+        float lo, hi;
+    } cases[] = {{"s.las", 120, 319}, {"scanner.pts", -2048, -1793}, {"plain.txt", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QString name = QStringLiteral("out_%1").arg(QString(c.input).remove('.'));
+        const ProgramRun run = runCindrel({"-i", dir.filePath(c.input), "-o", dir.filePath(name + ".cache")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->minIntensity, c.lo);
+        EXPECT_EQ(box->maxIntensity, c.hi);
+        int cubes = 0;
+        const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
+        ASSERT_EQ(points.size(), 500u);
+        const auto [lo, hi] = std::minmax_element(points.begin(), points.end(), [](const CubePoint& a, const CubePoint& b) {
+            return a.intensity < b.intensity;
+        });
+        EXPECT_EQ(lo->intensity, c.lo);
+        EXPECT_EQ(hi->intensity, c.hi);
+    }
+    const ProgramRun run = runCindrel({"-i", dir.filePath("plain.txt"), "-o", dir.filePath("plain.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const LasPoint& p : readBack(dir.filePath("plain.las")))
+        ASSERT_EQ(p.intensity, 1);
+}
+
 // A scanner writes records at (0, 0, 0) until its position is fixed, or drifting as it settles:
 // a thousand at one place, or 300 places drifting over 3 m, before a survey of 20,000 points. The
 // cache's origin is where the survey lies all the same, in a LAS input (counted before the
