@@ -178,8 +178,42 @@ TextPointFile::Opened TextPointFile::open()
         return Opened::Refused;
     }
     m_headerNotice = verdict.notice;
+    decideColourFractions();
     rewind();
     return Opened::Points;
+}
+
+void TextPointFile::decideColourFractions()
+{
+    // From the first point lines that hold colours: fractions when every value among them lies
+    // in 0..1 and some is no whole number. A later value beyond 1 is said by the pass.
+    constexpr int kLines = 8192;
+    rewind();
+    bool fraction = false;
+    int looked = 0;
+    SLine line;
+    while (looked < kLines && nextLine(line)) {
+        if (line.tooLong || line.count == 0)
+            continue;
+        const TextPointLine::SLayout* layout = byCount(line.count).layout;
+        if (!layout || !layout->has(TextPointLine::FieldRed))
+            continue;
+        ++looked;
+        for (int f = TextPointLine::FieldRed; f <= TextPointLine::FieldBlue; ++f) {
+            double value = 0.0;
+            if (!TextPointLine::toNumber(line.tokens[std::size_t(layout->columns[std::size_t(f)])], value))
+                continue; // the line is judged by the pass
+            if (value < 0.0 || value > 1.0)
+                return;
+            fraction = fraction || (value != 0.0 && value != 1.0);
+        }
+    }
+    if (!fraction)
+        return;
+    m_layout.colourFractions = true;
+    for (TextPointLine::SLayout& layout : m_countLayouts)
+        layout.colourFractions = true;
+    m_headChanges.readColoursAsFractions();
 }
 
 void TextPointFile::close()
@@ -373,16 +407,23 @@ bool TextPointFile::next(TextPointLine::SValues& values)
                 m_rejected.add(m_lineNumber, rejected);
             continue;
         }
-        if (rejected.clamped != 0) {
-            for (int f = TextPointLine::FieldRed; f < TextPointLine::kFields; ++f)
-                if (rejected.clamped & (1u << f)) {
-                    const int column = how.layout->columns[std::size_t(f)];
-                    m_changes.clamp(ReadChanges::Field(f), m_lineNumber, line.tokens[std::size_t(column)],
-                                    f == TextPointLine::FieldRed ? v.red
+        if ((rejected.clamped | rejected.rounded | rejected.notFraction) != 0) [[unlikely]] {
+            for (int f = TextPointLine::FieldRed; f < TextPointLine::kFields; ++f) {
+                const unsigned bit = 1u << f;
+                if (((rejected.clamped | rejected.rounded | rejected.notFraction) & bit) == 0)
+                    continue;
+                const std::string_view token = line.tokens[std::size_t(how.layout->columns[std::size_t(f)])];
+                const double held = f == TextPointLine::FieldRed     ? v.red
                                     : f == TextPointLine::FieldGreen ? v.green
-                                    : f == TextPointLine::FieldBlue ? v.blue
-                                                                    : v.cls);
-                }
+                                    : f == TextPointLine::FieldBlue  ? v.blue
+                                                                     : v.cls;
+                if (rejected.clamped & bit)
+                    m_changes.clamp(ReadChanges::Field(f), m_lineNumber, token, held);
+                else if (rejected.rounded & bit)
+                    m_changes.roundFraction(ReadChanges::Field(f), m_lineNumber, token, held);
+                else
+                    m_changes.notFraction(ReadChanges::Field(f), m_lineNumber, token, held);
+            }
         }
         if ((how.unread & ~m_unread) != 0) {
             m_unread |= how.unread;

@@ -1,5 +1,7 @@
 #include "pointread/TextPointLine.h"
 
+#include "pointread/CCPoint.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -248,6 +250,33 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         into = number;
         return true;
     };
+    // A colour: its share of full scale in a file of colour fractions, otherwise the nearest
+    // whole value, as a text's intensity (CCPoint::toField16); each change marked.
+    const auto colour = [&](Field field, quint16& into) __attribute__((always_inline)) {
+        const int column = columns[field];
+        if (column < 0)
+            return true;
+        double number;
+        if (!numberOf(field, column, number, nullptr))
+            return false;
+        const quint8 bit = quint8(1u << field);
+        if (layout.colourFractions) {
+            if (number >= 0.0 && number <= 1.0) {
+                into = quint16(number * 65535.0 + 0.5);
+                return true;
+            }
+            into = number < 0.0 ? 0 : 65535;
+            rejected.notFraction |= bit;
+            return true;
+        }
+        bool clamped = false, fraction = false;
+        into = CCPoint::toField16(number, clamped, fraction);
+        if (clamped)
+            rejected.clamped |= bit;
+        else if (fraction)
+            rejected.rounded |= bit;
+        return true;
+    };
     // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12; beyond the field, the
     // nearest value it holds.
     const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
@@ -270,8 +299,8 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         const int column = columns[field];
         return column < 0 || numberOf(field, column, into, nullptr);
     };
-    if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && field16(FieldRed, v.red)
-        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && real(FieldIntensity, v.intensity)
+    if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && colour(FieldRed, v.red)
+        && colour(FieldGreen, v.green) && colour(FieldBlue, v.blue) && real(FieldIntensity, v.intensity)
         && field16(FieldClass, v.cls))
         values = v;
     return rejected;

@@ -165,11 +165,12 @@ TEST(TextPointLine, ValuesBeyondTheirFieldAreTheNearestTheyHold)
     ASSERT_EQ(int(r.why), int(Rejection::None));
     EXPECT_EQ(v.red, 0);
     EXPECT_EQ(v.green, 65535);
-    EXPECT_EQ(v.blue, 12);
+    EXPECT_EQ(v.blue, 13); // a colour's fraction is rounded, and said
     EXPECT_EQ(v.intensity, -2048.5);
     EXPECT_EQ(v.cls, 65535);
     EXPECT_EQ(r.clamped, (1u << TextPointLine::FieldRed) | (1u << TextPointLine::FieldGreen)
                              | (1u << TextPointLine::FieldClass));
+    EXPECT_EQ(r.rounded, 1u << TextPointLine::FieldBlue);
 }
 
 // Plain decimals take a quicker path than the general conversion: the very doubles strtod gives.
@@ -433,6 +434,50 @@ TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
     TextPointFile two(writeText(dir, "two.txt", "3\n1 2\n4 5\n"));
     EXPECT_EQ(two.open(), TextPointFile::Opened::TooFewColumns);
     EXPECT_EQ(two.errorText(), "no line holds 3 values (x, y and z); 3 line(s) hold fewer");
+}
+
+// Colours are fractions of full scale when every one of the first point lines lies in 0..1 and
+// some has a fraction; otherwise whole values, a fraction rounded and said. A value beyond 1
+// after the lines that decided is said, never read as a fraction it is not.
+TEST(TextPointFile, ColourFractionsAreDecidedForTheFileAndEveryOtherValueIsSaid)
+{
+    QTemporaryDir dir;
+    const auto lines = [](int n, const char* colours) {
+        QByteArray text;
+        for (int i = 0; i < n; ++i)
+            text += QByteArray::number(1000 + i) + " 2000 50 " + colours + "\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool fractions;
+        quint16 lastRed;      // of the last line
+        const char* said;     // part of the account; none when nothing more
+    };
+    const Case cases[] = {
+        {"fractions.txt", lines(10, "0.5 0 1"), true, 32768, nullptr},
+        {"wholeZeroOne.txt", lines(10, "1 0 1"), false, 1, nullptr},
+        {"beyondAtOnce.txt", lines(10, "0.5 0 1") + lines(1, "200 0 1"), false, 200,
+         "10 red value(s) with a fraction written as the nearest whole number"},
+        {"beyondLater.txt", lines(9000, "0.5 0 1") + lines(1, "200 0 1"), true, 65535,
+         "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
+         "scale (the first, line 9001: \"200\" as 65535)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextPointFile file(writeText(dir, c.name, c.text));
+        ASSERT_EQ(file.open(), TextPointFile::Opened::Points);
+        TextPointLine::SValues v, last;
+        while (file.next(v))
+            last = v;
+        EXPECT_EQ(file.changes().coloursAsFractions(), c.fractions);
+        EXPECT_EQ(last.red, c.lastRed);
+        EXPECT_EQ(last.blue, c.fractions ? 65535 : 1);
+        const QString said = file.changes().texts().join("; ");
+        if (c.said)
+            EXPECT_NE(said.indexOf(QString::fromUtf8(c.said)), -1) << said.toStdString();
+    }
 }
 
 // Blocks headed by a date: the headings are passed over and counted, never a point left out, and

@@ -750,4 +750,72 @@ TEST_F(AsciiConversion, IntensitiesAreOneReadingInBothCaches)
     EXPECT_EQ(written[200].intensity, 65535);
 }
 
+// Colours written as fractions (every one of 0 to 1, some with a fraction) are fractions of full
+// scale in both programs: the converter's LAS holds 0.249 as 16318 of 65535, both caches its high
+// byte, and both say how they read them. A colour of 12.7 among whole ones is 13, said.
+TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreSaid)
+{
+    QByteArray fractions, decimals;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray xyz = QByteArray::number(500000 + i * 0.25, 'f', 2) + " 5400000.00 100.00 ";
+        fractions += xyz + (i == 0 ? "1 0 1\n" : "0.249 0.926 0.511\n");
+        decimals += xyz + (i == 1 ? "12.7 20 30\n" : "10 20 30\n");
+    }
+    const auto fullScale = [](double v) { return int(v * 65535.0 + 0.5); };
+    const struct {
+        const char* file;
+        QByteArray text;
+        int las[3];
+        const char* said;
+    } cases[] = {
+        {"fractions.txt", fractions, {fullScale(0.249), fullScale(0.926), fullScale(0.511)},
+         "its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in its first "
+         "lines: read as 0 to 65535"},
+        {"decimals.txt", decimals, {10, 20, 30},
+         "1 red value(s) with a fraction written as the nearest whole number, as its 16-bit field holds them (the "
+         "first, line 2: \"12.7\" as 13)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString source = dir.filePath(c.file);
+        writeText(source, c.text);
+        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(c.file).remove('.'));
+        const Result r = convert(source);
+        ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+        EXPECT_THAT(r.notices.join("\n").toStdString(), HasSubstr(c.said));
+        const std::vector<SKept> viewer = cachePoints(cacheBase);
+
+        QString said;
+        const QString stem = QString(c.file).remove(".txt");
+        ASSERT_TRUE(convertWithCindrel(source, dir.filePath(stem + ".cache"), said)) << said.toStdString();
+        EXPECT_THAT(said.toStdString(), HasSubstr(c.said));
+        const std::vector<SKept> cached = cachePoints(dir.filePath(stem));
+        ASSERT_TRUE(convertWithCindrel(source, dir.filePath(stem + ".las"), said)) << said.toStdString();
+        const std::vector<SKept> written = lasPoints(dir.filePath(stem + ".las"));
+
+        ASSERT_EQ(viewer.size(), 500u);
+        ASSERT_EQ(cached.size(), 500u);
+        ASSERT_EQ(written.size(), 500u);
+        // In the order of the lines: x grows with them.
+        const bool sixteen = c.las[0] > 255;
+        EXPECT_EQ(written[3].red, c.las[0]);
+        EXPECT_EQ(written[3].green, c.las[1]);
+        EXPECT_EQ(written[3].blue, c.las[2]);
+        for (const std::vector<SKept>* cache : {&viewer, &cached}) {
+            EXPECT_EQ((*cache)[3].red, sixteen ? c.las[0] >> 8 : c.las[0]);
+            EXPECT_EQ((*cache)[3].green, sixteen ? c.las[1] >> 8 : c.las[1]);
+            EXPECT_EQ((*cache)[3].blue, sixteen ? c.las[2] >> 8 : c.las[2]);
+        }
+        if (sixteen) { // 1 and 0 in a file of fractions: full scale and none
+            EXPECT_EQ(written[0].red, 65535);
+            EXPECT_EQ(written[0].green, 0);
+            EXPECT_EQ(viewer[0].red, 255);
+        } else {
+            EXPECT_EQ(written[1].red, 13);
+            EXPECT_EQ(viewer[1].red, 13);
+            EXPECT_EQ(cached[1].red, 13);
+        }
+    }
+}
+
 } // namespace
