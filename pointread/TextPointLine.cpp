@@ -252,13 +252,17 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
     };
     // A colour: its share of full scale in a file of colour fractions, otherwise the nearest
     // whole value, as a text's intensity (CCPoint::toField16); each change marked.
-    const auto colour = [&](Field field, quint16& into) __attribute__((always_inline)) {
+    // The number of `field`'s column: 1 read, 0 when the layout has no such column, -1 rejected.
+    const auto fieldNumber = [&](Field field, double& number) __attribute__((always_inline)) {
         const int column = columns[field];
         if (column < 0)
-            return true;
+            return 0;
+        return numberOf(field, column, number, nullptr) ? 1 : -1;
+    };
+    const auto colour = [&](Field field, quint16& into) __attribute__((always_inline)) {
         double number;
-        if (!numberOf(field, column, number, nullptr))
-            return false;
+        if (const int got = fieldNumber(field, number); got <= 0)
+            return got == 0;
         const quint8 bit = quint8(1u << field);
         if (layout.colourFractions) {
             if (number >= 0.0 && number <= 1.0) {
@@ -280,12 +284,9 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
     // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12; beyond the field, the
     // nearest value it holds.
     const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
-        const int column = columns[field];
-        if (column < 0)
-            return true;
         double number;
-        if (!numberOf(field, column, number, nullptr))
-            return false;
+        if (const int got = fieldNumber(field, number); got <= 0)
+            return got == 0;
         const double whole = std::trunc(number);
         if (whole >= 0.0 && whole <= 65535.0) {
             into = quint16(whole);

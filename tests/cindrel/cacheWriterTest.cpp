@@ -768,14 +768,11 @@ TEST(CacheWriter, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
 {
     using namespace junkfirst;
     QTemporaryDir dir(scratchTemplate());
-    for (const auto& [junk, kind] : {std::pair{Junk::AtZero, "zero"}, std::pair{Junk::Drifting, "drift"}}) {
-        std::vector<LasPoint> survey;
-        for (const auto& p : places(junk))
-            survey.push_back(lasPoint(p[0], p[1], p[2]));
+    for (const auto& [junk, kind] : kJunkKinds) {
         const QString stem = QStringLiteral("junk_%1").arg(kind);
-        writeLas(dir.filePath(stem + ".las"), survey);
-        writeLas(dir.filePath(stem + ".laz"), survey);
-        writeFile(dir.filePath(stem + ".txt"), text(junk));
+        writeInputs(
+            dir.filePath(stem), junk, [](double x, double y, double z) { return lasPoint(x, y, z); },
+            [](const QString& path, const std::vector<LasPoint>& records) { writeLas(path, records); }, writeFile);
         for (const char* suffix : {".las", ".laz", ".txt"}) {
             const QString input = stem + suffix;
             SCOPED_TRACE(input.toStdString());

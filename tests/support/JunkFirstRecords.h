@@ -5,9 +5,11 @@
 // a place of its own. The same places for each test of where a cache's origin lies, as points
 // and as the lines of a text.
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace junkfirst {
@@ -51,6 +53,22 @@ inline QByteArray text(Junk junk = Junk::AtZero)
         lines += QByteArray::number(p[0], 'f', 2) + " " + QByteArray::number(p[1], 'f', 2) + " "
                  + QByteArray::number(p[2], 'f', 2) + "\n";
     return lines;
+}
+
+// Each kind of junk, with a word for the files that hold it.
+constexpr std::pair<Junk, const char*> kJunkKinds[] = {{Junk::AtZero, "zero"}, {Junk::Drifting, "drift"}};
+
+// The records as `stem`.las, `stem`.laz and `stem`.txt, through the suite's own writers:
+// `point(x, y, z)` makes a record, `writeLas(path, records)` and `writeText(path, bytes)` write.
+template <typename MakePoint, typename WriteLas, typename WriteText>
+void writeInputs(const QString& stem, Junk junk, MakePoint point, WriteLas writeLas, WriteText writeText)
+{
+    std::vector<decltype(point(0.0, 0.0, 0.0))> records;
+    for (const auto& p : places(junk))
+        records.push_back(point(p[0], p[1], p[2]));
+    writeLas(stem + QStringLiteral(".las"), records);
+    writeLas(stem + QStringLiteral(".laz"), records);
+    writeText(stem + QStringLiteral(".txt"), text(junk));
 }
 
 // A place read back is one of the survey's, where it was written: on its centimetre on every

@@ -57,6 +57,14 @@ protected:
             r.notices << args.first().toString();
         return r;
     }
+    // The text written to `file` in the test's folder and converted into a cache of its own.
+    Result convertText(const char* file, const QByteArray& text)
+    {
+        const QString source = dir.filePath(file);
+        writeText(source, text);
+        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(file).remove('.'));
+        return convert(source);
+    }
     // n lines of "x y z" + extra columns.
     static QByteArray lines(int n, const char* extra)
     {
@@ -683,9 +691,7 @@ TEST_F(AsciiConversion, ScannerIntensitiesKeepEveryPointInBothPrograms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString source = dir.filePath(c.file);
-        writeText(source, c.text);
-        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(c.file).remove('.'));
-        const Result r = convert(source);
+        const Result r = convertText(c.file, c.text);
         ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
         EXPECT_THAT(r.notices.join("\n").toStdString(), Not(HasSubstr("skipped")));
         const std::vector<SKept> viewer = cachePoints(cacheBase);
@@ -778,9 +784,7 @@ TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString source = dir.filePath(c.file);
-        writeText(source, c.text);
-        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(c.file).remove('.'));
-        const Result r = convert(source);
+        const Result r = convertText(c.file, c.text);
         ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
         EXPECT_THAT(r.notices.join("\n").toStdString(), HasSubstr(c.said));
         const std::vector<SKept> viewer = cachePoints(cacheBase);

@@ -1366,14 +1366,11 @@ TEST_F(ConversionTest, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
     const QString root = dir.filePath("root");
     cacheTools::setCacheRoot(root);
     const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
-    for (const auto& [junk, kind] : {std::pair{Junk::AtZero, "zero"}, std::pair{Junk::Drifting, "drift"}}) {
-        std::vector<LasPoint> points;
-        for (const auto& p : places(junk))
-            points.push_back(point(p[0], p[1], p[2]));
+    for (const auto& [junk, kind] : kJunkKinds) {
         const QString stem = QStringLiteral("junk_%1").arg(kind);
-        writeLas(dir.filePath(stem + ".las"), points);
-        writeLas(dir.filePath(stem + ".laz"), points);
-        writeText(dir.filePath(stem + ".txt"), text(junk));
+        writeInputs(
+            dir.filePath(stem), junk, [](double x, double y, double z) { return point(x, y, z); },
+            [](const QString& path, const std::vector<LasPoint>& records) { writeLas(path, records); }, writeText);
         for (const auto& [suffix, type] : {std::pair{".las", etLAS}, std::pair{".laz", etLAS}, std::pair{".txt", etTXT}}) {
             SCOPED_TRACE((stem + suffix).toStdString());
             const QString source = dir.filePath(stem + suffix);
