@@ -823,20 +823,12 @@ TEST(CacheWriter, DriftingJunkAheadOfARealSurveyLeavesItInPlace)
     const std::vector<CubePoint> points = readAllCubes(dir.path(), "ahead", &cubes, false);
     ASSERT_EQ(points.size(), records.size());
     // Each survey point within a float's rounding near the survey of where the file puts it.
-    std::multiset<std::tuple<double, double, double>> expected;
+    std::vector<std::array<double, 3>> expected, read;
     for (const LasPoint& p : real)
-        expected.insert({p.x, p.y, p.z});
-    std::size_t inPlace = 0;
-    for (const CubePoint& p : points) {
-        const auto near = expected.lower_bound({p.x - 1e-3, -1e300, -1e300});
-        for (auto it = near; it != expected.end() && std::get<0>(*it) <= p.x + 1e-3; ++it)
-            if (std::fabs(std::get<1>(*it) - p.y) < 1e-3 && std::fabs(std::get<2>(*it) - p.z) < 1e-3) {
-                expected.erase(it);
-                ++inPlace;
-                break;
-            }
-    }
-    EXPECT_EQ(inPlace, real.size());
+        expected.push_back({p.x, p.y, p.z});
+    for (const CubePoint& p : points)
+        read.push_back({p.x, p.y, p.z});
+    EXPECT_EQ(junkfirst::placesKept(expected, read, 1e-3), real.size());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,25 @@ void writeInputs(const QString& stem, Junk junk, MakePoint point, WriteLas write
     writeLas(stem + QStringLiteral(".las"), records);
     writeLas(stem + QStringLiteral(".laz"), records);
     writeText(stem + QStringLiteral(".txt"), text(junk));
+}
+
+// How many of the `expected` places are among those `read` back, within `tolerance` on every
+// axis, each place read matching one expected at most.
+inline std::size_t placesKept(const std::vector<std::array<double, 3>>& expected,
+                              const std::vector<std::array<double, 3>>& read, double tolerance)
+{
+    std::multiset<std::array<double, 3>> left(expected.begin(), expected.end());
+    std::size_t kept = 0;
+    for (const auto& p : read) {
+        for (auto it = left.lower_bound({p[0] - tolerance, -HUGE_VAL, -HUGE_VAL});
+             it != left.end() && (*it)[0] <= p[0] + tolerance; ++it)
+            if (std::fabs((*it)[1] - p[1]) <= tolerance && std::fabs((*it)[2] - p[2]) <= tolerance) {
+                left.erase(it);
+                ++kept;
+                break;
+            }
+    }
+    return kept;
 }
 
 // A place read back is one of the survey's, where it was written: on its centimetre on every

@@ -1396,4 +1396,42 @@ TEST_F(ConversionTest, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
     }
 }
 
+// 300 records at (0, 0, k * 0.01) ahead of a real airborne survey: the cache's origin is the
+// survey's first point, and every survey point is drawn where the file puts it.
+TEST_F(ConversionTest, DriftingJunkAheadOfARealSurveyLeavesItInPlace)
+{
+    VX_REQUIRE_SHARED_DATA();
+    LasReader reader(vxtest::sharedFile("las/pdal-4_6_crop.las").string());
+    std::vector<LasPoint> records;
+    for (int k = 0; k < 300; ++k)
+        records.push_back(point(0.0, 0.0, k * 0.01));
+    std::vector<std::array<double, 3>> survey;
+    for (LasPoint p; reader.readNextPoint(p);) {
+        records.push_back(p);
+        survey.push_back({p.x, p.y, p.z});
+    }
+    ASSERT_GT(survey.size(), 20000u);
+    const QString source = dir.filePath("junk ahead.las");
+    writeLas(source, records);
+    const QString root = dir.filePath("root");
+    cacheTools::setCacheRoot(root);
+    const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
+    const QString name = cacheTools::getEncryptedFileName(source);
+    const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    cacheBase = folder + "/" + name;
+
+    CloudFileConverter job;
+    prepare(job, source);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->origin.x, survey.front()[0]);
+    EXPECT_EQ(box()->origin.y, survey.front()[1]);
+    EXPECT_EQ(box()->origin.z, survey.front()[2]);
+    const auto drawn = cloudread::pointsAsDrawn(source, {1639000.0, 1454000.0, 7000.0});
+    ASSERT_EQ(drawn.size(), records.size());
+    EXPECT_EQ(junkfirst::placesKept(survey, drawn, 1e-3), survey.size());
+}
+
 } // namespace
