@@ -100,6 +100,15 @@ protected:
         job.setSettings(s);
     }
     std::optional<SCacheBox> box() const { return CacheBoxFile::read(cacheBase + ".box"); }
+    // The cache base the cloud's file object names for `source` under the cache root `root`,
+    // its folder made; false when it cannot be.
+    bool cacheUnder(const QString& root, const QString& source)
+    {
+        const QString name = cacheTools::getEncryptedFileName(source);
+        const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+        cacheBase = folder + "/" + name;
+        return QDir().mkpath(folder);
+    }
     // One whole job for `source` into the cache at cacheBase: the caches it says it made.
     qsizetype convertOnce(const QString& source)
     {
@@ -1316,10 +1325,7 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
     for (int i = 0; i < 2000; ++i)
         points.push_back(point(500000.0 + (i % 50) * 0.01, 5400000.0 + (i / 50) * 0.01, 100.0 + (i % 7) * 0.01));
     writeLas(las, points);
-    const QString name = cacheTools::getEncryptedFileName(las);
-    const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    cacheBase = folder + "/" + name;
+    ASSERT_TRUE(cacheUnder(root, las));
 
     CloudFileConverter job;
     prepare(job, las);
@@ -1374,10 +1380,7 @@ TEST_F(ConversionTest, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
         for (const auto& [suffix, type] : {std::pair{".las", etLAS}, std::pair{".laz", etLAS}, std::pair{".txt", etTXT}}) {
             SCOPED_TRACE((stem + suffix).toStdString());
             const QString source = dir.filePath(stem + suffix);
-            const QString name = cacheTools::getEncryptedFileName(source);
-            const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
-            ASSERT_TRUE(QDir().mkpath(folder));
-            cacheBase = folder + "/" + name;
+            ASSERT_TRUE(cacheUnder(root, source));
             CloudFileConverter job;
             prepare(job, source, type);
             JobRun run(job);
@@ -1416,10 +1419,7 @@ TEST_F(ConversionTest, DriftingJunkAheadOfARealSurveyLeavesItInPlace)
     const QString root = dir.filePath("root");
     cacheTools::setCacheRoot(root);
     const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
-    const QString name = cacheTools::getEncryptedFileName(source);
-    const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    cacheBase = folder + "/" + name;
+    ASSERT_TRUE(cacheUnder(root, source));
 
     CloudFileConverter job;
     prepare(job, source);
