@@ -288,8 +288,6 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
         max[a] = rgbMax[a] = std::numeric_limits<double>::lowest();
         min[a] = rgbMin[a] = std::numeric_limits<double>::max();
     }
-    double iMax = std::numeric_limits<double>::lowest();
-    double iMin = std::numeric_limits<double>::max();
     qint64 count = 0;
     std::vector<int> shifts(inputs.size(), 0);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -304,8 +302,6 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
             rgbMin[a] = std::min(rgbMin[a], 0.0);
         }
         shifts[i] = PointColours::shiftOf(PointColours::depthOf(e.colourMax[0], e.colourMax[1], e.colourMax[2]));
-        iMax = std::max(iMax, double(e.intensityMax));
-        iMin = std::min(iMin, 0.0);
         count += e.count;
     }
     const bool colouredNow = colourDepth(rgbMax) != PointColours::Depth::None;
@@ -319,8 +315,7 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
         m_rgbMax[a] = rgbMax[a];
         m_rgbMin[a] = rgbMin[a];
     }
-    m_iMax = iMax;
-    m_iMin = iMin;
+    // The intensity range is the store's, from the points it wrote.
     m_colourShifts = shifts;
     m_count = count;
     m_extremesFromPoints = true;
