@@ -8,6 +8,7 @@
 #include "support/WatchedPort.h"
 
 #include "Common/CrsDefinition.h"
+#include "cindrel/lasSystemRecords.h"
 #include "cindrel/lasWriteWorker.h"
 
 #include "las/LasReader.h"
@@ -1162,7 +1163,7 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
     {
         // The keys' texts name the pipe; the WKT beside them is sound.
         const QString in = dir.filePath("keys naming.las");
-        std::vector<LasVlr> records = lasWriteWorker::geoKeyRecords(2180, false);
+        std::vector<LasVlr> records = lasSystemRecords::geoKeyRecords(2180, false);
         const std::string citation = "+init=" + f + ":1|";
         records.push_back(LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoAsciiParams, "GeoAsciiParamsTag",
                                        std::vector<std::uint8_t>(citation.begin(), citation.end())));
@@ -1215,7 +1216,7 @@ TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
     cut.pop_back();
     const std::vector<LasPoint> points{lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5),
                                        lasPoint(566050.75, 244050.0, 900.0)};
-    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    const std::vector<LasVlr> keys = lasSystemRecords::geoKeyRecords(2180, false);
     for (const std::string& text : {std::string(), std::string("  "), std::string("''"), std::string("unknown"), cut,
                                     std::string("DICT:d.csv,1"), dir.filePath("d.csv").toStdString()}) {
         SCOPED_TRACE(text);
