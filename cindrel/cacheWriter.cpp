@@ -83,13 +83,32 @@ bool cacheWriter::mostPointsHeld(const SCountedCubes& counted, qint64 heldPoints
     return held >= all - held;
 }
 
+namespace {
+
+// The whole name but its ".cache": site.v2.cache is the cache site.v2, never site, which
+// another output's name (site.v3.cache, site.cache) would share.
+QString cacheStem(const QString& name)
+{
+    static const QLatin1String kSuffix(".cache");
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (name.endsWith(kSuffix) && name.size() - kSuffix.size() > slash + 1)
+        return name.chopped(kSuffix.size());
+    return name;
+}
+
+} // namespace
+
 QString cacheWriter::baseName(const QString& outputName)
 {
     // By the name as given (LocalPath): QFileInfo's absolute folder loses the bytes of a name
     // in the desktop's 8-bit encoding.
-    const QString absolute = LocalPath::absolute(outputName);
-    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
-    return absolute.left(slash + 1) + absolute.mid(slash + 1).section(QLatin1Char('.'), 0, 0);
+    return cacheStem(LocalPath::absolute(outputName));
+}
+
+QString cacheWriter::filesWritten(const QString& output) const
+{
+    const QString base = cacheStem(output); // as the output was named, relative or not
+    return QStringLiteral("%1.box and %1_*.cache").arg(base);
 }
 
 double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -79,7 +81,7 @@ void writeWorker::prepare(const QString& fName, const QStringList& fileList,
     m_notTaken.clear();
     QHash<QString, QString> named; // file -> the input that named it first
     for (const QString& input : fileList) {
-        const QString file = fileIdentity(input);
+        const QString file = inputIdentity(input);
         if (const auto first = named.constFind(file); first != named.constEnd()) {
             m_repeated << QStringList{input, *first};
             continue;
@@ -141,6 +143,16 @@ QString writeWorker::fileIdentity(const QString& name)
         !folder.isEmpty())
         return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + absolute.mid(slash + 1);
     return absolute;
+}
+
+QString writeWorker::inputIdentity(const QString& name)
+{
+    // A file is what it is, not what it is called: a hard link is no name a canonical path
+    // could resolve to the other's, and its points would be read twice.
+    struct stat st;
+    if (::stat(LocalPath::toBytes(name).constData(), &st) == 0)
+        return QStringLiteral("#%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    return fileIdentity(name);
 }
 
 QString writeWorker::outputIdentity(const QString& output) const

@@ -73,6 +73,9 @@ public:
     // by the names it was given.
     QStringList outputsPlanned() const;
     qint64 pointsWritten() const { return m_pointsWritten; }
+    // What an output written (a name as outputsPlanned gives it) is on disk, as the words that
+    // say it was written name it: the file of that name, or a cache's files.
+    virtual QString filesWritten(const QString& output) const { return output; }
 
     // The output of one input for an output name holding "*": every "*" replaced by the
     // input's file name without its last suffix, followed by the name extension (or
@@ -117,6 +120,9 @@ protected:
     // The file a name stands for: its canonical path where it is there, else the canonical
     // path of its folder and its name, else its clean absolute path.
     static QString fileIdentity(const QString& name);
+    // The file an input's name stands for, however it is named (a link, a hard link, another
+    // spelling): its device and inode where it is there, else fileIdentity.
+    static QString inputIdentity(const QString& name);
     // The files that are there now and that this conversion replaces or removes.
     virtual QStringList replacedFiles() const { return plannedOutputs(); }
     // Why the writer would refuse to replace `path` (what stands there), in its own words;
