@@ -144,6 +144,16 @@ QStringList cacheWriter::replacedFiles() const
     return files;
 }
 
+QString cacheWriter::earlierKept(const QString& name) const
+{
+    const QString base = baseName(name);
+    const QString folder = base.left(base.lastIndexOf(QLatin1Char('/')));
+    const bool earlier = std::any_of(std::begin(kCompanions), std::end(kCompanions),
+                                     [&](const char* companion) { return LocalPath::exists(base + QLatin1String(companion)); })
+                         || !cacheTools::listCubeFiles(folder, base.mid(folder.size() + 1)).isEmpty();
+    return earlier ? QStringLiteral("; an earlier cache of this name is kept") : QString();
+}
+
 std::string cacheWriter::outputRefusal(const std::string& path) const
 {
     return SafeFileSet::memberRefusal(path);
@@ -551,14 +561,16 @@ void cacheWriter::convertToOne()
             return;
         }
         if (!m_allInputsRead) {
-            discard(QStringLiteral("not written: an input could not be read to its end; an "
-                                   "earlier cache of this name is kept"));
+            randomizer.abandonEarly();
+            TempFilePool::getInstance().closeAll();
+            set.reset();
+            reportNotRead(outFileName);
             return;
         }
         // Every point is stored that was read (the cache applies no filter): what the
         // inputs' lines did not give is all it leaves out.
         takePoints(m_stored);
-        if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+        if (const QString refused = tooManyLeftOut(outFileName); !refused.isEmpty()) {
             discard(refused);
             return;
         }

@@ -87,6 +87,8 @@ protected:
     QStringList replacedFiles() const override;
     // A cache is its base name, the folder's spelling aside.
     QString outputIdentity(const QString& output) const override { return fileIdentity(baseName(output)); }
+    // Where a companion or a cube of a cache of that name is there.
+    QString earlierKept(const QString& name) const override;
     // As the set refuses its members: also a link, as it replaces the files in their folder.
     std::string outputRefusal(const std::string& path) const override;
     QStringList keptFields() const override

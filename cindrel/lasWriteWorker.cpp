@@ -249,7 +249,7 @@ bool lasWriteWorker::openOutput(Output& out)
     QStringList standardTime, weekTime; // the inputs whose points carry times, by their kind
     std::vector<PointColours::Depth> depths; // of a merge's inputs, in order
     // The output of an input that cannot be read would not be kept: it is not begun, and
-    // the input's own error is all that is said.
+    // said not written after the input's own error.
     bool allOpened = true;
     for (const QString& input : out.inputs) {
         cloudReader* reader = openReader(input);
@@ -301,6 +301,7 @@ bool lasWriteWorker::openOutput(Output& out)
         qCDebug(lcConversion) << "las writer minmax:" << mx[0] << mx[1] << mx[2] << mn[0] << mn[1] << mn[2];
     }
     if (!allOpened) {
+        reportNotRead(out.name);
         out.reported = true;
         return false;
     }
@@ -572,8 +573,7 @@ QString lasWriteWorker::classesBeyondFormat(const QString& input, const std::map
     if (classes.size() > std::size_t(kNamed))
         named << QStringLiteral("and %1 more").arg(classes.size() - std::size_t(kNamed));
     return QStringLiteral("%1 holds %2 point(s) of class%3 %4, which LAS point format 3 cannot hold (classes 0 "
-                          "to %5); no class is written as another: the output is not written, an earlier file of "
-                          "this name is kept")
+                          "to %5); no class is written as another: the output is not written")
         .arg(input)
         .arg(points)
         .arg(classes.size() > 1 ? QStringLiteral("es") : QString())
@@ -679,7 +679,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
                     ++beyondFormat[p.classification];
         }
         out.failed = true;
-        reportError(out.name, classesBeyondFormat(input, beyondFormat));
+        reportError(out.name, classesBeyondFormat(input, beyondFormat) + earlierKept(out.name));
     }
     const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);

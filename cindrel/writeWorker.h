@@ -164,9 +164,17 @@ protected:
     // A change of the output's values that is not one point's (a coarser step than its
     // inputs'), said with the output's other changes.
     void noteChange(const QString& what) { m_changeNotes << what; }
-    // Why the output may not be written for what it leaves out (more than fewLeftOut allows,
-    // how many of how many and why); empty when it may.
-    QString tooManyLeftOut() const;
+    // Why the output `name` may not be written for what it leaves out (more than fewLeftOut
+    // allows, how many of how many and why); empty when it may.
+    QString tooManyLeftOut(const QString& name) const;
+    // `input`, of the output being written, could not be read (opened, or to its end).
+    void notRead(const QString& input);
+    // Says that the output `name` is not written, as an input of it could not be read (naming
+    // those that could not).
+    void reportNotRead(const QString& name);
+    // What a refusal of the output `name` says of the file it would have replaced: that it is
+    // kept ("; an earlier file of this name is kept") where there is one, nothing where none is.
+    virtual QString earlierKept(const QString& name) const;
     // An output completed: counted, and what it left out of its inputs' points said once
     // (the points left out, how many of how many and why; the values changed as the output
     // holds them, how many of how many; the fields not in keptFields() of each input opened
@@ -214,6 +222,7 @@ private:
     QStringList m_leftOutWhy;
     std::array<qint64, CCPoint::kChangeKinds> m_changed{}; // of the points taken, per kind of change
     QStringList m_changeNotes;
+    QStringList m_notRead; // the inputs that could not be read (notRead)
     QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
     int m_outputsWritten = 0;

@@ -233,4 +233,41 @@ TEST(CindrelRepeatedInput, AFileUnderAnotherNameIsReadOnce)
                                   .toStdString()));
 }
 
+// An output an unreadable input stops is said not written, in every format, naming the input;
+// that an earlier file is kept is said only where there is one, and it is kept as it was.
+TEST(CindrelOutputNotWritten, IsSaidAndAnEarlierFileOnlyWhereThereIsOne)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("plain.txt"), "1 2 3\n4 5 6\n7 8 9.5\n");
+    const QString missing = dir.filePath("missing.las");
+    struct Case {
+        const char* output;
+        const char* earlierFile; // the file an earlier run of the output left
+        const char* kept;
+    };
+    const Case cases[] = {{"new2.las", "new2.las", "an earlier file of this name is kept"},
+                          {"new2.txt", "new2.txt", "an earlier file of this name is kept"},
+                          {"new2.cache", "new2.box", "an earlier cache of this name is kept"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString output = dir.filePath(c.output);
+        const QString notWritten =
+            QStringLiteral("ERROR: %1: not written: %2 could not be read").arg(output, missing);
+        for (bool earlier : {false, true}) {
+            if (earlier)
+                writeFile(dir.filePath(c.earlierFile), "earlier");
+            const ProgramRun run = runCindrel({"-i", dir.filePath("plain.txt"), missing, "-o", output});
+            EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+            const QString said = earlier ? notWritten + "; " + c.kept : notWritten;
+            EXPECT_TRUE(run.errLines().contains(said)) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains("earlier") && !earlier) << run.err.toStdString();
+            if (earlier) {
+                EXPECT_EQ(readFile(dir.filePath(c.earlierFile)), QByteArray("earlier"));
+            } else {
+                EXPECT_FALSE(QFile::exists(dir.filePath(c.earlierFile)));
+            }
+        }
+    }
+}
+
 } // namespace

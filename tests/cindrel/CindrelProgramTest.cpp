@@ -143,7 +143,8 @@ const Invocation kInvocations[] = {
      "<root><output>%DIR/out.txt</output></root>", 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingInputOfLas", {"-i", "%DIR/missing.las", "-o", "%DIR/out.las"}, nullptr, 3,
-     {"ERROR: %DIR/missing.las: no such file, or no reader for its suffix"}, nullptr},
+     {"ERROR: %DIR/missing.las: no such file, or no reader for its suffix",
+      "ERROR: %DIR/out.las: not written: %DIR/missing.las could not be read"}, nullptr},
     {"ClassThatIsNoNumber", {"-f ", "%DIR/project.xml"},
      "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output><class number=\"two\"/></root>",
      1, {}, "class \"two\" is not a class number"},
@@ -155,7 +156,7 @@ const Invocation kInvocations[] = {
     {"MissingInput", {"-i", "%DIR/a.txt", "%DIR/missing.las", "-o", "%DIR/out.txt"}, nullptr,
      3, {}, "missing.las: no such file"},
     {"OutputDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.txt"}, nullptr, 3, {},
-     "can't opent to write"},
+     "can't open to write"},
     {"UnknownInputSystem", {"-f ", "%DIR/project.xml"},
      "<root><inputs><input file=\"%DIR/a.txt\"/></inputs><output>%DIR/out.txt</output>"
      "<input_epsg>999999</input_epsg><output_epsg>4326</output_epsg></root>",
