@@ -501,7 +501,10 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
     // The record holds 2^32 steps around the offset. Points are counted in bins of a 64th of
     // that: any 63 neighbouring bins, from the middle of their lowest and highest point, fit
     // it whatever the bins' alignment. The offset goes in the middle of the 63 that hold the
-    // most points, so only the points far from where the survey lies are left out.
+    // most points, so only the points far from where the survey lies are left out. The axes
+    // are judged one after the other, each among the points the axes before it keep: the
+    // points kept lie where most do on every axis at once, never where most lie on x but few
+    // on z.
     constexpr double kRecordSteps = 4294967296.0;
     constexpr int kBinsPerRecord = 64;
     constexpr std::int64_t kRunBins = kBinsPerRecord - 1;
@@ -511,37 +514,37 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
         double lowest = 0.0;
         double highest = 0.0;
     };
-    std::map<std::int64_t, Bin> bins[3];
-    double binWidth[3];
-    for (int a = 0; a < 3; ++a)
-        binWidth[a] = out.scaling.scale[a] * kRecordSteps / kBinsPerRecord;
-    forEachExportedPoint(out, [&](const CCPoint& p) {
-        double v[3] = {p.X, p.Y, p.Z};
-        if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
-            return;
-        for (int a = 0; a < 3; ++a) {
-            if (!wide[a])
-                continue;
-            Bin& bin = bins[a][std::int64_t(std::clamp(std::floor(v[a] / binWidth[a]), -kMostBins, kMostBins))];
+    bool placed[3] = {false, false, false}; // the wide axes whose offset is chosen
+    for (int a = 0; a < 3; ++a) {
+        if (!wide[a])
+            continue;
+        std::map<std::int64_t, Bin> bins;
+        const double binWidth = out.scaling.scale[a] * kRecordSteps / kBinsPerRecord;
+        forEachExportedPoint(out, [&](const CCPoint& p) {
+            double v[3] = {p.X, p.Y, p.Z};
+            if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
+                return;
+            for (int b = 0; b < a; ++b)
+                if (placed[b] && !fitsRaw(v[b], out.scaling.offset[b], out.scaling.scale[b]))
+                    return;
+            Bin& bin = bins[std::int64_t(std::clamp(std::floor(v[a] / binWidth), -kMostBins, kMostBins))];
             if (bin.count++ == 0) {
                 bin.lowest = bin.highest = v[a];
             } else {
                 bin.lowest = std::min(bin.lowest, v[a]);
                 bin.highest = std::max(bin.highest, v[a]);
             }
-        }
-    });
-    for (int a = 0; a < 3; ++a) {
-        if (!wide[a] || bins[a].empty())
+        });
+        if (bins.empty())
             continue;
         // The run of bins from `first` up to `last` with the most points, the first of equals.
         qint64 most = -1;
         qint64 inRun = 0;
         double lowest = 0.0;
         double highest = 0.0;
-        auto last = bins[a].begin();
-        for (auto first = bins[a].begin(); first != bins[a].end(); ++first) {
-            for (; last != bins[a].end() && last->first - first->first < kRunBins; ++last)
+        auto last = bins.begin();
+        for (auto first = bins.begin(); first != bins.end(); ++first) {
+            for (; last != bins.end() && last->first - first->first < kRunBins; ++last)
                 inRun += last->second.count;
             if (inRun > most) {
                 most = inRun;
@@ -557,6 +560,7 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
         if (!fitsRaw(lowest, offset, scale) || !fitsRaw(highest, offset, scale))
             offset = std::floor(middle / scale) * scale;
         out.scaling.offset[a] = offset;
+        placed[a] = true;
     }
 }
 

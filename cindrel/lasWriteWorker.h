@@ -89,7 +89,8 @@ private:
     // For each `wide` axis (its span beyond what the 32-bit record holds at its step): the
     // offset of a window of the record that holds the most points (at a whole unit in the
     // middle of them, where they allow), from a pass over the inputs, so that only the points
-    // far from those are left out.
+    // far from those are left out. Each axis after the first counts only the points the axes
+    // before it keep.
     void centreOnMostPoints(Output& out, const bool wide[3], bool degrees);
     // What a pass over the output's points finds, those that pass the class filter, in the
     // output system (points whose change fails are not counted).
