@@ -84,6 +84,14 @@ struct Invocation {
     const char* errorText;               // a text one of them holds, or null
 };
 
+// Nested far deeper than any project file: the DOM parser would take minutes over it.
+const std::string kDeepProject = "<root>" + [] {
+    std::string levels;
+    for (int i = 0; i < 100000; ++i)
+        levels += "<a>";
+    return levels;
+}();
+
 const Invocation kInvocations[] = {
     {"NoArguments", {}, nullptr, 1,
      {"arguments are incorrect: name the inputs after -i and the output after -o, or a project file after -f"},
@@ -116,6 +124,10 @@ const Invocation kInvocations[] = {
      "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
      "<root><output>&b;.txt</output><input file=\"&b;\"/></root>",
      1, {"arguments are incorrect: can't load project file %DIR/project.xml: it declares a document type"},
+     nullptr},
+    {"DeeplyNestedProject", {"-f ", "%DIR/project.xml"}, kDeepProject.c_str(), 1,
+     {"arguments are incorrect: can't load project file %DIR/project.xml: elements nested deeper than 8 levels "
+      "(at line 1)"},
      nullptr},
     {"ArgumentAfterProject", {"-f ", "%DIR/project.xml", "%DIR/a.txt"},
      "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output></root>", 1,
