@@ -561,10 +561,7 @@ void cacheWriter::convertToOne()
             return;
         }
         if (!m_allInputsRead) {
-            randomizer.abandonEarly();
-            TempFilePool::getInstance().closeAll();
-            set.reset();
-            reportNotRead(outFileName);
+            discard(notReadRefusal(outFileName));
             return;
         }
         // Every point is stored that was read (the cache applies no filter): what the

@@ -1,10 +1,10 @@
 #pragma once
 // Writes all inputs together into one cube cache: the cube files (base name + "_x_y_z.cache")
 // with the ".hdr", ".box" and ".classList" companions, named after the output's directory
-// and its whole file name but the ".cache" (site.v2.cache: site.v2.box, site.v2_0_0_0.cache). The extremes and the number of points fix the cube
-// edge and the colours; the points are streamed, relative to the first point, into the cube
-// builder (the records of uncompressed LAS files read and decoded on the builder's indexing
-// threads). When every input's header tells its count and extent (LAS), these come from the
+// and its whole file name but the ".cache" (site.v2.cache: site.v2.box, site.v2_0_0_0.cache).
+// The extremes and the number of points fix the cube edge and the colours; the points are
+// streamed, relative to the first point, into the cube builder (the records of uncompressed
+// LAS files read and decoded on the builder's indexing threads). When every input's header tells its count and extent (LAS), these come from the
 // headers and the points are read once; when the points turn out to hold other than the
 // headers claim in what decides the cache, a first pass gathers the extremes and the points are
 // stored again. Other inputs always get the first pass. The files are the same either way. Then

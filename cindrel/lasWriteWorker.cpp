@@ -301,7 +301,7 @@ bool lasWriteWorker::openOutput(Output& out)
         qCDebug(lcConversion) << "las writer minmax:" << mx[0] << mx[1] << mx[2] << mn[0] << mn[1] << mn[2];
     }
     if (!allOpened) {
-        reportNotRead(out.name);
+        reportError(out.name, notReadRefusal(out.name));
         out.reported = true;
         return false;
     }

@@ -384,11 +384,11 @@ QString writeWorker::earlierKept(const QString& name) const
     return LocalPath::exists(name) ? QStringLiteral("; an earlier file of this name is kept") : QString();
 }
 
-void writeWorker::reportNotRead(const QString& name)
+QString writeWorker::notReadRefusal(const QString& name) const
 {
     const QString which = m_notRead.isEmpty() ? QStringLiteral("an input")
                                               : m_notRead.join(QStringLiteral(", "));
-    reportError(name, QStringLiteral("not written: %1 could not be read%2").arg(which, earlierKept(name)));
+    return QStringLiteral("not written: %1 could not be read%2").arg(which, earlierKept(name));
 }
 
 void writeWorker::countChanges(const std::vector<CCPoint>& points)
@@ -494,7 +494,7 @@ void writeWorker::reportOutputDone(qint64 points, const QString& name, const QSt
 bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsRead)
 {
     if (!allInputsRead) {
-        reportNotRead(name);
+        reportError(name, notReadRefusal(name));
         return false;
     }
     if (const QString refused = tooManyLeftOut(name); !refused.isEmpty()) {

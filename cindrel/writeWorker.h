@@ -169,9 +169,9 @@ protected:
     QString tooManyLeftOut(const QString& name) const;
     // `input`, of the output being written, could not be read (opened, or to its end).
     void notRead(const QString& input);
-    // Says that the output `name` is not written, as an input of it could not be read (naming
-    // those that could not).
-    void reportNotRead(const QString& name);
+    // Why the output `name` is not written when an input of it could not be read, naming
+    // those that could not.
+    QString notReadRefusal(const QString& name) const;
     // What a refusal of the output `name` says of the file it would have replaced: that it is
     // kept ("; an earlier file of this name is kept") where there is one, nothing where none is.
     virtual QString earlierKept(const QString& name) const;
