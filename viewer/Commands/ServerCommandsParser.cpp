@@ -51,7 +51,7 @@ std::unique_ptr<ServerCommand> ServerCommandsParser::parseCommandFromXml(const Q
 {
     // An ill-formed text leaves the document empty: its command has no name.
     QDomDocument document;
-    if (BoundedXml::parse(xml.toUtf8(), kMaxDepth, BoundedXml::DocumentType::Refused, document).problem
+    if (BoundedXml::parse(xml, kMaxDepth, BoundedXml::DocumentType::Refused, document).problem
         == BoundedXml::Reading::Problem::TooDeep)
         throw std::runtime_error("ServerCommandsParser - the command is nested deeper than "
                                  + std::to_string(kMaxDepth) + " elements");

@@ -12,9 +12,10 @@ QString tr(const char* text)
 {
     return QCoreApplication::translate("BoundedXml", text);
 }
-} // namespace
 
-Reading parse(const QByteArray& bytes, int maxDepth, DocumentType types, QDomDocument& document)
+// Of bytes, or of a text already decoded: the stream reader and the DOM parser take either.
+template <class Text>
+Reading parseText(const Text& bytes, int maxDepth, DocumentType types, QDomDocument& document)
 {
     document.clear();
     Reading reading;
@@ -58,6 +59,18 @@ Reading parse(const QByteArray& bytes, int maxDepth, DocumentType types, QDomDoc
         return refuse(Reading::Problem::NotXml, tr("line %1, column %2: %3").arg(line).arg(column).arg(error));
     }
     return reading;
+}
+
+} // namespace
+
+Reading parse(const QByteArray& bytes, int maxDepth, DocumentType types, QDomDocument& document)
+{
+    return parseText(bytes, maxDepth, types, document);
+}
+
+Reading parse(const QString& text, int maxDepth, DocumentType types, QDomDocument& document)
+{
+    return parseText(text, maxDepth, types, document);
 }
 
 } // namespace BoundedXml

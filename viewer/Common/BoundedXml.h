@@ -29,5 +29,7 @@ struct Reading {
 // Reads `bytes` into `document` when no element lies deeper than `maxDepth` levels (the
 // document element is level 1) and its document type passes `types`.
 Reading parse(const QByteArray& bytes, int maxDepth, DocumentType types, QDomDocument& document);
+// The same of a text already decoded (its encoding declaration, if any, is not obeyed).
+Reading parse(const QString& text, int maxDepth, DocumentType types, QDomDocument& document);
 
 } // namespace BoundedXml
