@@ -1,7 +1,8 @@
 // The built program writes each input once, to an output of its own: two inputs of one output
 // name are never written over each other (the second is refused, naming both), the account's
-// "written" is what is on disk, a cache pattern writes a cache per input, and an input named
-// twice is read once.
+// "written" is what is on disk, a cache pattern writes a cache per input under the whole name,
+// a file named twice (a link, a hard link) is read once, and an output an unreadable input
+// stops is said not written.
 #include "CindrelFixtures.h"
 
 #include "PointsInternal/CacheBoxFile.h"
