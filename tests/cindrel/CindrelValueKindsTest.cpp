@@ -2,6 +2,7 @@
 // kind of the times it copies, and one coordinate system however its inputs write it.
 #include "CindrelFixtures.h"
 
+#include "cindrel/lasSystemRecords.h"
 #include "cindrel/lasWriteWorker.h"
 #include "las/LasCrs.h"
 #include "las/LasReader.h"
@@ -117,7 +118,7 @@ std::vector<LasVlr> systemOf(const QString& path)
 TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
 {
     QTemporaryDir dir(scratchTemplate());
-    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    const std::vector<LasVlr> keys = lasSystemRecords::geoKeyRecords(2180, false);
     std::vector<LasVlr> both = keys;
     for (LasVlr& v : wktRecord(kCs92Wkt))
         both.push_back(std::move(v));
