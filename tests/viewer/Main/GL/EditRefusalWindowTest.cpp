@@ -31,11 +31,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QListView>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -273,14 +276,16 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
 
 // A rectangle across a survey and a text cloud, whose cache holds no point ids: the survey is
 // edited, and the cloud left out is named whole in a box and in the message list, not only in
-// the panel's field, which its width cuts.
+// the panel's field, which its width cuts. The cloud's folder is one word wider than the list,
+// as a long name without spaces is: the list wraps it inside the word.
 TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
 {
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     const SampleSurveyOptions options = generatedSurveyOptions(40000);
     const QString las = writeGeneratedSurvey(dir, options);
-    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
+    const QString text = dir.filePath(QString::fromUtf8(
+        "pomiary mobilne/przejazd_południowy_odcinek_A17_pas_lewy_skan_surowy_po_kalibracji_nr3_2026-12-26/mobile.txt"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
     {
         QByteArray lines;
@@ -334,6 +339,16 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
         EXPECT_LE(shown.right(), list.viewport()->width());
         const int needed = list.fontMetrics().horizontalAdvance(whole[0]) / std::max(list.viewport()->width(), 1) + 1;
         EXPECT_GE(shown.height(), needed * list.fontMetrics().lineSpacing()) << "every line of it shown";
+        // Painted down to its last line: the row's lowest ink lies in its last line.
+        const QImage pixels = list.viewport()->grab().toImage();
+        const QRgb base = list.palette().color(QPalette::Base).rgb();
+        int lowestInk = -1;
+        for (int y = std::max(shown.top(), 0); y <= std::min(shown.bottom(), pixels.height() - 1); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixel(x, y) != base)
+                    lowestInk = y;
+        EXPECT_GT(lowestInk, shown.top() + (needed - 1) * list.fontMetrics().lineSpacing())
+            << "the last line of " << needed << " ends at " << lowestInk - shown.top() << " px of " << shown.height();
         listed = true;
         history->hide();
     };
