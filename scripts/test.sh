@@ -73,6 +73,21 @@ if [ -n "$(locale_errors)" ] || [ "$(locale decimal_point 2>/dev/null)" != "," ]
   exit 1
 fi
 
+# Every test runs from a temporary folder as users have them: a long path, with spaces and
+# letters outside ASCII. A name in a URL, a message or a library's argument that is cut, split
+# at a space or taken as ASCII then fails here, not on the user's machine. Where the run's own
+# TMPDIR is short or plain, nothing else would show it. A test that truly needs a short or
+# ASCII path (a socket's address) says so and makes one of its own. The folder goes with the run.
+scratch_root=$(mktemp -d "${TMPDIR:-/tmp}/vx-test.XXXXXX")
+finish_scratch() { chmod -R u+rwx "$scratch_root" 2>/dev/null || true; rm -rf --one-file-system "$scratch_root"; }
+trap finish_scratch EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+scratch="$scratch_root/a temporary folder/ściśle tajne pomiary — zadanie 17"
+while [ "${#scratch}" -lt 120 ]; do scratch="$scratch/łąka przy drodze nr 5"; done
+mkdir -p "$scratch"
+export TMPDIR=$scratch
+
 cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1
 jobs=$(nproc)
