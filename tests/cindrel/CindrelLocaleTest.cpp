@@ -141,7 +141,7 @@ TEST_P(CindrelEightBitNames, AreOpenedAsTheSystemGivesThem)
         GTEST_SKIP() << why;
     // Every name here is as that desktop writes it, its folders' too: the run's temporary
     // folder may hold letters written in UTF-8, which no desktop of this encoding gave.
-    QTemporaryDir dir(vxtest::plainTempTemplate());
+    const vxtest::PlainTempDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
     ASSERT_EQ(::mkdir((root + n.folder).constData(), 0700), 0);

@@ -1107,7 +1107,7 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
 {
     QTemporaryDir dir(scratchTemplate());
     // The pipe is named in PROJ strings, which split at spaces: its folder's name has none.
-    QTemporaryDir plain(vxtest::plainTempTemplate());
+    const vxtest::PlainTempDir plain;
     const QString fifo = plain.filePath("system.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     WatchedPort port;

@@ -1280,7 +1280,7 @@ TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
     WatchedPort port;
     ASSERT_GT(port.port(), 0);
     // The pipe is named in a PROJ string, which splits at spaces: its folder's name has none.
-    QTemporaryDir plain(vxtest::plainTempTemplate());
+    const vxtest::PlainTempDir plain;
     const QString fifo = plain.filePath("init.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     // Elsewhere, a dictionary GDAL wrote and a "DICT:" file, both of the same system: were either

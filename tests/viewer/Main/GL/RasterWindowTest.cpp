@@ -296,7 +296,7 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamNeverWaits)
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     // The pipe is named in PROJ strings, which split at spaces: its folder's name has none.
-    QTemporaryDir plain(vxtest::plainTempTemplate());
+    const vxtest::PlainTempDir plain;
     const QString fifo = plain.filePath("system.fifo");
     ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
     // The window's standard input, for the case that names it.
