@@ -77,14 +77,23 @@ fi
 # letters outside ASCII. A name in a URL, a message or a library's argument that is cut, split
 # at a space or taken as ASCII then fails here, not on the user's machine. Where the run's own
 # TMPDIR is short or plain, nothing else would show it. A test that truly needs a short or
-# ASCII path (a socket's address) says so and makes one of its own. The folder goes with the run.
+# ASCII path (a pipe named in a PROJ string, which splits at spaces) says so and makes one of
+# its own (tests/support/PlainTempDir.h). The folder goes with the run.
 scratch_root=$(mktemp -d "${TMPDIR:-/tmp}/vx-test.XXXXXX")
-finish_scratch() { chmod -R u+rwx "$scratch_root" 2>/dev/null || true; rm -rf --one-file-system "$scratch_root"; }
+# What a test left there goes too (the test's own failure says why); a leftover that cannot be
+# removed (a file system a test left mounted) is said, and the run's result stays the tests'.
+finish_scratch() {
+  chmod -R u+rwx "$scratch_root" 2>/dev/null || true
+  rm -rf --one-file-system "$scratch_root" 2>/dev/null \
+    || echo "test: $scratch_root could not be removed whole: $(ls -A "$scratch_root" 2>/dev/null | head -n 3 | tr '\n' ' ')" >&2
+}
 trap finish_scratch EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 scratch="$scratch_root/a temporary folder/ściśle tajne pomiary — zadanie 17"
-while [ "${#scratch}" -lt 120 ]; do scratch="$scratch/łąka przy drodze nr 5"; done
+# Its length in characters, whatever the shell's own locale counts.
+characters() { printf '%s' "$1" | LC_ALL=C.UTF-8 wc -m; }
+while [ "$(characters "$scratch")" -lt 120 ]; do scratch="$scratch/łąka przy drodze nr 5"; done
 mkdir -p "$scratch"
 export TMPDIR=$scratch
 
