@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -339,14 +340,18 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
         EXPECT_LE(shown.right(), list.viewport()->width());
         const int needed = list.fontMetrics().horizontalAdvance(whole[0]) / std::max(list.viewport()->width(), 1) + 1;
         EXPECT_GE(shown.height(), needed * list.fontMetrics().lineSpacing()) << "every line of it shown";
-        // Painted down to its last line: the row's lowest ink lies in its last line.
+        // Painted down to its last line: the row's lowest ink lies in its last line. No row is
+        // current or selected, so no frame or highlight at the row's edge is taken for text.
+        list.selectionModel()->clear();
         const QImage pixels = list.viewport()->grab().toImage();
+        const qreal ratio = pixels.devicePixelRatio();
         const QRgb base = list.palette().color(QPalette::Base).rgb();
         int lowestInk = -1;
-        for (int y = std::max(shown.top(), 0); y <= std::min(shown.bottom(), pixels.height() - 1); ++y)
+        for (int y = std::max(int(shown.top() * ratio), 0); y <= std::min(int(shown.bottom() * ratio), pixels.height() - 1);
+             ++y)
             for (int x = 0; x < pixels.width(); ++x)
                 if (pixels.pixel(x, y) != base)
-                    lowestInk = y;
+                    lowestInk = int(y / ratio);
         EXPECT_GT(lowestInk, shown.top() + (needed - 1) * list.fontMetrics().lineSpacing())
             << "the last line of " << needed << " ends at " << lowestInk - shown.top() << " px of " << shown.height();
         listed = true;
