@@ -4,6 +4,7 @@
 #include "CindrelFixtures.h"
 #include "support/BusyCore.h"
 #include "support/HostileFiles.h"
+#include "support/PlainTempDir.h"
 #include "support/TestData.h"
 #include "support/WatchedPort.h"
 
@@ -1123,7 +1124,9 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelWktInput, ::testing::ValuesIn(kWktSystems),
 TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
 {
     QTemporaryDir dir(scratchTemplate());
-    const QString fifo = dir.filePath("system.fifo");
+    // The pipe is named in PROJ strings, which split at spaces: its folder's name has none.
+    const vxtest::PlainTempDir plain;
+    const QString fifo = plain.filePath("system.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     WatchedPort port;
     ASSERT_GT(port.port(), 0);

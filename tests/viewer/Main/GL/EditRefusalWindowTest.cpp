@@ -31,11 +31,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QListView>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -273,14 +277,16 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
 
 // A rectangle across a survey and a text cloud, whose cache holds no point ids: the survey is
 // edited, and the cloud left out is named whole in a box and in the message list, not only in
-// the panel's field, which its width cuts.
+// the panel's field, which its width cuts. The cloud's folder is one word wider than the list,
+// as a long name without spaces is: the list wraps it inside the word.
 TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
 {
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
     const SampleSurveyOptions options = generatedSurveyOptions(40000);
     const QString las = writeGeneratedSurvey(dir, options);
-    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
+    const QString text = dir.filePath(QString::fromUtf8(
+        "pomiary mobilne/przejazd_południowy_odcinek_A17_pas_lewy_skan_surowy_po_kalibracji_nr3_2026-12-26/mobile.txt"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
     {
         QByteArray lines;
@@ -334,6 +340,20 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
         EXPECT_LE(shown.right(), list.viewport()->width());
         const int needed = list.fontMetrics().horizontalAdvance(whole[0]) / std::max(list.viewport()->width(), 1) + 1;
         EXPECT_GE(shown.height(), needed * list.fontMetrics().lineSpacing()) << "every line of it shown";
+        // Painted down to its last line: the row's lowest ink lies in its last line. No row is
+        // current or selected, so no frame or highlight at the row's edge is taken for text.
+        list.selectionModel()->clear();
+        const QImage pixels = list.viewport()->grab().toImage();
+        const qreal ratio = pixels.devicePixelRatio();
+        const QRgb base = list.palette().color(QPalette::Base).rgb();
+        int lowestInk = -1;
+        for (int y = std::max(int(shown.top() * ratio), 0); y <= std::min(int(shown.bottom() * ratio), pixels.height() - 1);
+             ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixel(x, y) != base)
+                    lowestInk = int(y / ratio);
+        EXPECT_GT(lowestInk, shown.top() + (needed - 1) * list.fontMetrics().lineSpacing())
+            << "the last line of " << needed << " ends at " << lowestInk - shown.top() << " px of " << shown.height();
         listed = true;
         history->hide();
     };
