@@ -13,9 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,16 +59,34 @@ ChildResult runLimited(const std::vector<std::string>& args)
     ChildResult r;
     if (pid < 0)
         return r;
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > kGiveUpAfter) {
+    // The child's end is waited for; a guard kills it once the bound passes without it (a
+    // child not yet reaped keeps its number, which no other process can take meanwhile).
+    std::mutex m;
+    std::condition_variable ended;
+    bool over = false;
+    bool killed = false;
+    std::thread guard([&] {
+        std::unique_lock lock(m);
+        if (!ended.wait_for(lock, kGiveUpAfter, [&] { return over; })) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            r.output = "killed after " + std::to_string(kGiveUpAfter.count()) + " s";
-            return r;
+            killed = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    // Its end seen but the child left unreaped until the guard is gone.
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        const std::lock_guard lock(m);
+        over = true;
+    }
+    ended.notify_all();
+    guard.join();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (killed) {
+        r.output = "killed after " + std::to_string(kGiveUpAfter.count()) + " s";
+        return r;
     }
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -WTERMSIG(status);

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -624,9 +625,19 @@ TEST(ClassEditWindow, ChildEditsUntilKilled)
         CmdSaveAllPointClouds().execute();
         say("saved");
     }
-    // Drawing on until it is killed.
-    QTest::qWait(600000);
-    FAIL() << "never killed";
+    // Drawing on until it is killed. The test that started it holds the other end of its
+    // standard input: that end closing is the one other event that can come.
+    bool inputEnded = false;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+            inputEnded = true;
+            input.setEnabled(false);
+        }
+    });
+    const bool ended = QTest::qWaitFor([&] { return inputEnded; }, 600000);
+    FAIL() << (ended ? "its test ended without killing it" : "never killed within 600 s");
 }
 
 TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain)
