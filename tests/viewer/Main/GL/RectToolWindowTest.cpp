@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,9 +52,8 @@ protected:
     void SetUp() override
     {
         VX_SKIP_WITHOUT_GL();
-        const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-        appstate.app_cache_dir = dir.filePath("cache");
-        run = std::make_unique<RealWindow>(dir.filePath("user"));
+        const QString& survey = surveyed.emplace(40000).survey;
+        run = std::make_unique<RealWindow>(surveyed->home);
         ASSERT_TRUE(run->exposed);
         ASSERT_TRUE(run->gl);
         bool warn = true;
@@ -86,7 +86,7 @@ protected:
     // Where a point of the survey lies in the main window.
     QPoint at(const CVector3d& p) const { return inWindow(*run->gl, mouse->at(p)); }
 
-    QTemporaryDir dir;
+    std::optional<SurveyFolder> surveyed;
     std::unique_ptr<RealWindow> run;
     SDoubleBBox box{};
     std::unique_ptr<ViewMouse> mouse;
