@@ -2,6 +2,7 @@
 // child process limited to 1 GB of address space: the grid's memory follows the points, not
 // their extent.
 
+#include "support/ChildEnd.h"
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
@@ -13,15 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,35 +56,8 @@ ChildResult runLimited(const std::vector<std::string>& args)
     ChildResult r;
     if (pid < 0)
         return r;
-    // The child's end is waited for; a guard kills it once the bound passes without it (a
-    // child not yet reaped keeps its number, which no other process can take meanwhile).
-    std::mutex m;
-    std::condition_variable ended;
-    bool over = false;
-    bool killed = false;
-    std::thread guard([&] {
-        std::unique_lock lock(m);
-        if (!ended.wait_for(lock, kGiveUpAfter, [&] { return over; })) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-    });
-    // Its end seen but the child left unreaped until the guard is gone.
-    siginfo_t info{};
-    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    {
-        const std::lock_guard lock(m);
-        over = true;
-    }
-    ended.notify_all();
-    guard.join();
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (killed) {
-        r.output = "killed after " + std::to_string(kGiveUpAfter.count()) + " s";
-        return r;
-    }
+    // A classifier that never ends is killed at the bound, and the test fails saying so.
+    const int status = vxtest::childEnd(pid, "the classifier", kGiveUpAfter);
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
     std::ifstream in(out);
