@@ -8,7 +8,7 @@ check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
-put() { mkdir -p "$tree/$(dirname "$1")"; printf '%s\n' "$2" >"$tree/$1"; }
+. "$(dirname "$0")/check-cases.sh"
 put allow 'number-c|fileio/NumberText.h|the checked reader itself
 project-row|viewer/ProjectManager/Tree/|the tree'\''s own nodes'
 put fileio/NumberText.h 'double v = std::strtod(t, nullptr);'
@@ -21,14 +21,6 @@ std::from_chars(b, e, x);'
 put tests/Good.cpp 'VX_ASSERT_WITHIN(15000, shown());
 QTest::qWaitFor([&] { return done; }, 1000);'
 
-failures=0
-expect() { # expect WHAT TEXT: the last run's output holds TEXT
-    if ! grep -qF -- "$2" "$tree/out"; then
-        echo "FAIL: $1: no line with: $2"
-        sed 's/^/  | /' "$tree/out"
-        failures=$((failures + 1))
-    fi
-}
 
 if ! sh "$check" --allow "$tree/allow" "$tree" >"$tree/out" 2>&1; then
     echo "FAIL: a clean tree is refused"
