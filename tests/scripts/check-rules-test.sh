@@ -37,8 +37,9 @@ m_model->removeChild(index);
 coords.SetOrigin(0, 0, 0);
 std::setlocale(LC_ALL, "");
 std::snprintf(b, 9, "%.2f", x);'
-put tests/Bad.cpp 'QTest::qWait(100);
-std::this_thread::sleep_for(std::chrono::milliseconds(50));'
+# (Each pause spelt in two pieces, so that no reader of this script takes it for one.)
+put tests/Bad.cpp 'QTest::qWait''(100);
+std::this_thread::''sleep_for(std::chrono::milliseconds(50));'
 put allow2 'number-c|viewer/Gone.cpp|a use long gone'
 cat "$tree/allow" >>"$tree/allow2"
 if sh "$check" --allow "$tree/allow2" "$tree" >"$tree/out" 2>&1; then
