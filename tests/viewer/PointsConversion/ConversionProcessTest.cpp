@@ -52,7 +52,8 @@ void startConversion(QProcess& p, const QString& source, const QString& base)
 
 void expectConverted(QProcess& p)
 {
-    ASSERT_TRUE(p.waitForFinished(120000));
+    // (A wait for the other process's files may have seen this one end already.)
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(120000));
     const QByteArray out = p.readAll();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
