@@ -18,7 +18,7 @@
 #
 # Known uses that stand are in the allow table (scripts/check-rules.allow): a rule, a path (a
 # file, or a folder ending in "/") and why, one line each. A new legitimate use adds its line
-# there; a line whose path holds no source any more fails the check, so that it goes too.
+# there; a line that lets no use stand any more fails the check, so that it goes too.
 #
 # Usage: check-rules.sh [--allow FILE] [SOURCE_ROOT]
 set -eu
@@ -48,7 +48,7 @@ sources | grep -vE '^(build|out|\.cache)/' | sort -u >"$work/all"
 grep -vE '^(tests|fuzz|bench)/' "$work/all" >"$work/src" || true
 grep -E '^tests/' "$work/all" >"$work/tests" || true
 
-: >"$work/found"
+: >"$work/raw"
 # rule NAME WHERE PATTERN WHAT USE: each line of the files of WHERE (src, tests) that PATTERN
 # (grep -E) finds, and the allow table does not, is a finding.
 rule() {
@@ -56,23 +56,8 @@ rule() {
     # Comment lines say what a rule is about; only code counts.
     tr '\n' '\0' <"$work/$2" | xargs -0 grep -HnE -- "$3" 2>/dev/null \
         | grep -vE '^[^:]+:[0-9]+:[[:space:]]*(//|\*|/\*)' \
-        | LC_ALL=C awk -v rule="$1" -v what="$4" -v use="$5" -v allow="$allow" '
-            BEGIN {
-                while ((getline line < allow) > 0) {
-                    if (line ~ /^#/ || line == "") continue
-                    split(line, a, "|")
-                    if (a[1] == rule) paths[++n] = a[2]
-                }
-                FS = ":"
-            }
-            {
-                file = $1
-                for (i = 1; i <= n; ++i) {
-                    p = paths[i]
-                    if (file == p || (substr(p, length(p)) == "/" && index(file, p) == 1)) next
-                }
-                print file ":" $2 ": " what " — use " use " instead"
-            }' >>"$work/found"
+        | LC_ALL=C awk -v rule="$1" -v what="$4" -v use="$5" 'BEGIN { FS = ":" }
+            { print rule "|" $1 "|" $1 ":" $2 ": " what " — use " use " instead" }' >>"$work/raw"
 }
 
 rule number-c src \
@@ -112,14 +97,34 @@ rule test-pause tests \
     'a test pausing for a fixed time' \
     'a wait for the event with a bound that fails saying what it waited for: VX_ASSERT_WITHIN / VX_EXPECT_WITHIN (tests/support/WaitFor.h), ModalWatch (tests/support/ModalWatch.h) for a dialog'\''s loop'
 
-# An allow line that names nothing is left over: it goes with the use it allowed.
-while IFS='|' read -r rule path why; do
-    case "$rule" in "" | \#*) continue ;; esac
-    case "$path" in
-    */) grep -q "^$path" "$work/all" || echo "${allow##*/}: the line for $rule names $path, where no source lies — take it out" >>"$work/found" ;;
-    *) grep -qxF "$path" "$work/all" || echo "${allow##*/}: the line for $rule names $path, which is no source — take it out" >>"$work/found" ;;
-    esac
-done <"$allow"
+# The findings the allow table does not let stand; and its lines that let nothing stand, left
+# over from a use that is gone (they go with it).
+LC_ALL=C awk -v table="${allow##*/}" '
+    FNR == NR {
+        if ($0 ~ /^#/ || $0 == "") next
+        split($0, a, "|")
+        rules[++n] = a[1]; paths[n] = a[2]
+        next
+    }
+    {
+        rule = $0; sub(/\|.*/, "", rule)
+        rest = substr($0, length(rule) + 2)
+        file = rest; sub(/\|.*/, "", file)
+        said = substr(rest, length(file) + 2)
+        for (i = 1; i <= n; ++i) {
+            p = paths[i]
+            if (rules[i] == rule && (file == p || (substr(p, length(p)) == "/" && index(file, p) == 1))) {
+                used[i] = 1
+                next
+            }
+        }
+        print said
+    }
+    END {
+        for (i = 1; i <= n; ++i)
+            if (!used[i])
+                print table ": the line for " rules[i] " names " paths[i] ", where no such use is left — take it out"
+    }' "$allow" "$work/raw" >"$work/found"
 
 if [ -s "$work/found" ]; then
     cat "$work/found"

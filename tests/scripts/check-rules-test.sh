@@ -57,7 +57,7 @@ expect "the C locale set" "viewer/Main/Bad.cpp:8: the C library's locale set out
 expect "a real written by printf" 'viewer/Main/Bad.cpp:9: a real written by printf'
 expect "a test's fixed pause" 'tests/Bad.cpp:1: a test pausing for a fixed time'
 expect "a test's sleep" 'tests/Bad.cpp:2: a test pausing for a fixed time'
-expect "an allow line left over" 'the line for number-c names viewer/Gone.cpp, which is no source'
+expect "an allow line left over" 'the line for number-c names viewer/Gone.cpp, where no such use is left'
 if grep -qE '^(viewer/Common/Good.cpp|fileio/NumberText.h|viewer/ProjectManager/Tree/node.cpp|tests/Good.cpp|viewer/Main/Bad.cpp:1):' "$tree/out"; then
     echo "FAIL: an allowed or sound line is named"
     sed 's/^/  | /' "$tree/out"
