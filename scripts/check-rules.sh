@@ -81,7 +81,7 @@ rule number-typed src \
     'a number read by a locale'\''s own rule' \
     'TypedNumber::read (viewer/Common/TypedNumber.h), the one reader of a typed number'
 rule project-row src \
-    '(^|[^A-Za-z0-9_])(removeChild|removeChildren|takeChild|takeChildren)[[:space:]]*\(' \
+    '(^|[^A-Za-z0-9_])(removeChild|removeChildren|takeChild|takeChildren)[[:space:]]*\(|(m_model|treeModel|model\(\))[^;]*(->|\.)removeRows?[[:space:]]*\(' \
     'a project row removed outside the project model'\''s door' \
     'ProjectModel::mayDiscard (viewer/Settings/ProjectModel.h) and the panel'\''s removals (viewer/ProjectManager/ProjectManagerRemoval.cpp), which ask first'
 rule origin src \

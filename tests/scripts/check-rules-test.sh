@@ -36,7 +36,9 @@ const double l = QLocale().toDouble(t);
 m_model->removeChild(index);
 coords.SetOrigin(0, 0, 0);
 std::setlocale(LC_ALL, "");
-std::snprintf(b, 9, "%.2f", x);'
+std::snprintf(b, 9, "%.2f", x);
+panel->m_model->removeRows(0, 1);
+table->removeRows(0, 1);'
 # (Each pause spelt in two pieces, so that no reader of this script takes it for one.)
 put tests/Bad.cpp 'QTest::qWait''(100);
 std::this_thread::''sleep_for(std::chrono::milliseconds(50));'
@@ -52,13 +54,14 @@ expect "a field's text read as 0 for junk" 'viewer/Main/Bad.cpp:3: a number read
 expect "a settings value read as 0 for junk" 'viewer/Main/Bad.cpp:4: a number read from text with no word'
 expect "a locale's own reading" 'viewer/Main/Bad.cpp:5: a number read by a locale'
 expect "a tree row removed" "viewer/Main/Bad.cpp:6: a project row removed outside the project model's door — use ProjectModel::mayDiscard"
+expect "a tree model's rows removed" "viewer/Main/Bad.cpp:10: a project row removed outside the project model's door"
 expect "the origin set" 'viewer/Main/Bad.cpp:7: the global origin set outside its decider'
 expect "the C locale set" "viewer/Main/Bad.cpp:8: the C library's locale set outside the programs' start-up"
 expect "a real written by printf" 'viewer/Main/Bad.cpp:9: a real written by printf'
 expect "a test's fixed pause" 'tests/Bad.cpp:1: a test pausing for a fixed time'
 expect "a test's sleep" 'tests/Bad.cpp:2: a test pausing for a fixed time'
 expect "an allow line left over" 'the line for number-c names viewer/Gone.cpp, where no such use is left'
-if grep -qE '^(viewer/Common/Good.cpp|fileio/NumberText.h|viewer/ProjectManager/Tree/node.cpp|tests/Good.cpp|viewer/Main/Bad.cpp:1):' "$tree/out"; then
+if grep -qE '^(viewer/Common/Good.cpp|fileio/NumberText.h|viewer/ProjectManager/Tree/node.cpp|tests/Good.cpp|viewer/Main/Bad.cpp:(1|11)):' "$tree/out"; then
     echo "FAIL: an allowed or sound line is named"
     sed 's/^/  | /' "$tree/out"
     failures=$((failures + 1))
