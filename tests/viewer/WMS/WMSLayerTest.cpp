@@ -493,11 +493,20 @@ TEST_F(WMSLayerTest, ARefusedConnectionIsSaidOnceAndQtSaysNothing)
     renderer->renderFrame();
     view->translateByVector(0, 0, 100, 0);
     renderer->renderFrame();
-    QTest::qWait(200); // nothing to wait for: what Qt might still say comes with the events
+    // Every reply asked for has come back refused, and is dropped.
+    const auto replied = [&] {
+        for (const WMSSimpleSourcePtr& source : layer.sources())
+            if (source->pendingRequestCount() > 0)
+                return false;
+        return true;
+    };
+    VX_ASSERT_WITHIN(20000, replied());
     entry->setVisible(false);
     renderer->renderFrame();
     EXPECT_TRUE(layer.sources().isEmpty());
-    QTest::qWait(200);
+    // What Qt might still say comes as the replies and the source are deleted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     EXPECT_EQ(failed.size(), 1);
     EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 }

@@ -132,20 +132,13 @@ struct EditWindow : RealWindow {
     // The whole survey, drawn in view 1's camera space.
     void editAll()
     {
-        const Camera& camera = *renderer().getView(1)->camera;
-        const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                               appstate.coordInfo.GetOriginZ());
-        editor().executeCurrentFunction(
-            1, RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
-                        camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax), camera,
-                        origin));
+        editor().executeCurrentFunction(1, dragAreaAround());
     }
     QString said() const { return window->findChild<ElidedLabel*>("panelMessageLabel")->wholeText(); }
     bool edited() const { return appstate.LASfiles.getListEntry(las)->hasChanged(); }
 
     QString las;
     QString cacheBase;
-    SDoubleBBox box;
     GroundToBuilding rules;
 };
 
@@ -197,13 +190,13 @@ int useUpInodes(const QString& folder)
 TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndNothingChanges)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    const QString cacheFolder = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
+    const QString& cacheFolder = surveyed.cache;
     SmallFileSystem small(cacheFolder, 4000);
     appstate.app_cache_dir = cacheFolder;
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
+    EditWindow run(surveyed.home, las, &boxes);
     ASSERT_TRUE(run.exposed);
     ASSERT_FALSE(run.cacheBase.isEmpty());
     const QImage before = run.settledFrame();
@@ -282,11 +275,17 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
 TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
+    const SurveyFolder surveyed(40000);
+    const QTemporaryDir& dir = surveyed.dir;
     const SampleSurveyOptions options = generatedSurveyOptions(40000);
+<<<<<<< HEAD
     const QString las = writeGeneratedSurvey(dir, options);
     const QString text = dir.filePath(QString::fromUtf8(
         "pomiary mobilne/przejazd_południowy_odcinek_A17_pas_lewy_skan_surowy_po_kalibracji_nr3_2026-12-26/mobile.txt"));
+=======
+    const QString& las = surveyed.survey;
+    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
+>>>>>>> t2waits
     ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
     {
         QByteArray lines;
@@ -297,16 +296,10 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
                              .arg(options.originY + 10 + y, 0, 'f', 2)
                              .arg(300.0, 0, 'f', 2)
                              .toLatin1();
-        QFile f(text);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(lines), lines.size());
-        QFile layout(text + ".fmt");
-        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-        ASSERT_EQ(layout.write("XYZC\n"), 5);
+        ASSERT_TRUE(writeTextCloud(text, lines));
     }
-    appstate.app_cache_dir = dir.filePath("cache");
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes, {text});
+    EditWindow run(surveyed.home, las, &boxes, {text});
     ASSERT_TRUE(run.exposed);
     run.settledFrame();
     boxes.messages.clear();
@@ -368,11 +361,10 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
 TEST(EditRefusalWindow, AWriteTheSystemRefusesAtTheEditOrTheSaveNamesTheFileAndTheReasonInWords)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
+    EditWindow run(surveyed.home, las, &boxes);
     ASSERT_TRUE(run.exposed);
     run.settledFrame();
     boxes.messages.clear();
@@ -417,15 +409,15 @@ TEST(EditRefusalWindow, AWriteTheSystemRefusesAtTheEditOrTheSaveNamesTheFileAndT
 TEST(EditRefusalWindow, AnEditWhoseCacheFillsAfterTheMarkIsPutBackAndRefused)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    const QString cacheFolder = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
+    const QString& cacheFolder = surveyed.cache;
     SmallFileSystem small(cacheFolder, 4000);
     if (!small.mounted())
         GTEST_SKIP() << "needs a tmpfs of its own (root)";
     appstate.app_cache_dir = cacheFolder;
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
+    EditWindow run(surveyed.home, las, &boxes);
     ASSERT_TRUE(run.exposed);
     GroundToUnusedClass rules;
     run.editor().setRules(&rules);
@@ -463,13 +455,11 @@ TEST(EditRefusalWindow, AStrokeAcrossTwoCloudsKeepsItWhereItCanAndAnUndoRefusedW
     VX_SKIP_WITHOUT_GL();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a read-only bind mount (root)";
-    QTemporaryDir dir;
-    const SampleSurveyOptions options = generatedSurveyOptions(40000);
-    const QString las = writeGeneratedSurvey(dir, options);
-    const QString second = writeGeneratedSurvey(dir, options, "second.las");
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
+    const QString second = writeGeneratedSurvey(surveyed.dir, generatedSurveyOptions(40000), "second.las");
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes, {second});
+    EditWindow run(surveyed.home, las, &boxes, {second});
     ASSERT_TRUE(run.exposed);
     auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(second)->cloudFile.get());
     ASSERT_TRUE(cloud);

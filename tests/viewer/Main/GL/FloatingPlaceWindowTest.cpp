@@ -10,6 +10,7 @@
 #include "RealWindow.h"
 #include "ServerFrames.h"
 #include "UnderWindowManager.h"
+#include "support/ModalWatch.h"
 #include "support/WaitFor.h"
 
 #include "Common/StartupFile.h"
@@ -31,7 +32,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
@@ -151,27 +151,32 @@ public:
 };
 
 // Opens a modal window of class `className` with `open` and gives its settled frame (null when
-// it never showed); it is cancelled once measured, and every other box on the way at once.
+// it never showed); it is cancelled once measured, and every other box on the way at once. A
+// frame that never settles fails the test once the watch's bound passes, saying where each
+// side held it, and the window is closed all the same.
 QRect modalFrame(const char* className, const std::function<void()>& open)
 {
     QRect frame;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal)
-            return;
-        if (!modal->inherits(className)) {
-            ADD_FAILURE() << "a box on the way: " << modal->windowTitle().toStdString();
-            modal->reject();
-            return;
-        }
-        const QRect now = serverFrame(modal->winId());
-        if (now.isValid() && now == modal->frameGeometry()) {
-            frame = now;
-            modal->reject();
-        }
-    });
-    watch.start(50);
+    ModalWatch watch(
+        QStringLiteral("the X server's frame of %1 equal to Qt's").arg(QLatin1String(className)),
+        [&](QWidget* front) {
+            auto* modal = qobject_cast<QDialog*>(front);
+            if (!modal)
+                return;
+            if (!modal->inherits(className)) {
+                ADD_FAILURE() << "a box on the way: " << modal->windowTitle().toStdString();
+                modal->reject();
+                return;
+            }
+            const QRect now = serverFrame(modal->winId());
+            watch.saw(QStringLiteral("the server's frame %1, Qt's %2")
+                          .arg(QString::fromStdString(text(now)), QString::fromStdString(text(modal->frameGeometry()))));
+            if (now.isValid() && now == modal->frameGeometry()) {
+                frame = now;
+                modal->reject();
+            }
+        },
+        60000);
     open();
     return frame;
 }
