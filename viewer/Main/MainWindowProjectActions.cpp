@@ -361,5 +361,6 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
         }
         ++index;
     }
-    projectMngr->loadMarkersFiles(markerFiles);
+    if (!markerFiles.isEmpty())
+        projectMngr->loadMarkersFiles(markerFiles);
 }

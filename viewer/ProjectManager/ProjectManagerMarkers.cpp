@@ -207,8 +207,6 @@ void ProjectManagerWidget::on_actionLoad_markers_triggered()
 
 void ProjectManagerWidget::loadMarkersFiles(const QStringList& files)
 {
-    if (files.isEmpty())
-        return;
     bool errors = false;
     for (const QString& file : files)
         errors = readMarkersFile(file) || errors;
