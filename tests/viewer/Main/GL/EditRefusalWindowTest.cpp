@@ -278,14 +278,9 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
     const SurveyFolder surveyed(40000);
     const QTemporaryDir& dir = surveyed.dir;
     const SampleSurveyOptions options = generatedSurveyOptions(40000);
-<<<<<<< HEAD
-    const QString las = writeGeneratedSurvey(dir, options);
+    const QString& las = surveyed.survey;
     const QString text = dir.filePath(QString::fromUtf8(
         "pomiary mobilne/przejazd_południowy_odcinek_A17_pas_lewy_skan_surowy_po_kalibracji_nr3_2026-12-26/mobile.txt"));
-=======
-    const QString& las = surveyed.survey;
-    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
->>>>>>> t2waits
     ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
     {
         QByteArray lines;
