@@ -28,7 +28,6 @@
 #include "cindrel/writeWorker.h"
 
 #include "las/LasRecordCodec.h"
-#include "las/LasVlr.h"
 
 #include <cmath>
 #include <cstdint>
@@ -89,36 +88,15 @@ public:
     static bool offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
                                    double& offset);
 
-    // The GeoTIFF key records (a key directory only) naming EPSG `epsg` as a geographic or
-    // projected system, with the vertical system `verticalEpsg` when it is not 0; none for a
-    // code outside what a GeoTIFF key holds (1 to 32766).
-    static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic, int verticalEpsg = 0);
-
-    // The coordinate-system records of `input` as its output carries them: its WKT record as
-    // the system our context built from it; its GeoTIFF keys as they are. A record that is not
-    // proven harmless is left out, and said once naming the input and why: a text that names
-    // a file or an address of its author's choice (an init file, grids outside PROJ's data, a
-    // "DICT:" entry, a file's name; never opened), a WKT nothing is built from (an empty or cut
-    // text, a name), keys whose ESRI definition builds nothing. The points are converted all
-    // the same: these records are read as a system only by the next program.
-    static std::vector<LasVlr> judgedSystemRecords(const QString& input, std::vector<LasVlr> records);
-
 private:
     struct Output;
-    // The coordinate-system records of an output of `inputs` (their records as `declared`
-    // lists them, in input order; empty for an input that declares none).
-    std::vector<LasVlr> outputSystemRecords(const QString& output, const QStringList& inputs,
-                                            const std::vector<std::vector<LasVlr>>& declared,
-                                            bool geographic) const;
-    // `records`, and GeoTIFF keys of the system when they give it in WKT only (said when
-    // the system has no EPSG code).
-    std::vector<LasVlr> withGeoKeysOfWkt(const QString& output, std::vector<LasVlr> records) const;
     // Extremes, header and library writer of one output; false (reported) when not opened.
     bool openOutput(Output& out);
     // For each `wide` axis (its span beyond what the 32-bit record holds at its step): the
     // offset of a window of the record that holds the most points (at a whole unit in the
     // middle of them, where they allow), from a pass over the inputs, so that only the points
-    // far from those are left out.
+    // far from those are left out. Each axis after the first counts only the points the axes
+    // before it keep.
     void centreOnMostPoints(Output& out, const bool wide[3], bool degrees);
     // What a pass over the output's points finds, those that pass the class filter, in the
     // output system (points whose change fails are not counted).

@@ -8,6 +8,7 @@
 // figures for the same tiles side by side, the two taking turns.
 //   bench_cindrel_system [rounds=15] [baseline Cindrel] [directory=temporary]
 //                        a directory given keeps the tiles there, to time or profile by hand.
+#include "cindrel/lasSystemRecords.h"
 #include "cindrel/lasWriteWorker.h"
 #include "las/LasWriter.h"
 
@@ -93,12 +94,12 @@ int main(int argc, char** argv)
     scratch->setAutoRemove(argc <= 3);
     const QString dir = scratch->path();
 
-    std::vector<LasVlr> both = lasWriteWorker::geoKeyRecords(2180, false);
+    std::vector<LasVlr> both = lasSystemRecords::geoKeyRecords(2180, false);
     for (LasVlr& v : wktRecord())
         both.push_back(std::move(v));
     writeTile(dir + "/plain.las", 640000.0, {});
     writeTile(dir + "/system.las", 640000.0, both);
-    writeTile(dir + "/keys.las", 640000.0, lasWriteWorker::geoKeyRecords(2180, false));
+    writeTile(dir + "/keys.las", 640000.0, lasSystemRecords::geoKeyRecords(2180, false));
     writeTile(dir + "/wkt.las", 640110.0, wktRecord());
 
     struct Case {

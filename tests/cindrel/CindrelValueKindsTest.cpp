@@ -5,6 +5,7 @@
 #include "support/TestData.h"
 
 #include "cindrel/GpsTimeMerge.h"
+#include "cindrel/lasSystemRecords.h"
 #include "cindrel/lasWriteWorker.h"
 #include "las/LasCrs.h"
 #include "las/LasReader.h"
@@ -183,7 +184,7 @@ std::vector<LasVlr> systemOf(const QString& path)
 TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
 {
     QTemporaryDir dir(scratchTemplate());
-    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    const std::vector<LasVlr> keys = lasSystemRecords::geoKeyRecords(2180, false);
     std::vector<LasVlr> both = keys;
     for (LasVlr& v : wktRecord(kCs92Wkt))
         both.push_back(std::move(v));
@@ -233,7 +234,7 @@ TEST(CindrelCoordinateSystem, RegistryIdentifierIsTheKeysSystemOnlyByItsDefiniti
     std::vector<LasPoint> points;
     for (int i = 0; i < 30; ++i)
         points.push_back(lasPoint(500000 + i, 300000 + i, 100, 10, 2));
-    writeLas(dir.filePath("keys.las"), points, 3, 0.01, lasWriteWorker::geoKeyRecords(2180, false));
+    writeLas(dir.filePath("keys.las"), points, 3, 0.01, lasSystemRecords::geoKeyRecords(2180, false));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeLas(dir.filePath("wkt.las"), points, 3, 0.01, wktRecord(c.wkt));

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <utility>
@@ -327,7 +328,17 @@ TEST(CrsDefinition, TimeOffTheJudgesThreadIsNotCounted)
     const CrsDefinition::BudgetInUse use(&budget);
     CrsDefinition::Judge judge(QStringLiteral("/d/slow.tif"));
     EXPECT_TRUE(judge.refusal(fresh(1)).isEmpty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The judge's thread waits while another works longer than the whole budget.
+    std::thread other([] {
+        timespec worked{};
+        volatile unsigned long spins = 0;
+        do {
+            for (int k = 0; k < 100000; ++k)
+                spins = spins + 1;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &worked);
+        } while (worked.tv_sec * 1000 + worked.tv_nsec / 1000000 < 600);
+    });
+    other.join();
     EXPECT_FALSE(budget.spent());
     EXPECT_TRUE(judge.refusal(fresh(2)).isEmpty());
     EXPECT_EQ(budget.refusals(), 0);
