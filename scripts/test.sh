@@ -95,6 +95,11 @@ scratch="$scratch_root/a temporary folder/ściśle tajne pomiary — zadanie 17"
 characters() { printf '%s' "$1" | LC_ALL=C.UTF-8 wc -m; }
 while [ "$(characters "$scratch")" -lt 120 ]; do scratch="$scratch/łąka przy drodze nr 5"; done
 mkdir -p "$scratch"
+# As /tmp is: every folder on the way may be passed by any user and the last written by any, for
+# the tests whose children run as another user (nobody) in a folder of their own there.
+( dir=$scratch; while [ "$dir" != "$scratch_root" ]; do chmod 0755 "$dir"; dir=$(dirname "$dir"); done )
+chmod 0755 "$scratch_root"
+chmod 1777 "$scratch"
 export TMPDIR=$scratch
 
 cd "$build"
