@@ -223,8 +223,12 @@ bool ProjectManagerWidget::readMarkersFile(const QString& given)
 void ProjectManagerWidget::on_actionLoad_markers_triggered()
 {
     const QString filter = tr("Vector data (*.kml *.shp *.txt *.xyz)") + QStringLiteral(";;") + tr("All files (*.*)");
-    const QStringList files =
-        m_services.dialogs->getOpenFileNames(this, tr("Load markers"), filter, appstate.markerLoadLastDir);
+    loadMarkersFiles(
+        m_services.dialogs->getOpenFileNames(this, tr("Load markers"), filter, appstate.markerLoadLastDir));
+}
+
+void ProjectManagerWidget::loadMarkersFiles(const QStringList& files)
+{
     bool errors = false;
     for (const QString& file : files)
         errors = readMarkersFile(file) || errors;
