@@ -5,6 +5,7 @@
 #include "Main/MainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowCommandTargets.h"
+#include "Main/WindowUnsavedRecord.h"
 #include "Main/WindowDensityMaps.h"
 #include "Main/WindowEditor.h"
 #include "Shortcuts/IShortcutPrompts.h"

@@ -86,6 +86,7 @@ class ViewerServices;
 class MarkerParts;
 class WindowDocument;
 class WindowMarkers;
+class WindowUnsavedRecord;
 class WindowMissions;
 class WindowMeasures;
 class WindowCommandTargets;
@@ -471,6 +472,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -614,6 +616,7 @@ private:
     std::unique_ptr<WindowRasters> m_rasters;
     std::unique_ptr<MarkerParts> m_markers;
     std::unique_ptr<WindowMarkers> m_windowMarkers;
+    std::unique_ptr<WindowUnsavedRecord> m_unsavedRecord; // after the panel and the markers
     std::unique_ptr<WindowDocument> m_document;
     std::unique_ptr<WindowMissions> m_windowMissions;
     std::unique_ptr<WindowMeasures> m_measures;

@@ -63,6 +63,7 @@ void MainWindow::connectSections()
     dock->viewVisibilityChanged(getCurrentViewportList());
     ClippingBoxDock* boxDock = m_sections->boxDock();
     connect(boxDock, &ClippingBoxDock::startEditClippingBoxFunction, this, &MainWindow::editClippingBox);
+    connect(boxDock, &ClippingBoxDock::sideRefused, this, [this](const QString& text) { statusWarning(text); });
     boxDock->viewVisibilityChanged(getCurrentViewportList());
 }
 

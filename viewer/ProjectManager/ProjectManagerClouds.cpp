@@ -205,6 +205,12 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*
 {
     // Taken at once, whatever becomes of the cloud: only the next one opened may be the project's.
     const bool ofProject = std::exchange(m_nextProjectFile, QString()) == fileName;
+    // Another spelling of a listed cloud (a link, "./", a hard link) is that cloud's row.
+    if (const QString listed = appstate.project.listedKey(ProjectRowKind::Cloud, fileName);
+        !listed.isEmpty() && listed != fileName) {
+        openListedCloud(listed);
+        return QMessageBox::NoButton;
+    }
     auto* entry = new ListEntry(fileName);
     if (m_model->lasEntries->addChild(entry)) {
         m_view->expand(m_model->indexOf(m_model->lasEntries));

@@ -358,6 +358,15 @@ void ProjectManagerWidget::onProgressDownload(QString fileName, int percent)
                      tr("[1/2 - %1%]").arg(percent) + QFileInfo(entryName).fileName(), Qt::EditRole);
 }
 
+void ProjectManagerWidget::onFailedDownload(QString fileName, QString reason)
+{
+    const QString entryName = fileName + ".hdr";
+    if (!rowsOfEntry(m_model->dwnEntries, entryName).isEmpty())
+        conversionFailed(entryName, reason);
+    appstate.project.downloadEnded();
+    setDownloadInProgress(false);
+}
+
 void ProjectManagerWidget::onAddDownload(QString fileName)
 {
     addDownload(fileName + ".hdr");

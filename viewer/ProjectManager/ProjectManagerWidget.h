@@ -176,6 +176,14 @@ public:
     bool addGroup(const QString& groupName, const QString& fileName = QString());
     // Reads one markers file; true when there were errors (the reader's text is shown).
     bool readMarkersFile(const QString& fileName);
+    // The name to read a marker file by: a file already listed (by any spelling) is read again
+    // in place of its row, under the row's name, once the project's question allows its
+    // changes to go (its row and markers are gone then, so that nothing is doubled); none
+    // when the user keeps the row.
+    std::optional<QString> markerFileToRead(const QString& fileName);
+    // Reads marker files as Load markers does (the menu's files and dropped ones alike): the
+    // errors said once, the list sorted and the addition announced.
+    void loadMarkersFiles(const QStringList& files);
     // IMarkerPickTarget
     void deleteMarker(Marker* marker) override;
     std::optional<QString> askMarkerName(const QString& current) override;
@@ -374,6 +382,8 @@ public slots:
     void editVexalServerConnection() {}
     void onStartDownload(QString fileName);
     void onProgressDownload(QString fileName, int percent);
+    // A download that wrote no file: its row loses its progress and is listed failed, saying why.
+    void onFailedDownload(QString fileName, QString reason);
     void onAddDownload(QString fileName);
     void addDownload(QString fileName);
     void changeDownloadProgress(QString precent, QString dwnfile);

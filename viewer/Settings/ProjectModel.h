@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -133,6 +134,11 @@ public:
     void removeRows(ProjectRowKind kind, const QStringList& keys);
     void removeRows(ProjectRowKind kind);
     std::optional<SProjectRow> row(ProjectRowKind kind, const QString& key) const;
+    // The key of the row listing the file `path` names, however either is spelt ("./", "sub/..",
+    // a link, a hard link: the same file by its device and inode, or the same cleaned absolute
+    // path for a file not there); empty when none lists it. Every look-up of a row of a file
+    // (a cloud, a raster, a marker file, the mission) goes this way: one file is one row.
+    QString listedKey(ProjectRowKind kind, const QString& path) const;
     // The rows of a kind in the order they were listed: what the project file holds of it.
     QVector<SProjectRow> rows(ProjectRowKind kind) const;
     QStringList keys(ProjectRowKind kind) const;
@@ -184,6 +190,9 @@ public:
     QList<SDoubleBBox> awaitedBoxes() const;
 
     // ---- the one door ----
+    // Called after the rows' own unsaved work may have changed (a row became Edited or left
+    // that state, the project was kept or cleared); null for none.
+    void setWorkListener(std::function<void()> listener) { m_workListener = std::move(listener); }
     void addWorkSource(IUnsavedWorkSource* source);
     void removeWorkSource(const IUnsavedWorkSource* source);
     void setAsker(IDiscardAsker* asker) { m_asker = asker; }
@@ -219,6 +228,12 @@ public:
 
 private:
     int indexOf(ProjectRowKind kind, const QString& key) const;
+    // The rows of these kinds are files: found by what the file is, not by its spelling.
+    static bool isFileKind(ProjectRowKind kind);
+    // The key a row is found by in m_at: a file's cleaned absolute path, a name as it is.
+    static QString lookupKey(ProjectRowKind kind, const QString& key);
+    // A file row's identity is noted where it is found by it.
+    void noteIdentity(ProjectRowKind kind, const QString& key);
     // downloadStarted's row: the listed one, or the one of the key listed anew (taking the row
     // of a project download not there); returns the key of the row taken, or empty.
     QString takeDownloadRow(const QString& key);
@@ -241,8 +256,24 @@ private:
     using RowKey = std::pair<int, QString>;
     QHash<RowKey, int> m_at;
     QSet<RowKey> m_switchedOff;
+    // A file's identity (device, inode) as last seen -> the lookup key of its row. Entries of
+    // rows gone, or of files replaced since, are found stale when used and ignored.
+    struct FileKey {
+        int kind;
+        quint64 device;
+        quint64 inode;
+        bool operator==(const FileKey&) const = default;
+    };
+    friend size_t qHash(const FileKey& k, size_t seed) noexcept { return qHashMulti(seed, k.kind, k.device, k.inode); }
+    QHash<FileKey, QString> m_byIdentity;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
     bool m_asking = false; // a question is up
     bool m_camerasHeld = true;
+    std::function<void()> m_workListener;
+    void workChanged() const
+    {
+        if (m_workListener)
+            m_workListener();
+    }
 };

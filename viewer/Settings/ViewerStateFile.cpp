@@ -13,6 +13,7 @@
 #include "Settings/AppLocations.h"
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
+#include "Settings/UnsavedWorkRecord.h"
 #include "Settings/ServerSecretKey.h"
 #include "Settings/SettingsFileCheck.h"
 #include "Settings/StandaloneExportFolder.h"
@@ -314,6 +315,9 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
 
     bool complete = true;
     QString writeError;
+    // A viewer killed during the save leaves it recorded: the next start clears what the save
+    // left beside the file.
+    const UnsavedWorkRecord::Saving recorded(fn);
     const bool written = FileReplace::writeSettings(
             fn,
             [&](QSettings& qs) {

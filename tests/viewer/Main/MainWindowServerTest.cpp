@@ -202,6 +202,12 @@ TEST(MainWindowServerBinding, TheBindingsReportsReachThePanelAndTheWindow)
     m.collectCustomResponses(response<sPublishFileDownloadEnd_Out>([](auto& r) { r.FileName = "area"; }));
     EXPECT_FALSE(connections.IsDownloading());
     EXPECT_EQ(DebugLines::lines().filter("Server has returned NO DATA for area").size(), 1);
+    // The row keeps no progress it never reached: it is listed failed, saying why.
+    EXPECT_EQ(downloads->child(0)->data(0).toString(), "area.hdr");
+    const std::optional<SProjectRow> failed = appstate.project.row(ProjectRowKind::Download, "area.hdr");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->state, ProjectRowState::Failed);
+    EXPECT_EQ(failed->reason, "Server has returned NO DATA for area");
 
     // Removing the downloads (the project's question answered Yes) asks the binding to abort
     // (nothing to abort without a plug-in).
