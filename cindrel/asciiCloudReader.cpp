@@ -116,8 +116,11 @@ bool asciiCloudReader::blockRead(int blockSize, std::vector<CCPoint>& points)
         p.X = v.x;
         p.Y = v.y;
         p.Z = v.z;
-        p.intensityRead = float(v.intensity);
-        if (m_file->pointLayout().has(TextPointLine::FieldIntensity) && !m_intensitiesKept) {
+        // A line without intensity has the converter's one default in every output: the
+        // record's, which its LAS and text outputs write, is the cache's too.
+        const bool hasIntensity = m_file->pointLayout().has(TextPointLine::FieldIntensity);
+        p.intensityRead = hasIntensity ? float(v.intensity) : float(p.intens);
+        if (hasIntensity && !m_intensitiesKept) {
             bool clamped = false;
             bool fraction = false;
             p.intens = CCPoint::toField16(v.intensity + m_intensityShift, clamped, fraction);

@@ -375,6 +375,7 @@ void cacheWriter::Store::storeInput(qsizetype input, cloudReader& reader)
         gather(chunk);
     if (!m_recordsNotRead.isEmpty()) {
         m_writer.m_allInputsRead = false;
+        m_writer.notRead(name);
         m_writer.reportError(name, m_recordsNotRead);
     }
     if (!reader.errorText().isEmpty())
@@ -393,10 +394,11 @@ cacheWriter::Stored cacheWriter::Store::finish()
     for (const auto& [code, n] : m_classCounts.wide)
         m_writer.m_classes[int(code)] += n;
     m_writer.countChanged(CCPoint::kScannerChannelDropped, m_channelsDropped);
-    if (m_realIntensityLo <= m_realIntensityHi) {
-        m_writer.m_iMin = std::min(m_writer.m_iMin, double(m_realIntensityLo));
-        m_writer.m_iMax = std::max(m_writer.m_iMax, double(m_realIntensityHi));
-    }
+    // The summary spans the intensities the cubes hold, as the viewer's does: never a first
+    // pass's 16-bit extremes or a reader's default beside them, which no point may hold.
+    const bool anyIntensity = m_realIntensityLo <= m_realIntensityHi;
+    m_writer.m_iMin = anyIntensity ? double(m_realIntensityLo) : 0.0;
+    m_writer.m_iMax = anyIntensity ? double(m_realIntensityHi) : 0.0;
     if (!m_begun)
         return Stored::NothingRead;
     // A run that failed to read an input is dropped whatever its extremes.

@@ -39,7 +39,6 @@ struct cacheWriter::InputExtremes {
     double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
                     std::numeric_limits<double>::lowest()};
     std::uint16_t colourMax[3] = {0, 0, 0};
-    float intensityMax = 0.0f;
     QStringList disagreements;
 
     template <typename Point>
@@ -56,7 +55,6 @@ struct cacheWriter::InputExtremes {
             colourMax[0] = std::max(colourMax[0], p.red);
             colourMax[1] = std::max(colourMax[1], p.green);
             colourMax[2] = std::max(colourMax[2], p.blue);
-            intensityMax = std::max(intensityMax, p.intensity);
         }
         count += qint64(n);
     }
@@ -69,7 +67,6 @@ struct cacheWriter::InputExtremes {
             hi[a] = std::max(hi[a], other.hi[a]);
             colourMax[a] = std::max(colourMax[a], other.colourMax[a]);
         }
-        intensityMax = std::max(intensityMax, other.intensityMax);
         count += other.count;
     }
 };

@@ -83,13 +83,32 @@ bool cacheWriter::mostPointsHeld(const SCountedCubes& counted, qint64 heldPoints
     return held >= all - held;
 }
 
+namespace {
+
+// The whole name but its ".cache": site.v2.cache is the cache site.v2, never site, which
+// another output's name (site.v3.cache, site.cache) would share.
+QString cacheStem(const QString& name)
+{
+    static const QLatin1String kSuffix(".cache");
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (name.endsWith(kSuffix) && name.size() - kSuffix.size() > slash + 1)
+        return name.chopped(kSuffix.size());
+    return name;
+}
+
+} // namespace
+
 QString cacheWriter::baseName(const QString& outputName)
 {
     // By the name as given (LocalPath): QFileInfo's absolute folder loses the bytes of a name
     // in the desktop's 8-bit encoding.
-    const QString absolute = LocalPath::absolute(outputName);
-    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
-    return absolute.left(slash + 1) + absolute.mid(slash + 1).section(QLatin1Char('.'), 0, 0);
+    return cacheStem(LocalPath::absolute(outputName));
+}
+
+QString cacheWriter::filesWritten(const QString& output) const
+{
+    const QString base = cacheStem(output); // as the output was named, relative or not
+    return QStringLiteral("%1.box and %1_*.cache").arg(base);
 }
 
 double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
@@ -123,6 +142,16 @@ QStringList cacheWriter::replacedFiles() const
             files << folder + QLatin1Char('/') + cube;
     }
     return files;
+}
+
+QString cacheWriter::earlierKept(const QString& name) const
+{
+    const QString base = baseName(name);
+    const QString folder = base.left(base.lastIndexOf(QLatin1Char('/')));
+    const bool earlier = std::any_of(std::begin(kCompanions), std::end(kCompanions),
+                                     [&](const char* companion) { return LocalPath::exists(base + QLatin1String(companion)); })
+                         || !cacheTools::listCubeFiles(folder, base.mid(folder.size() + 1)).isEmpty();
+    return earlier ? QStringLiteral("; an earlier cache of this name is kept") : QString();
 }
 
 std::string cacheWriter::outputRefusal(const std::string& path) const
@@ -288,8 +317,6 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
         max[a] = rgbMax[a] = std::numeric_limits<double>::lowest();
         min[a] = rgbMin[a] = std::numeric_limits<double>::max();
     }
-    double iMax = std::numeric_limits<double>::lowest();
-    double iMin = std::numeric_limits<double>::max();
     qint64 count = 0;
     std::vector<int> shifts(inputs.size(), 0);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -304,8 +331,6 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
             rgbMin[a] = std::min(rgbMin[a], 0.0);
         }
         shifts[i] = PointColours::shiftOf(PointColours::depthOf(e.colourMax[0], e.colourMax[1], e.colourMax[2]));
-        iMax = std::max(iMax, double(e.intensityMax));
-        iMin = std::min(iMin, 0.0);
         count += e.count;
     }
     const bool colouredNow = colourDepth(rgbMax) != PointColours::Depth::None;
@@ -319,8 +344,7 @@ bool cacheWriter::acceptGuess(const std::vector<InputExtremes>& inputs)
         m_rgbMax[a] = rgbMax[a];
         m_rgbMin[a] = rgbMin[a];
     }
-    m_iMax = iMax;
-    m_iMin = iMin;
+    // The intensity range is the store's, from the points it wrote.
     m_colourShifts = shifts;
     m_count = count;
     m_extremesFromPoints = true;
@@ -538,14 +562,13 @@ void cacheWriter::convertToOne()
             return;
         }
         if (!m_allInputsRead) {
-            discard(QStringLiteral("not written: an input could not be read to its end; an "
-                                   "earlier cache of this name is kept"));
+            discard(notReadRefusal(outFileName));
             return;
         }
         // Every point is stored that was read (the cache applies no filter): what the
         // inputs' lines did not give is all it leaves out.
         takePoints(m_stored);
-        if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+        if (const QString refused = tooManyLeftOut(outFileName); !refused.isEmpty()) {
             discard(refused);
             return;
         }

@@ -13,8 +13,8 @@ struct CCPoint {
     double Z = 0.0;
     std::uint16_t intens = 1;
     // The intensity as both programs read it, for outputs that hold a real (the cache): a
-    // text's as its line holds it (0 without one; fractions, signs and values beyond 16 bits
-    // kept), a LAS record's as `intens`.
+    // text's as its line holds it (fractions, signs and values beyond 16 bits kept; without
+    // one, `intens`, the one default of every output), a LAS record's as `intens`.
     float intensityRead = 1.0f;
     std::uint16_t classification = 0;
     std::uint16_t R = 0;

@@ -11,29 +11,37 @@ namespace CacheOrigin {
 
 namespace {
 
-// The first of `places` (distinct, in source order) that lies inside the fences of every axis.
+// The first of `places` (distinct, in source order) that lies inside the fences of every axis:
+// within kFence times the places' median distance from their median. The median and that
+// distance are the survey's while strays are fewer than half the places, however they lie (at
+// one place, drifting, scattered), where quartiles give way once a quarter are strays.
 SVector3d firstInside(const std::vector<SVector3d>& places)
 {
     if (places.empty())
         return {};
     const auto coordinate = [](const SVector3d& p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; };
-    constexpr double kFence = 8.0; // widths of the middle half beyond it a point is a stray
-    double low[3], high[3];
+    // A survey's first point lies within a few of its median distances of its middle (a
+    // strip's end within two): far wider, a survey starting anywhere in its first records is
+    // its own origin.
+    constexpr double kFence = 16.0;
     const std::size_t n = places.size();
+    double middle[3], fence[3];
+    std::vector<double> values(n);
     for (int a = 0; a < 3; ++a) {
-        std::vector<double> values(n);
         for (std::size_t i = 0; i < n; ++i)
             values[i] = coordinate(places[i], a);
-        std::sort(values.begin(), values.end());
-        const double q1 = values[(n - 1) / 4];
-        const double q3 = values[(3 * (n - 1) + 3) / 4];
-        low[a] = q1 - kFence * (q3 - q1);
-        high[a] = q3 + kFence * (q3 - q1);
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t((n - 1) / 2), values.end());
+        middle[a] = values[(n - 1) / 2];
+        for (double& v : values)
+            v = std::fabs(v - middle[a]);
+        // The upper median of the distances: of two places, neither is a stray.
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(n / 2), values.end());
+        fence[a] = kFence * values[n / 2];
     }
     for (const SVector3d& p : places) {
         bool inside = true;
         for (int a = 0; a < 3; ++a)
-            inside = inside && coordinate(p, a) >= low[a] && coordinate(p, a) <= high[a];
+            inside = inside && std::fabs(coordinate(p, a) - middle[a]) <= fence[a];
         if (inside)
             return p;
     }

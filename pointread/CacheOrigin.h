@@ -3,8 +3,8 @@
 // one rule of the viewer's conversion, the cube count before a build and the converter's cache.
 // A cache stores each point as three floats relative to its origin, so the origin must lie
 // where the survey lies: its first point, unless that is a stray far from the rest of its first
-// points (one record kilometres from the survey, or the run of records a scanner writes at one
-// place before its position fix), never drawn from. Plain functions and a small value type, any
+// points (one record kilometres from the survey, the run of records a scanner writes at one
+// place before its position fix, or records drifting there), never drawn from. Plain functions and a small value type, any
 // thread.
 #include "Common/GeometryStructs.h"
 
@@ -18,9 +18,11 @@
 namespace CacheOrigin {
 
 // The distinct places among a source's first records an origin is taken from (fewer when it
-// holds fewer), and how many of its first records are looked at for them at most.
-constexpr std::size_t kSamplePoints = 1024;
+// holds fewer), and how many of its first records are looked at for them at most: every
+// record looked at may be a place, so that records drifting ahead of the survey count for no
+// more than their share of them.
 constexpr std::size_t kSampleRecords = 8192;
+constexpr std::size_t kSamplePoints = kSampleRecords;
 
 // The first points of a source, in source order, as the origin is decided from them: each place
 // once, however many records lie there (a thousand records at (0, 0, 0) before a position fix
@@ -33,9 +35,11 @@ public:
     bool wants() const { return m_places.size() < kSamplePoints && m_looked < kSampleRecords; }
     bool empty() const { return m_places.empty(); }
     // The cache's origin: the first place that is no stray. A stray lies, on some axis, farther
-    // beyond the middle half of the places than 8 times that half's width (so a survey's own
-    // first point, wherever it starts, is its origin, and two places are no strays). A point
-    // that is not finite is no place. (0, 0, 0) for none.
+    // from the places' median than 16 times their median distance from it (so a survey's own
+    // first point, wherever it starts, is its origin, and two places are no strays). Strays are
+    // told from the survey while they are fewer than half the places, at one place or drifting;
+    // records at one place are one place however many. A point that is not finite is no place.
+    // (0, 0, 0) for none.
     SVector3d origin() const;
 
 private:

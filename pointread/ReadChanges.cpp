@@ -70,6 +70,12 @@ void ReadChanges::roundFraction(Field field, qint64 line, std::string_view token
     m_rounded[std::size_t(field)].note(line, token, held);
 }
 
+void ReadChanges::notFraction(Field field, qint64 line, std::string_view token, double held)
+{
+    m_roundedAny = true;
+    m_notFraction[std::size_t(field)].note(line, token, held);
+}
+
 qint64 ReadChanges::clampedValues() const
 {
     return std::accumulate(m_clamped.begin(), m_clamped.end(), qint64(0),
@@ -87,8 +93,10 @@ void ReadChanges::add(const ReadChanges& other)
     for (int f = 0; f < kFields; ++f) {
         m_clamped[std::size_t(f)].add(other.m_clamped[std::size_t(f)]);
         m_rounded[std::size_t(f)].add(other.m_rounded[std::size_t(f)]);
+        m_notFraction[std::size_t(f)].add(other.m_notFraction[std::size_t(f)]);
     }
     m_roundedAny = m_roundedAny || other.m_roundedAny;
+    m_colourFractions = m_colourFractions || other.m_colourFractions;
     m_shifted += other.m_shifted;
     if (other.m_shifted > 0)
         m_shift = other.m_shift;
@@ -120,14 +128,14 @@ QStringList ReadChanges::texts() const
 {
     QStringList said;
     if (m_passedOver > 0)
-        said << tr("%1 line(s) before the first point passed over: fewer than 3 values, no point (the first, "
-                   "line %2: %3)")
+        said << tr("%1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 "
+                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
                     .arg(m_passedOver)
                     .arg(m_firstPassedOver)
                     .arg(m_firstPassedOverText);
     if (m_among.count > 0)
         said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 "
-                   "values, or no number where x is read (the first, line %2: %3)")
+                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
                     .arg(m_among.count)
                     .arg(m_among.line)
                     .arg(m_among.token);
@@ -145,6 +153,11 @@ QStringList ReadChanges::texts() const
                             "first, line %3: %4 as %5)"));
     sayValues(m_rounded, tr("%1 %2 value(s) with a fraction written as the nearest whole number, as its 16-bit field "
                             "holds them (the first, line %3: %4 as %5)"));
+    if (m_colourFractions)
+        said << tr("its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in "
+                   "its first lines: read as 0 to 65535");
+    sayValues(m_notFraction, tr("%1 %2 value(s) outside 0 to 1 among colours read as fractions taken as the nearest "
+                                "it holds, 0 or full scale (the first, line %3: %4 as %5)"));
     if (m_shifted > 0)
         said << tr("%1 intensity value(s) of a scanner's signed range (-2048 to 2047) shifted by %2 into 0 to 4095")
                     .arg(m_shifted)

@@ -19,15 +19,22 @@ public:
     // The fields a value of is counted by (as TextPointLine names them).
     enum Field { X, Y, Z, Red, Green, Blue, Intensity, Class, kFields };
 
-    // Line `line` (1-based), before the first point line, holds too few values to be a point.
+    // Line `line` (1-based), before the first point line, holds no point (a count, a title, a
+    // date heading the survey: TextPointLine::holdsNoPoint).
     void passOver(qint64 line, std::string_view text);
-    // Line `line`, among the points, holds no point: fewer than 3 values, or no number where x
-    // is read (a comment, a title, a trailing word). No point is lost for it.
+    // Line `line`, among the points, holds no point (TextPointLine::holdsNoPoint: a comment, a
+    // title, a trailing word). No point is lost for it.
     void passOverAmongPoints(qint64 line, std::string_view text);
     // A value of `field` read from `token` on `line` became `held`, the nearest its field holds.
     void clamp(Field field, qint64 line, std::string_view token, double held);
     // A value of `field` read from `token` on `line` held a fraction: its whole field holds `held`.
     void roundFraction(Field field, qint64 line, std::string_view token, double held);
+    // The file's colours are read as fractions of full scale (0 to 1 as 0 to 65535).
+    void readColoursAsFractions() { m_colourFractions = true; }
+    bool coloursAsFractions() const { return m_colourFractions; }
+    // A colour read from `token` on `line`, in a file of colour fractions, lay outside 0 to 1:
+    // it is `held`, the nearest its field holds.
+    void notFraction(Field field, qint64 line, std::string_view token, double held);
     // One more intensity moved by `shift` (a scanner's -2048..2047 into 0..4095).
     void shiftIntensity(int shift) { ++m_shifted; m_shift = shift; }
 
@@ -38,7 +45,8 @@ public:
     qint64 shiftedIntensities() const { return m_shifted; }
     bool isEmpty() const
     {
-        return m_passedOver == 0 && m_among.count == 0 && clampedValues() == 0 && m_shifted == 0 && !m_roundedAny;
+        return m_passedOver == 0 && m_among.count == 0 && clampedValues() == 0 && m_shifted == 0 && !m_roundedAny
+               && !m_colourFractions;
     }
     void clear() { *this = ReadChanges(); }
     // Adds what `other` counted (its first lines kept where this has none).
@@ -71,7 +79,9 @@ private:
     SFirst m_among; // lines passed over among the points
     std::array<SFirst, kFields> m_clamped{};
     std::array<SFirst, kFields> m_rounded{};
+    std::array<SFirst, kFields> m_notFraction{};
     bool m_roundedAny = false;
+    bool m_colourFractions = false;
     qint64 m_shifted = 0;
     int m_shift = 0;
 };

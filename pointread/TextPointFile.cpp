@@ -102,6 +102,7 @@ TextPointFile::Opened TextPointFile::open()
     bool first = true;
     int firstColumns = 0;
     qint64 shortLines = 0; // lines of fewer than 3 values: no line of 3 or more follows them
+    qint64 headings = 0;   // lines of 3 values or more that hold no point
     const auto startAfter = [&] {
         m_start = position();
         m_startLine = m_lineNumber;
@@ -139,10 +140,21 @@ TextPointFile::Opened TextPointFile::open()
                 continue;
             }
         }
+        // A heading of 3 fields or more that holds no point ("2024-05-01 10:00:13 station 1"):
+        // passed over like a title, and the layout is taken from the first line that is a point.
+        TextPointLine::SLayout lineLayout = m_layout;
+        if (m_hasLayoutFile || TextPointLine::layoutForCount(line.count, lineLayout)) {
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, lineLayout)) {
+                ++headings;
+                m_headChanges.passOver(m_lineNumber, textOf(line));
+                startAfter();
+                continue;
+            }
+        }
         firstColumns = line.count;
         break;
     }
-    if (firstColumns == 0 && shortLines > 0) {
+    if (firstColumns == 0 && shortLines > 0 && headings == 0) {
         m_errorText = tr("no line holds 3 values (x, y and z); %1 line(s) hold fewer").arg(shortLines);
         return Opened::TooFewColumns;
     }
@@ -167,8 +179,42 @@ TextPointFile::Opened TextPointFile::open()
         return Opened::Refused;
     }
     m_headerNotice = verdict.notice;
+    decideColourFractions();
     rewind();
     return Opened::Points;
+}
+
+void TextPointFile::decideColourFractions()
+{
+    // From the first point lines that hold colours: fractions when every value among them lies
+    // in 0..1 and some is no whole number. A later value beyond 1 is said by the pass.
+    constexpr int kLines = 8192;
+    rewind();
+    bool fraction = false;
+    int looked = 0;
+    SLine line;
+    while (looked < kLines && nextLine(line)) {
+        if (line.tooLong || line.count == 0)
+            continue;
+        const TextPointLine::SLayout* layout = byCount(line.count).layout;
+        if (!layout || !layout->has(TextPointLine::FieldRed))
+            continue;
+        ++looked;
+        for (int f = TextPointLine::FieldRed; f <= TextPointLine::FieldBlue; ++f) {
+            double value = 0.0;
+            if (!TextPointLine::toNumber(line.tokens[std::size_t(layout->columns[std::size_t(f)])], value))
+                continue; // the line is judged by the pass
+            if (value < 0.0 || value > 1.0)
+                return;
+            fraction = fraction || (value != 0.0 && value != 1.0);
+        }
+    }
+    if (!fraction)
+        return;
+    m_layout.colourFractions = true;
+    for (TextPointLine::SLayout& layout : m_countLayouts)
+        layout.colourFractions = true;
+    m_headChanges.readColoursAsFractions();
 }
 
 void TextPointFile::close()
@@ -345,9 +391,9 @@ bool TextPointFile::next(TextPointLine::SValues& values)
             continue;
         const SByCount& how = byCount(line.count);
         // A line that holds no point (a comment, a title, a count, a trailing word) costs none.
-        const int xColumn = (how.layout ? *how.layout : m_layout).columns[TextPointLine::FieldX];
+        const TextPointLine::SLayout& read = how.layout ? *how.layout : m_layout;
         if (!how.layout) {
-            if (TextPointLine::holdsNoPoint(line.tokens, line.count, xColumn))
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, read))
                 m_changes.passOverAmongPoints(m_lineNumber, textOf(line));
             else
                 m_rejected.add(m_lineNumber, {Rejection::Columns});
@@ -356,22 +402,29 @@ bool TextPointFile::next(TextPointLine::SValues& values)
         TextPointLine::SValues v;
         const TextPointLine::SRejected rejected = TextPointLine::read(line.tokens, line.count, *how.layout, v);
         if (rejected.why != Rejection::None) {
-            if (TextPointLine::holdsNoPoint(line.tokens, line.count, xColumn))
+            if (TextPointLine::holdsNoPoint(line.tokens, line.count, read))
                 m_changes.passOverAmongPoints(m_lineNumber, textOf(line));
             else
                 m_rejected.add(m_lineNumber, rejected);
             continue;
         }
-        if (rejected.clamped != 0) {
-            for (int f = TextPointLine::FieldRed; f < TextPointLine::kFields; ++f)
-                if (rejected.clamped & (1u << f)) {
-                    const int column = how.layout->columns[std::size_t(f)];
-                    m_changes.clamp(ReadChanges::Field(f), m_lineNumber, line.tokens[std::size_t(column)],
-                                    f == TextPointLine::FieldRed ? v.red
+        if ((rejected.clamped | rejected.rounded | rejected.notFraction) != 0) [[unlikely]] {
+            for (int f = TextPointLine::FieldRed; f < TextPointLine::kFields; ++f) {
+                const unsigned bit = 1u << f;
+                if (((rejected.clamped | rejected.rounded | rejected.notFraction) & bit) == 0)
+                    continue;
+                const std::string_view token = line.tokens[std::size_t(how.layout->columns[std::size_t(f)])];
+                const double held = f == TextPointLine::FieldRed     ? v.red
                                     : f == TextPointLine::FieldGreen ? v.green
-                                    : f == TextPointLine::FieldBlue ? v.blue
-                                                                    : v.cls);
-                }
+                                    : f == TextPointLine::FieldBlue  ? v.blue
+                                                                     : v.cls;
+                if (rejected.clamped & bit)
+                    m_changes.clamp(ReadChanges::Field(f), m_lineNumber, token, held);
+                else if (rejected.rounded & bit)
+                    m_changes.roundFraction(ReadChanges::Field(f), m_lineNumber, token, held);
+                else
+                    m_changes.notFraction(ReadChanges::Field(f), m_lineNumber, token, held);
+            }
         }
         if ((how.unread & ~m_unread) != 0) {
             m_unread |= how.unread;

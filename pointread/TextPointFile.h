@@ -13,7 +13,9 @@
 // count, a title) are passed over and counted (changes()); a file without a line of 3 values
 // is refused. Every other line either fits its layout and gives a point or is rejected and
 // counted, the first named (RejectedLines); empty lines hold nothing. A colour or class its
-// field cannot hold is the nearest it holds, counted in changes(). Columns a line holds and its
+// field cannot hold is the nearest it holds, and a colour with a fraction the nearest whole
+// value, counted in changes(); colours whose values in the first point lines all lie in 0..1,
+// some with a fraction, are fractions of full scale (0 to 1 as 0 to 65535) in every line. Columns a line holds and its
 // layout does not read are said once a pass (unreadColumnsText).
 //
 // The file is opened the one way (RegularFile: a pipe is refused, never waited on) and read in
@@ -129,6 +131,9 @@ private:
     static constexpr int kCounts = TextPointLine::kMaxColumns + 2; // 0..8, and more than 8
     const SByCount& byCount(int count) const { return m_byCount[std::size_t(std::min(count, kCounts - 1))]; }
     void setUpCounts();
+    // Whether the file's colours are fractions of full scale, from its first point lines; sets
+    // its layouts so and says it in the reading's account.
+    void decideColourFractions();
     bool nextLine(SLine& line);
     bool fill();
     bool seekTo(qint64 offset);

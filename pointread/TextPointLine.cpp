@@ -1,5 +1,7 @@
 #include "pointread/TextPointLine.h"
 
+#include "pointread/CCPoint.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -248,15 +250,43 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         into = number;
         return true;
     };
+    // A colour: its share of full scale in a file of colour fractions, otherwise the nearest
+    // whole value, as a text's intensity (CCPoint::toField16); each change marked.
+    // The number of `field`'s column: 1 read, 0 when the layout has no such column, -1 rejected.
+    const auto fieldNumber = [&](Field field, double& number) __attribute__((always_inline)) {
+        const int column = columns[field];
+        if (column < 0)
+            return 0;
+        return numberOf(field, column, number, nullptr) ? 1 : -1;
+    };
+    const auto colour = [&](Field field, quint16& into) __attribute__((always_inline)) {
+        double number;
+        if (const int got = fieldNumber(field, number); got <= 0)
+            return got == 0;
+        const quint8 bit = quint8(1u << field);
+        if (layout.colourFractions) {
+            if (number >= 0.0 && number <= 1.0) {
+                into = quint16(number * 65535.0 + 0.5);
+                return true;
+            }
+            into = number < 0.0 ? 0 : 65535;
+            rejected.notFraction |= bit;
+            return true;
+        }
+        bool clamped = false, fraction = false;
+        into = CCPoint::toField16(number, clamped, fraction);
+        if (clamped)
+            rejected.clamped |= bit;
+        else if (fraction)
+            rejected.rounded |= bit;
+        return true;
+    };
     // A whole-number column of 16 bits: "12.0" (or 12.9) reads as 12; beyond the field, the
     // nearest value it holds.
     const auto field16 = [&](Field field, quint16& into) __attribute__((always_inline)) {
-        const int column = columns[field];
-        if (column < 0)
-            return true;
         double number;
-        if (!numberOf(field, column, number, nullptr))
-            return false;
+        if (const int got = fieldNumber(field, number); got <= 0)
+            return got == 0;
         const double whole = std::trunc(number);
         if (whole >= 0.0 && whole <= 65535.0) {
             into = quint16(whole);
@@ -270,8 +300,8 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
         const int column = columns[field];
         return column < 0 || numberOf(field, column, into, nullptr);
     };
-    if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && field16(FieldRed, v.red)
-        && field16(FieldGreen, v.green) && field16(FieldBlue, v.blue) && real(FieldIntensity, v.intensity)
+    if (coordinate(FieldX, v.x) && coordinate(FieldY, v.y) && coordinate(FieldZ, v.z) && colour(FieldRed, v.red)
+        && colour(FieldGreen, v.green) && colour(FieldBlue, v.blue) && real(FieldIntensity, v.intensity)
         && field16(FieldClass, v.cls))
         values = v;
     return rejected;
@@ -279,28 +309,41 @@ SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& 
 
 namespace {
 
-bool startsLikeNumber(std::string_view token)
+// "1001;2001;51", "5;2001": numbers joined by semicolons, the columns of another program's
+// separator (a decimal comma's), which are a point's values even though no field reads them.
+bool numbersJoinedBySemicolons(std::string_view token)
 {
-    std::size_t i = 0;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-        ++i;
-    if (i < token.size() && token[i] == '.')
-        ++i;
-    return i < token.size() && token[i] >= '0' && token[i] <= '9';
+    if (token.find(';') == std::string_view::npos)
+        return false;
+    double value = 0.0;
+    for (std::size_t from = 0;;) {
+        const std::size_t to = std::min(token.find(';', from), token.size());
+        if (!readNumber(token.substr(from, to - from), value))
+            return false;
+        if (to == token.size())
+            return true;
+        from = to + 1;
+    }
 }
 
 } // namespace
 
-bool holdsNoPoint(const Tokens& tokens, int count, int xColumn)
+bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout)
 {
-    if (count < 3) {
-        double value = 0.0;
-        for (int c = 0; c < std::min(count, kMaxColumns); ++c)
-            if (startsLikeNumber(tokens[std::size_t(c)]) && !toNumber(tokens[std::size_t(c)], value))
-                return false;
+    for (int c = 0; c < std::min(count, kMaxColumns); ++c)
+        if (numbersJoinedBySemicolons(tokens[std::size_t(c)]))
+            return false;
+    if (count < 3)
         return true;
+    // A number wholly, not a field that starts like one: a date, a time or "3D" is no coordinate.
+    int numbers = 0;
+    double value = 0.0;
+    for (int f = FieldX; f <= FieldZ; ++f) {
+        const int column = layout.columns[std::size_t(f)];
+        if (column >= 0 && column < std::min(count, kMaxColumns) && readNumber(tokens[std::size_t(column)], value))
+            ++numbers;
     }
-    return xColumn < 0 || xColumn >= kMaxColumns || !startsLikeNumber(tokens[std::size_t(xColumn)]);
+    return numbers < 2;
 }
 
 bool isCountLine(const Tokens& tokens, int count)

@@ -12,8 +12,9 @@
 // Values: a value is the whole field as a decimal number with "." as its point, and finite; a
 // field that is anything else ("NA", "abc", "3x", "1e400") or empty rejects its line, never
 // reads as 0. A value never costs its point: a colour or class its 16-bit field cannot hold
-// (-1, 70000) becomes the nearest value it holds (0, 65535), and the line says which fields it
-// changed; an intensity is a real number kept as the file holds it (a scanner's are signed).
+// (-1, 70000) becomes the nearest value it holds (0, 65535), a colour with a fraction the
+// nearest whole value (12.7 as 13), or, in a file of colour fractions, its share of full scale
+// (0.5 as 32768), and the line says which fields it changed; an intensity is a real number kept as the file holds it (a scanner's are signed).
 // A line holding fewer columns than its layout reads is rejected too; columns it holds past
 // those read are not read. Plain functions and values, any thread.
 #include <QString>
@@ -57,6 +58,9 @@ struct SLayout {
     Columns columns{-1, -1, -1, -1, -1, -1, -1, -1};
     int needed = 0;  // the last column read + 1
     QString letters; // one letter a column read, "." for a column passed over: "XYZIRGBC"
+    // Red, green and blue are fractions of full scale (0 to 1 as 0 to 65535), as the file's
+    // reader decided for the whole file (TextPointFile).
+    bool colourFractions = false;
     bool has(Field f) const { return columns[f] >= 0; }
 };
 
@@ -94,8 +98,13 @@ struct SRejected {
     Field field = kFields;  // the field whose value rejected the line, when one did
     std::string_view token; // the text that rejected the line, when one did
     // A line read (None): bit f set when field f's value was beyond its 16-bit field and is
-    // the nearest value it holds (a colour or class after dropping its fraction).
+    // the nearest value it holds (a colour, or a class after dropping its fraction).
     quint8 clamped = 0;
+    // Bit f set when colour f held a fraction and is the nearest whole value ("12.7" as 13).
+    quint8 rounded = 0;
+    // Bit f set when colour f, in a layout of colour fractions, lay outside 0 to 1 and is the
+    // nearest it holds (0 or full scale).
+    quint8 notFraction = 0;
     SRejected() = default;
     SRejected(Rejection why, Field field = kFields, std::string_view token = {}) : why(why), field(field), token(token) {}
 };
@@ -105,11 +114,13 @@ struct SRejected {
 SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& values);
 
 // Whether a line of `count` fields that gives no point holds none at all (a comment, a title,
-// a count, a trailing word), rather than a point whose values are damaged: of fewer than 3
-// fields, none of which starts like a number without being one ("1;2;3" is a point); of more,
-// its x (in column `xColumn`) does not start like a number (a sign, a digit or a "." before a
-// digit: "#", "x", "end").
-bool holdsNoPoint(const Tokens& tokens, int count, int xColumn);
+// a count, a date or time heading a block, a trailing word), rather than a point whose values
+// are damaged: it holds fewer than 3 fields, or fewer than two of the fields `layout` reads x,
+// y and z from are numbers, and no field is numbers joined by semicolons ("1;2;3", a point in
+// another program's separator). "2024-05-01 10:00:13 station 1", "3D scan 2", "12:00:05 start"
+// and "1st strip" hold none; "500000 5800000 high" and "1 2 NA" are points whose values are
+// damaged.
+bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout);
 
 // Whether the fields are one number and nothing else: the point count a .pts file's first
 // line holds. Any other first line is a line of points (or of names) like the others.

@@ -222,8 +222,9 @@ TEST(CindrelTextValues, ACountLineIsPassedOverAndSaid)
         const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("c.las")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(),
-                    HasSubstr(QStringLiteral("values are changed as the output holds them: %1: 1 line(s) before the first point passed over: fewer than 3 "
-                                             "values, no point (the first, line 1: \"3\")")
+                    HasSubstr(QStringLiteral("values are changed as the output holds them: %1: 1 line(s) before the first point passed over as no point "
+                                             "(a count, a title): fewer than 3 values, or fewer than two numbers where x, y and z are "
+                                             "read (the first, line 1: \"3\")")
                                   .arg(input)
                                   .toStdString()));
         ASSERT_EQ(readBack(dir.filePath("c.las")).size(), 3u) << name;
@@ -271,13 +272,43 @@ TEST(CindrelTextValues, LinesHoldingNoPointAmongThePointsArePassedOverAndSaid)
         EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("left out")));
         EXPECT_THAT(run.err.toStdString(),
                     HasSubstr(QStringLiteral("%1: %2 line(s) among the points passed over as no point (a comment, a "
-                                             "title, a word): fewer than 3 values, or no number where x is read (the "
-                                             "first, %3)")
+                                             "title, a word): fewer than 3 values, or fewer than two numbers where x, "
+                                             "y and z are read (the first, %3)")
                                   .arg(input)
                                   .arg(c.passedOver)
                                   .arg(QString::fromLatin1(c.first))
                                   .toStdString()));
     }
+}
+
+// Blocks headed by a date and time are a survey, not points left out: every output is written
+// whole, the headings said as lines passed over.
+TEST(CindrelTextValues, BlocksHeadedByADateAreWrittenWhole)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QByteArray text;
+    for (int block = 1; block <= 12; ++block) {
+        text += "2024-05-01 10:00:13 station " + QByteArray::number(block) + "\n";
+        for (int i = 0; i < 2000; ++i)
+            text += QByteArray::number(512000 + (i % 100) * 0.5, 'f', 2) + ' '
+                    + QByteArray::number(5403000 + block * 60 + (i / 100) * 0.5, 'f', 2) + " 101.25\n";
+    }
+    const QString input = dir.filePath("dated.txt");
+    writeFile(input, text);
+    for (const char* output : {"o.las", "o.xyz", "o.cache"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath(output)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("left out")));
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr("1 line(s) before the first point passed over as no point (a count, a title)"));
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr("11 line(s) among the points passed over as no point (a comment, a title, a word): "
+                              "fewer than 3 values, or fewer than two numbers where x, y and z are read (the first, "
+                              "line 2002: \"2024-05-01 10:00:13 stat...\")"));
+    }
+    EXPECT_EQ(readBack(dir.filePath("o.las")).size(), 24000u);
+    EXPECT_EQ(readFile(dir.filePath("o.xyz")).count('\n'), 24000);
 }
 
 // The .pts files it writes hold one point a line, no count: read back, every point is there.

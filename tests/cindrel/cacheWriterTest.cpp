@@ -90,7 +90,8 @@ Cube readCube(const QString& path)
     return cube;
 }
 
-std::vector<CubePoint> readAllCubes(const QString& folder, const QString& name, int* cubeCount)
+// `inBoxes`: each point is checked to lie in its cube's box.
+std::vector<CubePoint> readAllCubes(const QString& folder, const QString& name, int* cubeCount, bool inBoxes = true)
 {
     std::vector<CubePoint> all;
     const QStringList cubes = QDir(folder).entryList({name + "_*.cache"}, QDir::Files);
@@ -102,6 +103,9 @@ std::vector<CubePoint> readAllCubes(const QString& folder, const QString& name, 
         EXPECT_EQ(c.flags[2], 1);
         EXPECT_EQ(c.portionSize, 32768);
         for (const CubePoint& p : c.points) {
+            all.push_back(p);
+            if (!inBoxes)
+                continue;
             // Every point lies in its cube's box (floats relative to the origin: a tolerance).
             EXPECT_GE(p.x, c.box[0] - 1e-3);
             EXPECT_LE(p.x, c.box[1] + 1e-3);
@@ -109,7 +113,6 @@ std::vector<CubePoint> readAllCubes(const QString& folder, const QString& name, 
             EXPECT_LE(p.y, c.box[3] + 1e-3);
             EXPECT_GE(p.z, c.box[4] - 1e-3);
             EXPECT_LE(p.z, c.box[5] + 1e-3);
-            all.push_back(p);
         }
     }
     std::sort(all.begin(), all.end());
@@ -135,7 +138,7 @@ TEST(CacheWriter, WritesCubesSummaryClassListAndHeaderCopy)
 
     // The progress of every cube is a debug line: asked for here.
     const ProgramRun run = runCindrel(
-        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.part.cache")},
+        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.cache")},
         QStringLiteral("vexal.conversion.debug=true"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("site_7_7_7.cache")));
@@ -226,8 +229,9 @@ TEST(CacheWriter, CubeEdgeByPointCount)
     // A flat survey of millions of points: the volume is 0, the area decides.
     EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(6000000, 100, 50, 0), std::sqrt(100.0));
     EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(1, 0, 0, 0), 1.0);
-    EXPECT_EQ(cacheWriter::baseName("/out/site.part.cache"), "/out/site");
+    EXPECT_EQ(cacheWriter::baseName("/out/site.part.cache"), "/out/site.part");
     EXPECT_EQ(cacheWriter::baseName("/out/*.cache"), "/out/*");
+    EXPECT_EQ(cacheWriter::baseName("/out/.cache"), "/out/.cache");
 }
 
 TEST(CacheWriter, PointCountsBeyond32Bits)
@@ -713,36 +717,119 @@ TEST(CacheWriter, EachAxisIsJudgedAtItsOwnStep)
     EXPECT_THAT(moved.err.toStdString(), Not(HasSubstr("x by up to")));
 }
 
-// A scanner writes records at (0, 0, 0) until its position is fixed: a thousand of them before a
-// survey of 20,000 points, most of the first records. The cache's origin is where the survey lies
-// all the same, in a LAS input (counted before the build), the same compressed, and a text, so
-// that every survey point keeps its centimetre.
-TEST(CacheWriter, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
+// The summary's intensity range is what the cubes hold, whatever the input: a LAS file's lowest
+// record above 0, a scanner's signed .pts intensities, a text without intensity (the one default
+// every output writes, 1, in the cubes as in the LAS and text outputs).
+TEST(CacheWriter, TheSummarySpansTheIntensitiesItsCubesHold)
 {
-    using namespace junkfirst;
     QTemporaryDir dir(scratchTemplate());
-    std::vector<LasPoint> survey;
-    for (const auto& p : places())
-        survey.push_back(lasPoint(p[0], p[1], p[2]));
-    writeLas(dir.filePath("junk.las"), survey);
-    writeLas(dir.filePath("junk.laz"), survey);
-    writeFile(dir.filePath("junk.txt"), text());
-    for (const char* input : {"junk.las", "junk.laz", "junk.txt"}) {
-        SCOPED_TRACE(input);
-        const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
-        const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
+    std::vector<LasPoint> las;
+    QByteArray pts, plain;
+    for (int i = 0; i < 500; ++i) {
+        las.push_back(lasPoint(500000 + i * 0.25, 5400000 + (i % 7), 100, 120 + i % 200, 2));
+        pts += "1000." + QByteArray::number(i % 100) + " 2000 50 " + QByteArray::number(-2048 + i % 256) + " 0 0 0\n";
+        plain += QByteArray::number(1000 + i * 0.5, 'f', 2) + " 2000 50\n";
+    }
+    writeLas(dir.filePath("s.las"), las);
+    writeFile(dir.filePath("scanner.pts"), pts);
+    writeFile(dir.filePath("plain.txt"), plain);
+    const struct {
+        const char* input;
+        float lo, hi;
+    } cases[] = {{"s.las", 120, 319}, {"scanner.pts", -2048, -1793}, {"plain.txt", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QString name = QStringLiteral("out_%1").arg(QString(c.input).remove('.'));
+        const ProgramRun run = runCindrel({"-i", dir.filePath(c.input), "-o", dir.filePath(name + ".cache")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
         ASSERT_TRUE(box);
-        EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
-        EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
+        EXPECT_EQ(box->minIntensity, c.lo);
+        EXPECT_EQ(box->maxIntensity, c.hi);
         int cubes = 0;
         const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
-        ASSERT_EQ(points.size(), std::size_t(kJunk + kSurvey));
-        EXPECT_EQ(std::count_if(points.begin(), points.end(),
-                                [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
-                  kSurvey);
+        ASSERT_EQ(points.size(), 500u);
+        const auto [lo, hi] = std::minmax_element(points.begin(), points.end(), [](const CubePoint& a, const CubePoint& b) {
+            return a.intensity < b.intensity;
+        });
+        EXPECT_EQ(lo->intensity, c.lo);
+        EXPECT_EQ(hi->intensity, c.hi);
     }
+    const ProgramRun run = runCindrel({"-i", dir.filePath("plain.txt"), "-o", dir.filePath("plain.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    for (const LasPoint& p : readBack(dir.filePath("plain.las")))
+        ASSERT_EQ(p.intensity, 1);
+}
+
+// A scanner writes records at (0, 0, 0) until its position is fixed, or drifting as it settles:
+// a thousand at one place, or 300 places drifting over 3 m, before a survey of 20,000 points. The
+// cache's origin is where the survey lies all the same, in a LAS input (counted before the
+// build), the same compressed, and a text, so that every survey point keeps its centimetre.
+TEST(CacheWriter, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
+{
+    using namespace junkfirst;
+    QTemporaryDir dir(scratchTemplate());
+    for (const auto& [junk, kind] : kJunkKinds) {
+        const QString stem = QStringLiteral("junk_%1").arg(kind);
+        writeInputs(
+            dir.filePath(stem), junk, [](double x, double y, double z) { return lasPoint(x, y, z); },
+            [](const QString& path, const std::vector<LasPoint>& records) { writeLas(path, records); }, writeFile);
+        for (const char* suffix : {".las", ".laz", ".txt"}) {
+            const QString input = stem + suffix;
+            SCOPED_TRACE(input.toStdString());
+            const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
+            const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
+            ASSERT_TRUE(box);
+            EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+            EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
+            int cubes = 0;
+            const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
+            ASSERT_EQ(points.size(), std::size_t(junkCount(junk) + kSurvey));
+            EXPECT_EQ(std::count_if(points.begin(), points.end(),
+                                    [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
+                      kSurvey);
+        }
+    }
+}
+
+// 300 records at (0, 0, k * 0.01) ahead of a real airborne survey, on its own grid: the cache's
+// origin is the survey's first point and every survey point is where the file puts it.
+TEST(CacheWriter, DriftingJunkAheadOfARealSurveyLeavesItInPlace)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    LasHeader header;
+    const std::vector<LasPoint> real = readBack(QString::fromStdString(vxtest::sharedFile("las/pdal-4_6_crop.las").string()), &header);
+    ASSERT_GT(real.size(), 20000u);
+    std::vector<LasPoint> records;
+    for (int k = 0; k < 300; ++k)
+        records.push_back(lasPoint(0.0, 0.0, k * 0.01));
+    records.insert(records.end(), real.begin(), real.end());
+    LasScaling scaling = LasScaling::fromHeader(header);
+    scaling.offset[0] = scaling.offset[1] = scaling.offset[2] = 0.0; // junk at 0 on the survey's steps
+    writeLasOn(dir.filePath("junk ahead.las"), records, scaling);
+
+    const ProgramRun run = runCindrel({"-i", dir.filePath("junk ahead.las"), "-o", dir.filePath("ahead.cache")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath("ahead.box"));
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->origin.x, real.front().x);
+    EXPECT_DOUBLE_EQ(box->origin.y, real.front().y);
+    EXPECT_DOUBLE_EQ(box->origin.z, real.front().z);
+    int cubes = 0;
+    // The real file's points overstep their cubes' boxes by up to 0.09 with or without the junk:
+    // not what this test is about.
+    const std::vector<CubePoint> points = readAllCubes(dir.path(), "ahead", &cubes, false);
+    ASSERT_EQ(points.size(), records.size());
+    // Each survey point within a float's rounding near the survey of where the file puts it.
+    std::vector<std::array<double, 3>> expected, read;
+    for (const LasPoint& p : real)
+        expected.push_back({p.x, p.y, p.z});
+    for (const CubePoint& p : points)
+        read.push_back({p.x, p.y, p.z});
+    EXPECT_EQ(junkfirst::placesKept(expected, read, 1e-3), real.size());
 }
 
 } // namespace

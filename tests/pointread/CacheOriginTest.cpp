@@ -56,6 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginCase{"TwoPlacesAreNoStrays", {{2e9, 0, 0}, {0, 10, 10}}, false, {2e9, 0, 0}}),
     [](const ::testing::TestParamInfo<OriginCase>& info) { return std::string(info.param.name); });
 
+// Records drifting ahead of a survey, each a place of its own, are strays while they are fewer
+// than half the places sampled; at half or more they are where the source lies.
+TEST(CacheOriginSample, DriftingStraysAreToldApartUpToJustUnderHalfThePlaces)
+{
+    const auto originAfter = [](int drifting) {
+        CacheOrigin::Sample sample;
+        for (int i = 0; i < drifting; ++i)
+            sample.add({3.0 * i / drifting, 1.5 * i / drifting, 0.0});
+        for (int i = 0; i < 1000; ++i)
+            sample.add({512000.0 + (i % 40) * 0.5, 5403000.0 + (i / 40) * 0.5, 300.0 + 0.01 * (i % 9)});
+        return sample.origin();
+    };
+    for (const int drifting : {300, 999}) {
+        const SVector3d o = originAfter(drifting);
+        EXPECT_EQ(o.x, kSurveyStart.x) << drifting;
+        EXPECT_EQ(o.y, kSurveyStart.y) << drifting;
+    }
+    EXPECT_EQ(originAfter(1000).x, 0.0);
+}
+
 // The sample looks at a bounded head of the source: a survey that starts only after more junk
 // records than it looks at is not reached.
 TEST(CacheOriginSample, LooksAtABoundedHeadOfTheSource)

@@ -105,6 +105,43 @@ TEST(TextPointLine, CountLineIsOneNumber)
     }
 }
 
+// A line that gives no point holds a damaged point only when two of x, y and z are numbers (or
+// its values are joined by semicolons): a date, a time or a word starting with a digit heads a
+// block, and is no point left out.
+TEST(TextPointLine, NoPointUnlessTwoCoordinatesAreNumbers)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"2024-05-01 10:00:13 station 1", true},
+        {"3D scan 2", true},
+        {"12:00:05 start", true},
+        {"1st strip", true},
+        {"#3 strip", true},
+        {"100 points follow", true},
+        {"nan nan nan", true},
+        {"7 8", true},
+        {"500000 5800000 high", false},
+        {"1 2 NA", false},
+        {"NA 2 3", false},
+        {"1 2 1e13", false},
+        {"1001;2001;51", false},
+        {"1001,5;2001,5;51,0", false},
+    };
+    TextPointLine::SLayout layout;
+    ASSERT_TRUE(TextPointLine::layoutForLetters("XYZI", layout));
+    for (const auto& [line, noPoint] : cases) {
+        const std::string text = line;
+        TextPointLine::Tokens tokens;
+        const int count = TextPointLine::tokenize(text.data(), text.data() + text.size(), tokens);
+        EXPECT_EQ(TextPointLine::holdsNoPoint(tokens, count, layout), noPoint) << line;
+    }
+    // By the survey's layout: x and y read from the third and fourth columns.
+    TextPointLine::SLayout shifted;
+    ASSERT_TRUE(TextPointLine::layoutForLetters("..XYZ", shifted));
+    const std::string dated = "2024-05-01 10:00:13 512000.5 5403000.25 NA";
+    TextPointLine::Tokens tokens;
+    EXPECT_FALSE(TextPointLine::holdsNoPoint(tokens, TextPointLine::tokenize(dated.data(), dated.data() + dated.size(), tokens), shifted));
+}
+
 // Counted once per file, the first named; empty lines hold nothing and are not counted.
 TEST(TextPointLine, RejectedLinesSayTheCountAndTheFirst)
 {
@@ -128,11 +165,12 @@ TEST(TextPointLine, ValuesBeyondTheirFieldAreTheNearestTheyHold)
     ASSERT_EQ(int(r.why), int(Rejection::None));
     EXPECT_EQ(v.red, 0);
     EXPECT_EQ(v.green, 65535);
-    EXPECT_EQ(v.blue, 12);
+    EXPECT_EQ(v.blue, 13); // a colour's fraction is rounded, and said
     EXPECT_EQ(v.intensity, -2048.5);
     EXPECT_EQ(v.cls, 65535);
     EXPECT_EQ(r.clamped, (1u << TextPointLine::FieldRed) | (1u << TextPointLine::FieldGreen)
                              | (1u << TextPointLine::FieldClass));
+    EXPECT_EQ(r.rounded, 1u << TextPointLine::FieldBlue);
 }
 
 // Plain decimals take a quicker path than the general conversion: the very doubles strtod gives.
@@ -388,13 +426,89 @@ TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
     TextPointFile counted(dir.filePath("count.txt"));
     ASSERT_EQ(counted.open(), TextPointFile::Opened::Points);
     EXPECT_EQ(counted.changes().texts(),
-              QStringList{"1 line(s) before the first point passed over: fewer than 3 values, no point (the first, "
+              QStringList{"1 line(s) before the first point passed over as no point (a count, a title): fewer "
+                          "than 3 values, or fewer than two numbers where x, y and z are read (the first, "
                           "line 1: \"3\")"});
 
     // No line holds x, y and z: refused, saying so.
     TextPointFile two(writeText(dir, "two.txt", "3\n1 2\n4 5\n"));
     EXPECT_EQ(two.open(), TextPointFile::Opened::TooFewColumns);
     EXPECT_EQ(two.errorText(), "no line holds 3 values (x, y and z); 3 line(s) hold fewer");
+}
+
+// Colours are fractions of full scale when every one of the first point lines lies in 0..1 and
+// some has a fraction; otherwise whole values, a fraction rounded and said. A value beyond 1
+// after the lines that decided is said, never read as a fraction it is not.
+TEST(TextPointFile, ColourFractionsAreDecidedForTheFileAndEveryOtherValueIsSaid)
+{
+    QTemporaryDir dir;
+    const auto lines = [](int n, const char* colours) {
+        QByteArray text;
+        for (int i = 0; i < n; ++i)
+            text += QByteArray::number(1000 + i) + " 2000 50 " + colours + "\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool fractions;
+        quint16 lastRed;      // of the last line
+        const char* said;     // part of the account; none when nothing more
+    };
+    const Case cases[] = {
+        {"fractions.txt", lines(10, "0.5 0 1"), true, 32768, nullptr},
+        {"wholeZeroOne.txt", lines(10, "1 0 1"), false, 1, nullptr},
+        {"beyondAtOnce.txt", lines(10, "0.5 0 1") + lines(1, "200 0 1"), false, 200,
+         "10 red value(s) with a fraction written as the nearest whole number"},
+        {"beyondLater.txt", lines(9000, "0.5 0 1") + lines(1, "200 0 1"), true, 65535,
+         "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
+         "scale (the first, line 9001: \"200\" as 65535)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextPointFile file(writeText(dir, c.name, c.text));
+        ASSERT_EQ(file.open(), TextPointFile::Opened::Points);
+        TextPointLine::SValues v, last;
+        while (file.next(v))
+            last = v;
+        EXPECT_EQ(file.changes().coloursAsFractions(), c.fractions);
+        EXPECT_EQ(last.red, c.lastRed);
+        EXPECT_EQ(last.blue, c.fractions ? 65535 : 1);
+        const QString said = file.changes().texts().join("; ");
+        if (c.said)
+            EXPECT_NE(said.indexOf(QString::fromUtf8(c.said)), -1) << said.toStdString();
+    }
+}
+
+// Blocks headed by a date: the headings are passed over and counted, never a point left out, and
+// the layout is the first point line's, not the heading's count of fields.
+TEST(TextPointFile, HeadingsOfBlocksAreNoPoints)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int block = 1; block <= 3; ++block) {
+        text += "2024-05-01 10:00:1" + QByteArray::number(block) + " station " + QByteArray::number(block) + "\n";
+        for (int i = 0; i < 4; ++i)
+            text += QByteArray::number(512000 + block * 10 + i) + " 5403000.5 101.25\n";
+    }
+    text += "3D scan 2\n12:00:05 start\n1st strip\n512100 5403001 NA\n";
+    TextPointFile file(writeText(dir, "dated.txt", text));
+    ASSERT_EQ(file.open(), TextPointFile::Opened::Points) << file.errorText().toStdString();
+    EXPECT_EQ(file.layout().letters, "XYZ");
+    TextPointLine::SValues v;
+    int points = 0;
+    while (file.next(v))
+        ++points;
+    EXPECT_EQ(points, 12);
+    EXPECT_EQ(file.changes().passedOver(), 1);
+    EXPECT_EQ(file.changes().passedOverAmongPoints(), 5);
+    // The point whose height is damaged is still one left out.
+    EXPECT_EQ(file.rejected().count(), 1);
+    EXPECT_EQ(file.rejected().text(), "1 line(s) skipped as no point (the first, line 19: z \"NA\" is no number)");
+
+    // Headings alone: no line holds a point, said so.
+    TextPointFile headings(writeText(dir, "headings.txt", "2024-05-01 10:00:13 station 1\n3D scan 2\n"));
+    EXPECT_EQ(headings.open(), TextPointFile::Opened::NoPointLine);
 }
 
 // Colours and classes beyond their 16 bits are counted in the one account of the reading, the

@@ -24,6 +24,7 @@ put viewer/Main/MainWindow.h '#include "Renderer/Renderer.h"
 put viewer/Commands/Cmd.h '#include "Main/MainWindow.h"'
 put classification/Run.h '#include <vector>'
 
+
 if ! sh "$check" --qt-headers "$qt" "$tree" >"$tree/out" 2>&1; then
     echo "FAIL: a clean tree is refused"
     sed 's/^/  | /' "$tree/out"

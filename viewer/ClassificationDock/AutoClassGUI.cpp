@@ -85,8 +85,9 @@ AutoClassGUI::AutoClassGUI(QWidget* parent) : QWidget(parent)
     hIndexSpin = spinBox(generalTab, "hIndexSpin", 10, 500);
     lengthLabels.append({addRow(general, tr("H-index Subdiv."),
            html("Before ground classification, ground seed points are searched for in each blocks of size specified "
-                "above. Use h-index subdivision of size larger than the largest building. Set value between 20 and "
-                "50 m for non-builbding areas. Avoid value below 10 m"),
+                "above, in the unit of the coordinate system. Use h-index subdivision of size larger than the largest "
+                "building. Set value between 20 and 50 m (66 and 164 ft) for non-building areas. Avoid value below "
+                "10 m (33 ft)"),
            {hIndexSpin}), tr("H-index Subdiv.")});
 
     auto* groundTab = new QWidget;

@@ -286,8 +286,12 @@ void ClippingBoxDock::setSide(int side, double value)
                                : side <= kBack ? CVector3d(0, value, 0)
                                                : CVector3d(0, 0, value);
     const int id = getCurrentViewport();
-    manager.setClippingBoxPlaneInClippingBoxCoords(planes[side], position, id);
+    if (!manager.setClippingBoxPlaneInClippingBoxCoords(planes[side], position, id))
+        emit sideRefused(tr("%1 is not taken: the clipping box's sides take typed values while its Edit tool runs "
+                            "on a view with point data; click Edit, then type the value")
+                             .arg(leftSb->textFromValue(value)));
     views.requestFullRender(id, false);
+    // The field shows the box as it is, whether the value was taken or not.
     viewBoxChanged(viewCb->currentText());
 }
 

@@ -73,6 +73,8 @@ public slots:
 signals:
     // The Edit button: the window starts the editing tool.
     void startEditClippingBoxFunction();
+    // A typed side the box did not take, with the reason and what to do.
+    void sideRefused(const QString& text);
 
 private:
     void buildForm();

@@ -306,13 +306,16 @@ void CrossSectionManagerImplementation::setClippingBoxPlane(ClippingBoxPlane pla
     setClippingPlanesToView(viewId);
 }
 
-void CrossSectionManagerImplementation::setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType,
+bool CrossSectionManagerImplementation::setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType,
                                                                                const CVector3d& position, int viewId)
 {
-    if (viewId == 0)
-        return;
-    if (const BoxClippingPlanesPtr box = clippingBoxes.value(viewId))
-        setClippingBoxPlane(planeType, box->clippingBoxToGlobal * position, viewId);
+    if (viewId == 0 || clippingBoxStateFunction == ClippingBoxState::Off)
+        return false;
+    const BoxClippingPlanesPtr box = clippingBoxes.value(viewId);
+    if (!box)
+        return false;
+    setClippingBoxPlane(planeType, box->clippingBoxToGlobal * position, viewId);
+    return true;
 }
 
 CPlane CrossSectionManagerImplementation::offsetPlane(const CPlane& plane, double offset)

@@ -127,8 +127,9 @@ public:
     // point the side shall pass through; for Rotate, position.m_X is the angle in degrees.
     // A side stays within the clouds' extent and the minimum size from the opposite side.
     virtual void setClippingBoxPlane(ClippingBoxPlane planeType, const CVector3d& position, int viewId) = 0;
-    // The same with position in the box's own frame.
-    virtual void setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType, const CVector3d& position,
+    // The same with position in the box's own frame; false when the edit is not taken (the
+    // editing function is off, or the view has no box).
+    virtual bool setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType, const CVector3d& position,
                                                         int viewId) = 0;
     virtual void setClippingBoxMinValue(double value) = 0;
 

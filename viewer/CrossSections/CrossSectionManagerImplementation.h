@@ -89,7 +89,7 @@ public:
     // The view's planes: its box's while the box is current and clips, else empty lists.
     void setClippingPlanesToView(int viewId);
     void setClippingBoxPlane(ClippingBoxPlane planeType, const CVector3d& position, int viewId) override;
-    void setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType, const CVector3d& position,
+    bool setClippingBoxPlaneInClippingBoxCoords(ClippingBoxPlane planeType, const CVector3d& position,
                                                 int viewId) override;
     void setClippingBoxMinValue(double value) override { minClippingBoxSize = value; }
 

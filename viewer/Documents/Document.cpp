@@ -112,7 +112,9 @@ void Document::documentState(bool state, int view, double horizontalsize, double
     if (!v || !isDocumentViewId(view))
         return;
     pageSettings.viewId = view;
-    const double newScale = scale / 1000.0;
+    // The scale is true in the active system's unit: at 1:500 a page mm spans 0.5 m, which is
+    // 1.64 units of a system in feet.
+    const double newScale = scale / 1000.0 / appstate.coordInfo.linearUnit().pageMetres();
     const double width = horizontalsize * 10.0, height = verticalsize * 10.0;
     grid->setLineSize(widthLineSize, heightLineSize);
     grid->setVisible(stateScaleLines);

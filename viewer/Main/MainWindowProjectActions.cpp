@@ -19,6 +19,7 @@
 #include "Settings/SettingsFileCheck.h"
 #include "Settings/StandaloneExportFolder.h"
 #include "Settings/ViewerState.h"
+#include "Common/LocalPath.h"
 #include "Common/StringUtils.h"
 
 #include <QDebug>
@@ -40,7 +41,7 @@ bool isDefaultConfiguration()
     return QFileInfo(appstate.config_file).fileName() == QLatin1String("viewer.cfg");
 }
 
-// Marker files: the marker subsystem decides what a drop of them does.
+// Marker files: a drop of them is read as Load markers reads the files chosen.
 bool isMarkerSuffix(const QString& suffix)
 {
     const QString lower = suffix.toLower();
@@ -269,8 +270,7 @@ void MainWindow::clearCache()
                              "Project Manager before clearing cache."));
         return;
     }
-    if (dialogs().question(this, QString(), tr("Please confirm deleting ALL files from point cloud's cache directory."),
-                           false))
+    if (appstate.project.mayDiscard(DiscardingAction::ClearCache))
         doClearCacheOperation();
 }
 
@@ -295,14 +295,32 @@ void MainWindow::addWMS()
     projectMngr->addWMS();
 }
 
+// A drop is always a copy: the window reads the files and keeps them where they are, so the
+// source (a file manager) must never take a drop here for a move and delete what it sent.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
-        event->acceptProposedAction();
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list"))
+        && event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/uri-list"))
+        && event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
+    if (!event->possibleActions().testFlag(Qt::CopyAction))
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     openDroppedFiles(event->mimeData()->urls());
 }
 
@@ -311,6 +329,7 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return;
     bool warnError = true; // one flag for the whole drop: the panel may clear it
+    QStringList markerFiles;
     int index = 0;
     const int total = int(urls.size());
     for (const QUrl& url : urls) {
@@ -335,11 +354,15 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
                 if (loadProject(name, DiscardingAction::OpenDropped) == ProjectLoad::Missing)
                     dialogs().message(this, MessageKind::Information, tr("Information"),
                                       tr("Loading of project configuration was unsuccessful!"));
-            } else if (!isMarkerSuffix(suffix)) {
-                statusWarning(tr("%1 is not a kind of file the viewer opens").arg(name));
+            } else if (isMarkerSuffix(suffix)) {
+                markerFiles << name;
+            } else {
+                statusWarning(tr("%1 is not a kind of file the viewer opens").arg(LocalPath::shown(name)));
             }
             break;
         }
         ++index;
     }
+    if (!markerFiles.isEmpty())
+        projectMngr->loadMarkersFiles(markerFiles);
 }

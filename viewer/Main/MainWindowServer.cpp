@@ -37,6 +37,7 @@ void MainWindow::createServerBinding(const MainWindowSetup& setup)
     connect(m, &VexalServerManager::publishStatusMessage, this, &MainWindow::statusInfo);
     connect(m, &VexalServerManager::startedCacheDisplayRequest, panel, &ProjectManagerWidget::onStartDownload);
     connect(m, &VexalServerManager::progresCacheDisplayRequest, panel, &ProjectManagerWidget::onProgressDownload);
+    connect(m, &VexalServerManager::failedCacheDisplayRequest, panel, &ProjectManagerWidget::onFailedDownload);
     connect(m, &VexalServerManager::publishCacheDisplayRequest, panel, &ProjectManagerWidget::onAddDownload);
     connect(m, &VexalServerManager::publish_QS_UI_ExitStatus, panel, &ProjectManagerWidget::QSConnectionUI_Closed);
     connect(m, &VexalServerManager::publish_QS_ConnectionSettings, panel,

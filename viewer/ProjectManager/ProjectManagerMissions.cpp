@@ -334,20 +334,22 @@ void ProjectManagerWidget::processMissionView(const CVector3d& point, const CVec
         m_missionWindow->changeCarPosition();
 
     std::vector<QString> dirs;
-    std::vector<const CameraImage*> images;
+    std::vector<const CameraImage*> images, missing;
     for (const CameraInfoImageIndex& index : at.shown) {
         const std::vector<FoundPhoto> found = locatePhoto(*m_mission, index);
         const CameraImage& image = m_mission->cameraInfo[index.CameraInfoIndex].images[index.CameraImageIndex];
-        if (found.empty())
+        if (found.empty()) {
             statusInfo(tr("picture not found: ") + image.ImageFile, mlError);
+            missing.push_back(&image);
+        }
         for (const FoundPhoto& f : found) {
             dirs.push_back(f.directory);
             images.push_back(&image);
         }
     }
-    if (m_photos && !images.empty()) {
+    if (m_photos && (!images.empty() || !missing.empty())) {
         try {
-            m_photos->showPhotos(dirs, images);
+            m_photos->showPhotos(dirs, images, missing);
         } catch (const BadPhotoError& e) {
             statusInfo(e.errorString, mlError);
         }

@@ -19,6 +19,11 @@ struct LinearUnit {
     QString bracketedArea() const { return QStringLiteral(" [") + area() + QLatin1Char(']'); }
     QString bracketedDensity() const { return QStringLiteral(" [") + density() + QLatin1Char(']'); }
 
+    // One unit in metres for a sheet's scale: a scale of 1:n puts n mm of ground under one mm of
+    // page, so one page mm spans n / 1000 / pageMetres() units. An angular unit has no such
+    // length: its sheets take one unit as a metre, as before a system was chosen.
+    double pageMetres() const { return metres > 0 ? metres : 1.0; }
+
     // The unit of a system's first axis: its conversion factor to metres and its name.
     static LinearUnit fromAxis(double toMetres, const QString& name, bool angular);
     bool operator==(const LinearUnit& o) const { return symbol == o.symbol && metres == o.metres; }

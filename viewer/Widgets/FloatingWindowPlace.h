@@ -42,6 +42,9 @@ public:
         QList<QRect> screens;
         QRect views; // where the user works: a window opening beside the work leaves its centre free
         QList<QRect> others; // the frames of the other tool windows showing
+        // The main window's tool bars, each with the rows its hidden tools open into below it
+        // when it is cut short behind its "»": a window opening beside the work covers none.
+        QList<QRect> toolBars;
     };
 
     // Places `window` (a QDockWidget or a top-level tool window) each time it is shown, beside
@@ -86,6 +89,9 @@ private:
     // framed it, its frame where the last placing put the frame it guessed.
     void apply(bool framed = false);
     void keepAboveAnchor();
+    // The main window's native window was made again: a window shown is mapped again, so that
+    // the window system names the main window it now has.
+    void keepAboveNewAnchor();
     // Placed once more when the main window, not shown yet, first shows exposed.
     void placeAgainAtFirstShow();
     void mainWindowEvent(QObject* watched, QEvent* event);
@@ -104,4 +110,5 @@ private:
     bool m_framing = false;  // placed, and the manager's frame not yet seen
     bool m_placing = false;
     QPointer<QWidget> m_mainShowing; // the main window whose first exposure places the window again
+    friend class AnchorHandleWatch;
 };

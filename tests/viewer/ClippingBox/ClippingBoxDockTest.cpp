@@ -173,11 +173,15 @@ TEST_F(BoxDockTest, ATypedSideReachesTheManagerOnlyWhenItsFieldIsLeft)
     EXPECT_NEAR(left->value(), -35, 1e-9);
     EXPECT_TRUE(renders.calls.contains("render 1 0"));
 
-    // Without the tool a side is not moved and the field shows the box again.
+    // Without the tool a side is not moved, the field shows the box again, and the refusal
+    // says what to do.
+    QSignalSpy refused(dock.get(), &ClippingBoxDock::sideRefused);
     sections->offClippingBox();
     left->setValue(-10);
     emit left->editingFinished();
     EXPECT_NEAR(left->value(), -35, 1e-9);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0][0].toString().contains("click Edit, then type the value")) << refused[0][0].toString().toStdString();
 }
 
 TEST_F(BoxDockTest, ResetPushAndEditButtons)

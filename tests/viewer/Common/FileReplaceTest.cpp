@@ -7,6 +7,7 @@
 #include "Common/LocalPath.h"
 #include "Common/SettingsCopy.h"
 
+#include "support/ChildEnd.h"
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 #include "support/SystemErrorText.h"
@@ -182,8 +183,7 @@ TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNe
         });
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = vxtest::childEnd(child, "the save killed in its write");
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(read(path), earlier);
     const QStringList killed = entries(dir.path());
@@ -222,8 +222,7 @@ TEST(FileReplace, TwoProgramsSavingOneSettingsFileKeepEachOthersKeys)
         children.push_back(child);
     }
     for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = vxtest::childEnd(child, "a save beside the others");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
     }
     const QSettings saved(path, QSettings::IniFormat);
@@ -295,8 +294,7 @@ TEST(FileReplace, TheFirstSavesOfTwoProgramsIntoAFreshFolderKeepBothKeys)
         ::close(go[0]);
         ::close(go[1]);
         for (const pid_t child : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const int status = vxtest::childEnd(child, "a save beside the others");
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
         }
         const QSettings saved(path, QSettings::IniFormat);

@@ -423,3 +423,22 @@ TEST(Document, TakingThePageOffUnlocksUnlessASectionHoldsTheView)
     t.document.crossSectionEdited();
     EXPECT_EQ(asked.size(), 1);
 }
+
+// A sheet's scale is true in the active system's unit: under a system in feet, 1:500 puts
+// 0.5 m (1.64 ft) under a page millimetre. The system in metres is made active again at the end.
+TEST(Document, TheScaleIsTrueInASystemInFeet)
+{
+    ASSERT_TRUE(appstate.coordInfo.Initialize()) << "the EPSG tables are built beside the test";
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2994)) << "NAD83(HARN) / Oregon GIC Lambert (ft)";
+    struct Metres {
+        ~Metres() { appstate.coordInfo.SetActive(2180); }
+    } metres;
+    ASSERT_EQ(appstate.coordInfo.linearUnit().symbol, QString("ft"));
+    DocStage s;
+    s.show(1, 500.0);
+    EXPECT_NEAR(s.document.getPageSettings().scale, 0.5 / 0.3048, 1e-12);
+    // 200 mm of page span 100 m of ground, 328.08 ft.
+    const QSharedPointer<CMatrix3d> m = s.document.getPageSettings().localMatrixToView.value(1);
+    const CVector3d corner = s.document.getPageOrigin(1);
+    EXPECT_NEAR(((*m) * CVector3d(200, 0, 0) - corner).GetLength() * 0.3048, 100.0, 1e-9);
+}

@@ -602,7 +602,8 @@ TEST(MainWindowProject, DropsOpenFilesByKind)
         << stage.dialogs.messages.join("\n").toStdString();
     EXPECT_FALSE(DebugLines::lines().filter(stage.dir.filePath("photo.jpg")).isEmpty());
     EXPECT_FALSE(DebugLines::lines().filter(stage.dir.filePath("run.mis")).isEmpty());
-    EXPECT_TRUE(DebugLines::lines().filter("marks.kml").isEmpty()) << "markers are not opened by a drop";
+    EXPECT_FALSE(DebugLines::lines().filter("marks.kml").isEmpty())
+        << "a dropped marker file is read as Load markers reads it, and its absence said";
     EXPECT_TRUE(stage.dialogs.questions.isEmpty());
 
     // A project in capitals asks; No loads nothing.
@@ -767,6 +768,42 @@ void loadHydrants(WindowStage& stage, const QString& file)
 }
 
 } // namespace
+
+// A marker file dropped on the window is read as Load markers reads it: its markers are listed
+// under its row. A drop is taken as a copy whatever the source proposes, so that a file manager
+// never deletes what it sent; a source that offers no copy is refused.
+TEST(MainWindowProject, ADroppedMarkerFileIsReadAsLoadMarkersReadsItAndEveryDropIsACopy)
+{
+    StateGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2180)) << "KML is read into a coordinate system";
+    const QString kml = stage.dir.filePath("dropped marks.kml");
+    write(kml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Folder><name>Default</name>\n"
+               "<Placemark><name>Well-7</name><Point><coordinates>16.5,52.25,101.5</coordinates></Point></Placemark>\n"
+               "</Folder></Document></kml>\n");
+    QMimeData uris;
+    uris.setUrls({QUrl::fromLocalFile(kml)});
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent dropped(QPointF(1, 1), Qt::CopyAction | Qt::MoveAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !markerNamesOf(*w.getProjectMngr(), kml).isEmpty(); }, 30000))
+        << "the dropped file's markers are listed under its row";
+    EXPECT_EQ(markerNamesOf(*w.getProjectMngr(), kml), QStringList({"Well-7"}));
+    EXPECT_TRUE(QFileInfo::exists(kml));
+    EXPECT_TRUE(stage.dialogs.questions.isEmpty());
+
+    QDragEnterEvent moveOnly(QPoint(1, 1), Qt::MoveAction, &uris, Qt::LeftButton, Qt::NoModifier);
+    moveOnly.ignore();
+    QCoreApplication::sendEvent(&w, &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted()) << "a source that offers only a move is refused";
+}
 
 // A marker of a file renamed is kept by the project: Exit asks while no project holds the
 // change, Save project keeps it (the user's marker file stays as it was), and the project

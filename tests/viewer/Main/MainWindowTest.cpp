@@ -713,7 +713,7 @@ TEST(MainWindowStatus, ALongNoticeIsReadWholeUnderThePointerInABoxAndInTheMessag
     MainWindow& w = *stage.window;
     w.show();
     w.resize(1024, 700);
-    const QString notice = "19539 points edited; left out, their caches hold no point ids: "
+    const QString notice = "19539 points edited; left out, as classes are edited only in LAS and LAZ clouds (to classify a text cloud, export it to LAS and open that file): "
         + QString("/media/surveyor/drive-2026/projects/the-long-named-strip-folder/").repeated(4) + "mobile.txt";
     w.showNotice(MessageKind::Information, "Information", notice);
     w.statusInfo("a.las added", mlInfo);

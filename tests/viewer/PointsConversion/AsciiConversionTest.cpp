@@ -57,6 +57,14 @@ protected:
             r.notices << args.first().toString();
         return r;
     }
+    // The text written to `file` in the test's folder and converted into a cache of its own.
+    Result convertText(const char* file, const QByteArray& text)
+    {
+        const QString source = dir.filePath(file);
+        writeText(source, text);
+        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(file).remove('.'));
+        return convert(source);
+    }
     // n lines of "x y z" + extra columns.
     static QByteArray lines(int n, const char* extra)
     {
@@ -567,19 +575,25 @@ const TextForm kTextForms[] = {
      nullptr},
     {"CountLineBeforeThePoints", "count.txt", "3\n1 2 3\n4 5 6\n7 8 9\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}},
-     "1 line(s) before the first point passed over: fewer than 3 values, no point (the first, line 1: \"3\")"},
+     "1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 values, or "
+     "fewer than two numbers where x, y and z are read (the first, line 1: \"3\")"},
     {"TitleAndCountOfAnXyz", "title.xyz", "Survey\r3\r1 2 3\r4 5 6\r",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
-     "2 line(s) before the first point passed over: fewer than 3 values, no point (the first, line 1: "
-     "\"Survey\")"},
+     "2 line(s) before the first point passed over as no point (a count, a title): fewer than 3 values, or "
+     "fewer than two numbers where x, y and z are read (the first, line 1: \"Survey\")"},
     {"EachLineByItsOwnCount", "counts.txt", "1 2 3 7 10 20 30\n4 5 6 40 50 60\n7 8\n",
      {{1, 2, 3, 7, 10, 20, 30, 0}, {4, 5, 6, -1, 40, 50, 60, 0}},
-     "1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or no "
-     "number where x is read (the first, line 3: \"7 8\")"},
+     "1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
+     "fewer than two numbers where x, y and z are read (the first, line 3: \"7 8\")"},
     {"CommentAndTrailingWord", "strips.xyz", "1 2 3\n# strip break\n4 5 6\nend\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
-     "2 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or no "
-     "number where x is read (the first, line 2: \"# strip break\")"},
+     "2 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
+     "fewer than two numbers where x, y and z are read (the first, line 2: \"# strip break\")"},
+    {"BlocksHeadedByDatesAndWords", "dated.txt",
+     "2024-05-01 10:00:13 station 1\n1 2 3\n4 5 6\n12:00:05 start\n7 8 9\n3D scan 2\n1st strip\n10 11 12\n",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}, {10, 11, 12, -1, 0, 0, 0, 0}},
+     "3 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
+     "fewer than two numbers where x, y and z are read (the first, line 4: \"12:00:05 start\")"},
     {"LayoutFileForEveryLine", "named.txt", "1 2 3 7 5\n4 5 6 8 2 9\n7 8 9\n", {{1, 2, 3, 7, 0, 0, 0, 5}, {4, 5, 6, 8, 0, 0, 0, 2}},
      "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
 };
@@ -677,9 +691,7 @@ TEST_F(AsciiConversion, ScannerIntensitiesKeepEveryPointInBothPrograms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString source = dir.filePath(c.file);
-        writeText(source, c.text);
-        cacheBase = dir.filePath(QStringLiteral("cache/abcd/%1").arg(c.file).remove('.'));
-        const Result r = convert(source);
+        const Result r = convertText(c.file, c.text);
         ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
         EXPECT_THAT(r.notices.join("\n").toStdString(), Not(HasSubstr("skipped")));
         const std::vector<SKept> viewer = cachePoints(cacheBase);
@@ -742,6 +754,72 @@ TEST_F(AsciiConversion, IntensitiesAreOneReadingInBothCaches)
     ASSERT_EQ(written.size(), 202u);
     EXPECT_EQ(written[201].intensity, 13);
     EXPECT_EQ(written[200].intensity, 65535);
+}
+
+// Colours written as fractions (every one of 0 to 1, some with a fraction) are fractions of full
+// scale in both programs: the converter's LAS holds 0.249 as 16318 of 65535, both caches its high
+// byte, and both say how they read them. A colour of 12.7 among whole ones is 13, said.
+TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreSaid)
+{
+    QByteArray fractions, decimals;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray xyz = QByteArray::number(500000 + i * 0.25, 'f', 2) + " 5400000.00 100.00 ";
+        fractions += xyz + (i == 0 ? "1 0 1\n" : "0.249 0.926 0.511\n");
+        decimals += xyz + (i == 1 ? "12.7 20 30\n" : "10 20 30\n");
+    }
+    const auto fullScale = [](double v) { return int(v * 65535.0 + 0.5); };
+    const struct {
+        const char* file;
+        QByteArray text;
+        int las[3];
+        const char* said;
+    } cases[] = {
+        {"fractions.txt", fractions, {fullScale(0.249), fullScale(0.926), fullScale(0.511)},
+         "its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in its first "
+         "lines: read as 0 to 65535"},
+        {"decimals.txt", decimals, {10, 20, 30},
+         "1 red value(s) with a fraction written as the nearest whole number, as its 16-bit field holds them (the "
+         "first, line 2: \"12.7\" as 13)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString source = dir.filePath(c.file);
+        const Result r = convertText(c.file, c.text);
+        ASSERT_EQ(r.converted, 1) << r.errors.join(";").toStdString();
+        EXPECT_THAT(r.notices.join("\n").toStdString(), HasSubstr(c.said));
+        const std::vector<SKept> viewer = cachePoints(cacheBase);
+
+        QString said;
+        const QString stem = QString(c.file).remove(".txt");
+        ASSERT_TRUE(convertWithCindrel(source, dir.filePath(stem + ".cache"), said)) << said.toStdString();
+        EXPECT_THAT(said.toStdString(), HasSubstr(c.said));
+        const std::vector<SKept> cached = cachePoints(dir.filePath(stem));
+        ASSERT_TRUE(convertWithCindrel(source, dir.filePath(stem + ".las"), said)) << said.toStdString();
+        const std::vector<SKept> written = lasPoints(dir.filePath(stem + ".las"));
+
+        ASSERT_EQ(viewer.size(), 500u);
+        ASSERT_EQ(cached.size(), 500u);
+        ASSERT_EQ(written.size(), 500u);
+        // In the order of the lines: x grows with them.
+        const bool sixteen = c.las[0] > 255;
+        EXPECT_EQ(written[3].red, c.las[0]);
+        EXPECT_EQ(written[3].green, c.las[1]);
+        EXPECT_EQ(written[3].blue, c.las[2]);
+        for (const std::vector<SKept>* cache : {&viewer, &cached}) {
+            EXPECT_EQ((*cache)[3].red, sixteen ? c.las[0] >> 8 : c.las[0]);
+            EXPECT_EQ((*cache)[3].green, sixteen ? c.las[1] >> 8 : c.las[1]);
+            EXPECT_EQ((*cache)[3].blue, sixteen ? c.las[2] >> 8 : c.las[2]);
+        }
+        if (sixteen) { // 1 and 0 in a file of fractions: full scale and none
+            EXPECT_EQ(written[0].red, 65535);
+            EXPECT_EQ(written[0].green, 0);
+            EXPECT_EQ(viewer[0].red, 255);
+        } else {
+            EXPECT_EQ(written[1].red, 13);
+            EXPECT_EQ(viewer[1].red, 13);
+            EXPECT_EQ(cached[1].red, 13);
+        }
+    }
 }
 
 } // namespace

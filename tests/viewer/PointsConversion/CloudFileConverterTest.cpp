@@ -101,6 +101,15 @@ protected:
         job.setSettings(s);
     }
     std::optional<SCacheBox> box() const { return CacheBoxFile::read(cacheBase + ".box"); }
+    // The cache base the cloud's file object names for `source` under the cache root `root`,
+    // its folder made; false when it cannot be.
+    bool cacheUnder(const QString& root, const QString& source)
+    {
+        const QString name = cacheTools::getEncryptedFileName(source);
+        const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
+        cacheBase = folder + "/" + name;
+        return QDir().mkpath(folder);
+    }
     // One whole job for `source` into the cache at cacheBase: the caches it says it made.
     qsizetype convertOnce(const QString& source)
     {
@@ -1356,10 +1365,7 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
     for (int i = 0; i < 2000; ++i)
         points.push_back(point(500000.0 + (i % 50) * 0.01, 5400000.0 + (i / 50) * 0.01, 100.0 + (i % 7) * 0.01));
     writeLas(las, points);
-    const QString name = cacheTools::getEncryptedFileName(las);
-    const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
-    ASSERT_TRUE(QDir().mkpath(folder));
-    cacheBase = folder + "/" + name;
+    ASSERT_TRUE(cacheUnder(root, las));
 
     CloudFileConverter job;
     prepare(job, las);
@@ -1400,39 +1406,72 @@ TEST_F(ConversionTest, AStrayFirstRecordLeavesTheSurveyInPlace)
 // lies all the same, in a LAS file (its records counted first), the same compressed (read in
 // blocks) and a text (whose first blocks hold a few hundred lines each, all junk), so that every
 // survey point is drawn on its own centimetre.
-TEST_F(ConversionTest, JunkFirstRecordsAtZeroLeaveTheSurveyInPlace)
+TEST_F(ConversionTest, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
 {
     using namespace junkfirst;
     const QString root = dir.filePath("root");
     cacheTools::setCacheRoot(root);
     const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
-    std::vector<LasPoint> points;
-    for (const auto& p : places())
-        points.push_back(point(p[0], p[1], p[2]));
-    writeLas(dir.filePath("junk.las"), points);
-    writeLas(dir.filePath("junk.laz"), points);
-    writeText(dir.filePath("junk.txt"), text());
-    for (const auto& [file, type] : {std::pair{"junk.las", etLAS}, std::pair{"junk.laz", etLAS}, std::pair{"junk.txt", etTXT}}) {
-        SCOPED_TRACE(file);
-        const QString source = dir.filePath(file);
-        const QString name = cacheTools::getEncryptedFileName(source);
-        const QString folder = root + "/" + name.left(CACHE_PREFIX_COUNT);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        cacheBase = folder + "/" + name;
-        CloudFileConverter job;
-        prepare(job, source, type);
-        JobRun run(job);
-        ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
-        const std::optional<SCacheBox> summary = box();
-        ASSERT_TRUE(summary);
-        EXPECT_DOUBLE_EQ(summary->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
-        EXPECT_DOUBLE_EQ(summary->origin.y, kSurveyY);
-        const auto drawn = cloudread::pointsAsDrawn(source, {kSurveyX, kSurveyY, 0.0});
-        EXPECT_EQ(drawn.size(), std::size_t(kJunk + kSurvey));
-        EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
-                  kSurvey)
-            << "every survey point drawn on its own centimetre";
+    for (const auto& [junk, kind] : kJunkKinds) {
+        const QString stem = QStringLiteral("junk_%1").arg(kind);
+        writeInputs(
+            dir.filePath(stem), junk, [](double x, double y, double z) { return point(x, y, z); },
+            [](const QString& path, const std::vector<LasPoint>& records) { writeLas(path, records); }, writeText);
+        for (const auto& [suffix, type] : {std::pair{".las", etLAS}, std::pair{".laz", etLAS}, std::pair{".txt", etTXT}}) {
+            SCOPED_TRACE((stem + suffix).toStdString());
+            const QString source = dir.filePath(stem + suffix);
+            ASSERT_TRUE(cacheUnder(root, source));
+            CloudFileConverter job;
+            prepare(job, source, type);
+            JobRun run(job);
+            ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+            const std::optional<SCacheBox> summary = box();
+            ASSERT_TRUE(summary);
+            EXPECT_DOUBLE_EQ(summary->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
+            EXPECT_DOUBLE_EQ(summary->origin.y, kSurveyY);
+            const auto drawn = cloudread::pointsAsDrawn(source, {kSurveyX, kSurveyY, 0.0});
+            EXPECT_EQ(drawn.size(), std::size_t(junkCount(junk) + kSurvey));
+            EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                                    [](const auto& p) { return surveyPointInPlace(p[0], p[1], p[2]); }),
+                      kSurvey)
+                << "every survey point drawn on its own centimetre";
+        }
     }
+}
+
+// 300 records at (0, 0, k * 0.01) ahead of a real airborne survey: the cache's origin is the
+// survey's first point, and every survey point is drawn where the file puts it.
+TEST_F(ConversionTest, DriftingJunkAheadOfARealSurveyLeavesItInPlace)
+{
+    VX_REQUIRE_SHARED_DATA();
+    LasReader reader(vxtest::sharedFile("las/pdal-4_6_crop.las").string());
+    std::vector<LasPoint> records;
+    for (int k = 0; k < 300; ++k)
+        records.push_back(point(0.0, 0.0, k * 0.01));
+    std::vector<std::array<double, 3>> survey;
+    for (LasPoint p; reader.readNextPoint(p);) {
+        records.push_back(p);
+        survey.push_back({p.x, p.y, p.z});
+    }
+    ASSERT_GT(survey.size(), 20000u);
+    const QString source = dir.filePath("junk ahead.las");
+    writeLas(source, records);
+    const QString root = dir.filePath("root");
+    cacheTools::setCacheRoot(root);
+    const auto restoreRoot = qScopeGuard([] { cacheTools::setCacheRoot(QString()); });
+    ASSERT_TRUE(cacheUnder(root, source));
+
+    CloudFileConverter job;
+    prepare(job, source);
+    JobRun run(job);
+    ASSERT_EQ(run.converted.size(), 1) << run.errorText().toStdString();
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->origin.x, survey.front()[0]);
+    EXPECT_EQ(box()->origin.y, survey.front()[1]);
+    EXPECT_EQ(box()->origin.z, survey.front()[2]);
+    const auto drawn = cloudread::pointsAsDrawn(source, {1639000.0, 1454000.0, 7000.0});
+    ASSERT_EQ(drawn.size(), records.size());
+    EXPECT_EQ(junkfirst::placesKept(survey, drawn, 1e-3), survey.size());
 }
 
 } // namespace

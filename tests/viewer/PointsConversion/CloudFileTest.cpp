@@ -228,10 +228,12 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
 {
     const QString las = dir.filePath("survey.las");
     writeLas(las, gridPoints(100));
-    // More lines than the head looked at (twice the records an origin's sample looks at).
+    // More damaged points than the head looks at (twice the records an origin's sample looks
+    // at). Lines that hold no point at all are passed over before the first point line, as far
+    // as the head's bytes go.
     QByteArray manyBad;
     for (int i = 0; i < 16500; ++i)
-        manyBad += "x y z\n";
+        manyBad += "1 2 oops\n";
     const struct {
         const char* name;
         QByteArray text; // a text cloud's; empty: the LAS survey

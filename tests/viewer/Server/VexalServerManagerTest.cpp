@@ -107,6 +107,8 @@ TEST(ServerBinding, FailuresAreNamedWithTheirDownloadInsteadOfNoData)
     QSignalSpy arrived(&manager, &VexalServerManager::publishCacheDisplayRequest);
     QSignalSpy ended(&manager, &VexalServerManager::downloadingEnded);
     QSignalSpy status(&manager, &VexalServerManager::publishStatusMessage);
+    QSignalSpy progress(&manager, &VexalServerManager::progresCacheDisplayRequest);
+    QSignalSpy failed(&manager, &VexalServerManager::failedCacheDisplayRequest);
     const auto failure = [&](const QString& name, const QStringList& messages) {
         auto* r = new sPublishFailure_Out;
         r->FileName = name;
@@ -138,6 +140,12 @@ TEST(ServerBinding, FailuresAreNamedWithTheirDownloadInsteadOfNoData)
               "The server download lost failed: Server srv:45654: no reply to \"DATARECTPRJ2\" within 30 s");
     EXPECT_EQ(status.last().at(1).value<MessageLevel>(), mlError);
     EXPECT_EQ(ended.size(), 1);
+    // Only the download that kept files reached 100 %; the other's row is told it failed.
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_EQ(progress[0][0].toString(), "part");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "lost");
+    EXPECT_EQ(failed[0][1].toString(), status.last().first().toString());
 
     // A failure of no download (a stored connection not opened) is told at once.
     failure(QString(), {"The server connection office (srv:45654) was not opened: refused"});

@@ -44,7 +44,6 @@ Distance3dDialog::Distance3dDialog(QWidget* parent)
         edit->setObjectName(QLatin1String(key));
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setText(QStringLiteral("1234567,321"));
         grid->addWidget(edit, row, column);
         return edit;
     };

@@ -54,7 +54,7 @@ PointMarkerDialog::PointMarkerDialog(MarkerGroupsProperties& groups, QWidget* pa
     QLineEdit** edits[] = {&markerX, &markerY, &markerZ};
     for (int i = 0; i < 3; ++i) {
         layout->addWidget(new QLabel(tr(labels[i]), this), 2 + i, 0);
-        auto* edit = new QLineEdit(QStringLiteral("1234567,321"), this);
+        auto* edit = new QLineEdit(this); // empty until a point is picked
         edit->setObjectName(QLatin1String(names[i]));
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -52,6 +52,7 @@ void photowidget::setPhotoFile(const QString& photoFile)
                                "function"));
     }
     image = loaded;
+    missing.clear();
     imageWidth = image.width();
     imageHeight = image.height();
     update();
@@ -66,10 +67,24 @@ QRect photowidget::pictureRect(const QSize& picture, const QSize& surface)
     return QRect(0, 0, int(picture.width() * scale), int(picture.height() * scale));
 }
 
+void photowidget::showNoPhoto(const QString& text)
+{
+    image = QImage();
+    imageWidth = imageHeight = 0;
+    photo_file.clear();
+    missing = text;
+    update();
+}
+
 void photowidget::paintEvent(QPaintEvent*)
 {
-    if (image.isNull())
+    if (image.isNull()) {
+        if (!missing.isEmpty()) {
+            QPainter painter(this);
+            painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWrapAnywhere, missing);
+        }
         return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     // In bands the window's thread paints alone: a photo is large, and Qt's pool may have no
@@ -157,6 +172,21 @@ void photowindow::viewPhoto(const QString& photoFile, int x, int y, int w, int h
     glWidget->update();
 }
 
+void photowindow::viewMissingPhoto(const QString& photoFile, int x, int y, int w, int h)
+{
+    photo_file.clear();
+    if (m_place)
+        m_place->setFirstPlace(QRect(x, y, w, h));
+    else
+        setGeometry(FloatingWindowPlace::clearOfMenus(QRect(x, y, w, h), parentWidget()));
+    setWindowTitle(tr("%1 (not found)").arg(photoFile));
+    stayVisible = true;
+    glWidget->showNoPhoto(tr("No photo of this point: %1 is not found").arg(photoFile));
+    const QWidget* main = parentWidget();
+    if (!main || (main->isVisible() && !main->isMinimized()))
+        show();
+}
+
 // --- photowindows ---
 
 photowindows::~photowindows()
@@ -178,9 +208,19 @@ QRect photowindows::cellFor(int c) const
     return QRect(o.x() + (c % pinarow) * orgw, o.y() + (c / pinarow) * orgh, orgw, orgh);
 }
 
-void photowindows::showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_)
+void photowindows::showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_,
+                             const std::vector<const CameraImage*>& missing)
 {
     clearVisiblePhotos();
+    for (const CameraImage* image : missing) {
+        photowindow* w = getWindowForCamera(image->Camera);
+        if (!w) {
+            w = new photowindow(m_parent, *image, image->Camera);
+            photos.push_back(w);
+        }
+        const QRect cell = cellFor(image->Camera);
+        w->viewMissingPhoto(image->ImageFile, cell.x(), cell.y(), cell.width(), cell.height());
+    }
     for (size_t i = 0; i < photos_.size() && i < dir.size(); ++i) {
         const CameraImage& image = *photos_[i];
         photowindow* w = getWindowForCamera(image.Camera);

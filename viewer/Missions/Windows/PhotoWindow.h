@@ -39,7 +39,10 @@ public:
     explicit photowidget(QWidget* parent = nullptr);
     // Throws BadPhotoError when QImage cannot read the file.
     void setPhotoFile(const QString& photoFile);
+    // No picture: the text says why, in place of the picture that was shown.
+    void showNoPhoto(const QString& text);
     const QImage& picture() const { return image; }
+    const QString& noPhotoText() const { return missing; }
     // Where the picture is drawn in a surface of that size.
     static QRect pictureRect(const QSize& picture, const QSize& surface);
 
@@ -51,6 +54,7 @@ private:
     int imageWidth = 0;
     int imageHeight = 0;
     QString photo_file;
+    QString missing;
 };
 
 class photowindow : public QFrame {
@@ -68,6 +72,10 @@ public:
     // when it has one, else at the one proposed. Throws BadPhotoError (the window then stays
     // hidden).
     void viewPhoto(const QString& photoFile, int x, int y, int w, int h);
+    // The point has no photo of this camera (its file is not found): the window says so,
+    // naming the file, instead of keeping the picture of an earlier point.
+    void viewMissingPhoto(const QString& photoFile, int x, int y, int w, int h);
+    QString noPhotoText() const { return glWidget->noPhotoText(); }
     void closePhoto() { deleteLater(); }
     int getCameraNumber() const { return photo.Camera; }
     void clearVisible() { stayVisible = false; }
@@ -107,9 +115,11 @@ public:
     QRect cellFor(int c) const;
 
     // One window per camera: dir[i] + photos_[i]->ImageFile in camera photos_[i]->Camera's
-    // window; windows of cameras that got no picture are closed. A BadPhotoError ends the
-    // call at that picture.
-    void showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_);
+    // window, and a window saying so for each of `missing`, whose files were not found;
+    // windows of cameras that got neither are closed. A BadPhotoError ends the call at that
+    // picture.
+    void showPhotos(const std::vector<QString>& dir, const std::vector<const CameraImage*>& photos_,
+                    const std::vector<const CameraImage*>& missing = {});
     photowindow* getWindowForCamera(int camNum) const;
     void clearVisiblePhotos();
     void closeUnusedPhotos();

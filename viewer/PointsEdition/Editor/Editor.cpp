@@ -177,7 +177,7 @@ void Editor::reportEdited(int count, const QStringList& skipped)
     // to its width.
     shell.showPanelMessage(text + tr("; %n cloud(s) left out", nullptr, int(skipped.size())));
     const QString whole =
-        text + tr("; left out, their caches hold no point ids: %1").arg(skipped.join(QStringLiteral(", ")));
+        text + tr("; left out, as classes are edited only in LAS and LAZ clouds (to classify a text cloud, export it to LAS and open that file): %1").arg(skipped.join(QStringLiteral(", ")));
     shell.notifier().showNotice(MessageKind::Information, tr("Information"), whole);
 }
 

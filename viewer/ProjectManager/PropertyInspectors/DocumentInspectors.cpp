@@ -1,5 +1,7 @@
 #include "ProjectManager/PropertyInspectors/DocumentInspectors.h"
 
+#include "Settings/ViewerState.h"
+
 #include <QDebug>
 
 const double kItemLineWidths[10] = {0.0, 0.13, 0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.5, 2.0};
@@ -222,7 +224,7 @@ void PagePropertyInspector::setParameters(const PageSettings& s)
 {
     SetPropertyValue(tr("Width [mm]"), s.horizontalSizeInMM);
     SetPropertyValue(tr("Height [mm]"), s.verticalSizeInMM);
-    SetPropertyValue(tr("Scale"), qRound(s.scale * 1000.0));
+    SetPropertyValue(tr("Scale"), qRound(s.scale * 1000.0 * appstate.coordInfo.linearUnit().pageMetres()));
     SetPropertyValue(tr("Point size [mm]"), s.pointSizeInMM);
     SetPropertyValue(tr("Background color"), s.backgroundColor);
 }
@@ -408,7 +410,8 @@ void GridInspector::readFromXml(QDomElement& layout)
 
 OrientedGridInspector::OrientedGridInspector(GRID_ORIENTATION o) : orientation(o)
 {
-    browser->addProperty(addReal(propertyManager, tr("Grid space [m]"), 1.0, 1, 1.0, 1e9));
+    gridSpace = addReal(propertyManager, tr("Grid space") + appstate.coordInfo.linearUnit().bracketed(), 1.0, 1, 1.0, 1e9);
+    browser->addProperty(gridSpace);
     const bool vertical = orientation == VERTICAL_GRID;
     browser->addProperty(addReal(propertyManager, vertical ? tr("Margin up [mm]") : tr("Margin left [mm]"), 1.0, 1, 0.0, 1e9));
     browser->addProperty(
@@ -437,14 +440,14 @@ void OrientedGridInspector::setDefaultParameters()
 void OrientedGridInspector::setParameters(const GridSettings& s)
 {
     if (orientation == HORIZONTAL_GRID) {
-        SetPropertyValue(tr("Grid space [m]"), s.lineWidthSize);
+        SetPropertyValue(gridSpace->propertyName(), s.lineWidthSize);
         SetPropertyValue(tr("Margin left [mm]"), s.marginLeft);
         SetPropertyValue(tr("Margin right [mm]"), s.marginRight);
         SetPropertyValue(tr("Label interval"), s.intervalVertical);
         SetPropertyValue(tr("Decimal places"), s.decimalPlacesVertical);
         return;
     }
-    SetPropertyValue(tr("Grid space [m]"), s.lineHeightSize);
+    SetPropertyValue(gridSpace->propertyName(), s.lineHeightSize);
     SetPropertyValue(tr("Margin up [mm]"), s.marginUp);
     SetPropertyValue(tr("Margin down [mm]"), s.marginDown);
     SetPropertyValue(tr("Label interval"), s.intervalHorizontal);
@@ -455,7 +458,16 @@ void OrientedGridInspector::setParameters(const GridSettings& s)
         SetPropertyValue(tr("Coords type"), entry);
 }
 
-double OrientedGridInspector::getGridSpaceInM() const { return GetPropertyValue(tr("Grid space [m]")).toDouble(); }
+double OrientedGridInspector::getGridSpace() const { return GetPropertyValue(gridSpace->propertyName()).toDouble(); }
+
+// The grid's lines lie in the system's coordinates: the label names its unit (ft, US survey
+// ft, m) as the system is chosen.
+void OrientedGridInspector::showUnit(const LinearUnit& unit)
+{
+    gridSpace->setPropertyName(tr("Grid space") + unit.bracketed());
+}
+
+QString OrientedGridInspector::gridSpaceLabel() const { return gridSpace->propertyName(); }
 double OrientedGridInspector::getMarginLeftInMM() const { return GetPropertyValue(tr("Margin left [mm]")).toDouble() / 10.0; }
 double OrientedGridInspector::getMarginRightInMM() const { return GetPropertyValue(tr("Margin right [mm]")).toDouble() / 10.0; }
 double OrientedGridInspector::getMarginUpInMM() const { return GetPropertyValue(tr("Margin up [mm]")).toDouble() / 10.0; }
@@ -502,7 +514,7 @@ void OrientedGridInspector::disableExternalCoords()
 QList<PropertyInspector::XmlField> OrientedGridInspector::layoutFields() const
 {
     const bool vertical = orientation == VERTICAL_GRID;
-    return {{XmlKind::Double, tr("Grid space [m]"), "Grid_space_m"},
+    return {{XmlKind::Double, gridSpace->propertyName(), "Grid_space_m"},
             vertical ? XmlField{XmlKind::Double, tr("Margin down [mm]"), "Margin_down_mm"}
                      : XmlField{XmlKind::Double, tr("Margin left [mm]"), "Margin_left_mm"},
             vertical ? XmlField{XmlKind::Double, tr("Margin up [mm]"), "Margin_up_mm"}

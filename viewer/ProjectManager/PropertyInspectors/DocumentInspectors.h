@@ -7,6 +7,7 @@
 // change (ValueChanged); each writes and reads its group of the layouts file.
 // GUI thread only.
 #include "Documents/DocumentSettings.h"
+#include "Tools/LinearUnit.h"
 #include "ProjectManager/PropertyInspectors/PropertyInspector.h"
 
 #include <QMap>
@@ -137,7 +138,10 @@ public:
     explicit OrientedGridInspector(GRID_ORIENTATION orientation);
     void setDefaultParameters();
     void setParameters(const GridSettings& settings);
-    double getGridSpaceInM() const;
+    // The spacing of the lines, in the system's unit.
+    double getGridSpace() const;
+    void showUnit(const LinearUnit& unit);
+    QString gridSpaceLabel() const;
     // The shown millimetres divided by 10 (the grid takes centimetres).
     double getMarginLeftInMM() const;
     double getMarginRightInMM() const;
@@ -160,5 +164,6 @@ private:
     void setCoordsEntries(const QStringList& entries);
 
     QtVariantProperty* coordsTypeItem = nullptr;
+    QtVariantProperty* gridSpace = nullptr;
     GRID_ORIENTATION orientation;
 };

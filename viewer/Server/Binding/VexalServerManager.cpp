@@ -196,18 +196,20 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
         return;
     }
     const QStringList failures = m_PendingFailures.take(fileName);
-    emit progresCacheDisplayRequest(fileName, 100);
     int written = 0;
     try {
         written = prepareTarselData(fileName, files);
     } catch (const std::exception& e) {
         // No list, no download entry: the downloading state ends with the error shown.
-        emit publishStatusMessage(
-            tr("The server download %1 cannot be kept: %2").arg(fileName, userErrorText(e, fileName)), mlError);
+        const QString why = tr("The server download %1 cannot be kept: %2").arg(fileName, userErrorText(e, fileName));
+        emit publishStatusMessage(why, mlError);
+        emit failedCacheDisplayRequest(fileName, why);
         endDownloading();
         return;
     }
     if (written) {
+        // 100 % only once the files are known to be kept.
+        emit progresCacheDisplayRequest(fileName, 100);
         if (failures.isEmpty())
             emit publishStatusMessage(tr("Server has returned %1 data files for %2").arg(files.size()).arg(fileName),
                                       mlInfo);
@@ -218,11 +220,11 @@ void VexalServerManager::downloadEnded(const QString& fileName, const QStringLis
                                       mlWarning);
         emit publishCacheDisplayRequest(fileName);
     } else {
-        if (failures.isEmpty())
-            emit publishStatusMessage(tr("Server has returned NO DATA for %1").arg(fileName), mlWarning);
-        else
-            emit publishStatusMessage(tr("The server download %1 failed: %2").arg(fileName, failuresText(failures)),
-                                      mlError);
+        const QString why = failures.isEmpty()
+                                ? tr("Server has returned NO DATA for %1").arg(fileName)
+                                : tr("The server download %1 failed: %2").arg(fileName, failuresText(failures));
+        emit publishStatusMessage(why, failures.isEmpty() ? mlWarning : mlError);
+        emit failedCacheDisplayRequest(fileName, why);
         endDownloading();
     }
 }

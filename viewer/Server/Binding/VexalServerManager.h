@@ -68,6 +68,8 @@ signals:
     void publishRequestAreaFunctionTrigger();
     void startedCacheDisplayRequest(QString fileName);
     void progresCacheDisplayRequest(QString fileName, int percent);
+    // The download ended without a file written: its row says so, with the reason.
+    void failedCacheDisplayRequest(QString fileName, QString reason);
     void publishCacheDisplayRequest(QString fileName);
     void publishStatusMessage(QString info, MessageLevel lv);
     void publish_QS_UI_ExitStatus(int status);

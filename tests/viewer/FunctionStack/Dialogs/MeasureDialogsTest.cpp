@@ -57,7 +57,7 @@ TEST(Distance3dDialog, HasItsFormWithTwelveReadOnlyFields)
         ASSERT_TRUE(field) << key.toStdString();
         EXPECT_TRUE(field->isReadOnly());
         EXPECT_EQ(field->alignment(), Qt::AlignRight | Qt::AlignVCenter);
-        EXPECT_EQ(field->text(), "1234567,321");
+        EXPECT_TRUE(field->text().isEmpty()) << "no value is shown before a point is picked";
     }
     EXPECT_EQ(dialog.field("startPointX")->minimumWidth(), 95);
     EXPECT_EQ(dialog.field("deltaX")->minimumWidth(), 95);

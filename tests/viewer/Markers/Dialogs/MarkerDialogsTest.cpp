@@ -123,6 +123,7 @@ TEST_F(MarkerDialogs, PointDialogShowsThePublishedCoordinates)
     auto* z = dialog.findChild<QLineEdit*>("markerZ");
     ASSERT_TRUE(x && z);
     EXPECT_TRUE(x->isReadOnly());
+    EXPECT_TRUE(x->text().isEmpty() && z->text().isEmpty()) << "no value is shown before a point is picked";
     dialog.pointMarkerOutput({{"markerX", 1234567.3214}, {"markerY", 2.0}});
     EXPECT_EQ(x->text(), "1 234 567.321");
     EXPECT_EQ(z->text(), "") << "a missing value shows nothing";

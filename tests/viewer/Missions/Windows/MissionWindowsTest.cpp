@@ -95,6 +95,31 @@ TEST_F(PhotoWindows, OneWindowPerCameraOnTheGrid)
     EXPECT_TRUE(list.windows().empty());
 }
 
+// A point whose photo of a camera is not found: that camera's window says so, naming the
+// file, instead of keeping the picture and title of the point before.
+TEST_F(PhotoWindows, APointWithoutItsPhotoIsSaidInTheCamerasWindowNotShownWithTheOldOne)
+{
+    picture(dir, "a.jpg");
+    photowindows list(nullptr);
+    const CameraImage a = imageOf(0, "a.jpg"), gone = imageOf(0, "gone.jpg");
+    const QString d = dir.path() + "/";
+    list.showPhotos({d}, {&a});
+    photowindow* camera0 = list.getWindowForCamera(0);
+    ASSERT_TRUE(camera0);
+    ASSERT_FALSE(camera0->picture().isNull());
+    list.showPhotos({}, {}, {&gone});
+    ASSERT_EQ(list.windows().size(), 1u);
+    EXPECT_EQ(list.getWindowForCamera(0), camera0) << "the camera's window is kept to say it";
+    EXPECT_TRUE(camera0->picture().isNull()) << "the earlier point's picture is not shown";
+    EXPECT_EQ(camera0->windowTitle(), "gone.jpg (not found)");
+    EXPECT_EQ(camera0->noPhotoText(), "No photo of this point: gone.jpg is not found");
+    EXPECT_TRUE(camera0->fileName().isEmpty());
+    list.showPhotos({d}, {&a});
+    EXPECT_FALSE(camera0->picture().isNull());
+    EXPECT_TRUE(camera0->noPhotoText().isEmpty());
+    list.closeAllPhotos();
+}
+
 // A photo is named by the mission's image list: a pipe in its place is refused by name on the
 // GUI thread instead of holding the window in its open (after 20 s the watchdog opens it, so
 // that a window that waits ends and the test fails).

@@ -171,7 +171,7 @@ TEST_F(EditorFixture, EmptyAreaRefusalsAndCloudsWithoutIdsReportWhatWasApplied)
     area(-1, 0.045);
     // In the message list and in a box, whole; the panel's cut field only counts them.
     EXPECT_EQ(shell.panel.last(), "5 points edited; 1 cloud(s) left out");
-    const QString whole = "5 points edited; left out, their caches hold no point ids: p.txt";
+    const QString whole = "5 points edited; left out, as classes are edited only in LAS and LAZ clouds (to classify a text cloud, export it to LAS and open that file): p.txt";
     EXPECT_TRUE(shell.host.recorder.hasStatus(whole, mlWarning));
     EXPECT_EQ(shell.host.recorder.messageTexts().filter(whole).size(), 1) << shell.host.recorder.messageTexts().join('\n').toStdString();
 }

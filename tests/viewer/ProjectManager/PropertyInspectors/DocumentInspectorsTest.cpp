@@ -1,4 +1,5 @@
 #include "ProjectManager/PropertyInspectors/DocumentInspectors.h"
+#include "Settings/ViewerState.h"
 
 #include <QSignalSpy>
 
@@ -71,8 +72,8 @@ TEST(OrientedGridInspector, EachShowsTheFieldsOfItsOwnSpacing)
     vertical.setParameters(s);
     EXPECT_EQ(horizontal.getLabelInterval(), 5);
     EXPECT_EQ(vertical.getLabelInterval(), 2);
-    EXPECT_EQ(horizontal.getGridSpaceInM(), 25.0);
-    EXPECT_EQ(vertical.getGridSpaceInM(), 1.0); // at least one metre
+    EXPECT_EQ(horizontal.getGridSpace(), 25.0);
+    EXPECT_EQ(vertical.getGridSpace(), 1.0); // at least one unit
     EXPECT_EQ(vertical.getMarginUpInMM(), 1.25);
     EXPECT_EQ(vertical.getMarginDownInMM(), 0.7);
     QDomDocument doc;
@@ -188,4 +189,28 @@ TEST(DocumentInspector, LayoutEntriesOperationsAndViews)
     EXPECT_EQ(inspector.getViewId(), -1);
     inspector.setDocumentVisibility(true);
     EXPECT_EQ(inspector.getViewId(), 2);
+}
+
+// Under a system in feet the page shows the scale it was given (the document holds feet per
+// page millimetre) and the grid's spacing is labelled in feet, as the grid's lines lie in
+// the system's coordinates. The system in metres is made active again at the end.
+TEST(PagePropertyInspector, TheScaleAndTheGridsUnitAreTrueInASystemInFeet)
+{
+    ASSERT_TRUE(appstate.coordInfo.Initialize()) << "the EPSG tables are built beside the test";
+    ASSERT_TRUE(appstate.coordInfo.SetActive(2994)) << "NAD83(HARN) / Oregon GIC Lambert (ft)";
+    struct Metres {
+        ~Metres() { appstate.coordInfo.SetActive(2180); }
+    } metres;
+    PagePropertyInspector page;
+    PageSettings s;
+    s.scale = 0.5 / 0.3048;
+    page.setParameters(s);
+    EXPECT_EQ(page.getScale(), 500.0);
+    OrientedGridInspector grid(HORIZONTAL_GRID);
+    grid.showUnit(appstate.coordInfo.linearUnit());
+    GridSettings g;
+    g.lineWidthSize = 100.0;
+    grid.setParameters(g);
+    EXPECT_EQ(grid.getGridSpace(), 100.0);
+    EXPECT_EQ(grid.gridSpaceLabel(), "Grid space [ft]");
 }
