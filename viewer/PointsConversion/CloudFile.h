@@ -56,6 +56,9 @@ public:
     void getBoundBox(SDoubleBBox& box) override;
     bool getBoundBoxChecked(SDoubleBBox& box);
     QVector<int> GetCurrentClasses() override;
+    // A LAS or LAZ file's: the unit of its WKT record's system (as its judge built it), else of
+    // the EPSG code of its GeoTIFF keys, else of their linear-unit key. Read once per file name.
+    std::optional<LinearUnit> declaredUnit() override;
 
     void setPureCatcheCloud(bool value) override { isPureCatcheFile = value; }
     bool isPureCatcheCloud() const { return isPureCatcheFile; }
@@ -138,6 +141,7 @@ private:
     static QVector<int> sortedClasses(const QSet<quint16>& set);
 
     QColor dedicatedColor;
+    std::optional<std::optional<LinearUnit>> m_declaredUnit; // read once a file name
     QString fileName;
     QString cacheName;
     QString cacheDir;
