@@ -131,7 +131,8 @@ struct NoActiveSystem {
     const int before = appstate.coordInfo.GetActiveEPSGCode();
 };
 
-// Dialog labels of the density map, as the window runs it.
+// The labels of the density map's dialog as the window runs it, the shipped schemes in the
+// user's configuration folder as start-up puts them.
 QStringList densityLabels(MainWindow& w, LabelsOfDialogs& dialogs)
 {
     QDir().mkpath(appstate.getUserHomeConfDirPath());
@@ -140,6 +141,23 @@ QStringList densityLabels(MainWindow& w, LabelsOfDialogs& dialogs)
     dialogs.labels.clear();
     w.form().actionCreate_density_map->trigger();
     return dialogs.labels;
+}
+
+// The labels of the classification dock's automatic method, whose lengths the library takes
+// in the coordinates' unit, as the dock shows them.
+QStringList classificationLabels(MainWindow& w)
+{
+    auto* editor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
+    if (!editor)
+        return {};
+    ClassOperationDialog* dock = &editor->classificationSettings();
+    dock->show();
+    dock->methodCombo()->setCurrentIndex(1);
+    QStringList shown;
+    for (const QLabel* label : dock->findChildren<QLabel*>())
+        shown << label->text();
+    dock->hide();
+    return shown;
 }
 
 } // namespace
@@ -178,15 +196,7 @@ TEST(MeasuresWindow, WithNoSystemActiveLengthsAreInTheUnitTheCloudsDeclare)
     const QStringList density = densityLabels(w, dialogs);
     EXPECT_TRUE(density.contains("Active range square side length [ft]:")) << density.join('|').toStdString();
 
-    auto* editor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
-    ASSERT_TRUE(editor);
-    ClassOperationDialog* dock = &editor->classificationSettings();
-    dock->show();
-    dock->methodCombo()->setCurrentIndex(1);
-    QStringList shown;
-    for (const QLabel* label : dock->findChildren<QLabel*>())
-        shown << label->text();
-    dock->hide();
+    const QStringList shown = classificationLabels(w);
     EXPECT_TRUE(shown.contains("H-index Subdiv. [ft]:")) << shown.join('|').toStdString();
 
     // A text cloud beside it declares nothing: the unit is no longer known.
@@ -233,27 +243,13 @@ TEST(MeasuresWindow, AFeetSystemsDistancesDensitiesAndClassificationLengthsAreLa
         EXPECT_GT(QString(text).chopped(3).remove(' ').toDouble(), key[0] == 'v' ? -1.0 : 1.0) << key;
     }
 
-    // The shipped density schemes in the user's configuration folder, as start-up puts them.
-    QDir().mkpath(appstate.getUserHomeConfDirPath());
-    for (const char* scheme : {"High.cls", "Intermediate.cls", "Low.cls"})
-        QFile::copy(QCoreApplication::applicationDirPath() + "/" + scheme, appstate.getUserHomeConfDirPath() + scheme);
-    w.form().actionCreate_density_map->trigger();
-    EXPECT_TRUE(dialogs.labels.contains("Active range square side length [ft]:")) << dialogs.labels.join('|').toStdString();
-    EXPECT_TRUE(dialogs.labels.contains(QString::fromUtf8("Required density level [pts/ft²]:")))
-        << dialogs.labels.join('|').toStdString();
+    const QStringList density = densityLabels(w, dialogs);
+    EXPECT_TRUE(density.contains("Active range square side length [ft]:")) << density.join('|').toStdString();
+    EXPECT_TRUE(density.contains(QString::fromUtf8("Required density level [pts/ft²]:"))) << density.join('|').toStdString();
 
-    // The dock's automatic classification, whose lengths the library takes in the coordinates'.
-    auto* editor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
-    ASSERT_TRUE(editor);
-    ClassOperationDialog* dock = &editor->classificationSettings();
-    dock->show();
-    dock->methodCombo()->setCurrentIndex(1);
-    QStringList shown;
-    for (const QLabel* label : dock->findChildren<QLabel*>())
-        shown << label->text();
+    const QStringList shown = classificationLabels(w);
     EXPECT_TRUE(shown.contains("H-index Subdiv. [ft]:")) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.filter("[m]").isEmpty()) << shown.join('|').toStdString();
-    dock->hide();
 }
 
 TEST(MeasuresWindow, TheDistanceOfTwoClickedPointsIsShownAndDrawnInRed)
