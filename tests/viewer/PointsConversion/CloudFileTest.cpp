@@ -693,12 +693,6 @@ TEST_F(CloudFileTest, FactoryMakesTheCloudKindsOnly)
 // declares no system, nor for a text cloud.
 TEST_F(CloudFileTest, TheUnitAFileDeclaresComesFromItsWktOrGeoTiffKeys)
 {
-    const auto keys = [](std::vector<std::uint16_t> shorts) {
-        std::vector<std::uint8_t> bytes;
-        for (const std::uint16_t v : shorts)
-            bytes.insert(bytes.end(), {std::uint8_t(v & 0xFF), std::uint8_t(v >> 8)});
-        return LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoKeyDirectory, "", std::move(bytes));
-    };
     const std::string wkt =
         "PROJCS[\"NAD83 / North Carolina (ftUS)\",GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\","
         "SPHEROID[\"GRS 1980\",6378137,298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
@@ -719,8 +713,8 @@ TEST_F(CloudFileTest, TheUnitAFileDeclaresComesFromItsWktOrGeoTiffKeys)
         {"EPSG 2180 in the keys", {convtest::projectedSystemKeys(2180)}, "m"},
         {"a WKT record in US survey feet", {LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "", wktBytes)},
          "US survey ft"},
-        {"a system of its own in feet (ProjLinearUnits 9002)", {keys({1, 1, 0, 2, 1024, 0, 1, 1, 3076, 0, 1, 9002})}, "ft"},
-        {"a system of its own naming no unit", {keys({1, 1, 0, 1, 1024, 0, 1, 1})}, nullptr},
+        {"a system of its own in feet (ProjLinearUnits 9002)", {convtest::geoKeyDirectory({1, 1, 0, 2, 1024, 0, 1, 1, 3076, 0, 1, 9002})}, "ft"},
+        {"a system of its own naming no unit", {convtest::geoKeyDirectory({1, 1, 0, 1, 1024, 0, 1, 1})}, nullptr},
         {"no system records", {}, nullptr},
     };
     int n = 0;

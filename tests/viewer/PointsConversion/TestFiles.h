@@ -41,17 +41,22 @@ inline void writeLas(const QString& path, const std::vector<LasPoint>& points, i
     writer.close();
 }
 
-// The GeoTIFF key directory of a projected system given by its EPSG code (2994: Oregon
-// Lambert, international feet), as a LAS file declares its system.
-inline LasVlr projectedSystemKeys(std::uint16_t epsg)
+// A GeoTIFF key directory record of these shorts (little-endian), as a LAS file declares its
+// coordinate system.
+inline LasVlr geoKeyDirectory(const std::vector<std::uint16_t>& shorts)
 {
-    const std::uint16_t shorts[] = {1, 1, 0, 2, /* GTModelType: projected */ 1024, 0, 1, 1,
-                                    /* ProjectedCSType */ 3072, 0, 1, epsg};
     std::vector<std::uint8_t> bytes;
     for (const std::uint16_t v : shorts)
         bytes.insert(bytes.end(), {std::uint8_t(v & 0xFF), std::uint8_t(v >> 8)});
     return LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoKeyDirectory, "GeoKeyDirectoryTag",
                         std::move(bytes));
+}
+
+// The key directory of a projected system given by its EPSG code (2994: Oregon Lambert,
+// international feet).
+inline LasVlr projectedSystemKeys(std::uint16_t epsg)
+{
+    return geoKeyDirectory({1, 1, 0, 2, /* GTModelType: projected */ 1024, 0, 1, 1, /* ProjectedCSType */ 3072, 0, 1, epsg});
 }
 
 inline LasPoint point(double x, double y, double z, std::uint8_t cls = 2, std::uint16_t intensity = 100,
