@@ -9,8 +9,6 @@
 
 #include "pointread/TextPointFile.h"
 
-#include "Common/CrsDefinition.h"
-#include "las/LasCrs.h"
 #include "las/LasReader.h"
 #include "las/LasRecordCodec.h"
 
@@ -135,6 +133,11 @@ CloudFileConverter* CloudFile::makeConverter()
         if (generation == latestJob)
             cacheNotBuilt(why);
     });
+    connect(job, &CloudFileConverter::unitDeclared, this,
+            [this, generation](const QString& symbol, double metres, bool known) {
+                if (generation == latestJob)
+                    m_declaredUnit = known ? std::optional<LinearUnit>(LinearUnit{symbol, metres}) : std::nullopt;
+            });
     // Whatever the job wrote, the cloud's summary and class list are read again from it.
     connect(job, &CloudFileConverter::converted, this, [this] { forgetSummary(); });
     job->SetInternalDataFromCloud(this);
@@ -163,45 +166,6 @@ TevStatus CloudFile::Read(const QString& fileName_, QString& errInfo)
     g_queue->checkQueue();
     errInfo.clear();
     return tvSuccess;
-}
-
-std::optional<LinearUnit> CloudFile::declaredUnit()
-{
-    if (m_declaredUnit)
-        return *m_declaredUnit;
-    m_declaredUnit.emplace();
-    if (type != etLAS)
-        return std::nullopt;
-    LasCrs crs;
-    try {
-        crs = LasReader(LocalPath::toBytes(fileName).toStdString(), LasReader::Open::HeaderOnly).crs();
-    } catch (const std::exception&) {
-        return std::nullopt; // not readable now: its conversion says why
-    }
-    if (!crs.wkt.empty()) {
-        // PROJ reads only what the file's judge built of the text, never the text itself.
-        CrsDefinition::Judge judge(fileName);
-        const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
-        if (!system.definition.isEmpty())
-            *m_declaredUnit = appstate.coordInfo.unitOf(system.definition);
-        return *m_declaredUnit;
-    }
-    if (const std::optional<int> code = crs.epsgCode()) {
-        *m_declaredUnit = appstate.coordInfo.unitOf(QStringLiteral("EPSG:%1").arg(*code));
-        return *m_declaredUnit;
-    }
-    // A system of its own (no code) may still name its unit: ProjLinearUnitsGeoKey.
-    constexpr std::uint16_t kProjLinearUnits = 3076;
-    if (const LasGeoKey* key = crs.findKey(kProjLinearUnits); key && key->tiffTagLocation == 0) {
-        struct Known {
-            std::uint16_t code;
-            double metres;
-        };
-        for (const Known k : {Known{9001, 1.0}, Known{9002, 0.3048}, Known{9003, 1200.0 / 3937.0}})
-            if (key->valueOffset == k.code)
-                *m_declaredUnit = LinearUnit::fromAxis(k.metres, QString(), false);
-    }
-    return *m_declaredUnit;
 }
 
 SClassRoom CloudFile::classRoom() const

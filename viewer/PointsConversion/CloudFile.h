@@ -56,9 +56,9 @@ public:
     void getBoundBox(SDoubleBBox& box) override;
     bool getBoundBoxChecked(SDoubleBBox& box);
     QVector<int> GetCurrentClasses() override;
-    // A LAS or LAZ file's: the unit of its WKT record's system (as its judge built it), else of
-    // the EPSG code of its GeoTIFF keys, else of their linear-unit key. Read once per file name.
-    std::optional<LinearUnit> declaredUnit() override;
+    // A LAS or LAZ file's, as its latest conversion read it (CloudFileConverter::declaredUnitOf)
+    // before its points; none before that, and for other files.
+    std::optional<LinearUnit> declaredUnit() override { return m_declaredUnit; }
 
     void setPureCatcheCloud(bool value) override { isPureCatcheFile = value; }
     bool isPureCatcheCloud() const { return isPureCatcheFile; }
@@ -141,7 +141,7 @@ private:
     static QVector<int> sortedClasses(const QSet<quint16>& set);
 
     QColor dedicatedColor;
-    std::optional<std::optional<LinearUnit>> m_declaredUnit; // read once a file name
+    std::optional<LinearUnit> m_declaredUnit;
     QString fileName;
     QString cacheName;
     QString cacheDir;

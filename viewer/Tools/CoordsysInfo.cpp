@@ -114,14 +114,6 @@ LinearUnit CoordsysInfo::linearUnit() const
     return LinearUnit{tr("units"), 1.0};
 }
 
-std::optional<LinearUnit> CoordsysInfo::unitOf(const QString& definition)
-{
-    const projPJ system = m_proj->prepare(definition);
-    if (!system)
-        return std::nullopt;
-    return m_proj->linearUnit(system);
-}
-
 bool CoordsysInfo::SetActive(int EPSG)
 {
     csTable.SetActiveByEPSG(EPSG);

@@ -95,9 +95,6 @@ public:
     // viewer's state installs the reading of its loaded clouds; without it nothing is open.
     using DeclaredUnits = std::function<std::vector<std::optional<LinearUnit>>()>;
     void setDeclaredUnits(DeclaredUnits units) { m_declaredUnits = std::move(units); }
-    // The unit of a system given by a PROJ definition ("EPSG:2994", or a WKT that the file's
-    // judge built: CrsDefinition), none when it cannot be prepared.
-    std::optional<LinearUnit> unitOf(const QString& definition);
     // A newly prepared system, owned by the caller; null (logged) for an unknown code or a
     // definition PROJ rejects. Use it with this instance, on its thread.
     projPJ getProjPJ(int epsg);

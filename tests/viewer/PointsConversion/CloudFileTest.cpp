@@ -690,7 +690,7 @@ TEST_F(CloudFileTest, FactoryMakesTheCloudKindsOnly)
 
 // What a cloud's file declares its coordinates are counted in: the system of its WKT record,
 // else of its GeoTIFF keys' EPSG code, else their linear-unit key; nothing for a file that
-// declares no system, nor for a text cloud.
+// declares no system, nor for a text file. Its conversion reads it for the cloud.
 TEST_F(CloudFileTest, TheUnitAFileDeclaresComesFromItsWktOrGeoTiffKeys)
 {
     const std::string wkt =
@@ -722,8 +722,8 @@ TEST_F(CloudFileTest, TheUnitAFileDeclaresComesFromItsWktOrGeoTiffKeys)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QStringLiteral("declared %1.las").arg(n++));
         convtest::writeLas(path, {convtest::point(500000, 5400000, 100)}, 3, 2, c.records);
-        LasFile cloud(path);
-        const std::optional<LinearUnit> unit = cloud.declaredUnit();
+        const std::optional<LinearUnit> unit =
+            CloudFileConverter::declaredUnitOf(path, QCoreApplication::applicationDirPath());
         ASSERT_EQ(unit.has_value(), c.unit != nullptr);
         if (c.unit)
             EXPECT_EQ(unit->length(), QString::fromUtf8(c.unit));
@@ -733,6 +733,12 @@ TEST_F(CloudFileTest, TheUnitAFileDeclaresComesFromItsWktOrGeoTiffKeys)
     ASSERT_TRUE(xyz.open(QIODevice::WriteOnly));
     xyz.write("500000 5400000 100\n");
     xyz.close();
-    AsciiFile cloud(text);
+    EXPECT_FALSE(CloudFileConverter::declaredUnitOf(text, QCoreApplication::applicationDirPath()));
+
+    // A cloud knows it once its conversion has read it, before its points.
+    LasFile cloud(QString{});
     EXPECT_FALSE(cloud.declaredUnit());
+    convert(cloud, dir.filePath("declared 0.las"));
+    ASSERT_TRUE(cloud.declaredUnit());
+    EXPECT_EQ(cloud.declaredUnit()->length(), "ft");
 }
