@@ -186,11 +186,11 @@ void CloudFileConverter::run()
                 const std::optional<LinearUnit> unit = declaredUnitOf(m_fileToConvert, m_projDirectory);
                 emit unitDeclared(unit ? unit->symbol : QString(), unit ? unit->metres : 0.0, unit.has_value());
                 processLASFormat();
-            }
-            else if (m_type == etLoaded)
+            } else if (m_type == etLoaded) {
                 processTarselFormat();
-            else
+            } else {
                 processASCIIFormat();
+            }
         }
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);
