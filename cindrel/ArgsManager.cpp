@@ -1,4 +1,5 @@
 #include "cindrel/ArgsManager.h"
+#include "Common/BoundedXml.h"
 #include "Common/LocalPath.h"
 #include "Common/LogCategories.h"
 #include "fileio/InputFile.h"
@@ -9,7 +10,6 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <limits>
 #include <string>
@@ -18,6 +18,8 @@ namespace {
 
 // A project file is a few kilobytes; anything near this is not one.
 constexpr qint64 kMaxProjectFileSize = 64ll << 20;
+// The viewer's project file nests three levels (root, inputs or options, input or class).
+constexpr int kMaxProjectDepth = 8;
 
 QStringList decode(int argc, char** argv)
 {
@@ -25,21 +27,6 @@ QStringList decode(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         list << LocalPath::fromBytes(argv[i]); // a name in the desktop's 8-bit encoding kept as it is
     return list;
-}
-
-// The document holds a document type declaration (which the viewer never writes). Such a
-// file is refused before it is parsed, so no entity it declares is ever expanded.
-bool hasDocumentType(const QByteArray& bytes)
-{
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
-            return true;
-        if (token == QXmlStreamReader::StartElement)
-            return false;
-    }
-    return false;
 }
 
 // How an option was given, when it is more than the option itself: " (-ib.las)" for a
@@ -169,18 +156,13 @@ bool ArgsManager::getParamsFromXML(const QString& projectFile)
     if (status != InputFile::Status::Open)
         return refuse(QStringLiteral("can't open file %1: %2").arg(projectFile, QString::fromLocal8Bit(why.c_str())));
     const QByteArray bytes(content.data(), qsizetype(content.size()));
+    // No document type is ever expanded (the viewer writes none), and a nesting deeper than
+    // the viewer's is refused before the DOM parser spends the square of it.
     QDomDocument document;
-    if (hasDocumentType(bytes))
-        return refuse(QStringLiteral("can't load project file %1: it declares a document type").arg(projectFile));
-    QString xmlError;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(bytes, &xmlError, &line, &column))
-        return refuse(QStringLiteral("can't load project file %1: line %2, column %3: %4")
-                          .arg(projectFile)
-                          .arg(line)
-                          .arg(column)
-                          .arg(xmlError));
+    const BoundedXml::Reading read =
+        BoundedXml::parse(bytes, kMaxProjectDepth, BoundedXml::DocumentType::Refused, document);
+    if (!read.ok())
+        return refuse(QStringLiteral("can't load project file %1: %2").arg(projectFile, read.text));
     const QDomElement root = document.documentElement();
     outputFileName = firstText(root, QStringLiteral("output"));
     const QDomNodeList inputs = root.elementsByTagName(QStringLiteral("input"));

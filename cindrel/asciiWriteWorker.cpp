@@ -173,7 +173,7 @@ void asciiWriteWorker::writeOutput(const QString& name, const QStringList& input
         out = std::make_unique<SafeFileWriter>(LocalPath::toBytes(name).toStdString());
     } catch (const std::exception& e) {
         qCDebug(lcConversion) << "can't open to write";
-        reportError(name, QStringLiteral("can't opent to write: %1").arg(userErrorText(e, name)));
+        reportError(name, QStringLiteral("can't open to write: %1").arg(userErrorText(e, name)));
         return;
     }
     m_used = 0;

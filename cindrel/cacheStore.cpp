@@ -375,6 +375,7 @@ void cacheWriter::Store::storeInput(qsizetype input, cloudReader& reader)
         gather(chunk);
     if (!m_recordsNotRead.isEmpty()) {
         m_writer.m_allInputsRead = false;
+        m_writer.notRead(name);
         m_writer.reportError(name, m_recordsNotRead);
     }
     if (!reader.errorText().isEmpty())

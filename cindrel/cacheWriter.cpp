@@ -83,13 +83,32 @@ bool cacheWriter::mostPointsHeld(const SCountedCubes& counted, qint64 heldPoints
     return held >= all - held;
 }
 
+namespace {
+
+// The whole name but its ".cache": site.v2.cache is the cache site.v2, never site, which
+// another output's name (site.v3.cache, site.cache) would share.
+QString cacheStem(const QString& name)
+{
+    static const QLatin1String kSuffix(".cache");
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (name.endsWith(kSuffix) && name.size() - kSuffix.size() > slash + 1)
+        return name.chopped(kSuffix.size());
+    return name;
+}
+
+} // namespace
+
 QString cacheWriter::baseName(const QString& outputName)
 {
     // By the name as given (LocalPath): QFileInfo's absolute folder loses the bytes of a name
     // in the desktop's 8-bit encoding.
-    const QString absolute = LocalPath::absolute(outputName);
-    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
-    return absolute.left(slash + 1) + absolute.mid(slash + 1).section(QLatin1Char('.'), 0, 0);
+    return cacheStem(LocalPath::absolute(outputName));
+}
+
+QString cacheWriter::filesWritten(const QString& output) const
+{
+    const QString base = cacheStem(output); // as the output was named, relative or not
+    return QStringLiteral("%1.box and %1_*.cache").arg(base);
 }
 
 double cacheWriter::cubeSizeFor(qint64 n, double dx, double dy, double dz)
@@ -123,6 +142,16 @@ QStringList cacheWriter::replacedFiles() const
             files << folder + QLatin1Char('/') + cube;
     }
     return files;
+}
+
+QString cacheWriter::earlierKept(const QString& name) const
+{
+    const QString base = baseName(name);
+    const QString folder = base.left(base.lastIndexOf(QLatin1Char('/')));
+    const bool earlier = std::any_of(std::begin(kCompanions), std::end(kCompanions),
+                                     [&](const char* companion) { return LocalPath::exists(base + QLatin1String(companion)); })
+                         || !cacheTools::listCubeFiles(folder, base.mid(folder.size() + 1)).isEmpty();
+    return earlier ? QStringLiteral("; an earlier cache of this name is kept") : QString();
 }
 
 std::string cacheWriter::outputRefusal(const std::string& path) const
@@ -527,14 +556,13 @@ void cacheWriter::convertToOne()
             return;
         }
         if (!m_allInputsRead) {
-            discard(QStringLiteral("not written: an input could not be read to its end; an "
-                                   "earlier cache of this name is kept"));
+            discard(notReadRefusal(outFileName));
             return;
         }
         // Every point is stored that was read (the cache applies no filter): what the
         // inputs' lines did not give is all it leaves out.
         takePoints(m_stored);
-        if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+        if (const QString refused = tooManyLeftOut(outFileName); !refused.isEmpty()) {
             discard(refused);
             return;
         }

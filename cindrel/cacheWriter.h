@@ -1,10 +1,10 @@
 #pragma once
 // Writes all inputs together into one cube cache: the cube files (base name + "_x_y_z.cache")
 // with the ".hdr", ".box" and ".classList" companions, named after the output's directory
-// and its base name up to the first ".". The extremes and the number of points fix the cube
-// edge and the colours; the points are streamed, relative to the first point, into the cube
-// builder (the records of uncompressed LAS files read and decoded on the builder's indexing
-// threads). When every input's header tells its count and extent (LAS), these come from the
+// and its whole file name but the ".cache" (site.v2.cache: site.v2.box, site.v2_0_0_0.cache).
+// The extremes and the number of points fix the cube edge and the colours; the points are
+// streamed, relative to the first point, into the cube builder (the records of uncompressed
+// LAS files read and decoded on the builder's indexing threads). When every input's header tells its count and extent (LAS), these come from the
 // headers and the points are read once; when the points turn out to hold other than the
 // headers claim in what decides the cache, a first pass gathers the extremes and the points are
 // stored again. Other inputs always get the first pass. The files are the same either way. Then
@@ -46,8 +46,11 @@ public:
     // edge (a flat or single-point cloud) falls back to the area, then the largest extent,
     // then 1.
     static double cubeSizeFor(qint64 n, double dx, double dy, double dz);
-    // base directory + "/" + the output's file name up to its first ".".
+    // base directory + "/" + the output's file name without its ".cache" (a name that is
+    // ".cache" alone stays whole).
     static QString baseName(const QString& outputName);
+    // No file bears the output's name: its summary and its cubes do.
+    QString filesWritten(const QString& output) const override;
     // Called with the base name the cache is built under in its work folder, once the folder is
     // made and before the points are stored (tests: something to stand in a cube's way).
     void setWorkFolderReady(std::function<void(const QString& workBase)> ready)
@@ -82,8 +85,10 @@ protected:
     // The companions and the cubes of an earlier cache of the same base name (of each output's,
     // for a name with "*").
     QStringList replacedFiles() const override;
-    // A cache is its base name: site.a.cache and site.b.cache are one cache.
+    // A cache is its base name, the folder's spelling aside.
     QString outputIdentity(const QString& output) const override { return fileIdentity(baseName(output)); }
+    // Where a companion or a cube of a cache of that name is there.
+    QString earlierKept(const QString& name) const override;
     // As the set refuses its members: also a link, as it replaces the files in their folder.
     std::string outputRefusal(const std::string& path) const override;
     QStringList keptFields() const override

@@ -1,23 +1,22 @@
 #include "cindrel/lasWriteWorker.h"
 
+#include "cindrel/lasSystemRecords.h"
+
 #include "Common/LocalPath.h"
+#include "cindrel/DecimalGrid.h"
+#include "cindrel/GpsTimeMerge.h"
 #include "cindrel/PointFields.h"
 #include "cindrel/cloudReader.h"
 #include "cindrel/readFactory.h"
-#include "Common/CrsDefinition.h"
 #include "Common/ErrorText.h"
 #include "Common/LogCategories.h"
-#include "cindrel/AppDirectory.h"
-#include "las/LasCrs.h"
 #include "las/LasWriter.h"
 #include "pointread/PointColours.h"
-#include "Tools/ProjIdentify.h"
 
 #include <QDebug>
 #include <QFile>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,137 +60,7 @@ bool fitsRaw(double coordinate, double offset, double scale)
     return raw >= -kMaxRaw - 1.0 && raw <= kMaxRaw; // false for NaN too
 }
 
-bool sameRecords(const std::vector<LasVlr>& a, const std::vector<LasVlr>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LasVlr& x, const LasVlr& y) {
-        return x.recordId == y.recordId && x.userIdText() == y.userIdText() && x.data == y.data;
-    });
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(std::uint8_t(v & 0xff));
-    out.push_back(std::uint8_t(v >> 8));
-}
-
-// The GeoTIFF key texts among the records (the first key directory and the first key texts of
-// the projection records, as readers take them), judged as libgeotiff hands them out.
-CrsDefinition::Verdict geoKeysVerdict(const std::vector<LasVlr>& records, CrsDefinition::Judge& judge)
-{
-    const LasVlr* directory = nullptr;
-    const LasVlr* texts = nullptr;
-    for (const LasVlr& record : records) {
-        if (record.userIdText() != LasRecordIds::kProjectionUser)
-            continue;
-        if (record.recordId == LasRecordIds::kGeoKeyDirectory && !directory)
-            directory = &record;
-        else if (record.recordId == LasRecordIds::kGeoAsciiParams && !texts)
-            texts = &record;
-    }
-    if (!directory || !texts)
-        return {};
-    std::vector<quint16> shorts(directory->data.size() / 2);
-    for (std::size_t i = 0; i < shorts.size(); ++i)
-        shorts[i] = quint16(directory->data[2 * i] | (directory->data[2 * i + 1] << 8));
-    return judge.geoKeys(shorts, reinterpret_cast<const char*>(texts->data.data()), texts->data.size());
-}
-
-// The system the records declare, as PROJ reads it: their WKT (built by our context when the
-// records were judged), else the EPSG codes of their GeoTIFF keys; empty when neither.
-QString systemDefinition(const std::vector<LasVlr>& records)
-{
-    std::vector<std::string> ignored;
-    const LasCrs crs = LasCrs::fromRecords(records, {}, std::string(), ignored);
-    if (!crs.wkt.empty())
-        return QString::fromStdString(crs.wkt);
-    const std::optional<int> code = crs.epsgCode();
-    if (!code)
-        return {};
-    constexpr std::uint16_t kVerticalType = 4096;
-    const LasGeoKey* vertical = crs.findKey(kVerticalType);
-    if (vertical && vertical->tiffTagLocation == 0 && vertical->valueOffset >= 1 && vertical->valueOffset <= 32766)
-        return QStringLiteral("EPSG:%1+%2").arg(*code).arg(vertical->valueOffset);
-    return QStringLiteral("EPSG:%1").arg(*code);
-}
-
-// Whether two inputs' records declare one system: the same records, or two forms of one system
-// (GeoTIFF keys and a WKT) as PROJ judges them.
-bool sameSystem(const std::vector<LasVlr>& a, const std::vector<LasVlr>& b)
-{
-    if (sameRecords(a, b))
-        return true;
-    const QString first = systemDefinition(a);
-    const QString second = systemDefinition(b);
-    return !first.isEmpty() && !second.isEmpty() && sameCoordinateSystem(first, second, cindrel::appDirectory());
-}
-
-bool isWktRecord(const LasVlr& v)
-{
-    return v.is(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt) || v.is("liblas", LasRecordIds::kOgcWkt);
-}
-
-bool isGeoKeyRecord(const LasVlr& v)
-{
-    return v.userIdText() == LasRecordIds::kProjectionUser
-           && (v.recordId == LasRecordIds::kGeoKeyDirectory || v.recordId == LasRecordIds::kGeoDoubleParams
-               || v.recordId == LasRecordIds::kGeoAsciiParams);
-}
-
 } // namespace
-
-std::vector<LasVlr> lasWriteWorker::judgedSystemRecords(const QString& input, std::vector<LasVlr> records)
-{
-    const auto leaveOut = [&records](const QString& why, bool (*kind)(const LasVlr&), const char* what) {
-        qWarning().noquote() << QStringLiteral("WARNING: %1; the output is written without %2").arg(why, what);
-        std::erase_if(records, kind);
-    };
-    // Every record's texts, whatever a reader makes of them, name no file. A judge keeps its
-    // first refusal: each record gets one of its own.
-    for (bool (*kind)(const LasVlr&) : {isGeoKeyRecord, isWktRecord}) {
-        for (const LasVlr& record : records) {
-            if (!kind(record))
-                continue;
-            CrsDefinition::Judge judge(input);
-            const QString refused =
-                judge.refusalOfParts(reinterpret_cast<const char*>(record.data.data()), record.data.size());
-            if (!refused.isEmpty()) {
-                leaveOut(refused, kind, kind == isWktRecord ? "its WKT" : "its GeoTIFF keys");
-                break;
-            }
-        }
-    }
-    {
-        CrsDefinition::Judge judge(input);
-        const CrsDefinition::Verdict keys = geoKeysVerdict(records, judge);
-        if (!keys.refusal.isEmpty() || !keys.unread.isEmpty())
-            leaveOut(keys.refusal.isEmpty() ? keys.unread : keys.refusal, isGeoKeyRecord, "its GeoTIFF keys");
-    }
-    std::vector<std::string> ignored;
-    const LasCrs crs = LasCrs::fromRecords(records, {}, input.toStdString(), ignored);
-    if (crs.wkt.empty()) {
-        // A WKT record without text (0 bytes, or blanks only) builds nothing either.
-        if (std::any_of(records.begin(), records.end(), isWktRecord))
-            leaveOut(CrsDefinition::unreadText(input, QString()), isWktRecord, "it");
-        return records;
-    }
-    // The next program reads the WKT record as a system: it gets the one our context built.
-    CrsDefinition::Judge judge(input);
-    const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
-    if (system.definition.isEmpty()) {
-        // A text of blanks is judged as none: named as one nothing is built from.
-        const QString why = !system.refusal.isEmpty() ? system.refusal
-                            : !system.unread.isEmpty() ? system.unread
-                                                       : CrsDefinition::unreadText(input, QString::fromStdString(crs.wkt));
-        leaveOut(why, isWktRecord, "it");
-        return records;
-    }
-    std::erase_if(records, isWktRecord);
-    const QByteArray wkt = system.definition.toUtf8();
-    std::vector<std::uint8_t> text(wkt.begin(), wkt.end());
-    text.push_back(0);
-    records.push_back(LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "OGC WKT", std::move(text)));
-    return records;
-}
 
 struct lasWriteWorker::Output {
     QString name;
@@ -212,6 +81,8 @@ struct lasWriteWorker::Output {
     bool offGrid[3] = {false, false, false};
     // Per input, what its colours are multiplied by (257 for 8-bit ones beside 16-bit ones).
     std::vector<int> colourScale;
+    // Per input, whether its standard GPS times are written as seconds of their week.
+    std::vector<bool> toWeekSeconds;
     // A survey of points in degrees and points in metres far from them: the output holds the
     // unit of most of them (`degrees`), the others are left out.
     bool mixedUnits = false;
@@ -268,33 +139,56 @@ void lasWriteWorker::InputScaling::take(const double scale[3], const double offs
     ++files;
 }
 
+std::optional<DecimalGrid> lasWriteWorker::InputScaling::commonGrid(int axis) const
+{
+    std::vector<DecimalGrid::Input> axisGrids;
+    for (const Grid& grid : grids)
+        axisGrids.push_back({grid.step[axis], grid.offset[axis]});
+    return DecimalGrid::common(axisGrids);
+}
+
 bool lasWriteWorker::offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
                                         double& offset)
 {
-    // What lies within this of a step of the grid lies on it: no writer says such a move.
-    constexpr double kTolerance = kMovePerStepSaid;
-    const auto whole = [](double v) { return std::fabs(v - std::nearbyint(v)) <= kTolerance * std::max(1.0, std::fabs(v) * 1e-9); };
-    bool first = true;
-    double place = 0.0; // where the grids lie within a step above `near`, in steps
-    for (const InputScaling::Grid& grid : inputs.grids) {
-        const double ratio = grid.step[axis] / step;
-        if (!(grid.step[axis] > 0.0) || ratio < 1.0 - kTolerance || !whole(ratio))
-            return false;
-        double q = (grid.offset[axis] - near) / step;
-        q -= std::floor(q);
-        if (q > 1.0 - kTolerance)
-            q = 0.0;
-        if (first) {
-            place = q;
-            first = false;
-        } else if (std::fabs(q - place) > kTolerance && std::fabs(std::fabs(q - place) - 1.0) > kTolerance) {
-            return false;
-        }
-    }
-    if (!first)
-        offset = place < kTolerance ? near : near + place * step;
+    const std::optional<DecimalGrid> grid = inputs.commonGrid(axis);
+    if (!grid || !grid->holdsPartOf(step))
+        return false;
+    offset = grid->pointNear(near);
     return true;
 }
+
+namespace {
+
+// The coarsest step no coarser than `scale` and an offset near `offset` (else near the span's
+// middle) of the grid every input's points on `axis` lie on, where the 32-bit record holds the
+// span min..max at that step; false (both unchanged) where none does. A step below what doubles
+// tell apart at the span's coordinates holds nothing: its points would round onto one another.
+bool onCommonGrid(const lasWriteWorker::InputScaling& inputs, int axis, double min, double max, double& scale,
+                  double& offset)
+{
+    constexpr double kFinestRelativeStep = 1e-12;
+    const std::optional<DecimalGrid> grid = inputs.commonGrid(axis);
+    if (!grid)
+        return false;
+    const double step = grid->stepNoCoarserThan(scale);
+    if (!(step >= kFinestRelativeStep * std::max({1.0, std::fabs(min), std::fabs(max)})))
+        return false;
+    // A step's margin beyond the extremes: they may lie a rounding beside the points they hold.
+    const auto holds = [&](double at) {
+        return fitsRaw(min - scale, at, step) && fitsRaw(max + scale, at, step);
+    };
+    for (const double near : {offset, min / 2.0 + max / 2.0}) {
+        const double at = grid->pointNear(near);
+        if (holds(at)) {
+            scale = step;
+            offset = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], bool degrees,
                                       const InputScaling& inputs, bool held[3])
@@ -342,23 +236,7 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
             // the step is no whole part of theirs (0.0125 beside 0.01) or their offsets lie
             // between its steps, a finer one that holds them all is taken where the span fits.
             if (sameUnits && !inputs.grids.empty()) {
-                // Parts that leave a step of few decimals (halves, quarters, fifths, tenths...).
-                constexpr int kParts[] = {1,  2,   4,   5,   8,   10,  16,  20,  25,  32,  40,  50,  64,  80,  100,
-                                          125, 128, 160, 200, 250, 256, 320, 400, 500, 512, 625, 640, 800, 1000};
-                bool found = false;
-                for (int parts : kParts) {
-                    if (found)
-                        break;
-                    const double step = scale / parts;
-                    double onGrids = offset;
-                    if (!fitsRaw(min[a] - scale, offset, step) || !fitsRaw(max[a] + scale, offset, step))
-                        break;
-                    if (offsetOnInputGrids(inputs, a, step, offset, onGrids)) {
-                        scale = step;
-                        offset = onGrids;
-                        found = true;
-                    }
-                }
+                const bool found = onCommonGrid(inputs, a, min[a], max[a], scale, offset);
                 if (held)
                     held[a] = found;
             }
@@ -367,113 +245,6 @@ LasScaling lasWriteWorker::scalingFor(const double min[3], const double max[3], 
         s.offset[a] = offset;
     }
     return s;
-}
-
-std::vector<LasVlr> lasWriteWorker::geoKeyRecords(int epsg, bool geographic, int verticalEpsg)
-{
-    constexpr std::uint16_t kModelType = 1024, kRasterType = 1025, kGeographicType = 2048,
-                            kProjectedType = 3072, kVerticalType = 4096;
-    constexpr std::uint16_t kModelProjected = 1, kModelGeographic = 2, kPixelIsArea = 1;
-    constexpr int kMaxCode = 32766; // 32767 means user-defined
-    if (epsg < 1 || epsg > kMaxCode)
-        return {};
-    // Sorted by key id, as a key directory must be.
-    std::vector<std::array<std::uint16_t, 2>> keys = {
-        {kModelType, geographic ? kModelGeographic : kModelProjected},
-        {kRasterType, kPixelIsArea},
-        {geographic ? kGeographicType : kProjectedType, std::uint16_t(epsg)}};
-    if (verticalEpsg >= 1 && verticalEpsg <= kMaxCode)
-        keys.push_back({kVerticalType, std::uint16_t(verticalEpsg)});
-    std::vector<std::uint8_t> directory;
-    const std::uint16_t header[] = {1, 1, 0, std::uint16_t(keys.size())}; // version 1.1.0, key count
-    for (std::uint16_t v : header)
-        put16(directory, v);
-    for (const auto& k : keys) {
-        put16(directory, k[0]);
-        put16(directory, 0); // the value is in the key itself
-        put16(directory, 1);
-        put16(directory, k[1]);
-    }
-    return {LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoKeyDirectory,
-                         "GeoTIFF GeoKeyDirectoryTag", std::move(directory))};
-}
-
-std::vector<LasVlr> lasWriteWorker::outputSystemRecords(const QString& output, const QStringList& inputs,
-                                                        const std::vector<std::vector<LasVlr>>& declared,
-                                                        bool geographic) const
-{
-    if (isTransforming()) {
-        std::vector<LasVlr> keys = geoKeyRecords(outputCoordsEPSG, geographic);
-        if (keys.empty())
-            qWarning().noquote() << QStringLiteral("WARNING: %1: EPSG %2 cannot be named by GeoTIFF keys; "
-                                                   "the output declares no coordinate system")
-                                        .arg(output)
-                                        .arg(outputCoordsEPSG);
-        return keys;
-    }
-    const std::vector<LasVlr>* first = nullptr;
-    QStringList declaring;
-    bool differ = false;
-    for (std::size_t i = 0; i < declared.size(); ++i) {
-        if (declared[i].empty())
-            continue; // text, or a LAS file that says nothing: no contradiction
-        declaring << inputs.value(int(i));
-        if (!first)
-            first = &declared[i];
-        else if (!sameSystem(*first, declared[i]))
-            differ = true;
-    }
-    if (differ) {
-        qWarning().noquote() << QStringLiteral("WARNING: %1: the inputs declare different coordinate systems "
-                                               "(%2); the output declares none")
-                                    .arg(output, declaring.join(QStringLiteral(", ")));
-        return {};
-    }
-    std::vector<LasVlr> records;
-    if (!first)
-        return records;
-    // The output is LAS 1.2: records that came after the points of a 1.4 input go into the
-    // header area, which holds at most 65535 bytes per record.
-    for (LasVlr v : *first) {
-        if (v.data.size() > 65535) {
-            qWarning().noquote() << QStringLiteral("WARNING: %1: the coordinate-system record %2 of %3 bytes "
-                                                   "does not fit a LAS 1.2 header and is left out")
-                                        .arg(output)
-                                        .arg(v.recordId)
-                                        .arg(v.data.size());
-            continue;
-        }
-        v.extended = false;
-        records.push_back(std::move(v));
-    }
-    return withGeoKeysOfWkt(output, std::move(records));
-}
-
-std::vector<LasVlr> lasWriteWorker::withGeoKeysOfWkt(const QString& output, std::vector<LasVlr> records) const
-{
-    std::vector<std::string> ignored;
-    const LasCrs crs = LasCrs::fromRecords(records, {}, output.toStdString(), ignored);
-    if (crs.wkt.empty() || !crs.geoKeys.empty())
-        return records;
-    // The output is LAS 1.2, whose readers look for GeoTIFF keys only: a system that the
-    // inputs declare in WKT alone (as LAS 1.4 files do) is named in keys too.
-    const EpsgIdentity identity = identifyEpsg(QString::fromStdString(crs.wkt), cindrel::appDirectory());
-    std::vector<LasVlr> keys = geoKeyRecords(identity.horizontal, identity.geographic, identity.vertical);
-    if (keys.empty()) {
-        const QString what = !identity.error.isEmpty()
-                                 ? QStringLiteral("cannot be read (%1)").arg(identity.error)
-                                 : QStringLiteral("\"%1\" has no EPSG code that GeoTIFF keys hold").arg(identity.name);
-        qWarning().noquote() << QStringLiteral("WARNING: %1: the coordinate system of the inputs' WKT %2; the "
-                                               "output declares it in WKT only, which LAS 1.2 readers do not read")
-                                    .arg(output, what);
-        return records;
-    }
-    // A broken key directory of the input gives way to the keys of the WKT.
-    std::erase_if(records, [](const LasVlr& v) {
-        return v.userIdText() == LasRecordIds::kProjectionUser && v.recordId != LasRecordIds::kOgcWkt;
-    });
-    records.insert(records.begin(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
-    return records;
 }
 
 bool lasWriteWorker::openOutput(Output& out)
@@ -485,11 +256,11 @@ bool lasWriteWorker::openOutput(Output& out)
         mn[a] = std::numeric_limits<double>::max();
     }
     InputScaling stored;
-    std::vector<std::vector<LasVlr>> declared;
+    lasSystemRecords declared;
     QStringList standardTime, weekTime; // the inputs whose points carry times, by their kind
     std::vector<PointColours::Depth> depths; // of a merge's inputs, in order
     // The output of an input that cannot be read would not be kept: it is not begun, and
-    // the input's own error is all that is said.
+    // said not written after the input's own error.
     bool allOpened = true;
     for (const QString& input : out.inputs) {
         cloudReader* reader = openReader(input);
@@ -507,7 +278,7 @@ bool lasWriteWorker::openOutput(Output& out)
             stored.takeStep(scale);
         // Its WKT reaches PROJ (the keys of a LAS 1.2 output are found from it), and its
         // records go into the output, for the next program to hand to PROJ.
-        declared.push_back(judgedSystemRecords(input, reader->coordinateSystemRecords()));
+        declared.take(input, lasSystemRecords::judged(input, reader->coordinateSystemRecords()));
         if (const std::optional<bool> standard = reader->standardGpsTime())
             (*standard ? standardTime : weekTime) << input;
         // One colour depth an output: of a merge, each input's is found from its colours.
@@ -541,6 +312,7 @@ bool lasWriteWorker::openOutput(Output& out)
         qCDebug(lcConversion) << "las writer minmax:" << mx[0] << mx[1] << mx[2] << mn[0] << mn[1] << mn[2];
     }
     if (!allOpened) {
+        reportError(out.name, notReadRefusal(out.name));
         out.reported = true;
         return false;
     }
@@ -631,7 +403,8 @@ bool lasWriteWorker::openOutput(Output& out)
         }
     }
 
-    std::vector<LasVlr> systemRecords = outputSystemRecords(out.name, out.inputs, declared, degrees);
+    std::vector<LasVlr> systemRecords = declared.forOutput(
+        out.name, isTransforming() ? std::optional<int>(outputCoordsEPSG) : std::nullopt, degrees);
     // 8-bit colours beside 16-bit ones are written as 16-bit ones (255 as 65535): one depth.
     out.colourScale.assign(std::size_t(out.inputs.size()), 1);
     if (std::find(depths.begin(), depths.end(), PointColours::Depth::Bits16) != depths.end()) {
@@ -649,21 +422,15 @@ bool lasWriteWorker::openOutput(Output& out)
                                       "holds the 16-bit colours of %2")
                            .arg(scaled.join(QStringLiteral(", ")), sixteen.join(QStringLiteral(", "))));
     }
-    // The times are copied as their inputs hold them, so the output counts them as they do.
-    // Inputs of both kinds: the kind of the first that holds times is declared, and said.
-    const bool standard = !standardTime.isEmpty()
-                          && (weekTime.isEmpty() || out.inputs.indexOf(standardTime.first()) < out.inputs.indexOf(weekTime.first()));
-    if (!standardTime.isEmpty() && !weekTime.isEmpty())
-        noteChange(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; seconds of "
-                                  "the GPS week: %2); the times are copied as they are and the output declares %3, "
-                                  "so the times of %4 are not what it declares")
-                       .arg(standardTime.join(QStringLiteral(", ")), weekTime.join(QStringLiteral(", ")),
-                            standard ? QStringLiteral("standard GPS time") : QStringLiteral("GPS week time"),
-                            (standard ? weekTime : standardTime).join(QStringLiteral(", "))));
+    // One kind of GPS time for every point of the output (GpsTimeMerge).
+    const GpsTimeMerge times = GpsTimeMerge::of(out.inputs, standardTime, weekTime);
+    out.toWeekSeconds = times.toWeekSeconds;
+    if (!times.note.isEmpty())
+        noteChange(times.note);
     try {
         LasHeader header = LasWriter::newHeader(2, 3, out.scaling);
         header.setGeneratingSoftware("Cindrel");
-        if (standard)
+        if (times.standard)
             header.globalEncoding |= 0x01;
         out.writer = std::make_unique<LasWriter>(LocalPath::toBytes(out.name).toStdString(),
                                                  std::move(header), std::move(systemRecords));
@@ -739,7 +506,10 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
     // The record holds 2^32 steps around the offset. Points are counted in bins of a 64th of
     // that: any 63 neighbouring bins, from the middle of their lowest and highest point, fit
     // it whatever the bins' alignment. The offset goes in the middle of the 63 that hold the
-    // most points, so only the points far from where the survey lies are left out.
+    // most points, so only the points far from where the survey lies are left out. The axes
+    // are judged one after the other, each among the points the axes before it keep: the
+    // points kept lie where most do on every axis at once, never where most lie on x but few
+    // on z.
     constexpr double kRecordSteps = 4294967296.0;
     constexpr int kBinsPerRecord = 64;
     constexpr std::int64_t kRunBins = kBinsPerRecord - 1;
@@ -749,37 +519,37 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
         double lowest = 0.0;
         double highest = 0.0;
     };
-    std::map<std::int64_t, Bin> bins[3];
-    double binWidth[3];
-    for (int a = 0; a < 3; ++a)
-        binWidth[a] = out.scaling.scale[a] * kRecordSteps / kBinsPerRecord;
-    forEachExportedPoint(out, [&](const CCPoint& p) {
-        double v[3] = {p.X, p.Y, p.Z};
-        if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
-            return;
-        for (int a = 0; a < 3; ++a) {
-            if (!wide[a])
-                continue;
-            Bin& bin = bins[a][std::int64_t(std::clamp(std::floor(v[a] / binWidth[a]), -kMostBins, kMostBins))];
+    bool placed[3] = {false, false, false}; // the wide axes whose offset is chosen
+    for (int a = 0; a < 3; ++a) {
+        if (!wide[a])
+            continue;
+        std::map<std::int64_t, Bin> bins;
+        const double binWidth = out.scaling.scale[a] * kRecordSteps / kBinsPerRecord;
+        forEachExportedPoint(out, [&](const CCPoint& p) {
+            double v[3] = {p.X, p.Y, p.Z};
+            if ((wide[0] || wide[1]) && !convertCoordsIfNeeded(v[0], v[1]))
+                return;
+            for (int b = 0; b < a; ++b)
+                if (placed[b] && !fitsRaw(v[b], out.scaling.offset[b], out.scaling.scale[b]))
+                    return;
+            Bin& bin = bins[std::int64_t(std::clamp(std::floor(v[a] / binWidth), -kMostBins, kMostBins))];
             if (bin.count++ == 0) {
                 bin.lowest = bin.highest = v[a];
             } else {
                 bin.lowest = std::min(bin.lowest, v[a]);
                 bin.highest = std::max(bin.highest, v[a]);
             }
-        }
-    });
-    for (int a = 0; a < 3; ++a) {
-        if (!wide[a] || bins[a].empty())
+        });
+        if (bins.empty())
             continue;
         // The run of bins from `first` up to `last` with the most points, the first of equals.
         qint64 most = -1;
         qint64 inRun = 0;
         double lowest = 0.0;
         double highest = 0.0;
-        auto last = bins[a].begin();
-        for (auto first = bins[a].begin(); first != bins[a].end(); ++first) {
-            for (; last != bins[a].end() && last->first - first->first < kRunBins; ++last)
+        auto last = bins.begin();
+        for (auto first = bins.begin(); first != bins.end(); ++first) {
+            for (; last != bins.end() && last->first - first->first < kRunBins; ++last)
                 inRun += last->second.count;
             if (inRun > most) {
                 most = inRun;
@@ -795,6 +565,7 @@ void lasWriteWorker::centreOnMostPoints(Output& out, const bool wide[3], bool de
         if (!fitsRaw(lowest, offset, scale) || !fitsRaw(highest, offset, scale))
             offset = std::floor(middle / scale) * scale;
         out.scaling.offset[a] = offset;
+        placed[a] = true;
     }
 }
 
@@ -811,8 +582,7 @@ QString lasWriteWorker::classesBeyondFormat(const QString& input, const std::map
     if (classes.size() > std::size_t(kNamed))
         named << QStringLiteral("and %1 more").arg(classes.size() - std::size_t(kNamed));
     return QStringLiteral("%1 holds %2 point(s) of class%3 %4, which LAS point format 3 cannot hold (classes 0 "
-                          "to %5); no class is written as another: the output is not written, an earlier file of "
-                          "this name is kept")
+                          "to %5); no class is written as another: the output is not written")
         .arg(input)
         .arg(points)
         .arg(classes.size() > 1 ? QStringLiteral("es") : QString())
@@ -840,6 +610,8 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
     const int colourScale = inputIndex >= 0 && std::size_t(inputIndex) < out.colourScale.size()
                                 ? out.colourScale[std::size_t(inputIndex)]
                                 : 1;
+    const bool toWeekSeconds = inputIndex >= 0 && std::size_t(inputIndex) < out.toWeekSeconds.size()
+                               && out.toWeekSeconds[std::size_t(inputIndex)];
     // Points of classes the output's point format cannot hold, by class as the input holds it.
     std::map<std::uint16_t, qint64> beyondFormat;
     bool more = true;
@@ -888,7 +660,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
             q.red = std::uint16_t(p.R * colourScale);
             q.green = std::uint16_t(p.G * colourScale);
             q.blue = std::uint16_t(p.B * colourScale);
-            q.gpsTime = p.gpsTime;
+            q.gpsTime = toWeekSeconds ? weekSecondsOfStandardTime(p.gpsTime) : p.gpsTime;
             q.pointSourceId = p.pointSourceId;
             q.scanAngle = p.scanAngle;
             q.returnNumber = p.returnNumber;
@@ -918,7 +690,7 @@ bool lasWriteWorker::writeInput(Output& out, const QString& input)
                     ++beyondFormat[p.classification];
         }
         out.failed = true;
-        reportError(out.name, classesBeyondFormat(input, beyondFormat));
+        reportError(out.name, classesBeyondFormat(input, beyondFormat) + earlierKept(out.name));
     }
     const bool readOk = reader->errorText().isEmpty();
     finishReader(reader, input);

@@ -7,10 +7,11 @@
 // offsets just below the data's minima, unless the inputs hold a finer step (a LAS input's
 // scale, a text input's decimals), which is kept (with the LAS inputs' offset when they share
 // one); where the 32-bit record cannot hold the span at that step it is made coarser tenfold
-// at a time, down to the unit's, and said with the largest move of a point. The offset lies on
-// the inputs' grids (a finer step where that takes one, as 0.0025 for inputs at 0.0125 and 0.01),
-// so that every point stays where it lies; where no grid holds them all, the largest move is
-// said per axis. Coordinates are rounded to the nearest step. x and y are degrees after a change into a geographic system,
+// at a time, down to the unit's, and said with the largest move of a point. The grid lies on
+// the inputs' grids: the coarsest common one, found from their exact decimals (0.0025 for inputs
+// at 0.0125 and 0.01; 0.001 from 500000 for 0.01 from 500000.005 beside 0.003 from 500000), from
+// the span's middle where the record needs it, so that every point stays where it lies; only
+// where none holds them all and the span is the largest move said per axis. Coordinates are rounded to the nearest step. x and y are degrees after a change into a geographic system,
 // and otherwise when most of the points lie within -180..180 and -90..90: a stray point never
 // makes degrees metres. Points in degrees beside points in metres far from them are two
 // surveys: the unit of most of them is written, the others are left out (and so the output
@@ -23,15 +24,16 @@
 // The output declares its coordinate system: after a change of system by GeoTIFF keys naming
 // the output EPSG code; otherwise by the records of its LAS inputs, when those that declare
 // one agree (inputs that disagree are warned of, and the output declares none).
+#include "cindrel/DecimalGrid.h"
 #include "cindrel/writeWorker.h"
 
 #include "las/LasRecordCodec.h"
-#include "las/LasVlr.h"
 
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 class LasWriter;
 
@@ -69,6 +71,8 @@ public:
         std::vector<Grid> grids;
         void take(const double scale[3], const double offset[3]);
         void takeStep(const double step[3]);
+        // The coarsest grid on `axis` that every input's grid lies on; none where none is found.
+        std::optional<DecimalGrid> commonGrid(int axis) const;
     };
     // The same, keeping the inputs' finer steps (and their common offset when allowed and
     // the span fits): a merge is never coarser than its finest input where the record holds
@@ -79,40 +83,20 @@ public:
     static LasScaling scalingFor(const double min[3], const double max[3], bool degrees,
                                  const InputScaling& inputs, bool held[3] = nullptr);
     // The offset near `near` whose grid of `step` holds every input grid on `axis`, in
-    // `offset`; false (offset unchanged) where none does.
+    // `offset`; false (offset unchanged) where none does (`step` no whole part of their common
+    // step).
     static bool offsetOnInputGrids(const InputScaling& inputs, int axis, double step, double near,
                                    double& offset);
 
-    // The GeoTIFF key records (a key directory only) naming EPSG `epsg` as a geographic or
-    // projected system, with the vertical system `verticalEpsg` when it is not 0; none for a
-    // code outside what a GeoTIFF key holds (1 to 32766).
-    static std::vector<LasVlr> geoKeyRecords(int epsg, bool geographic, int verticalEpsg = 0);
-
-    // The coordinate-system records of `input` as its output carries them: its WKT record as
-    // the system our context built from it; its GeoTIFF keys as they are. A record that is not
-    // proven harmless is left out, and said once naming the input and why: a text that names
-    // a file or an address of its author's choice (an init file, grids outside PROJ's data, a
-    // "DICT:" entry, a file's name; never opened), a WKT nothing is built from (an empty or cut
-    // text, a name), keys whose ESRI definition builds nothing. The points are converted all
-    // the same: these records are read as a system only by the next program.
-    static std::vector<LasVlr> judgedSystemRecords(const QString& input, std::vector<LasVlr> records);
-
 private:
     struct Output;
-    // The coordinate-system records of an output of `inputs` (their records as `declared`
-    // lists them, in input order; empty for an input that declares none).
-    std::vector<LasVlr> outputSystemRecords(const QString& output, const QStringList& inputs,
-                                            const std::vector<std::vector<LasVlr>>& declared,
-                                            bool geographic) const;
-    // `records`, and GeoTIFF keys of the system when they give it in WKT only (said when
-    // the system has no EPSG code).
-    std::vector<LasVlr> withGeoKeysOfWkt(const QString& output, std::vector<LasVlr> records) const;
     // Extremes, header and library writer of one output; false (reported) when not opened.
     bool openOutput(Output& out);
     // For each `wide` axis (its span beyond what the 32-bit record holds at its step): the
     // offset of a window of the record that holds the most points (at a whole unit in the
     // middle of them, where they allow), from a pass over the inputs, so that only the points
-    // far from those are left out.
+    // far from those are left out. Each axis after the first counts only the points the axes
+    // before it keep.
     void centreOnMostPoints(Output& out, const bool wide[3], bool degrees);
     // What a pass over the output's points finds, those that pass the class filter, in the
     // output system (points whose change fails are not counted).

@@ -97,8 +97,10 @@ bool threadFactory::conversionNoThread(const QString& outputName, const QStringL
         QStringList written, notWritten;
         for (int i = 0; i < taken.size(); ++i) {
             const QString output = planned.value(i);
-            (done.contains(output) ? written : notWritten)
-                << QStringLiteral("%1 (of %2)").arg(output, taken.at(i));
+            if (done.contains(output))
+                written << QStringLiteral("%1 (of %2)").arg(writer->filesWritten(output), taken.at(i));
+            else
+                notWritten << QStringLiteral("%1 (of %2)").arg(output, taken.at(i));
         }
         for (const QStringList& clash : writer->inputsNotTaken())
             notWritten << QStringLiteral("%1 (of %2, whose output is that of %3)")

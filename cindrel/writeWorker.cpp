@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -79,7 +81,7 @@ void writeWorker::prepare(const QString& fName, const QStringList& fileList,
     m_notTaken.clear();
     QHash<QString, QString> named; // file -> the input that named it first
     for (const QString& input : fileList) {
-        const QString file = fileIdentity(input);
+        const QString file = inputIdentity(input);
         if (const auto first = named.constFind(file); first != named.constEnd()) {
             m_repeated << QStringList{input, *first};
             continue;
@@ -141,6 +143,16 @@ QString writeWorker::fileIdentity(const QString& name)
         !folder.isEmpty())
         return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + absolute.mid(slash + 1);
     return absolute;
+}
+
+QString writeWorker::inputIdentity(const QString& name)
+{
+    // A file is what it is, not what it is called: a hard link is no name a canonical path
+    // could resolve to the other's, and its points would be read twice.
+    struct stat st;
+    if (::stat(LocalPath::toBytes(name).constData(), &st) == 0)
+        return QStringLiteral("#%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    return fileIdentity(name);
 }
 
 QString writeWorker::outputIdentity(const QString& output) const
@@ -287,10 +299,12 @@ cloudReader* writeWorker::openReader(const QString& input)
         reportNoFile();
         reportError(input, LocalPath::isLost(input) ? LocalPath::lostText(input)
                                                     : QStringLiteral("no such file, or no reader for its suffix"));
+        notRead(input);
         return nullptr;
     }
     if (!reader->openFile(input)) {
         reportError(input, reader->errorText());
+        notRead(input);
         reader->closeFile();
         delete reader;
         return nullptr;
@@ -308,8 +322,10 @@ cloudReader* writeWorker::openReader(const QString& input)
 
 void writeWorker::finishReader(cloudReader* reader, const QString& input)
 {
-    if (!reader->errorText().isEmpty())
+    if (!reader->errorText().isEmpty()) {
         reportError(input, reader->errorText());
+        notRead(input);
+    }
     if (!reader->warningText().isEmpty())
         qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, reader->warningText());
     // Lines that gave no point are points of the survey left out: the output's account says
@@ -354,6 +370,25 @@ void writeWorker::beginOutput()
     m_leftOutWhy.clear();
     m_changed.fill(0);
     m_changeNotes.clear();
+    m_notRead.clear();
+}
+
+void writeWorker::notRead(const QString& input)
+{
+    if (!m_notRead.contains(input))
+        m_notRead << input;
+}
+
+QString writeWorker::earlierKept(const QString& name) const
+{
+    return LocalPath::exists(name) ? QStringLiteral("; an earlier file of this name is kept") : QString();
+}
+
+QString writeWorker::notReadRefusal(const QString& name) const
+{
+    const QString which = m_notRead.isEmpty() ? QStringLiteral("an input")
+                                              : m_notRead.join(QStringLiteral(", "));
+    return QStringLiteral("not written: %1 could not be read%2").arg(which, earlierKept(name));
 }
 
 void writeWorker::countChanges(const std::vector<CCPoint>& points)
@@ -398,16 +433,16 @@ QString writeWorker::leftOutCount() const
     return QStringLiteral("%1 of %2 point(s)").arg(m_leftOutPoints).arg(m_taken + m_rejectedLines);
 }
 
-QString writeWorker::tooManyLeftOut() const
+QString writeWorker::tooManyLeftOut(const QString& name) const
 {
     if (fewLeftOut(m_leftOutPoints, m_taken + m_rejectedLines))
         return {};
     return QStringLiteral("not written: %1 would be left out, more than the few an output may leave out (%2 at "
-                          "most, and at most 1 in %3): %4; an earlier file of this name is kept")
+                          "most, and at most 1 in %3): %4%5")
         .arg(leftOutCount())
         .arg(kMostLeftOut)
         .arg(kTakenPerLeftOut)
-        .arg(leftOutReasons());
+        .arg(leftOutReasons(), earlierKept(name));
 }
 
 QString writeWorker::leftOutReasons() const
@@ -459,18 +494,15 @@ void writeWorker::reportOutputDone(qint64 points, const QString& name, const QSt
 bool writeWorker::keepOutput(const QString& name, qint64 points, bool allInputsRead)
 {
     if (!allInputsRead) {
-        reportError(name, QStringLiteral("not written: an input could not be read to its end; "
-                                         "an earlier file of this name is kept"));
+        reportError(name, notReadRefusal(name));
         return false;
     }
-    if (const QString refused = tooManyLeftOut(); !refused.isEmpty()) {
+    if (const QString refused = tooManyLeftOut(name); !refused.isEmpty()) {
         reportError(name, refused);
         return false;
     }
     if (points == 0) {
-        qWarning().noquote() << QStringLiteral("WARNING: %1: not written: no point to write; an "
-                                               "earlier file of this name is kept")
-                                    .arg(name);
+        qWarning().noquote() << QStringLiteral("WARNING: %1: not written: no point to write%2").arg(name, earlierKept(name));
         return false;
     }
     return true;

@@ -73,6 +73,9 @@ public:
     // by the names it was given.
     QStringList outputsPlanned() const;
     qint64 pointsWritten() const { return m_pointsWritten; }
+    // What an output written (a name as outputsPlanned gives it) is on disk, as the words that
+    // say it was written name it: the file of that name, or a cache's files.
+    virtual QString filesWritten(const QString& output) const { return output; }
 
     // The output of one input for an output name holding "*": every "*" replaced by the
     // input's file name without its last suffix, followed by the name extension (or
@@ -117,6 +120,9 @@ protected:
     // The file a name stands for: its canonical path where it is there, else the canonical
     // path of its folder and its name, else its clean absolute path.
     static QString fileIdentity(const QString& name);
+    // The file an input's name stands for, however it is named (a link, a hard link, another
+    // spelling): its device and inode where it is there, else fileIdentity.
+    static QString inputIdentity(const QString& name);
     // The files that are there now and that this conversion replaces or removes.
     virtual QStringList replacedFiles() const { return plannedOutputs(); }
     // Why the writer would refuse to replace `path` (what stands there), in its own words;
@@ -158,9 +164,17 @@ protected:
     // A change of the output's values that is not one point's (a coarser step than its
     // inputs'), said with the output's other changes.
     void noteChange(const QString& what) { m_changeNotes << what; }
-    // Why the output may not be written for what it leaves out (more than fewLeftOut allows,
-    // how many of how many and why); empty when it may.
-    QString tooManyLeftOut() const;
+    // Why the output `name` may not be written for what it leaves out (more than fewLeftOut
+    // allows, how many of how many and why); empty when it may.
+    QString tooManyLeftOut(const QString& name) const;
+    // `input`, of the output being written, could not be read (opened, or to its end).
+    void notRead(const QString& input);
+    // Why the output `name` is not written when an input of it could not be read, naming
+    // those that could not.
+    QString notReadRefusal(const QString& name) const;
+    // What a refusal of the output `name` says of the file it would have replaced: that it is
+    // kept ("; an earlier file of this name is kept") where there is one, nothing where none is.
+    virtual QString earlierKept(const QString& name) const;
     // An output completed: counted, and what it left out of its inputs' points said once
     // (the points left out, how many of how many and why; the values changed as the output
     // holds them, how many of how many; the fields not in keptFields() of each input opened
@@ -208,6 +222,7 @@ private:
     QStringList m_leftOutWhy;
     std::array<qint64, CCPoint::kChangeKinds> m_changed{}; // of the points taken, per kind of change
     QStringList m_changeNotes;
+    QStringList m_notRead; // the inputs that could not be read (notRead)
     QHash<QString, QStringList> m_leftOut; // per input opened, its fields this output leaves out
     bool m_failed = false;
     int m_outputsWritten = 0;

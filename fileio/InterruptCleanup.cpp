@@ -88,8 +88,20 @@ void beginEnding()
     }
 }
 
+// deferHangUp(): where the first hang-up goes instead of ending the process.
+std::atomic<int> g_hangUpFd{-1};
+std::atomic<bool> g_hangUpDeferred{false};
+
 void onSignal(int signal)
 {
+    if (signal == SIGHUP || signal == SIGTERM) {
+        const int fd = g_hangUpFd.load();
+        if (fd >= 0 && !g_hangUpDeferred.exchange(true)) {
+            const char byte = char(signal);
+            if (::write(fd, &byte, 1) == 1)
+                return;
+        }
+    }
     beginEnding();
     for (Slot& slot : g_slots)
         if (slot.state.load() == kReady)
@@ -151,6 +163,12 @@ void installHandlers()
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+void deferHangUp(int fd) noexcept
+{
+    g_hangUpDeferred = false;
+    g_hangUpFd = fd;
 }
 
 std::uint64_t addFile(std::string path)

@@ -20,6 +20,11 @@ void install();
 // the registered files (not prefixes) with async-signal-safe calls only, then end the process
 // by the signal.
 void installHandlers();
+// With installHandlers(), for a program that asks before its work goes: the next SIGHUP or
+// SIGTERM (a terminal closed, a logout) does not end the process but writes its number as one
+// byte to `fd` (a non-blocking pipe the program watches), once; any signal after it ends the
+// process as ever. -1 ends the deferral. Async-signal-safe in the handler.
+void deferHangUp(int fd) noexcept;
 
 // Registers a temporary and returns its ticket (never 0).
 std::uint64_t addFile(std::string path);

@@ -293,13 +293,42 @@ unsigned int SafeFileWriter::newFileMode(const std::string& destination) noexcep
     return replaced ? *replaced : modeOfNewFile();
 }
 
+namespace {
+
+// The lock file lockDestination() makes beside `destination`, left by a writer killed while it
+// held it: removed when it is exactly that (its name, an empty regular file of the user who
+// saves) and no live writer holds it. A file a user keeps under that name stays.
+void removeDeadDestinationLock(const std::string& destination)
+{
+    const std::string folder = folderOf(destination);
+    const std::string lockName = "." + nameOf(destination) + ".lock";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    const int fd = openToLock(dirFd, lockName.c_str());
+    struct stat held {};
+    if (fd >= 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_size == 0
+        && held.st_uid == ::geteuid() && tryLockExclusive(fd) == TryLock::Taken) {
+        struct stat now {};
+        if (::fstatat(dirFd, lockName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, now))
+            ::unlinkat(dirFd, lockName.c_str(), 0);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::close(dirFd);
+}
+
+} // namespace
+
 void SafeFileWriter::removeLeftovers(const std::string& targetPath) noexcept
 {
     try {
         std::string refused;
         const std::string destination = destinationOf(targetPath, refused);
-        if (refused.empty())
+        if (refused.empty()) {
             cleanUpBefore(destination);
+            removeDeadDestinationLock(destination);
+        }
     } catch (...) {
         // A folder kept locked by another program: its next writer clears it.
     }

@@ -15,21 +15,31 @@ fi
 
 # The suite runs with a decimal comma in the C library's numbers, as on a Polish desktop, where
 # Qt sets the user's locale at start-up: a number a program reads or writes through the locale
-# (atof, printf's "%f") fails here, not on the user's machine. The locale is made where the
-# machine lacks it: into the system's locales as root (or through sudo, as install-deps.sh
-# installs packages), else into a folder of the build's own, which then also holds C.UTF-8.
+# (atof, printf's "%f") fails here, not on the user's machine. The desktops the tests play
+# (support/MadeLocale.h: Turkish and Azerbaijani letters, names in ISO-8859-1 and EUC-JP) need
+# their locales too, made here before any test starts: a process sees only the locales that
+# were there when it began, so a locale a test makes for itself serves the next run, and the
+# first run on a fresh machine (CI's only one) would skip those tests. The locales are made
+# where the machine lacks them: into the system's locales as root (or through sudo, as
+# install-deps.sh installs packages), else into a folder of the build's own, which then also
+# holds C.UTF-8.
 numbers=pl_PL.UTF-8
+locales="$numbers de_DE.ISO-8859-1 ja_JP.EUC-JP tr_TR.UTF-8 az_AZ.UTF-8"
 has_numbers() { LC_ALL=$numbers locale decimal_point 2>/dev/null | grep -qx ','; }
-if ! has_numbers; then
+has_locale() { [ "$(LC_ALL=$1 locale charmap 2>/dev/null)" = "${1#*.}" ]; }
+missing_locales() { for l in $locales; do has_locale "$l" || echo "$l"; done; }
+# localedef says warnings with a non-zero code although it made the locale: each is judged after.
+make_locale() { $2 localedef -i "${1%%.*}" -f "${1#*.}" "$3$1" >/dev/null 2>&1 || true; }
+if [ -n "$(missing_locales)" ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || { command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null && sudo="sudo"; }
   if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then
-    $sudo localedef -i pl_PL -f UTF-8 "$numbers" || true
+    for l in $(missing_locales); do make_locale "$l" "$sudo" ""; done
   fi
 fi
-if ! has_numbers; then
+if [ -n "$(missing_locales)" ]; then
   mkdir -p "$build/locale"
-  localedef -i pl_PL -f UTF-8 "$build/locale/$numbers"
+  for l in $locales; do [ -d "$build/locale/$l" ] || make_locale "$l" "" "$build/locale/"; done
   [ -d /usr/lib/locale/C.utf8 ] && cp -r /usr/lib/locale/C.utf8 "$build/locale/"
   export LOCPATH="$build/locale"
   # LOCPATH replaces the system's locales: a LANG or LC_* naming any other locale would make
@@ -37,6 +47,9 @@ if ! has_numbers; then
   export LANG=C.UTF-8
   for v in $(env | sed -n 's/^\(LC_[A-Z_]*\)=.*/\1/p'); do unset "$v"; done
 fi
+for l in $(missing_locales); do
+  [ "$l" = "$numbers" ] || echo "test: cannot make the $l locale (localedef, package locales); its desktop's tests skip"
+done
 has_numbers || { echo "test: cannot make the $numbers locale (localedef, package locales)" >&2; exit 1; }
 # LC_ALL would overrule LC_NUMERIC: what it set becomes the default of every other category.
 if [ -n "${LC_ALL:-}" ]; then
@@ -59,6 +72,35 @@ if [ -n "$(locale_errors)" ] || [ "$(locale decimal_point 2>/dev/null)" != "," ]
        "does not give the C library the decimal comma: $(locale_errors | head -n 1)" >&2
   exit 1
 fi
+
+# Every test runs from a temporary folder as users have them: a long path, with spaces and
+# letters outside ASCII. A name in a URL, a message or a library's argument that is cut, split
+# at a space or taken as ASCII then fails here, not on the user's machine. Where the run's own
+# TMPDIR is short or plain, nothing else would show it. A test that truly needs a short or
+# ASCII path (a pipe named in a PROJ string, which splits at spaces) says so and makes one of
+# its own (tests/support/PlainTempDir.h). The folder goes with the run.
+scratch_root=$(mktemp -d "${TMPDIR:-/tmp}/vx-test.XXXXXX")
+# What a test left there goes too (the test's own failure says why); a leftover that cannot be
+# removed (a file system a test left mounted) is said, and the run's result stays the tests'.
+finish_scratch() {
+  chmod -R u+rwx "$scratch_root" 2>/dev/null || true
+  rm -rf --one-file-system "$scratch_root" 2>/dev/null \
+    || echo "test: $scratch_root could not be removed whole: $(ls -A "$scratch_root" 2>/dev/null | head -n 3 | tr '\n' ' ')" >&2
+}
+trap finish_scratch EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+scratch="$scratch_root/a temporary folder/ściśle tajne pomiary — zadanie 17"
+# Its length in characters, whatever the shell's own locale counts.
+characters() { printf '%s' "$1" | LC_ALL=C.UTF-8 wc -m; }
+while [ "$(characters "$scratch")" -lt 120 ]; do scratch="$scratch/łąka przy drodze nr 5"; done
+mkdir -p "$scratch"
+# As /tmp is: every folder on the way may be passed by any user and the last written by any, for
+# the tests whose children run as another user (nobody) in a folder of their own there.
+( dir=$scratch; while [ "$dir" != "$scratch_root" ]; do chmod 0755 "$dir"; dir=$(dirname "$dir"); done )
+chmod 0755 "$scratch_root"
+chmod 1777 "$scratch"
+export TMPDIR=$scratch
 
 cd "$build"
 export LIBGL_ALWAYS_SOFTWARE=1

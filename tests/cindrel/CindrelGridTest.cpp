@@ -47,6 +47,13 @@ const GridCase kHeld[] = {
      {{{0.001, 0.001, 0.001}, {500000.0, 5800000.0, 0.0}}, {{0.001, 0.001, 0.001}, {500000.0004, 5800000.0004, 0.0004}}}},
     {"StepOfAnEighthOfTenCentimetres", {{{0.0125, 0.0125, 0.0125}, {0.0, 0.0, 0.0}}}},
     {"StepOfAnEighthBesideCentimetres", {{{0.0125, 0.0125, 0.0125}, {0.0, 0.0, 0.0}}, {{0.01, 0.01, 0.01}, {0.0, 0.0, 0.0}}}},
+    // A common step that is no tenth, half or quarter of either: 0.001 from 500000.
+    {"CentimetresFromAHalfBesideThreeMillimetres",
+     {{{0.01, 0.01, 0.01}, {500000.005, 5800000.005, 0.005}}, {{0.003, 0.003, 0.003}, {500000.0, 5800000.0, 0.0}}}},
+    // 5e-5 over 150 km is beyond the record's range from either end: it holds from the middle.
+    {"CentimetresBesideQuarterMillimetres150KilometresApart",
+     {{{0.01, 0.01, 0.01}, {500000.005, 5800000.005, 0.005}},
+      {{0.00025, 0.00025, 0.00025}, {650000.0001, 5800000.0001, 0.0001}}}},
 };
 
 class CindrelOutputGrid : public ::testing::TestWithParam<GridCase> {};

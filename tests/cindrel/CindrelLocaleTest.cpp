@@ -4,6 +4,7 @@
 // encoding it opens the names that desktop gives.
 #include "CindrelFixtures.h"
 #include "support/MadeLocale.h"
+#include "support/PlainTempDir.h"
 #include "support/ShellBytes.h"
 
 #include "las/LasReader.h"
@@ -138,7 +139,9 @@ TEST_P(CindrelEightBitNames, AreOpenedAsTheSystemGivesThem)
     std::string why;
     if (!vxtest::madeLocale(n.locale, &why))
         GTEST_SKIP() << why;
-    QTemporaryDir dir(scratchTemplate());
+    // Every name here is as that desktop writes it, its folders' too: the run's temporary
+    // folder may hold letters written in UTF-8, which no desktop of this encoding gave.
+    const vxtest::PlainTempDir dir;
     ASSERT_TRUE(dir.isValid());
     const QByteArray root = QFile::encodeName(dir.path()) + '/';
     ASSERT_EQ(::mkdir((root + n.folder).constData(), 0700), 0);

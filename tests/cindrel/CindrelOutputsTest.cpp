@@ -1,10 +1,13 @@
 // The built program writes each input once, to an output of its own: two inputs of one output
 // name are never written over each other (the second is refused, naming both), the account's
-// "written" is what is on disk, a cache pattern writes a cache per input, and an input named
-// twice is read once.
+// "written" is what is on disk, a cache pattern writes a cache per input under the whole name,
+// a file named twice (a link, a hard link) is read once, and an output an unreadable input
+// stops is said not written.
 #include "CindrelFixtures.h"
 
 #include "PointsInternal/CacheBoxFile.h"
+#include "PointsInternal/CacheCheck.h"
+#include "Common/LocalPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include <unistd.h>
 
 using namespace cindreltest;
 using ::testing::HasSubstr;
@@ -155,23 +160,115 @@ TEST(CindrelCachePattern, WritesACachePerInputAndNamesTheOneNotWritten)
     EXPECT_TRUE(QFile::exists(dir.filePath("out/north_exported.hdr")));
     for (const QString& file : QDir(dir.filePath("out")).entryList(QDir::Files))
         EXPECT_TRUE(file.startsWith("north_exported") || file.startsWith("south_exported")) << file.toStdString();
+    // "written" names the files on disk: no file bears a cache's output name.
     EXPECT_THAT(run.err.toStdString(),
-                HasSubstr(QStringLiteral("ERROR: 1 of 3 output(s) not written: %1 (of %2); written: %3 (of %4), %5 (of %6)")
+                HasSubstr(QStringLiteral("ERROR: 1 of 3 output(s) not written: %1 (of %2); written: %3.box and "
+                                         "%3_*.cache (of %4), %5.box and %5_*.cache (of %6)")
                               .arg(dir.filePath("out/empty_exported.cache"), dir.filePath("empty.txt"),
-                                   dir.filePath("out/north_exported.cache"), dir.filePath("north.las"),
-                                   dir.filePath("out/south_exported.cache"), dir.filePath("south.las"))
+                                   dir.filePath("out/north_exported"), dir.filePath("north.las"),
+                                   dir.filePath("out/south_exported"), dir.filePath("south.las"))
                               .toStdString()));
+}
 
-    // Two inputs of one cache (a cache's name ends at its first "."): the second is refused.
-    writeLas(dir.filePath("x.a.las"), survey(10, 500000, 5800000));
-    writeLas(dir.filePath("x.b.las"), survey(10, 500000, 5800000));
-    const ProgramRun same =
-        runCindrel({"-i", dir.filePath("x.a.las"), dir.filePath("x.b.las"), "-o", dir.filePath("out/*.cache")});
-    EXPECT_EQ(same.exitCode, 3) << same.err.toStdString();
-    EXPECT_THAT(same.err.toStdString(), HasSubstr(QStringLiteral("ERROR: %1: not written: its output %2 is the output of %3 too")
-                                                      .arg(dir.filePath("x.b.las"), dir.filePath("out/x.b_exported.cache"),
-                                                           dir.filePath("x.a.las"))
-                                                      .toStdString()));
+// A cache's files take the whole name given, dots and all: inputs whose names differ after their
+// first dot get caches of their own, and a later run of one leaves the other's cache alone.
+TEST(CindrelCachePattern, ACacheTakesTheWholeNameGiven)
+{
+    QTemporaryDir dir(scratchTemplate());
+    QDir(dir.path()).mkpath("out");
+    writeLas(dir.filePath("scan.2023.las"), survey(10, 500000, 5800000));
+    writeLas(dir.filePath("scan.2024.las"), survey(30, 500000, 5800000));
+    // A cache written before names were whole (site.v2.cache was then the cache "site").
+    writeFile(dir.filePath("site.box"), "old");
+
+    const ProgramRun both = runCindrel(
+        {"-i", dir.filePath("scan.2023.las"), dir.filePath("scan.2024.las"), "-o", dir.filePath("out/*.cache")});
+    ASSERT_EQ(both.exitCode, 0) << both.err.toStdString();
+    EXPECT_THAT(both.err.toStdString(), Not(HasSubstr("not written")));
+    const auto box2023 = [&] { return CacheBoxFile::read(dir.filePath("out/scan.2023_exported.box")); };
+    ASSERT_TRUE(box2023().has_value());
+    EXPECT_EQ(box2023()->pointsCount, 10u);
+    const QByteArray before = readFile(dir.filePath("out/scan.2023_exported.box"));
+    for (const QString& file : QDir(dir.filePath("out")).entryList(QDir::Files))
+        EXPECT_TRUE(file.startsWith("scan.2023_exported") || file.startsWith("scan.2024_exported")) << file.toStdString();
+
+    const ProgramRun later = runCindrel({"-i", dir.filePath("scan.2024.las"), "-o", dir.filePath("out/*.cache")});
+    ASSERT_EQ(later.exitCode, 0) << later.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("out/scan.2023_exported.box")), before);
+    EXPECT_EQ(CacheBoxFile::read(dir.filePath("out/scan.2024_exported.box"))->pointsCount, 30u);
+
+    // One output of a dotted name; the viewer's check takes the cache by that name whole, and
+    // the earlier cache of the name's first part is left as it was.
+    const ProgramRun one = runCindrel({"-i", dir.filePath("scan.2024.las"), "-o", dir.filePath("site.v2.cache")});
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("site.box")), QByteArray("old"));
+    EXPECT_EQ(CacheBoxFile::read(dir.filePath("site.v2.box"))->pointsCount, 30u);
+    EXPECT_TRUE(QFile::exists(dir.filePath("site.v2_0_0_0.cache")));
+    const CacheCheck::Verdict verdict = CacheCheck::check(dir.path(), "site.v2");
+    EXPECT_TRUE(verdict.whole()) << verdict.text().toStdString();
+}
+
+// One file is one input however it is named: a hard link, a symbolic link, another spelling.
+TEST(CindrelRepeatedInput, AFileUnderAnotherNameIsReadOnce)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const QString input = dir.filePath("a.las");
+    writeLas(input, survey(100, 500000, 5800000));
+    const QString hard = dir.filePath("hard.las");
+    const QString soft = dir.filePath("soft.las");
+    ASSERT_EQ(::link(LocalPath::toBytes(input).constData(), LocalPath::toBytes(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(input, soft));
+    // A copy is another file, whatever it holds.
+    ASSERT_TRUE(QFile::copy(input, dir.filePath("copy.las")));
+
+    const ProgramRun run =
+        runCindrel({"-i", input, hard, soft, dir.filePath("copy.las"), "-o", dir.filePath("d.las")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readBack(dir.filePath("d.las")).size(), 200u);
+    EXPECT_EQ(run.err.count("is named twice"), 2) << run.err.toStdString();
+    for (const QString& again : {hard, soft})
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(QStringLiteral("WARNING: %1: the input is named twice (%2 names the same file): it is "
+                                             "read once")
+                                  .arg(input, again)
+                                  .toStdString()));
+}
+
+// An output an unreadable input stops is said not written, in every format, naming the input;
+// that an earlier file is kept is said only where there is one, and it is kept as it was.
+TEST(CindrelOutputNotWritten, IsSaidAndAnEarlierFileOnlyWhereThereIsOne)
+{
+    QTemporaryDir dir(scratchTemplate());
+    writeFile(dir.filePath("plain.txt"), "1 2 3\n4 5 6\n7 8 9.5\n");
+    const QString missing = dir.filePath("missing.las");
+    struct Case {
+        const char* output;
+        const char* earlierFile; // the file an earlier run of the output left
+        const char* kept;
+    };
+    const Case cases[] = {{"new2.las", "new2.las", "an earlier file of this name is kept"},
+                          {"new2.txt", "new2.txt", "an earlier file of this name is kept"},
+                          {"new2.cache", "new2.box", "an earlier cache of this name is kept"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString output = dir.filePath(c.output);
+        const QString notWritten =
+            QStringLiteral("ERROR: %1: not written: %2 could not be read").arg(output, missing);
+        for (bool earlier : {false, true}) {
+            if (earlier)
+                writeFile(dir.filePath(c.earlierFile), "earlier");
+            const ProgramRun run = runCindrel({"-i", dir.filePath("plain.txt"), missing, "-o", output});
+            EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+            const QString said = earlier ? notWritten + "; " + c.kept : notWritten;
+            EXPECT_TRUE(run.errLines().contains(said)) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains("earlier") && !earlier) << run.err.toStdString();
+            if (earlier) {
+                EXPECT_EQ(readFile(dir.filePath(c.earlierFile)), QByteArray("earlier"));
+            } else {
+                EXPECT_FALSE(QFile::exists(dir.filePath(c.earlierFile)));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -125,6 +125,7 @@ struct WideSurvey {
     const char* name;
     int points;
     double (*x)(int i); // easting of point i, in metres
+    double (*z)(int i) = nullptr; // its height (100 m where null)
 };
 
 const WideSurvey kWideSurveys[] = {
@@ -132,6 +133,8 @@ const WideSurvey kWideSurveys[] = {
     {"TwoHalves", 100, [](int i) { return 500000.0 + (i % 50) + (i < 50 ? 0.0 : 1e9); }},
     // Evenly over 43,000 km, a little more than the record holds at 1 cm.
     {"SpreadOver43000Km", 101, [](int i) { return i * 430000.0; }},
+    // Half far on x, the other half far on z: the points kept lie together on both axes.
+    {"FarOnXOrOnZ", 100, [](int i) { return i % 2 ? 1e11 : 0.0; }, [](int i) { return i % 2 ? 0.0 : 1e11; }},
 };
 
 class CindrelWideSurveys : public ::testing::TestWithParam<WideSurvey> {};
@@ -144,7 +147,7 @@ TEST_P(CindrelWideSurveys, AreNotWrittenAndTheEarlierFileIsKept)
     const QString output = dir.filePath("wide.las");
     QByteArray text;
     for (int i = 0; i < c.points; ++i)
-        text += line(c.x(i), 5400000.0 + i * 0.01, 100.0, 'f', 2);
+        text += line(c.x(i), 5400000.0 + i * 0.01, c.z ? c.z(i) : 100.0, 'f', 2);
     writeFile(input, text);
     writeFile(output, "earlier");
 
@@ -152,13 +155,16 @@ TEST_P(CindrelWideSurveys, AreNotWrittenAndTheEarlierFileIsKept)
 
     EXPECT_EQ(run.exitCode, 3);
     const QRegularExpression refused(
-        QStringLiteral("^ERROR: %1: not written: \\d+ of %2 point\\(s\\) would be left out, more than the few an "
+        QStringLiteral("^ERROR: %1: not written: (\\d+) of %2 point\\(s\\) would be left out, more than the few an "
                        "output may leave out \\(10 at most, and at most 1 in 100\\): \\d+ point\\(s\\) of %3 lie too "
                        "far from the others .*; an earlier file of this name is kept$")
             .arg(QRegularExpression::escape(output))
             .arg(c.points)
             .arg(QRegularExpression::escape(input)));
     EXPECT_EQ(run.errLines().filter(refused).size(), 1) << run.err.toStdString();
+    // Some are "the others".
+    const QRegularExpressionMatch said = refused.match(run.errLines().filter(refused).value(0));
+    EXPECT_LT(said.captured(1).toInt(), c.points) << run.err.toStdString();
     EXPECT_EQ(readFile(output), "earlier");
     EXPECT_THAT(run.out.toStdString(), Not(HasSubstr("max:"))) << "no extremes of a file not written";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary left";

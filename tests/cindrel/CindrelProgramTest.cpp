@@ -4,10 +4,12 @@
 #include "CindrelFixtures.h"
 #include "support/BusyCore.h"
 #include "support/HostileFiles.h"
+#include "support/PlainTempDir.h"
 #include "support/TestData.h"
 #include "support/WatchedPort.h"
 
 #include "Common/CrsDefinition.h"
+#include "cindrel/lasSystemRecords.h"
 #include "cindrel/lasWriteWorker.h"
 
 #include "las/LasReader.h"
@@ -83,6 +85,14 @@ struct Invocation {
     const char* errorText;               // a text one of them holds, or null
 };
 
+// Nested far deeper than any project file: the DOM parser would take minutes over it.
+const std::string kDeepProject = "<root>" + [] {
+    std::string levels;
+    for (int i = 0; i < 100000; ++i)
+        levels += "<a>";
+    return levels;
+}();
+
 const Invocation kInvocations[] = {
     {"NoArguments", {}, nullptr, 1,
      {"arguments are incorrect: name the inputs after -i and the output after -o, or a project file after -f"},
@@ -116,6 +126,10 @@ const Invocation kInvocations[] = {
      "<root><output>&b;.txt</output><input file=\"&b;\"/></root>",
      1, {"arguments are incorrect: can't load project file %DIR/project.xml: it declares a document type"},
      nullptr},
+    {"DeeplyNestedProject", {"-f ", "%DIR/project.xml"}, kDeepProject.c_str(), 1,
+     {"arguments are incorrect: can't load project file %DIR/project.xml: elements nested deeper than 8 levels "
+      "(at line 1)"},
+     nullptr},
     {"ArgumentAfterProject", {"-f ", "%DIR/project.xml", "%DIR/a.txt"},
      "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output></root>", 1,
      {"arguments are incorrect: the argument %DIR/a.txt follows the project file %DIR/project.xml: the project "
@@ -142,7 +156,8 @@ const Invocation kInvocations[] = {
      "<root><output>%DIR/out.txt</output></root>", 2,
      {"ERROR: no input file is named; nothing is converted"}, nullptr},
     {"MissingInputOfLas", {"-i", "%DIR/missing.las", "-o", "%DIR/out.las"}, nullptr, 3,
-     {"ERROR: %DIR/missing.las: no such file, or no reader for its suffix"}, nullptr},
+     {"ERROR: %DIR/missing.las: no such file, or no reader for its suffix",
+      "ERROR: %DIR/out.las: not written: %DIR/missing.las could not be read"}, nullptr},
     {"ClassThatIsNoNumber", {"-f ", "%DIR/project.xml"},
      "<root><input file=\"%DIR/a.txt\"/><output>%DIR/out.txt</output><class number=\"two\"/></root>",
      1, {}, "class \"two\" is not a class number"},
@@ -154,7 +169,7 @@ const Invocation kInvocations[] = {
     {"MissingInput", {"-i", "%DIR/a.txt", "%DIR/missing.las", "-o", "%DIR/out.txt"}, nullptr,
      3, {}, "missing.las: no such file"},
     {"OutputDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.txt"}, nullptr, 3, {},
-     "can't opent to write"},
+     "can't open to write"},
     {"UnknownInputSystem", {"-f ", "%DIR/project.xml"},
      "<root><inputs><input file=\"%DIR/a.txt\"/></inputs><output>%DIR/out.txt</output>"
      "<input_epsg>999999</input_epsg><output_epsg>4326</output_epsg></root>",
@@ -1040,6 +1055,10 @@ const WktSystem kWktSystems[] = {
     {"ProjectedWithoutIdentifiers",
      R"(PROJCS["WGS 84 / UTM zone 33N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",15],PARAMETER["scale_factor",0.9996],PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1],AXIS["Easting",EAST],AXIS["Northing",NORTH]])",
      false, 32633, 0, 0},
+    // The ESRI form, which names no identifier and its datum otherwise: the registry's system.
+    {"EsriWithoutIdentifiers",
+     R"(PROJCS["ETRS_1989_Poland_CS92",GEOGCS["ETRF2000-PL",DATUM["D_ETRF2000_Poland",SPHEROID["GRS_1980",6378137.0,298.257222101]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",-5300000.0],PARAMETER["Central_Meridian",19.0],PARAMETER["Scale_Factor",0.9993],PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]])",
+     false, 2180, 0, 0},
     {"Geographic",
      R"(GEOGCS["ETRS89",DATUM["European_Terrestrial_Reference_System_1989",SPHEROID["GRS 1980",6378137,298.257222101,AUTHORITY["EPSG","7019"]],AUTHORITY["EPSG","6258"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AUTHORITY["EPSG","4258"]])",
      true, 0, 4258, 0},
@@ -1105,7 +1124,9 @@ INSTANTIATE_TEST_SUITE_P(All, CindrelWktInput, ::testing::ValuesIn(kWktSystems),
 TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
 {
     QTemporaryDir dir(scratchTemplate());
-    const QString fifo = dir.filePath("system.fifo");
+    // The pipe is named in PROJ strings, which split at spaces: its folder's name has none.
+    const vxtest::PlainTempDir plain;
+    const QString fifo = plain.filePath("system.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     WatchedPort port;
     ASSERT_GT(port.port(), 0);
@@ -1162,7 +1183,7 @@ TEST(CindrelLas, CoordinateSystemNamingAFileIsLeftOutAndNamed)
     {
         // The keys' texts name the pipe; the WKT beside them is sound.
         const QString in = dir.filePath("keys naming.las");
-        std::vector<LasVlr> records = lasWriteWorker::geoKeyRecords(2180, false);
+        std::vector<LasVlr> records = lasSystemRecords::geoKeyRecords(2180, false);
         const std::string citation = "+init=" + f + ":1|";
         records.push_back(LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoAsciiParams, "GeoAsciiParamsTag",
                                        std::vector<std::uint8_t>(citation.begin(), citation.end())));
@@ -1215,7 +1236,7 @@ TEST(CindrelLas, AWktNothingIsBuiltFromIsLeftOutAndSaid)
     cut.pop_back();
     const std::vector<LasPoint> points{lasPoint(566000.25, 244000.5, 312.75), lasPoint(566100.5, 244100.25, 1788.5),
                                        lasPoint(566050.75, 244050.0, 900.0)};
-    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    const std::vector<LasVlr> keys = lasSystemRecords::geoKeyRecords(2180, false);
     for (const std::string& text : {std::string(), std::string("  "), std::string("''"), std::string("unknown"), cut,
                                     std::string("DICT:d.csv,1"), dir.filePath("d.csv").toStdString()}) {
         SCOPED_TRACE(text);

@@ -1,7 +1,11 @@
 // The built program's LAS output says what its values are as its inputs say it: the GPS time
 // kind of the times it copies, and one coordinate system however its inputs write it.
 #include "CindrelFixtures.h"
+#include "support/RegistrySystemTexts.h"
+#include "support/TestData.h"
 
+#include "cindrel/GpsTimeMerge.h"
+#include "cindrel/lasSystemRecords.h"
 #include "cindrel/lasWriteWorker.h"
 #include "las/LasCrs.h"
 #include "las/LasReader.h"
@@ -13,6 +17,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 using namespace cindreltest;
@@ -67,28 +73,89 @@ TEST(CindrelGpsTime, KindIsWrittenAsTheInputsHaveIt)
     EXPECT_EQ(week.globalEncoding & 1, 0);
 }
 
-// A merge of the two kinds declares the first input's, and says whose times it does not hold
-// as declared.
-TEST(CindrelGpsTime, MergeOfTwoKindsIsSaid)
+// A merge of the two kinds declares GPS week time, which every point can be given, whichever
+// input comes first: the standard times are written as seconds of their week, the week times
+// copied, and that is said.
+TEST(CindrelGpsTime, MergeOfTwoKindsIsWrittenInWeekTime)
 {
     QTemporaryDir dir(scratchTemplate());
     writeTimedLas(dir.filePath("week.las"), 40, 0, 500000);
     writeTimedLas(dir.filePath("standard.las"), 40, 1, 500100);
     writeFile(dir.filePath("notime.txt"), "500050 5800000 100\n500051 5800000 100\n");
+    // 3.1e8 s of adjusted standard time is 1.31e9 s from the GPS epoch: week 2166 and 3200 s.
+    constexpr double kWeekSecondsOfFirst = 3200.0;
 
-    const ProgramRun run = runCindrel({"-i", dir.filePath("notime.txt"), dir.filePath("week.las"),
-                                       dir.filePath("standard.las"), "-o", dir.filePath("merged.las")});
+    for (const bool weekFirst : {true, false}) {
+        SCOPED_TRACE(weekFirst ? "week time first" : "standard time first");
+        const QString first = dir.filePath(weekFirst ? "week.las" : "standard.las");
+        const QString second = dir.filePath(weekFirst ? "standard.las" : "week.las");
+        const ProgramRun run =
+            runCindrel({"-i", dir.filePath("notime.txt"), first, second, "-o", dir.filePath("merged.las")});
+
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        LasHeader header;
+        const std::vector<LasPoint> back = readBack(dir.filePath("merged.las"), &header);
+        ASSERT_EQ(back.size(), 82u);
+        EXPECT_EQ(header.globalEncoding & 1, 0);
+        const std::size_t week = weekFirst ? 2 : 42, standard = weekFirst ? 42 : 2;
+        for (int i : {0, 7, 39}) {
+            EXPECT_DOUBLE_EQ(back[week + std::size_t(i)].gpsTime, 345600.0 + i * 1e-3) << i;
+            EXPECT_NEAR(back[standard + std::size_t(i)].gpsTime, kWeekSecondsOfFirst + i * 1e-3, 1e-7) << i;
+        }
+        EXPECT_THAT(run.err.toStdString(),
+                    HasSubstr(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; "
+                                             "seconds of the GPS week: %2); the week of %2 is not known, so the output "
+                                             "declares GPS week time and the times of %1 are written as seconds of "
+                                             "their week (the week itself is not kept)")
+                                  .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
+                                  .toStdString()));
+    }
+}
+
+// Real files of the two kinds: a LAS 1.2 survey in week time beside a LAS 1.4 one in standard
+// time. Every time of the merge is its point's second of the week, the week time's as it was.
+TEST(CindrelGpsTime, RealSurveysOfTwoKindsMergeInWeekTime)
+{
+    VX_REQUIRE_SHARED_DATA();
+    QTemporaryDir dir(scratchTemplate());
+    const QString week = QString::fromStdString(vxtest::sharedFile("las/laspy-simple.las").string());
+    const QString standard = QString::fromStdString(vxtest::sharedFile("las/pdal-test1_4.las").string());
+    LasHeader weekHeader, standardHeader;
+    const std::vector<LasPoint> weekPoints = readBack(week, &weekHeader);
+    const std::vector<LasPoint> standardPoints = readBack(standard, &standardHeader);
+    ASSERT_EQ(weekHeader.globalEncoding & 1, 0);
+    ASSERT_EQ(standardHeader.globalEncoding & 1, 1);
+
+    const ProgramRun run = runCindrel({"-i", week, standard, "-o", dir.filePath("merged.las")});
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("the output declares GPS week time"));
     LasHeader header;
-    EXPECT_EQ(readBack(dir.filePath("merged.las"), &header).size(), 82u);
+    const std::vector<LasPoint> back = readBack(dir.filePath("merged.las"), &header);
+    ASSERT_EQ(back.size(), weekPoints.size() + standardPoints.size());
     EXPECT_EQ(header.globalEncoding & 1, 0);
-    EXPECT_THAT(run.err.toStdString(),
-                HasSubstr(QStringLiteral("the inputs count GPS time in two ways (adjusted standard GPS time: %1; seconds "
-                                         "of the GPS week: %2); the times are copied as they are and the output "
-                                         "declares GPS week time, so the times of %1 are not what it declares")
-                              .arg(dir.filePath("standard.las"), dir.filePath("week.las"))
-                              .toStdString()));
+    for (std::size_t i = 0; i < weekPoints.size(); ++i)
+        ASSERT_EQ(back[i].gpsTime, weekPoints[i].gpsTime) << i;
+    for (std::size_t i = 0; i < standardPoints.size(); ++i) {
+        // Seconds since the GPS epoch, less their whole weeks, counted in long double.
+        const long double since = static_cast<long double>(standardPoints[i].gpsTime) + 1e9L;
+        const double seconds = double(since - 604800.0L * std::floor(since / 604800.0L));
+        ASSERT_NEAR(back[weekPoints.size() + i].gpsTime, seconds, 1e-6) << i;
+        ASSERT_GE(back[weekPoints.size() + i].gpsTime, 0.0);
+        ASSERT_LT(back[weekPoints.size() + i].gpsTime, 604800.0);
+    }
+}
+
+// Standard times before the GPS epoch's billionth second (negative) and on a week's edge.
+TEST(CindrelGpsTime, StandardTimeGivesTheSecondsOfItsWeek)
+{
+    struct Case {
+        double standard, week;
+    };
+    const Case cases[] = {{0.0, 265600.0},           {-265600.0, 0.0},     {339200.0, 0.0},
+                          {339199.5, 604799.5},     {-1e9, 0.0},          {3.1e8 + 0.123456, 3200.123456}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(weekSecondsOfStandardTime(c.standard), c.week, 1e-7) << c.standard;
 }
 
 std::vector<LasVlr> wktRecord(const QByteArray& wkt)
@@ -117,7 +184,7 @@ std::vector<LasVlr> systemOf(const QString& path)
 TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
 {
     QTemporaryDir dir(scratchTemplate());
-    const std::vector<LasVlr> keys = lasWriteWorker::geoKeyRecords(2180, false);
+    const std::vector<LasVlr> keys = lasSystemRecords::geoKeyRecords(2180, false);
     std::vector<LasVlr> both = keys;
     for (LasVlr& v : wktRecord(kCs92Wkt))
         both.push_back(std::move(v));
@@ -143,6 +210,43 @@ TEST(CindrelCoordinateSystem, OneSystemInTwoFormsIsOne)
     const ProgramRun two = runCindrel({"-i", dir.filePath("keys.las"), dir.filePath("other.las"), "-o", dir.filePath("two.las")});
     ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
     EXPECT_THAT(two.err.toStdString(), HasSubstr("the inputs declare different coordinate systems"));
+}
+
+// A WKT under the registry's identifier of the keys' code beside those keys: one system where
+// it is the registry's definition of the code (alone or after the keys), two where it is
+// another under the same identifier (another meridian).
+TEST(CindrelCoordinateSystem, RegistryIdentifierIsTheKeysSystemOnlyByItsDefinition)
+{
+    const QByteArray registry = QString::fromLatin1(vxtest::kCs92Wkt1).arg(QString()).toLatin1();
+    QByteArray otherMeridian = registry;
+    otherMeridian.replace("PARAMETER[\"central_meridian\",19]", "PARAMETER[\"central_meridian\",18]");
+    struct Case {
+        const char* name;
+        QByteArray wkt;
+        bool wktFirst;
+        bool one;
+    };
+    const Case cases[] = {{"registry after keys", registry, false, true},
+                          {"registry before keys", registry, true, true},
+                          {"another meridian after keys", otherMeridian, false, false},
+                          {"another meridian before keys", otherMeridian, true, false}};
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> points;
+    for (int i = 0; i < 30; ++i)
+        points.push_back(lasPoint(500000 + i, 300000 + i, 100, 10, 2));
+    writeLas(dir.filePath("keys.las"), points, 3, 0.01, lasSystemRecords::geoKeyRecords(2180, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLas(dir.filePath("wkt.las"), points, 3, 0.01, wktRecord(c.wkt));
+        const QString keys = dir.filePath("keys.las"), wkt = dir.filePath("wkt.las");
+        const ProgramRun run = runCindrel({"-i", c.wktFirst ? wkt : keys, c.wktFirst ? keys : wkt, "-o",
+                                           dir.filePath("out.las")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains("the inputs declare different coordinate systems"), !c.one) << run.err.toStdString();
+        std::vector<std::string> warnings;
+        EXPECT_EQ(LasCrs::fromRecords(systemOf(dir.filePath("out.las")), {}, "", warnings).epsgCode(),
+                  c.one ? std::optional<int>(2180) : std::nullopt);
+    }
 }
 
 // One colour depth an output: a LAS of 16-bit colours merged with a text of 8-bit ones holds

@@ -138,7 +138,7 @@ TEST(CacheWriter, WritesCubesSummaryClassListAndHeaderCopy)
 
     // The progress of every cube is a debug line: asked for here.
     const ProgramRun run = runCindrel(
-        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.part.cache")},
+        {"-i", dir.filePath("a.txt"), dir.filePath("b.las"), "-o", dir.filePath("site.cache")},
         QStringLiteral("vexal.conversion.debug=true"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("site_7_7_7.cache")));
@@ -229,8 +229,9 @@ TEST(CacheWriter, CubeEdgeByPointCount)
     // A flat survey of millions of points: the volume is 0, the area decides.
     EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(6000000, 100, 50, 0), std::sqrt(100.0));
     EXPECT_DOUBLE_EQ(cacheWriter::cubeSizeFor(1, 0, 0, 0), 1.0);
-    EXPECT_EQ(cacheWriter::baseName("/out/site.part.cache"), "/out/site");
+    EXPECT_EQ(cacheWriter::baseName("/out/site.part.cache"), "/out/site.part");
     EXPECT_EQ(cacheWriter::baseName("/out/*.cache"), "/out/*");
+    EXPECT_EQ(cacheWriter::baseName("/out/.cache"), "/out/.cache");
 }
 
 TEST(CacheWriter, PointCountsBeyond32Bits)

@@ -2,6 +2,7 @@
 // child process limited to 1 GB of address space: the grid's memory follows the points, not
 // their extent.
 
+#include "support/ChildEnd.h"
 #include "support/TestData.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -56,17 +56,8 @@ ChildResult runLimited(const std::vector<std::string>& args)
     ChildResult r;
     if (pid < 0)
         return r;
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() - start > kGiveUpAfter) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            r.output = "killed after " + std::to_string(kGiveUpAfter.count()) + " s";
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // A classifier that never ends is killed at the bound, and the test fails saying so.
+    const int status = vxtest::childEnd(pid, "the classifier", kGiveUpAfter);
     r.exited = WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
     std::ifstream in(out);

@@ -5,6 +5,7 @@
 // once per folder; where only read-only descriptors fail, the writer locks what it opens for
 // writing, so interrupted sets are still finished, leftovers removed and settings locked.
 #include "fileio/SafeFileWriter.h"
+#include "support/ChildEnd.h"
 
 #include "FileFixtures.h"
 
@@ -145,8 +146,7 @@ TEST(SafeFileWriterWhereReadOnlyFilesTakeNoLock, FinishesSetsRemovesLeftoversAnd
         }
         ::_exit(2);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = vxtest::childEnd(child, "the save killed after its first rename");
     ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not killed after its first rename";
     EXPECT_EQ(fiotest::readBytes(dir.file("pts_point.dbf")), Bytes{1}) << "killed before its second rename";
 

@@ -7,6 +7,7 @@
 #include "fileio/NumberText.h"
 
 #include "FileFixtures.h"
+#include "support/ChildEnd.h"
 #include "support/FileSizeLimit.h"
 #include "support/KilledAtWriterStep.h"
 
@@ -488,8 +489,7 @@ TEST_P(SaveOfEveryKind, AFolderThatTakesNoNewFileKeepsTheEarlierFiles)
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
         what.append(buffer, std::size_t(n));
     ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = vxtest::childEnd(child, "the save as another user");
     ::chmod(dir.path().c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save as another user did not run";
     EXPECT_THAT(what, AllOf(HasSubstr(dir.path().string()), HasSubstr(std::strerror(EACCES))));

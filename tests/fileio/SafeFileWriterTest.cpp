@@ -187,6 +187,63 @@ TEST(SafeFileWriterDeathTest, InterruptRemovesTheTemporaryAndKeepsTheTarget)
     }
 }
 
+// A program that asks before its work goes takes the first SIGHUP or SIGTERM as a request on
+// its pipe, writing and keeping everything; the next signal ends it as ever, its temporary
+// removed and its target kept.
+TEST(SafeFileWriterDeathTest, AHangUpDeferredIsARequestOnceAndTheNextEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fiotest::TempDir dir;
+        const std::string path = dir.file("kept.bin");
+        fiotest::writeBytes(path, Bytes{1, 2, 3});
+        EXPECT_EXIT(
+            {
+                InterruptCleanup::installHandlers();
+                int pipe[2];
+                if (::pipe2(pipe, O_NONBLOCK) != 0)
+                    std::_Exit(3);
+                InterruptCleanup::deferHangUp(pipe[1]);
+                SafeFileWriter out(path);
+                out.write(Bytes(1000, 7));
+                ::kill(::getpid(), signal);
+                char said = 0;
+                if (::read(pipe[0], &said, 1) != 1 || said != char(signal))
+                    std::_Exit(4); // not asked on the pipe
+                ::kill(::getpid(), signal); // a second request: the end, as ever
+                for (;;)
+                    pause();
+            },
+            ::testing::KilledBySignal(signal), "");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"kept.bin"});
+        EXPECT_EQ(fiotest::readBytes(path), (Bytes{1, 2, 3}));
+    }
+}
+
+// The lock a killed save held beside its file goes with the save's other leftovers; a file of
+// the user's under that name (it holds something), and a lock a live writer holds, stay.
+TEST(SafeFileWriter, RemoveLeftoversTakesADeadWritersLockAndNothingElse)
+{
+    fiotest::TempDir dir;
+    const std::string path = dir.file("p.qvp");
+    fiotest::writeBytes(path, Bytes{1});
+    fiotest::writeBytes(dir.file(".p.qvp.lock"), Bytes{});
+    SafeFileWriter::removeLeftovers(path);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"p.qvp"});
+
+    fiotest::writeBytes(dir.file(".p.qvp.lock"), Bytes{'m', 'i', 'n', 'e'});
+    SafeFileWriter::removeLeftovers(path);
+    EXPECT_EQ(fiotest::readBytes(dir.file(".p.qvp.lock")), (Bytes{'m', 'i', 'n', 'e'}));
+    std::filesystem::remove(dir.file(".p.qvp.lock"));
+
+    SafeFileWriter live(path);
+    live.lockDestination();
+    SafeFileWriter::removeLeftovers(path);
+    EXPECT_TRUE(std::filesystem::exists(dir.file(".p.qvp.lock"))) << "a live writer's";
+    live.abort();
+}
+
 // A signal that comes while another thread makes temporaries one after another: none is left.
 // Once the cleanup has begun, no new temporary is made (a writer that starts then fails), so
 // none can appear between the removal and the end of the process.

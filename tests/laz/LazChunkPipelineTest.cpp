@@ -99,9 +99,23 @@ TEST(LazChunkPipeline, ChunksHeldStayWithinTheMemoryBudgetWhateverTheThreads)
         largest = std::max<uint64_t>(largest, c.byteCount + c.pointCount * reader->recordLength());
     for (const uint64_t budget : {uint64_t(3) * largest, uint64_t(1)}) {
         for (const unsigned threads : {1u, 8u, 16u}) {
+            // How far the workers may run ahead of a consumer that has taken nothing: two
+            // chunks a worker, the chunks claimed within the budget (the first whatever its size).
+            const size_t window = 2 * std::min<size_t>(threads, reader->chunks().size());
+            uint64_t reach = 0;
+            for (size_t c = 0; c < reader->chunks().size() && c < window; ++c) {
+                const uint64_t bytes = reader->chunks()[c].byteCount + reader->chunks()[c].pointCount * reader->recordLength();
+                if (reach > 0 && reach + bytes > budget)
+                    break;
+                reach += bytes;
+            }
             LazChunkPipeline pipeline(*reader, threads, 0, budget);
-            // The consumer is late: the workers run ahead as far as they may.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The consumer is late: it comes once the workers have run ahead as far as they may.
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (pipeline.peakBytesHeld() < reach && std::chrono::steady_clock::now() < bound)
+                std::this_thread::yield();
+            ASSERT_GE(pipeline.peakBytesHeld(), reach)
+                << "not within 60 s: the workers ahead by " << reach << " bytes; " << threads << " threads";
             std::vector<uint8_t> all, chunk;
             size_t index = 0;
             while (pipeline.next(chunk, index))

@@ -8,7 +8,7 @@ qt=$2
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
-put() { mkdir -p "$tree/$(dirname "$1")"; printf '%s\n' "$2" >"$tree/$1"; }
+. "$(dirname "$0")/check-cases.sh"
 for folder in viewer/Common viewer/Settings viewer/Renderer viewer/Main viewer/Commands classification; do
     put "$folder/CMakeLists.txt" "# builds"
 done
@@ -24,14 +24,6 @@ put viewer/Main/MainWindow.h '#include "Renderer/Renderer.h"
 put viewer/Commands/Cmd.h '#include "Main/MainWindow.h"'
 put classification/Run.h '#include <vector>'
 
-failures=0
-expect() { # expect WHAT TEXT: the last run's output holds TEXT
-    if ! grep -qF -- "$2" "$tree/out"; then
-        echo "FAIL: $1: no line with: $2"
-        sed 's/^/  | /' "$tree/out"
-        failures=$((failures + 1))
-    fi
-}
 
 if ! sh "$check" --qt-headers "$qt" "$tree" >"$tree/out" 2>&1; then
     echo "FAIL: a clean tree is refused"

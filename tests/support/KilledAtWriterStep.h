@@ -6,6 +6,7 @@
 // false when the save ended before (its failure, when `save` answers false, fails the test).
 // For test executables that link the file writer; one save at a time.
 #include "fileio/SafeFileWriter.h"
+#include "support/ChildEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,7 @@ inline bool killedWhere(const std::function<bool()>& save, const std::string& wh
         }
         ::_exit(saved ? 0 : 2);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = vxtest::childEnd(child, "the save " + where);
     if (WIFEXITED(status)) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed " << where;
         return false;

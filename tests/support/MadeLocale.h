@@ -1,9 +1,10 @@
 #pragma once
 // A locale of the C library for a test that runs a program under another desktop language
-// (Turkish, Azerbaijani) or another encoding (ISO-8859-1, EUC-JP). Where the machine lacks it, it is made as the test command makes
-// its decimal-comma locale: into LOCPATH's folder when the run has one of its own, else into
-// the system's locales when the test runs as root. A test skips with `why` when it cannot be
-// had:
+// (Turkish, Azerbaijani) or another encoding (ISO-8859-1, EUC-JP). The test command makes each
+// of these before the tests start (scripts/test.sh lists them: a locale a test uses is added
+// there). A test program run by itself makes one the machine lacks as the test command does:
+// into LOCPATH's folder when the run has one of its own, else into the system's locales when
+// the test runs as root. A test skips with `why` when it cannot be had:
 //
 //     std::string why;
 //     if (!vxtest::madeLocale("tr_TR.UTF-8", &why))

@@ -1,5 +1,6 @@
 #include "HistogramRequest.h"
 
+#include "Common/BoundedXml.h"
 #include "Common/RegularFile.h"
 
 #include <QDir>
@@ -7,31 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include <stdexcept>
 
 namespace {
 
 constexpr qint64 kMaxRequestBytes = 16ll << 20;
+// The viewer's request nests three levels (Olvenmark, File, an extreme).
+constexpr int kMaxRequestDepth = 8;
 
 [[noreturn]] void fail(const QString& path, const QString& what)
 {
     throw std::runtime_error(("HistogramRequest::read - " + path + ": " + what).toStdString());
-}
-
-// A document type that declares anything (entities) is refused: the viewer writes a bare one.
-bool declaresSomething(const QByteArray& bytes)
-{
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::DTD)
-            return reader.text().contains(QLatin1Char('['));
-        if (token == QXmlStreamReader::StartElement)
-            return false;
-    }
-    return false;
 }
 
 } // namespace
@@ -44,13 +32,11 @@ QList<SHistogramRequestFile> HistogramRequest::read(const QString& path)
     if (file.size() > kMaxRequestBytes)
         fail(path, "the request is larger than 16 MB");
     const QByteArray bytes = file.readAll();
-    if (declaresSomething(bytes))
-        fail(path, "the request's document type declares entities");
+    // The viewer writes a bare document type: one that declares anything (entities) is refused.
     QDomDocument doc;
-    QString message;
-    int line = 0;
-    if (!doc.setContent(bytes, &message, &line))
-        fail(path, QStringLiteral("not XML (line %1): %2").arg(line).arg(message));
+    const BoundedXml::Reading parsed = BoundedXml::parse(bytes, kMaxRequestDepth, BoundedXml::DocumentType::BareOnly, doc);
+    if (!parsed.ok())
+        fail(path, parsed.problem == BoundedXml::Reading::Problem::NotXml ? "not XML: " + parsed.text : parsed.text);
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("Olvenmark"))
         fail(path, "the document element is not Olvenmark");

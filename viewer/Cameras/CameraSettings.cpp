@@ -55,8 +55,11 @@ void Camera::readFromSettings(QSettings& qs)
 {
     qDebug() << "Camera::readFromSettings";
     settingsTable().read(*this, qs);
-    // The stored sets go on top of the camera's own; the names are kept as stored. The size
-    // is what the file claims: only elements that are really there are read.
+    // The stored stack is the whole stack the camera had, its bottom set included: it takes
+    // the place of the camera's own, so that each opening and save keeps its depth. The names
+    // are kept as stored. The size is what the file claims: only elements that are really
+    // there are read.
+    QList<MatrixSet> stored;
     const int count = qs.beginReadArray(kMatrixStack);
     for (int i = 0; i < count; ++i) {
         qs.setArrayIndex(i);
@@ -71,7 +74,9 @@ void Camera::readFromSettings(QSettings& qs)
         set.cameraToGlobalMatrix = *matrix;
         set.globalToCameraMatrix = set.cameraToGlobalMatrix.GetInverted();
         set.hasChanged = qs.value(kHasChanged).toBool();
-        m_matrixStack.append(set);
+        stored.append(set);
     }
     qs.endArray();
+    if (!stored.isEmpty())
+        m_matrixStack = stored;
 }

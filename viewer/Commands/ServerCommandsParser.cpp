@@ -1,9 +1,9 @@
 #include "Commands/ServerCommandsParser.h"
 
 #include "Commands/ZoomRectTopViewCmd.h"
+#include "Common/BoundedXml.h"
 
 #include <QDomDocument>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -18,23 +18,6 @@ QString firstText(const QDomElement& parent, const char* tag)
 {
     const QDomNodeList found = parent.elementsByTagName(tag);
     return found.isEmpty() ? QString() : found.at(0).toElement().text();
-}
-
-// The deepest element nesting of the text, read flat (no recursion); where the text stops
-// being well-formed the depth so far counts.
-int nestingDepth(const QString& xml)
-{
-    QXmlStreamReader reader(xml);
-    int depth = 0;
-    int deepest = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: deepest = std::max(deepest, ++depth); break;
-        case QXmlStreamReader::EndElement: --depth; break;
-        default: break;
-        }
-    }
-    return deepest;
 }
 
 } // namespace
@@ -66,11 +49,12 @@ std::unique_ptr<ServerCommand> ServerCommandsParser::createCommand(const QString
 
 std::unique_ptr<ServerCommand> ServerCommandsParser::parseCommandFromXml(const QString& xml) const
 {
-    if (nestingDepth(xml) > kMaxDepth)
+    // An ill-formed text leaves the document empty: its command has no name.
+    QDomDocument document;
+    if (BoundedXml::parse(xml, kMaxDepth, BoundedXml::DocumentType::Refused, document).problem
+        == BoundedXml::Reading::Problem::TooDeep)
         throw std::runtime_error("ServerCommandsParser - the command is nested deeper than "
                                  + std::to_string(kMaxDepth) + " elements");
-    QDomDocument document;
-    document.setContent(xml);  // an ill-formed text leaves the document empty
 
     // The first "name" in document order is the command's own: it precedes "params".
     const QDomNodeList names = document.elementsByTagName("name");

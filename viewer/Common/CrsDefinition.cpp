@@ -39,9 +39,10 @@ thread_local TimeBudget* t_budget = nullptr;
 
 // What was found of a text in this process, by that text: a raster is opened again by every
 // thread that draws it. Bounded: past 4,096 texts it starts again.
-class TextMemo {
+template <typename Found>
+class Memo {
 public:
-    bool find(const QString& text, QString& found) const
+    bool find(const QString& text, Found& found) const
     {
         const std::lock_guard lock(m_mutex);
         const auto it = m_known.constFind(text);
@@ -50,7 +51,7 @@ public:
         found = *it;
         return true;
     }
-    void keep(const QString& text, const QString& found)
+    void keep(const QString& text, const Found& found)
     {
         const std::lock_guard lock(m_mutex);
         if (m_known.size() >= 4096)
@@ -60,8 +61,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    QHash<QString, QString> m_known;
+    QHash<QString, Found> m_known;
 };
+using TextMemo = Memo<QString>;
 
 // The verdicts already reached: what PROJ asked for outside its data, empty when nothing.
 TextMemo& verdicts()
@@ -261,16 +263,33 @@ struct Watched {
     }
 };
 
+// The systems already built, by text and kind of WKT (a null string for a text none is built
+// from).
+TextMemo& builds()
+{
+    static TextMemo known;
+    return known;
+}
+
+// The registry's systems found, by the WKT built of them.
+Memo<RegistrySystem>& registrySystems()
+{
+    static Memo<RegistrySystem> known;
+    return known;
+}
+
 // The two watched contexts of a judge, made when its first text not judged before in this
 // process comes: PROJ puts off opening grids while its network is on, so files are watched in
 // one with the network off, addresses in the other. Not kept beyond the judge: a context
 // remembers the grids it found missing and asks for them no more, so a context that judged
-// one file would let the next one's go unseen.
+// one file would let the next one's go unseen. The one with the network on, and the systems
+// every text is converted to, are made only for a text that is no system of PROJ's registry.
 struct Watch {
     ProjRequests requests;
     Watched files;
     Watched addresses;
     bool made = false;
+    bool targetsMade = false;
     QString failure;
 
     // False when PROJ cannot be used.
@@ -278,16 +297,87 @@ struct Watch {
     {
         if (!made) {
             made = true;
-            for (Watched* watched : {&files, &addresses}) {
-                watched->ctx = makeWatchedProjContext(requests, watched == &addresses, &failure);
+            files.ctx = makeWatchedProjContext(requests, false, &failure);
+        }
+        return bool(files.ctx);
+    }
+
+    // Both contexts with the systems every text is converted to; false when PROJ cannot be used.
+    bool readyToExercise()
+    {
+        if (!ready())
+            return false;
+        if (!targetsMade) {
+            targetsMade = true;
+            addresses.ctx = makeWatchedProjContext(requests, true, &failure);
+            for (Watched* watched : {&files, &addresses})
                 if (watched->ctx) {
                     watched->wgs84 = watched->create(QStringLiteral("EPSG:4326"));
                     watched->wgs84Heights = watched->create(QStringLiteral("EPSG:4979"));
                 }
-            }
         }
         return files.ctx && addresses.ctx;
     }
+
+    // Whether `text` builds, as it stands and asking for nothing outside PROJ's data, a projected
+    // or geographic 2D system of the EPSG registry: one with the registry's identifier that is
+    // its entry (but for names, and for the order of its axes, which a WKT 1 without axes
+    // leaves to easting first), on a static datum as the entry's, and that PROJ writes as the
+    // entry for its operations. A PROJ string of the text's own (a WKT's extension), shift parameters or a
+    // parameter file make another system. The operations PROJ builds from such a system are the
+    // registry's, which name PROJ's own grids only, looked for in its data only: converting it
+    // asks for nothing outside that.
+    bool isRegistrySystem(const QString& text)
+    {
+        const ProjLibrary& proj = projLibrary();
+        pj_ctx* ctx = files.ctx.get();
+        const std::shared_ptr<PJ> system = files.create(text);
+        if (!system || !requests.outside.isEmpty())
+            return false;
+        const PJ_TYPE type = proj.get_type(system.get());
+        if (type != PJ_TYPE_PROJECTED_CRS && type != PJ_TYPE_GEOGRAPHIC_2D_CRS)
+            return false;
+        const char* authority = proj.get_id_auth_name(system.get(), 0);
+        const char* code = proj.get_id_code(system.get(), 0);
+        if (!authority || !code || std::strcmp(authority, "EPSG") != 0)
+            return false;
+        const std::shared_ptr<PJ> entry =
+            files.own(proj.create_from_database(ctx, authority, code, PJ_CATEGORY_CRS, 0, nullptr));
+        if (!entry || !requests.outside.isEmpty())
+            return false;
+        // A static datum on both sides: PROJ's comparison passes over a dynamic one's epoch and
+        // deformation model, which operations may look for.
+        for (const PJ* crs : {system.get(), entry.get()}) {
+            const std::shared_ptr<PJ> datum = files.own(proj.crs_get_datum_forced(ctx, crs));
+            if (!datum || proj.get_type(datum.get()) != PJ_TYPE_GEODETIC_REFERENCE_FRAME)
+                return false;
+        }
+        if (!proj.is_equivalent_to_with_ctx(ctx, system.get(), entry.get(), PJ_COMP_EQUIVALENT)) {
+            const std::shared_ptr<PJ> mapOrder = files.own(proj.normalize_for_visualization(ctx, entry.get()));
+            if (!mapOrder || !proj.is_equivalent_to_with_ctx(ctx, system.get(), mapOrder.get(), PJ_COMP_EQUIVALENT))
+                return false;
+        }
+        // Each string is PROJ's until the object's next call: the first is copied.
+        const char* own = proj.as_proj_string(ctx, system.get(), PJ_PROJ_5, nullptr);
+        const std::string ownString = own ? own : "";
+        const char* entryString = proj.as_proj_string(ctx, entry.get(), PJ_PROJ_5, nullptr);
+        if (!own || !entryString || ownString != entryString || !requests.outside.isEmpty())
+            return false;
+        registryText = text;
+        registrySystem = system;
+        // What build() makes of it for GDAL's WKT 1, kept for the judges that read it next.
+        if (const char* wkt = proj.as_wkt(ctx, system.get(), PJ_WKT1_GDAL, nullptr)) {
+            const QString built = QString::fromUtf8(wkt);
+            builds().keep(QStringLiteral("G") + text, built);
+            const char* name = proj.get_name(system.get());
+            registrySystems().keep(built, {QByteArray(code).toInt(), type == PJ_TYPE_GEOGRAPHIC_2D_CRS,
+                                           name ? QString::fromUtf8(name) : QString()});
+        }
+        return true;
+    }
+    // The text isRegistrySystem last found one, and the system built from it.
+    QString registryText;
+    std::shared_ptr<PJ> registrySystem;
 
     // What PROJ asked for outside its data for `text` (into `outside`): built as it stands,
     // and as a system when it is a PROJ string (GDAL adds "+type=crs"). False when it cannot
@@ -295,6 +385,13 @@ struct Watch {
     bool outsideFor(const QString& text, QString& outside)
     {
         if (!ready())
+            return false;
+        requests.outside.clear();
+        if (isRegistrySystem(text)) {
+            outside.clear();
+            return true;
+        }
+        if (!readyToExercise())
             return false;
         requests.outside.clear();
         for (const Watched* watched : {&files, &addresses}) {
@@ -314,7 +411,9 @@ struct Watch {
         if (!ready())
             return {};
         requests.outside.clear();
-        const std::shared_ptr<PJ> system = files.create(isProjString(text) ? text + QStringLiteral(" +type=crs") : text);
+        const QString definition = isProjString(text) ? text + QStringLiteral(" +type=crs") : text;
+        // The text just found a registry system was built so already, asking for nothing.
+        const std::shared_ptr<PJ> system = definition == registryText ? registrySystem : files.create(definition);
         if (!system || !projLibrary().is_crs(system.get()) || !requests.outside.isEmpty())
             return {};
         const char* wkt =
@@ -322,14 +421,6 @@ struct Watch {
         return wkt ? QString::fromUtf8(wkt) : QString();
     }
 };
-
-// The systems already built, by text and kind of WKT (a null string for a text none is built
-// from).
-TextMemo& builds()
-{
-    static TextMemo known;
-    return known;
-}
 
 // A text shown in a message: its start, on one line.
 QString shown(const QString& text)
@@ -633,6 +724,14 @@ Judge::System Judge::system(const QString& text, bool esri)
 QString unreadText(const QString& source, const QString& text)
 {
     return QStringLiteral("%1: its coordinate system \"%2\" is not read: %3").arg(source, shown(text), noSystem());
+}
+
+std::optional<RegistrySystem> registrySystemOf(const QString& builtWkt)
+{
+    RegistrySystem found;
+    if (!registrySystems().find(builtWkt, found))
+        return std::nullopt;
+    return found;
 }
 
 QString refusal(const QString& definition, const QString& source)

@@ -7,10 +7,13 @@
 // pipelines and WKT extensions. So no text is looked at by its spelling: each is built, in a
 // watched PROJ context of ours (Common/ProjContext.h), into the system and the operations
 // GDAL builds from it (to WGS 84 in two and three dimensions, and to its own geographic
-// system), and what PROJ asked for while doing so is the verdict. A text that makes PROJ ask
-// for a file outside its own data directories, a name relative to the working directory, or
-// an address, is refused, naming the first such file. Nothing is opened or fetched on the
-// way.
+// system), and what PROJ asked for while doing so is the verdict. A text that builds a system
+// of the EPSG registry as it stands (the registry's entry of its own identifier, as PROJ
+// compares and writes them) asks for nothing outside PROJ's data by any operation, which are
+// the registry's: its operations are not built, which is most of what judging costs. A text
+// that makes PROJ ask for a file outside its own data directories, a name relative to the
+// working directory, or an address, is refused, naming the first such file. Nothing is opened
+// or fetched on the way.
 // The check fails closed, and one verdict serves every reader: where a library reads a text as
 // a system (a LAS record's WKT, a GeoTIFF key's ESRI definition, a JPEG 2000 box's "srsName",
 // or the entry of the file's own GML dictionary such a name refers to), the text is judged by
@@ -30,6 +33,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace CrsDefinition {
@@ -161,6 +165,16 @@ private:
 
 // One text of `source` judged alone.
 QString refusal(const QString& definition, const QString& source);
+
+// What the registry calls a system a judge of this process read as the registry's entry (see
+// Judge), by the WKT it built of it (Judge::System::definition for GDAL's WKT 1): its EPSG
+// code, whether it is geographic, its name. None for any other text. Any thread.
+struct RegistrySystem {
+    int code = 0;
+    bool geographic = false;
+    QString name;
+};
+std::optional<RegistrySystem> registrySystemOf(const QString& builtWkt);
 
 // What is said of a text of `source` that no system is built from (an empty one among them):
 // it names the text, shortened to one line.

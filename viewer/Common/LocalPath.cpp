@@ -226,6 +226,14 @@ bool exists(const QString& name)
     return !name.isEmpty() && ::stat(toBytes(name).constData(), &st) == 0;
 }
 
+std::optional<FileIdentity> identity(const QString& name)
+{
+    struct stat st;
+    if (name.isEmpty() || name.startsWith(QLatin1String(":/")) || ::stat(toBytes(name).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity(quint64(st.st_dev), quint64(st.st_ino));
+}
+
 bool isFile(const QString& name)
 {
     if (name.startsWith(QLatin1String(":/")))

@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace LocalPath {
 
 QByteArray toBytes(const QString& name);
@@ -57,5 +60,10 @@ QString folderOf(const QString& name);
 // The absolute name without links, "." or ".." (realpath), by its bytes; empty when the name
 // names nothing there.
 QString canonical(const QString& name);
+
+// What the name leads to (after links), by its bytes: its device and inode, the same for every
+// spelling of one file ("./", "sub/..", a link, a hard link); none when it names nothing there.
+using FileIdentity = std::pair<quint64, quint64>;
+std::optional<FileIdentity> identity(const QString& name);
 
 } // namespace LocalPath

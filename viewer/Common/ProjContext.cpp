@@ -304,6 +304,9 @@ ProjLibrary loadLibrary()
     resolve(lib.list_destroy, "proj_list_destroy");
     resolve(lib.int_list_destroy, "proj_int_list_destroy");
     resolve(lib.is_equivalent_to_with_ctx, "proj_is_equivalent_to_with_ctx");
+    resolve(lib.create_from_database, "proj_create_from_database");
+    resolve(lib.as_proj_string, "proj_as_proj_string");
+    resolve(lib.crs_get_datum_forced, "proj_crs_get_datum_forced");
     if (!lib.usable())
         return lib;
     for (const QString& own : QString::fromLocal8Bit(lib.info().searchpath).split(QLatin1Char(':'), Qt::SkipEmptyParts))

@@ -45,6 +45,9 @@ struct ProjLibrary {
     decltype(&::proj_list_destroy) list_destroy = nullptr;
     decltype(&::proj_int_list_destroy) int_list_destroy = nullptr;
     decltype(&::proj_is_equivalent_to_with_ctx) is_equivalent_to_with_ctx = nullptr;
+    decltype(&::proj_create_from_database) create_from_database = nullptr;
+    decltype(&::proj_as_proj_string) as_proj_string = nullptr;
+    decltype(&::proj_crs_get_datum_forced) crs_get_datum_forced = nullptr;
     QString failure;  // why the library cannot be used; empty when it can
 
     bool usable() const { return failure.isEmpty(); }

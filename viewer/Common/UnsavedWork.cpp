@@ -49,7 +49,7 @@ ActionTexts textsOf(DiscardingAction action)
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Warning"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to remove it without update?")};
     case DiscardingAction::RemoveAllClouds:
-        return {QT_TRANSLATE_NOOP("UnsavedWork", "Warning"), nullptr, false,
+        return {"", QT_TRANSLATE_NOOP("UnsavedWork", "Delete all point clouds?"), false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all point clouds without update?")};
     case DiscardingAction::DeleteAllMarkers:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), QT_TRANSLATE_NOOP("UnsavedWork", "Delete all Markers?"),
@@ -66,6 +66,21 @@ ActionTexts textsOf(DiscardingAction action)
     case DiscardingAction::RemoveAllWmsSources:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), QT_TRANSLATE_NOOP("UnsavedWork", "Delete all WMS?"),
                 false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all WMS sources without update?")};
+    case DiscardingAction::RemoveAllDownloads:
+        return {"", QT_TRANSLATE_NOOP("UnsavedWork", "Delete all downloaded point clouds?"), false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all downloaded point clouds without update?")};
+    case DiscardingAction::RemoveAllRasters:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), QT_TRANSLATE_NOOP("UnsavedWork", "Delete all raster data?"),
+                false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all raster data without update?")};
+    case DiscardingAction::RemoveServerConnection:
+        return {QT_TRANSLATE_NOOP("UnsavedWork", "Project Manager"), nullptr, false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to remove it without update?")};
+    case DiscardingAction::RemoveServerConnections:
+        return {"", QT_TRANSLATE_NOOP("UnsavedWork", "Delete all server connections?"), false,
+                QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete all server connections without update?")};
+    case DiscardingAction::ClearCache:
+        return {"", QT_TRANSLATE_NOOP("UnsavedWork", "Please confirm deleting ALL files from point cloud's cache directory."),
+                false, QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to delete ALL files from point cloud's cache directory without update?")};
     case DiscardingAction::LoadClassTable:
         return {QT_TRANSLATE_NOOP("UnsavedWork", "Confirmation"), nullptr, false,
                 QT_TRANSLATE_NOOP("UnsavedWork", "Do you want to load the class table without update?")};
@@ -84,7 +99,7 @@ ActionTexts textsOf(DiscardingAction action)
 bool UnsavedWork::isEmpty() const
 {
     return editedClouds.isEmpty() && changedMarkerFiles.isEmpty() && !ownMarkersChanged && renamedGroups.isEmpty()
-        && !sheetItemsChanged && changedWmsSources.isEmpty() && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
+        && !sheetItemsChanged && changedWmsSources.isEmpty() && addedConnections.isEmpty() && changedParts.isEmpty() && !classTableEdited && exportsRunning == 0 && replacedFile.isEmpty();
 }
 
 void UnsavedWork::add(const UnsavedWork& other)
@@ -100,6 +115,8 @@ void UnsavedWork::add(const UnsavedWork& other)
     join(renamedGroups, other.renamedGroups);
     sheetItemsChanged = sheetItemsChanged || other.sheetItemsChanged;
     join(changedWmsSources, other.changedWmsSources);
+    join(addedConnections, other.addedConnections);
+    join(changedParts, other.changedParts);
     classTableEdited = classTableEdited || other.classTableEdited;
     exportsRunning = std::max(exportsRunning, other.exportsRunning); // the same exports, counted once
     if (replacedFile.isEmpty()) {
@@ -135,6 +152,11 @@ QStringList UnsavedWork::said() const
     if (!changedWmsSources.isEmpty())
         lines << tr("WMS sources added or changed (%1) are kept by no project yet (File > Save project keeps them).")
                      .arg(changedWmsSources.join(QStringLiteral(", ")));
+    if (!addedConnections.isEmpty())
+        lines << tr("Server connections made (%1) are kept by no project yet (File > Save project keeps them).")
+                     .arg(addedConnections.join(QStringLiteral(", ")));
+    for (const QString& part : changedParts)
+        lines << tr("%1 made or changed are kept by no project yet (File > Save project keeps them).").arg(part);
     if (classTableEdited)
         lines << tr("The class table has been edited and its names and colours are neither applied nor saved to a "
                     "class table file.");

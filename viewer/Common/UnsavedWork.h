@@ -24,6 +24,11 @@ enum class DiscardingAction {
     DeleteSheetItems, // the sheet's items are deleted
     RemoveWmsSource,  // one WMS source leaves the project (name: the source)
     RemoveAllWmsSources,
+    RemoveAllDownloads,      // every server download leaves the project (its parts: the edited ones)
+    RemoveAllRasters,        // every raster leaves the project
+    RemoveServerConnection,  // one server connection leaves the project (name: the connection)
+    RemoveServerConnections, // every server connection leaves the project
+    ClearCache,              // every file of the cache folder is deleted
     LoadClassTable,   // a class table file (.cls) replaces the one being edited
     RemoveRows,       // several removals at once (a selection of rows of any kinds), asked as one
     ReplaceFile,     // a save would replace an existing file the dialog did not ask about
@@ -42,6 +47,8 @@ struct UnsavedWork {
     QStringList renamedGroups;      // "old → new", since the project held the markers
     bool sheetItemsChanged = false; // items drawn on the sheet, moved or deleted since the project held them
     QStringList changedWmsSources;  // WMS sources added or changed since the project held them, by name
+    QStringList addedConnections;   // server connections made since the project held them, by name
+    QStringList changedParts;       // parts the project file holds whole, changed since ("Cross sections ...")
     bool classTableEdited = false;  // the class table's names and colours edited, neither applied nor saved
     int exportsRunning = 0;         // stopped, their files not written, when the window closes
     QString replacedFile;           // the existing file a save replaces

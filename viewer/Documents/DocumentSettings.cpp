@@ -1,13 +1,18 @@
 #include "Documents/DocumentSettings.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QSettings>
+
+#include <optional>
+#include <utility>
 
 PageSettings::PageSettings()
 {
-    for (int id = 0; id < kDocumentViewIdCount; ++id) {
-        originToView.insert(id, QSharedPointer<CVector3d>::create());
+    // No view has an origin until the sheet is placed there (or a project gives one): a
+    // sheet never shown is saved without one.
+    for (int id = 0; id < kDocumentViewIdCount; ++id)
         localMatrixToView.insert(id, QSharedPointer<CMatrix3d>::create());
-    }
 }
 
 void PageSettings::writeToSettings(QSettings& qs)
@@ -29,15 +34,35 @@ void PageSettings::writeToSettings(QSettings& qs)
 
 void PageSettings::readFromSettings(QSettings& qs)
 {
-    enabled = qs.value("enabled").toBool();
-    viewId = qs.value("viewId").toInt();
-    horizontalSizeInMM = qs.value("horizontalSizeInMM").toDouble();
-    verticalSizeInMM = qs.value("verticalSizeInMM").toDouble();
-    scale = qs.value("scale").toDouble();
-    pointSizeInMM = qs.value("pointSizeInMM").toDouble();
-    backgroundColor = qs.value("backgroundColor").value<QColor>();
-    originToView[viewId] = QSharedPointer<CVector3d>::create(
-        qs.value("origin_x").toDouble(), qs.value("origin_y").toDouble(), qs.value("origin_z").toDouble());
+    // What the group does not hold (or holds as no number, or as no size) is as a new sheet
+    // has it: a project of a sheet never shown gets no page of 0 mm at a scale of 0, nor an
+    // origin at 0. The origins of other views and the matrices stay.
+    const PageSettings fresh;
+    enabled = fresh.enabled;
+    viewId = fresh.viewId;
+    horizontalSizeInMM = fresh.horizontalSizeInMM;
+    verticalSizeInMM = fresh.verticalSizeInMM;
+    scale = fresh.scale;
+    pointSizeInMM = fresh.pointSizeInMM;
+    backgroundColor = fresh.backgroundColor;
+    enabled = qs.value("enabled", enabled).toBool();
+    viewId = int(SettingsIO::wholeNumber(qs, "viewId", 0, kDocumentViewIdCount - 1).value_or(viewId));
+    const std::pair<const char*, double*> sizes[] = {{"horizontalSizeInMM", &horizontalSizeInMM},
+                                                     {"verticalSizeInMM", &verticalSizeInMM},
+                                                     {"scale", &scale},
+                                                     {"pointSizeInMM", &pointSizeInMM}};
+    for (const auto& [key, value] : sizes)
+        if (const std::optional<double> v = SettingsIO::realNumber(qs, key); v && *v > 0)
+            *value = *v;
+    if (qs.contains("backgroundColor"))
+        backgroundColor = qs.value("backgroundColor").value<QColor>();
+    if (!qs.contains("origin_x"))
+        return;
+    const std::optional<double> x = SettingsIO::realNumber(qs, "origin_x");
+    const std::optional<double> y = SettingsIO::realNumber(qs, "origin_y");
+    const std::optional<double> z = SettingsIO::realNumber(qs, "origin_z");
+    if (x && y && z)
+        originToView[viewId] = QSharedPointer<CVector3d>::create(*x, *y, *z);
 }
 
 ItemsSettings::ItemsSettings()

@@ -5,6 +5,7 @@
 #include "Main/MainWindowDialogs.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowCommandTargets.h"
+#include "Main/WindowUnsavedRecord.h"
 #include "Main/WindowDensityMaps.h"
 #include "Main/WindowEditor.h"
 #include "Shortcuts/IShortcutPrompts.h"
@@ -34,6 +35,7 @@
 #include "PointsInternal/CacheVersionFile.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/ProjectPanelDialogs.h"
+#include "Settings/ProjectPartWork.h"
 #include "Settings/ViewerState.h"
 #include "SettingsManager/DisplaySettings.h"
 #include "Views/Window/ViewWindow.h"
@@ -234,6 +236,8 @@ void MainWindow::createServices()
 
 MainWindow::~MainWindow()
 {
+    for (const std::unique_ptr<ProjectPartWork>& part : m_partsWork)
+        appstate.project.removeWorkSource(part.get());
     saveWindowState();
     saveConfigurationAtExit();
     appstate.projectEntities.removeAll(getRendererPtr());

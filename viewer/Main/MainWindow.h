@@ -44,6 +44,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class CameraDock;
@@ -62,6 +63,7 @@ class IProfilerManager;
 class WindowDensityMaps;
 class ToolHelperWindow;
 class WindowSections;
+class ProjectPartWork;
 class IProjectPanelDialogs;
 class ModalProgressDialog;
 class ProjectManagerWidget;
@@ -84,6 +86,7 @@ class ViewerServices;
 class MarkerParts;
 class WindowDocument;
 class WindowMarkers;
+class WindowUnsavedRecord;
 class WindowMissions;
 class WindowMeasures;
 class WindowCommandTargets;
@@ -586,6 +589,9 @@ private:
 
     // Outlives the view window, whose renderer and tools call its managers.
     std::unique_ptr<WindowSections> m_sections;
+    // The parts the project file holds whole (the sections and boxes, the user's cameras),
+    // counted in the project's unsaved work while they differ from what it holds.
+    std::vector<std::unique_ptr<ProjectPartWork>> m_partsWork;
     std::unique_ptr<IMediaWindowFactory> m_mediaWindows;
     // The density-map dialog and its jobs; stops the jobs before the parts they use go.
     std::unique_ptr<WindowDensityMaps> m_densityMaps;
@@ -610,6 +616,7 @@ private:
     std::unique_ptr<WindowRasters> m_rasters;
     std::unique_ptr<MarkerParts> m_markers;
     std::unique_ptr<WindowMarkers> m_windowMarkers;
+    std::unique_ptr<WindowUnsavedRecord> m_unsavedRecord; // after the panel and the markers
     std::unique_ptr<WindowDocument> m_document;
     std::unique_ptr<WindowMissions> m_windowMissions;
     std::unique_ptr<WindowMeasures> m_measures;

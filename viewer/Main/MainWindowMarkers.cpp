@@ -6,6 +6,7 @@
 
 #include "Main/IMainWindowDialogs.h"
 #include "Main/WindowMarkers.h"
+#include "Main/WindowUnsavedRecord.h"
 
 #include "Markers/MarkerParts.h"
 #include "ProjectManager/ProjectManagerWidget.h"
@@ -46,6 +47,7 @@ void MainWindow::createMarkerTools()
     windowParts.markers = m_windowMarkers.get();
     windowParts.toolDialogs = m_windowMarkers->toolDialogs();
     setParts(windowParts);
+    m_unsavedRecord = std::make_unique<WindowUnsavedRecord>(*this, *projectMngr);
 }
 
 QStringList MainWindow::markerFiles() const
@@ -84,8 +86,14 @@ void MainWindow::markerEditsKept()
 }
 
 // False when nothing was read; other problems are reported on the status line.
-bool MainWindow::readMarkersFile(const QString& path)
+bool MainWindow::readMarkersFile(const QString& given)
 {
+    // A file the panel lists already (a project naming it twice, by any spelling) replaces its
+    // row, never doubles its markers.
+    const std::optional<QString> toRead = projectMngr ? projectMngr->markerFileToRead(given) : given;
+    if (!toRead)
+        return true; // kept as it was: nothing failed
+    const QString path = *toRead;
     QString errInfo;
     const TevStatus result = m_markers->list().Load(path, errInfo);
     if (result != tvSuccess) {

@@ -267,8 +267,7 @@ void MainWindow::clearCache()
                              "Project Manager before clearing cache."));
         return;
     }
-    if (dialogs().question(this, QString(), tr("Please confirm deleting ALL files from point cloud's cache directory."),
-                           false))
+    if (appstate.project.mayDiscard(DiscardingAction::ClearCache))
         doClearCacheOperation();
 }
 
@@ -361,5 +360,6 @@ void MainWindow::openDroppedFiles(const QList<QUrl>& urls)
         }
         ++index;
     }
-    projectMngr->loadMarkersFiles(markerFiles);
+    if (!markerFiles.isEmpty())
+        projectMngr->loadMarkersFiles(markerFiles);
 }

@@ -74,9 +74,16 @@ void MainWindow::openServerConnection(const SServerConnectionRequest& request)
                                          "in there from this viewer before. Log in and send the password to this "
                                          "server?")
                                           .arg(request.host, request.port, request.user))) {
-        statusWarning(tr("Server connection %1 not opened").arg(request.name));
+        // Its row stays, and the project keeps it: only today's login was declined.
+        const QString why = tr("the login to %1, port %2 was declined").arg(request.host, request.port);
+        appstate.project.setRowState(ProjectRowKind::ServerConnection, request.name, ProjectRowState::Failed, why);
+        projectMngr->listServerConnectionNotOpen(request.name, request.host, request.port, request.user, QString(),
+                                                 request.currentProject, request.overviewNumber);
+        statusWarning(tr("Server connection %1 not opened: %2").arg(request.name, why));
         return;
     }
+    projectMngr->listServerConnectionNotOpen(request.name, request.host, request.port, request.user, request.password,
+                                             request.currentProject, request.overviewNumber);
     emit InitiateConnectionFromMW(request.host, request.port, request.user, request.password, request.name,
                                   request.currentProject, request.overviewNumber);
 }

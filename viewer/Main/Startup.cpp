@@ -13,6 +13,7 @@
 #include "GpuInfo/GraphicCardInfo.h"
 #include "PointsInternal/CacheVersionFile.h"
 #include "Settings/AppLocations.h"
+#include "Settings/UnsavedWorkRecord.h"
 #include "Settings/ViewerState.h"
 
 #include <QApplication>
@@ -120,6 +121,11 @@ StartupOptions prepare(QApplication& app, QTranslator& program, QTranslator& qt,
         appstate.coordInfo.setApplicationDirectory(QCoreApplication::applicationDirPath());
         appstate.prepareCacheRoot();
         appstate.setUserHomeDirPath(AppLocations::userDataLocation());
+        // This viewer's record begins: a save of a project or settings file that a killed
+        // viewer left half done has its copy beside the file cleared now, as a killed class
+        // save's is when its cloud opens; what it lost is said once the window runs.
+        for (const QString& file : UnsavedWorkRecord::ofThisViewer().begin(appstate.getUserHomeDirPath()))
+            qInfo().noquote() << "cleared what an interrupted save left beside" << file;
         appstate.loadUserConfiguration();
         clearCacheFolders(appstate.getCacheDir());
 

@@ -100,6 +100,24 @@ bool WindowScreenshot::hasFailedToLoad(MainWindow& window, int expectedClouds)
     return window.getLoadedClouds().first < expectedClouds || !window.getProjectMngr()->askedCloudsNotLoaded().isEmpty();
 }
 
+QString WindowScreenshot::reasonAfterName(const QString& why, const QString& file)
+{
+    // The reasons the window shows say the file on a line of its own ("Unable to open file:
+    // <file>" and the reason below): on the run's one line, which names the file first, it is
+    // not said again, and each line is set apart from the next.
+    QStringList parts;
+    for (QString line : why.split(QLatin1Char('\n'))) {
+        line = line.simplified();
+        if (line == file)
+            continue;
+        if (line.endsWith(QStringLiteral(": ") + file))
+            line.chop(file.size() + 2);
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.join(QStringLiteral(": "));
+}
+
 QStringList WindowScreenshot::layerFailures(MainWindow& window)
 {
     QStringList failures;
@@ -227,7 +245,7 @@ void WindowScreenshot::saveAndClose(Outcome outcome)
         // the reason where the cloud still knows it.
         const ProjectManagerWidget& panel = *m_window.getProjectMngr();
         for (const QString& cloud : panel.askedCloudsNotLoaded()) {
-            const QString why = userErrorText(panel.whyNotLoaded(cloud)).simplified();
+            const QString why = reasonAfterName(userErrorText(panel.whyNotLoaded(cloud), cloud), cloud);
             std::fprintf(stderr, "VexalViewer: point cloud not loaded: %s%s\n", qPrintable(cloud),
                          qPrintable(why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         }

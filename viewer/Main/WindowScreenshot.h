@@ -44,6 +44,9 @@ public:
     static bool hasFailedToLoad(MainWindow& window, int expectedClouds);
     // What the open views' loading layers (the surface model) could not make, one line each.
     static QStringList layerFailures(MainWindow& window);
+    // Why `file` was not loaded, on one line that follows its name: its lines set apart by
+    // ": ", and the file not named again where a line of it ends with the name.
+    static QString reasonAfterName(const QString& why, const QString& file);
     // Where the window stands, said with the picture, one line each: the screen's space for
     // windows, the window's frame and its contents, and every floating dock's frame (as
     // "VexalViewer: <what> at x,y size wxh").

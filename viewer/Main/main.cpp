@@ -8,6 +8,7 @@
 #include "Main/UnattendedDialogs.h"
 #include "Main/VexalApplication.h"
 #include "Main/ViewerServices.h"
+#include "Main/HangUpQuestion.h"
 #include "Main/WindowScreenshot.h"
 
 #include "Common/ClassificationLog.h"
@@ -156,6 +157,7 @@ int main(int argc, char* argv[])
         setup.panelDialogs = &logged;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WindowScreenshot> screenshot;
+    std::unique_ptr<HangUpQuestion> hangUp;
     int code = 1;
     try {
         window = std::make_unique<MainWindow>(setup);
@@ -165,6 +167,8 @@ int main(int argc, char* argv[])
         // window of its own and would keep the process running with nothing but itself shown.
         QObject::connect(window.get(), &MainWindow::closeAccepted, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         const QStringList notOpened = Startup::showWindow(*window, options, &splash, unattended);
+        // A closed terminal or a logout asks before unsaved work goes, as a close does.
+        hangUp = std::make_unique<HangUpQuestion>(*window);
 
         if (unattended)
             screenshot =
@@ -181,6 +185,7 @@ int main(int argc, char* argv[])
     }
 
     const bool pictured = screenshot && screenshot->succeeded();
+    hangUp.reset();
     screenshot.reset();
     PointsBufferPool::getInstance()->releaseMemory();
     window.reset();

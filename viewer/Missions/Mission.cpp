@@ -231,11 +231,15 @@ VideoFileName::VideoFileName(const QString& fn) : fileName(fn)
     const qsizetype last = stem.lastIndexOf(QLatin1Char('-'));
     if (last < 0)
         return;
-    trajEndTime = stem.mid(last + 1).toInt();
+    // A part that is no number leaves its time unknown (0), as a name without it does.
+    bool ok = false;
+    if (const qint32 end = stem.mid(last + 1).toInt(&ok); ok)
+        trajEndTime = end;
     stem.truncate(last);
     const qsizetype before = stem.lastIndexOf(QLatin1Char('-'));
     if (before >= 0)
-        trajStartTime = stem.mid(before + 1).toInt();
+        if (const qint32 start = stem.mid(before + 1).toInt(&ok); ok)
+            trajStartTime = start;
 }
 
 // --- Mission ---

@@ -164,6 +164,7 @@ int OperationController::apply(const OperationMap& operations, bool revert, QLis
             if (const auto* refused = dynamic_cast<const WriteError*>(&e)) {
                 if (refused->systemError() != 0)
                     failure.reason = QString::fromLocal8Bit(std::strerror(refused->systemError()));
+                failure.writeRefused = true;
                 failure.restored = writeBack(*entry, *operation);
             }
             failed << failure;
@@ -216,15 +217,24 @@ void OperationController::sayFailedWrites(const QList<SFailedWrite>& failed, boo
         return;
     QStringList lines;
     for (const SFailedWrite& failure : failed) {
+        const QString folder = LocalPath::folderOf(getCachePath(failure.fileName));
         if (!failure.restored) {
+            const QString again = QCoreApplication::translate("OperationController",
+                                                              "Its cache may hold part of the change; it is built "
+                                                              "again from the file when the cloud is opened again.");
+            // The write the system refused was the cache's, on the cache's disk: the cloud's
+            // own file was never written, so the reason is said of the cache's folder.
+            if (failure.writeRefused) {
+                lines << QCoreApplication::translate("OperationController",
+                                                     "%1: its cache in %2 could not be written (%3), nor could its "
+                                                     "earlier classes be put back. %4")
+                             .arg(failure.fileName, folder, failure.reason, again);
+                continue;
+            }
             const QString stop = failure.reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".");
-            lines << failure.fileName + ": " + failure.reason + stop + " "
-                    + QCoreApplication::translate("OperationController",
-                                                  "Its cache may hold part of the change; it is built again from the "
-                                                  "file when the cloud is opened again.");
+            lines << failure.fileName + ": " + failure.reason + stop + " " + again;
             continue;
         }
-        const QString folder = LocalPath::folderOf(getCachePath(failure.fileName));
         lines << (wholeStep ? QCoreApplication::translate("OperationController",
                                                           "The step is not taken in %1: its cache in %2 could not "
                                                           "be written (%3). Nothing of the cloud changed; its part "
@@ -293,8 +303,9 @@ void OperationController::markPending(const QString& name)
         markEditFile(name, {cacheTools::SEditMark::State::Pending, pendingPointsCount(name), cacheTools::fileNumber(name)});
 }
 
-QStringList OperationController::refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore, bool revert)
+QStringList OperationController::refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore, StepKind step)
 {
+    const bool revert = step == StepKind::Undo;
     // A disk cache is marked before the first byte of its cubes changes: a program that dies
     // during the write or before the change is recorded leaves a cache that is rebuilt, never
     // one that shows classes its file lacks.
@@ -321,9 +332,9 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations, Mark
             ++it;
             continue;
         } catch (const WriteError& e) {
-            reasons << editRefusal(it.key(), base, e.systemError());
+            reasons << editRefusal(it.key(), base, e.systemError(), step);
         } catch (const std::exception&) {
-            reasons << editRefusal(it.key(), base, 0);
+            reasons << editRefusal(it.key(), base, 0, step);
         }
         qCWarning(lcEdit) << "OperationController - the edit marker of" << it.key() << "cannot be made; its edit is refused";
         refused << it.key();
@@ -335,22 +346,39 @@ QStringList OperationController::refuseUnmarkable(OperationMap& operations, Mark
     return refused;
 }
 
-QString OperationController::editRefusal(const QString& fileName, const QString& cacheBase, int systemError)
+QString OperationController::editRefusal(const QString& fileName, const QString& cacheBase, int systemError,
+                                         StepKind step)
 {
     const QString why = systemError ? QString::fromLocal8Bit(std::strerror(systemError))
                                     : QCoreApplication::translate("OperationController", "it cannot be written");
-    return QCoreApplication::translate("OperationController",
-                                       "The edit of %1 is refused: its cache in %2 cannot record that it is edited "
-                                       "(%3). Nothing of the cloud changed.")
+    const char* text = nullptr;
+    switch (step) {
+    case StepKind::Edit:
+        text = QT_TRANSLATE_NOOP("OperationController",
+                                 "The edit of %1 is refused: its cache in %2 cannot record that it is edited "
+                                 "(%3). Nothing of the cloud changed.");
+        break;
+    case StepKind::Undo:
+        text = QT_TRANSLATE_NOOP("OperationController",
+                                 "The undo of %1 is refused: its cache in %2 cannot record that it is edited "
+                                 "(%3). Nothing of the cloud changed; the step stays to be undone.");
+        break;
+    case StepKind::Redo:
+        text = QT_TRANSLATE_NOOP("OperationController",
+                                 "The redo of %1 is refused: its cache in %2 cannot record that it is edited "
+                                 "(%3). Nothing of the cloud changed; the step stays to be redone.");
+        break;
+    }
+    return QCoreApplication::translate("OperationController", text)
         .arg(fileName, QFileInfo(cacheBase).absolutePath(), why);
 }
 
-bool OperationController::markableWhole(const OperationMap& action, MarksBefore& marksBefore, bool revert)
+bool OperationController::markableWhole(const OperationMap& action, MarksBefore& marksBefore, StepKind step)
 {
     // An undo or redo is one step: a cloud whose cache cannot be marked refuses the whole of
     // it, and the step stays where it was, every other cloud's marker as it found it.
     OperationMap marked = action;
-    if (refuseUnmarkable(marked, marksBefore, revert).isEmpty())
+    if (refuseUnmarkable(marked, marksBefore, step).isEmpty())
         return true;
     restoreMarks(marksBefore, marked.keys());
     return false;
@@ -391,7 +419,7 @@ bool OperationController::redoOperation()
 bool OperationController::takeStep(QStack<OperationMap>& from, QStack<OperationMap>& to, bool revert)
 {
     MarksBefore marksBefore;
-    if (from.isEmpty() || !canPerformOperations() || !markableWhole(from.top(), marksBefore, revert))
+    if (from.isEmpty() || !canPerformOperations() || !markableWhole(from.top(), marksBefore, revert ? StepKind::Undo : StepKind::Redo))
         return false;
     const OperationMap action = from.pop();
     QList<SFailedWrite> failed;

@@ -76,8 +76,11 @@ private:
     struct SFailedWrite {
         QString fileName;
         QString reason;
-        bool restored = false; // the cache put back as it was before the step
+        bool restored = false;     // the cache put back as it was before the step
+        bool writeRefused = false; // the system refused a write into the cache (its disk full, a size limit)
     };
+    // What a refusal is called: the user's new edit, or an undo or redo of a step.
+    enum class StepKind { Edit, Undo, Redo };
 
     bool canPerformOperations();
     void removeServerOperations(OperationMap& operations);
@@ -104,11 +107,11 @@ private:
     void updateCloudsAndModel(const OperationMap& operations);
     // Marks the disk cache of each operation's cloud as edited before its cubes change; the
     // operations of clouds whose marker cannot be written are taken out and refused with one
-    // message naming each cloud and the reason (`revert`: they are to be undone). Returns the
-    // clouds refused.
-    QStringList refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore, bool revert = false);
+    // message naming each cloud, the reason and what was refused (an Undo step's operations are
+    // to be reverted). Returns the clouds refused.
+    QStringList refuseUnmarkable(OperationMap& operations, MarksBefore& marksBefore, StepKind step = StepKind::Edit);
     // An undo or redo: marked whole, or refused whole with every marker as it was.
-    bool markableWhole(const OperationMap& action, MarksBefore& marksBefore, bool revert);
+    bool markableWhole(const OperationMap& action, MarksBefore& marksBefore, StepKind step);
     // The points of the file's pending edits once `operation` is among them, counted as
     // pushSourceOperations will merge it.
     int pendingPointsCountWith(const QString& fileName, const PointsOperationPtr& operation) const;
@@ -116,7 +119,7 @@ private:
     // Undo (revert) or redo of the step on top of its history: refused whole when a cache
     // cannot be marked; taken in every cloud whose cache keeps it otherwise.
     bool takeStep(QStack<OperationMap>& from, QStack<OperationMap>& to, bool revert);
-    static QString editRefusal(const QString& fileName, const QString& cacheBase, int systemError);
+    static QString editRefusal(const QString& fileName, const QString& cacheBase, int systemError, StepKind step);
     // The marker says what a program that ends now would leave unsaved (cacheTools::SEditMark).
     void markEditFile(const QString& fileName, const cacheTools::SEditMark& mark);
     void removeEditFile(const QString& fileName);

@@ -1,5 +1,6 @@
 #include "ProjectManager/DocumentInspectorsManager.h"
 
+#include "Common/BoundedXml.h"
 #include "Common/LocalPath.h"
 #include "Common/FileReplace.h"
 #include "Common/StartupFile.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <QXmlStreamReader>
 
 namespace {
 // A layouts file nests five levels (root, layout, group, value, colour or font part) and a
@@ -21,32 +21,11 @@ namespace {
 constexpr int kMaxLayoutsDepth = 8;
 constexpr qint64 kMaxLayoutsFileBytes = 16 * 1024 * 1024;
 
-// The depth check runs on the stream reader, in one pass, before the DOM parser sees it.
 bool layoutsParse(const QByteArray& bytes, QDomDocument& doc, QString& error)
 {
-    QXmlStreamReader scan(bytes);
-    int depth = 0;
-    while (!scan.atEnd()) {
-        const QXmlStreamReader::TokenType token = scan.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > kMaxLayoutsDepth) {
-            error = QObject::tr("elements nested deeper than %1 levels at line %2")
-                        .arg(kMaxLayoutsDepth)
-                        .arg(scan.lineNumber());
-            return false;
-        }
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    if (scan.hasError()) {
-        error = QObject::tr("%1 at line %2").arg(scan.errorString()).arg(scan.lineNumber());
-        return false;
-    }
-    int line = 0;
-    if (!doc.setContent(bytes, &error, &line)) {
-        error = QObject::tr("%1 at line %2").arg(error).arg(line);
-        return false;
-    }
-    return true;
+    const BoundedXml::Reading read = BoundedXml::parse(bytes, kMaxLayoutsDepth, BoundedXml::DocumentType::BareOnly, doc);
+    error = read.text;
+    return read.ok();
 }
 } // namespace
 

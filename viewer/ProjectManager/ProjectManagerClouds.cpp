@@ -58,6 +58,11 @@ struct LongOperation {
 
 } // namespace
 
+Qt::CheckState ProjectManagerWidget::tickOnceRead(ProjectRowKind kind, const QString& key)
+{
+    return appstate.project.takeSwitchedOff(kind, key) ? Qt::Unchecked : Qt::Checked;
+}
+
 bool ProjectManagerWidget::canCloudLoad(const QString& fileName)
 {
     return VtFormats.GetType(QFileInfo(fileName).suffix()) != etUnknown;
@@ -73,7 +78,8 @@ void ProjectManagerWidget::addCachedAtOnce(QStringList& files)
         // Read from its cache at once: its row is read, unless it was listed before.
         if (!appstate.project.row(ProjectRowKind::Cloud, path))
             appstate.project.listRow(ProjectRowKind::Cloud, path, ProjectRowState::Read);
-        m_model->setData(m_model->index(row, 0, m_model->lasEntries), Qt::Checked, Qt::CheckStateRole);
+        m_model->setData(m_model->index(row, 0, m_model->lasEntries), tickOnceRead(ProjectRowKind::Cloud, path),
+                         Qt::CheckStateRole);
     }
     m_view->expand(m_model->indexOf(m_model->lasEntries));
 }
@@ -199,6 +205,12 @@ int ProjectManagerWidget::addLASFile(const QString& fileName, bool& /*warnError*
 {
     // Taken at once, whatever becomes of the cloud: only the next one opened may be the project's.
     const bool ofProject = std::exchange(m_nextProjectFile, QString()) == fileName;
+    // Another spelling of a listed cloud (a link, "./", a hard link) is that cloud's row.
+    if (const QString listed = appstate.project.listedKey(ProjectRowKind::Cloud, fileName);
+        !listed.isEmpty() && listed != fileName) {
+        openListedCloud(listed);
+        return QMessageBox::NoButton;
+    }
     auto* entry = new ListEntry(fileName);
     if (m_model->lasEntries->addChild(entry)) {
         m_view->expand(m_model->indexOf(m_model->lasEntries));
@@ -339,7 +351,7 @@ void ProjectManagerWidget::showConvertedCloud(const QString& filename)
     entry->setReady(true);
     appstate.project.listRow(ProjectRowKind::Cloud, filename, ProjectRowState::Read);
     const QModelIndex index = m_model->index(row, 0, m_model->lasEntries);
-    m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    m_model->setData(index, tickOnceRead(ProjectRowKind::Cloud, filename), Qt::CheckStateRole);
     m_model->setData(index, filename, Qt::EditRole);
 
     frameClouds(ProjectRowKind::Cloud, filename,

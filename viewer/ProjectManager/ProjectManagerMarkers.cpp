@@ -183,18 +183,40 @@ void ProjectManagerWidget::keepUnreadMarkerFile(const QString& fileName, const Q
 
 // ---- files ----
 
-bool ProjectManagerWidget::readMarkersFile(const QString& fileName)
+std::optional<QString> ProjectManagerWidget::markerFileToRead(const QString& fileName)
+{
+    velkorMarkersFile* listed = m_model->marker->getMarkersFileByName(fileName);
+    if (!listed)
+        return fileName;
+    const QString name = listed->getGroupName();
+    if (!appstate.project.mayDiscard(DiscardingAction::RemoveMarkers, name))
+        return std::nullopt;
+    QModelIndex index = m_model->indexOf(listed);
+    m_model->removeChild(index);
+    appstate.project.removeRow(ProjectRowKind::MarkerFile, name);
+    return name;
+}
+
+bool ProjectManagerWidget::readMarkersFile(const QString& given)
 {
     if (!m_markerList)
         return true;
+    const bool listed = m_model->marker->getMarkersFileByName(given) != nullptr;
+    const std::optional<QString> toRead = markerFileToRead(given);
+    if (!toRead)
+        return false; // the user kept the row as it is
+    const QString fileName = *toRead;
     QString errInfo;
     const TevStatus status = m_markerList->Load(fileName, errInfo);
     appstate.markerLoadLastDir = QFileInfo(fileName).canonicalPath();
     if (status != tvSuccess && !errInfo.isEmpty())
         statusInfo(errInfo, status == tvError ? mlError : mlWarning);
-    // One the project kept unread is read now.
+    // One the project kept unread is read now; a listed one that cannot be read again keeps
+    // its row, saying why.
     if (status != tvError)
         appstate.project.setRowState(ProjectRowKind::MarkerFile, fileName, ProjectRowState::Read);
+    else if (listed)
+        keepUnreadMarkerFile(fileName, errInfo);
     return status != tvSuccess;
 }
 
@@ -207,8 +229,6 @@ void ProjectManagerWidget::on_actionLoad_markers_triggered()
 
 void ProjectManagerWidget::loadMarkersFiles(const QStringList& files)
 {
-    if (files.isEmpty())
-        return;
     bool errors = false;
     for (const QString& file : files)
         errors = readMarkersFile(file) || errors;

@@ -105,6 +105,9 @@ void ProjectManagerWidget::addIMGfile(QString fn, bool warnError)
     // Taken at once, whatever becomes of the raster: a refused one keeps no camera for a
     // later opening of the path.
     const bool ofProject = std::exchange(m_nextProjectFile, QString()) == fn;
+    // Another spelling of a listed raster (a link, "./", a hard link) is that raster's row.
+    if (const QString listed = appstate.project.listedKey(ProjectRowKind::Raster, fn); !listed.isEmpty())
+        fn = listed;
     // A project's image of another kind (a GDAL virtual raster, say) is named and refused, not
     // passed over: its row stays, saying why, and the project file keeps it as it was.
     if (!canRasterOpen(fn)) {
@@ -210,7 +213,7 @@ bool ProjectManagerWidget::showPlacedRaster(const QString& path, const QString& 
     entry->setReady(true);
     const QModelIndex index = m_model->index(row, 0, group);
     m_model->setData(index, path, Qt::EditRole);
-    m_model->setData(index, Qt::Checked, Qt::CheckStateRole);
+    m_model->setData(index, tickOnceRead(ProjectRowKind::Raster, path), Qt::CheckStateRole);
     // Framed once placed, when it is the only data then (the clouds it waited for may have left).
     if (std::exchange(entry->waits().framesWhenPlaced, false) && isTheOnlyData())
         m_services.shell->fitAllViews();

@@ -199,6 +199,8 @@ void ProjectManagerWidget::removeSelectedItems()
                 parts << SDiscardPart{DiscardingAction::RemoveCloud, fileName};
         } else if (parent == Group::Wms) {
             parts << SDiscardPart{DiscardingAction::RemoveWmsSource, appstate.WMSsources.GetNameAt(item->childNumber())};
+        } else if (parent == Group::Connections && appstate.QSCons && item->childNumber() < appstate.QSCons->count()) {
+            parts << SDiscardPart{DiscardingAction::RemoveServerConnection, appstate.QSCons->name(item->childNumber())};
         }
     }
     if (!appstate.project.mayDiscard(parts))
@@ -377,12 +379,8 @@ void ProjectManagerWidget::removeLAS_All()
 {
     if (m_model->lasEntries->childCount() == 0)
         return;
-    // Edits not written back are named by the window's one question; otherwise the removal is
-    // only confirmed.
-    const bool yes = !unsavedWork(DiscardingAction::RemoveAllClouds).isEmpty()
-        ? appstate.project.mayDiscard(DiscardingAction::RemoveAllClouds)
-        : m_services.dialogs->question(this, QString(), tr("Delete all point clouds?"));
-    if (!yes)
+    // Edits not written back are named by the project's one question; otherwise it only confirms.
+    if (!appstate.project.mayDiscard(DiscardingAction::RemoveAllClouds))
         return;
     // Every conversion is stopped and waited for before the first entry goes.
     if (m_services.conversions)
@@ -394,8 +392,7 @@ void ProjectManagerWidget::removeLAS_All()
 
 void ProjectManagerWidget::removeIMG_All()
 {
-    if (m_model->ImgEntries->childCount() == 0
-        || !m_services.dialogs->question(this, tr("Project Manager"), tr("Delete all raster data?")))
+    if (m_model->ImgEntries->childCount() == 0 || !appstate.project.mayDiscard(DiscardingAction::RemoveAllRasters))
         return;
     removeAllChildren(Group::Rasters);
     checkGo();
@@ -414,17 +411,14 @@ void ProjectManagerWidget::removeServerDownloads_All()
 {
     if (m_model->dwnEntries->childCount() == 0)
         return;
-    // The downloads' class edits are named in the project's one question; without any, the
-    // removal is only confirmed.
+    // The downloads' class edits are named in the project's one question; without any, it
+    // only confirms.
     QVector<SDiscardPart> parts;
     for (int i = 0; i < appstate.srvDownloads.count(); ++i)
         if (const QString name = appstate.srvDownloads.GetNameAt(i);
             appstate.project.isEdited(ProjectRowKind::Download, name))
             parts << SDiscardPart{DiscardingAction::RemoveCloud, name};
-    const bool yes = !parts.isEmpty()
-        ? appstate.project.mayDiscard(parts)
-        : m_services.dialogs->question(this, QString(), tr("Delete all downloaded point clouds?"));
-    if (!yes)
+    if (!appstate.project.mayDiscard(DiscardingAction::RemoveAllDownloads, parts))
         return;
     removeAllChildren(Group::Downloads); // the edits, and the download running, go with their rows
     statusInfo(tr("Point cloud(s) removed"), mlInfo);
@@ -432,8 +426,9 @@ void ProjectManagerWidget::removeServerDownloads_All()
 
 void ProjectManagerWidget::removeVexalServerConnections_All()
 {
+    // A connection made since the project was opened is named: no project file holds it yet.
     if (groupNode(Group::Connections)->childCount() == 0
-        || !m_services.dialogs->question(this, QString(), tr("Delete all server connections?")))
+        || !appstate.project.mayDiscard(DiscardingAction::RemoveServerConnections))
         return;
     removeAllChildren(Group::Connections);
     statusInfo(tr("Server connection(s) removed"), mlInfo);

@@ -143,31 +143,92 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
     if (name.isEmpty())
         name = tr("Unnamed");
     VexalServerEntries* group = m_model->QSCEntries;
-    // A lost connection logged in again keeps its entry, its selection and its ranges.
+    // A project's connection must be reached by its name: its downloads wait on it.
+    const auto opened = [this](const QString& listed) {
+        for (const SDoubleBBox& b : appstate.project.connectionOpened(listed))
+            emit serverBoxRequested(b, false);
+    };
+    // A lost connection logged in again keeps its entry, its selection and its ranges; a
+    // project's connection not open until now takes what its server sent.
     for (int i = 0; i < m_services.connections->count(); ++i) {
         VexalServerConnectionInfo* record = m_services.connections->at(i);
         if (record->m_name != name || record->m_lostReason.isEmpty())
             continue;
+        const bool neverOpen = record->m_ConnectionId.isEmpty();
+        if (neverOpen) {
+            VexalServerConnectionInfo sent(connectionId, name, params);
+            for (const SDoubleBBox& b : loadBoxes)
+                sent.AddBBox(b);
+            record->copyFrom(sent);
+        }
         record->m_ConnectionId = connectionId;
         record->m_lostReason.clear();
         if (i < group->childCount())
             m_model->reportRowChanged(group->child(i));
-        statusInfo(tr("The server connection %1 is open again").arg(name), mlInfo);
+        statusInfo((neverOpen ? tr("The server connection %1 is open") : tr("The server connection %1 is open again"))
+                       .arg(name),
+                   mlInfo);
+        opened(name);
         return name;
     }
-    // The connections listed before keep their selection.
-    QList<QPair<QString, bool>> visibility;
-    for (int i = 0; i < m_services.connections->count(); ++i)
-        visibility << qMakePair(m_services.connections->GetNameAt(i), m_services.connections->isVisible(i));
     QString unique = name;
     for (int n = 1; m_services.connections->NameOnList(unique); ++n)
         unique = QStringLiteral("%1_%2").arg(name).arg(n);
     auto* record = new VexalServerConnectionInfo(connectionId, unique, params);
     for (const SDoubleBBox& b : loadBoxes)
         record->AddBBox(b);
+    if (!listConnectionRecord(record))
+        return QString();
+    if (group->childCount() == 1)
+        m_services.shell->fitAllViews();
+
+    // The project's downloads wait on its connections' rows, and leave with them.
+    opened(unique);
+    return unique;
+}
+
+void ProjectManagerWidget::listServerConnectionNotOpen(const QString& name, const QString& host, const QString& port,
+                                                       const QString& user, const QString& password,
+                                                       const QString& project, const QString& ovNr)
+{
+    if (!m_services.connections || name.isEmpty())
+        return;
+    const std::optional<SProjectRow> row = appstate.project.row(ProjectRowKind::ServerConnection, name);
+    const QString reason = row && !row->reason.isEmpty() ? row->reason : tr("not connected");
+    VexalServerEntries* group = m_model->QSCEntries;
+    for (int i = 0; i < m_services.connections->count(); ++i) {
+        VexalServerConnectionInfo* record = m_services.connections->at(i);
+        if (record->m_name != name)
+            continue;
+        if (record->m_ConnectionId.isEmpty()) { // listed already, not open: the newer reason
+            record->m_lostReason = reason;
+            if (i < group->childCount())
+                m_model->reportRowChanged(group->child(i));
+        }
+        return;
+    }
+    auto* record = new VexalServerConnectionInfo();
+    record->SetConnectionName(name);
+    record->m_TarselHost = host;
+    record->m_TarselPort = port;
+    record->m_TarselUser = user;
+    record->m_TarselPasswd = password;
+    record->m_CurrentProject = project;
+    record->m_ovNr = ovNr;
+    record->m_lostReason = reason;
+    listConnectionRecord(record);
+}
+
+bool ProjectManagerWidget::listConnectionRecord(VexalServerConnectionInfo* record)
+{
+    // The connections listed before keep their selection.
+    QList<QPair<QString, bool>> visibility;
+    for (int i = 0; i < m_services.connections->count(); ++i)
+        visibility << qMakePair(m_services.connections->GetNameAt(i), m_services.connections->isVisible(i));
+    VexalServerEntries* group = m_model->QSCEntries;
     if (!group->addChild(record)) {
         delete record;
-        return QString();
+        return false;
     }
     m_view->expand(m_model->indexOf(group));
     for (const auto& [listed, visible] : std::as_const(visibility)) {
@@ -176,13 +237,7 @@ QString ProjectManagerWidget::addVexalServerConnection(QString connectionId, QSt
         else
             m_services.connections->setHidden(listed);
     }
-    if (group->childCount() == 1)
-        m_services.shell->fitAllViews();
-
-    // The project's downloads wait on its connections' rows, and leave with them.
-    for (const SDoubleBBox& b : appstate.project.connectionOpened(unique))
-        emit serverBoxRequested(b, false);
-    return unique;
+    return true;
 }
 
 void ProjectManagerWidget::downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes)

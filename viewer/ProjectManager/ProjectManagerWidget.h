@@ -176,6 +176,11 @@ public:
     bool addGroup(const QString& groupName, const QString& fileName = QString());
     // Reads one markers file; true when there were errors (the reader's text is shown).
     bool readMarkersFile(const QString& fileName);
+    // The name to read a marker file by: a file already listed (by any spelling) is read again
+    // in place of its row, under the row's name, once the project's question allows its
+    // changes to go (its row and markers are gone then, so that nothing is doubled); none
+    // when the user keeps the row.
+    std::optional<QString> markerFileToRead(const QString& fileName);
     // Reads marker files as Load markers does (the menu's files and dropped ones alike): the
     // errors said once, the list sorted and the addition announced.
     void loadMarkersFiles(const QStringList& files);
@@ -394,6 +399,14 @@ public:
                                      const QVector<SDoubleBBox>& loadBoxes);
     // Asks to log in again with the details of the connection of that tree node.
     void reconnectServerConnection(node* item);
+    // The tick of a cloud or raster just read: off when the project keeps it switched off.
+    static Qt::CheckState tickOnceRead(ProjectRowKind kind, const QString& key);
+    // A connection a project lists that is not open (yet): its row shows it not connected,
+    // with the reason its project row gives, until it opens; "Connect again" logs in with
+    // these details.
+    void listServerConnectionNotOpen(const QString& name, const QString& host, const QString& port,
+                                     const QString& user, const QString& password, const QString& project,
+                                     const QString& ovNr);
     // The connections of a project being loaded, and its download boxes, sent once all of
     // those connections are back.
     void downloadBBoxesWhenConnected(QList<QString> conNames, QList<SDoubleBBox> boxes);
@@ -436,6 +449,9 @@ private:
     // whole (never a raster's extent), made at the first one ready and again at each of the
     // clouds that waited then; theOnlyCloud: it is the only one, and is framed again.
     void frameClouds(ProjectRowKind kind, const QString& completed, bool theOnlyCloud);
+    // The record (owned from now on) gets its row under "Server connections", the others
+    // keeping their ticks; false, the record deleted, when it cannot be listed.
+    bool listConnectionRecord(VexalServerConnectionInfo* record);
     // Still waiting for or running its conversion.
     static bool isConverting(const SProjectRow& row);
     // A converted cloud or download whose origin is decided: shown, framed and said.

@@ -1,6 +1,10 @@
 #include "RenderingEngine/ModelColorSource.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QSettings>
+
+#include <climits>
 
 void ModelColorSource::writeToSettings(QSettings& qs)
 {
@@ -17,7 +21,7 @@ void ModelColorSource::writeToSettings(QSettings& qs)
 void ModelColorSource::readFromSettings(QSettings& qs)
 {
     qs.beginGroup("ModelColorSource");
-    const int mode = qs.value("displayMode", 0).toInt();
+    const qint64 mode = SettingsIO::wholeNumber(qs, "displayMode", INT_MIN, INT_MAX).value_or(dmRGB);
     displayMode = (mode >= dmRGB && mode <= dmDedicated) ? DisplayMode(mode) : dmRGB;
     hasStillColor = qs.value("hasStillColor", true).toBool();
     auto component = [&](const char* key) {

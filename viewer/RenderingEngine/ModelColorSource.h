@@ -12,7 +12,8 @@ public:
 
     void writeToSettings(QSettings& qs) override;
     // Missing keys: dmRGB, still colour on, colour (0, 0, 0, 0); a colour value that is no
-    // byte (0 to 255) reads as 0.
+    // byte (0 to 255) reads as 0; a mode that is no number reads as dmRGB, noted as refused on
+    // the settings (SettingsIO) for its file's reader to say.
     void readFromSettings(QSettings& qs) override;
 
     bool operator==(const ModelColorSource& o) const

@@ -35,6 +35,7 @@ public:
 
     // What the project file needs.
     QString connectionId(int i) const override { return m_records.at(i)->m_ConnectionId; }
+    QString name(int i) const override { return GetNameAt(i); }
     QString password(int i) const override { return m_records.at(i)->m_TarselPasswd; }
     void writeRecord(int i, QSettings& qs) const override { m_records.at(i)->Write(qs); }
 

@@ -20,26 +20,77 @@ bool sameBox(const SDoubleBBox& a, const SDoubleBBox& b)
 
 } // namespace
 
+bool ProjectModel::isFileKind(ProjectRowKind kind)
+{
+    return kind == ProjectRowKind::Cloud || kind == ProjectRowKind::Raster || kind == ProjectRowKind::MarkerFile
+        || kind == ProjectRowKind::Mission;
+}
+
+QString ProjectModel::lookupKey(ProjectRowKind kind, const QString& key)
+{
+    return isFileKind(kind) ? LocalPath::absolute(key) : key;
+}
+
 int ProjectModel::indexOf(ProjectRowKind kind, const QString& key) const
 {
-    return m_at.value(RowKey(int(kind), key), -1);
+    if (key.isEmpty())
+        return -1;
+    const QString spelt = lookupKey(kind, key);
+    if (const auto at = m_at.constFind(RowKey(int(kind), spelt)); at != m_at.cend())
+        return *at;
+    if (!isFileKind(kind))
+        return -1;
+    // Another spelling of a listed file: a link, a hard link, a folder link on the way.
+    const std::optional<LocalPath::FileIdentity> id = LocalPath::identity(key);
+    if (!id)
+        return -1;
+    const auto known = m_byIdentity.constFind(FileKey{int(kind), id->first, id->second});
+    if (known == m_byIdentity.cend()) {
+        // Through links to the row's own name, whose file was replaced since it was seen.
+        const QString canonical = LocalPath::canonical(key);
+        const int i = canonical == spelt ? -1 : m_at.value(RowKey(int(kind), canonical), -1);
+        return i >= 0 && LocalPath::identity(m_rows[i].row.key) == id ? i : -1;
+    }
+    const int i = m_at.value(RowKey(int(kind), *known), -1);
+    // The row's own name still leads to that file (it was not replaced or removed since).
+    return i >= 0 && LocalPath::identity(m_rows[i].row.key) == id ? i : -1;
+}
+
+void ProjectModel::noteIdentity(ProjectRowKind kind, const QString& key)
+{
+    if (!isFileKind(kind))
+        return;
+    if (const std::optional<LocalPath::FileIdentity> id = LocalPath::identity(key))
+        m_byIdentity.insert(FileKey{int(kind), id->first, id->second}, lookupKey(kind, key));
+}
+
+QString ProjectModel::listedKey(ProjectRowKind kind, const QString& path) const
+{
+    const int i = indexOf(kind, path);
+    return i < 0 ? QString() : m_rows[i].row.key;
 }
 
 void ProjectModel::reindexFrom(int first)
 {
     for (int i = first; i < m_rows.size(); ++i)
-        m_at.insert(RowKey(int(m_rows[i].row.kind), m_rows[i].row.key), i);
+        m_at.insert(RowKey(int(m_rows[i].row.kind), lookupKey(m_rows[i].row.kind, m_rows[i].row.key)), i);
 }
 
 void ProjectModel::listRow(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
 {
     if (key.isEmpty())
         return;
-    if (indexOf(kind, key) < 0) {
-        m_at.insert(RowKey(int(kind), key), int(m_rows.size()));
-        m_rows.append(Row{SProjectRow{kind, key, state, reason, {}, std::nullopt}, nullptr});
+    const int listed = indexOf(kind, key);
+    if (listed < 0) {
+        m_at.insert(RowKey(int(kind), lookupKey(kind, key)), int(m_rows.size()));
+        m_rows.append(Row{SProjectRow{kind, key, state, reason, {}, std::nullopt, {}}, nullptr});
     }
-    setRowState(kind, key, state, reason);
+    // The row keeps the spelling it was first listed by; its file is found by any other.
+    const QString rowKey = listed < 0 ? key : m_rows[listed].row.key;
+    noteIdentity(kind, rowKey);
+    setRowState(kind, rowKey, state, reason);
+    if (listed < 0 && state == ProjectRowState::Edited)
+        workChanged();
 }
 
 bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectRowState state, const QString& reason)
@@ -48,11 +99,17 @@ bool ProjectModel::setRowState(ProjectRowKind kind, const QString& key, ProjectR
     if (i < 0)
         return false;
     SProjectRow& row = m_rows[i].row;
+    // Read now: its file may be another than when it was listed (there only now, or replaced).
+    if (state == ProjectRowState::Read)
+        noteIdentity(kind, row.key);
     // A cloud's class edits end only through setEdited: read again (shown once more), the
     // row still holds them.
     const bool classEdits = kind == ProjectRowKind::Cloud || kind == ProjectRowKind::Download;
+    const bool wasEdited = row.state == ProjectRowState::Edited;
     if (!(classEdits && state == ProjectRowState::Read && row.state == ProjectRowState::Edited))
         row.state = state;
+    if (wasEdited != (row.state == ProjectRowState::Edited))
+        workChanged();
     row.reason = reason;
     if (state == ProjectRowState::Missing || state == ProjectRowState::Failed) {
         // The first framing waits no more for it; read later, it is framed as any cloud.
@@ -82,6 +139,15 @@ bool ProjectModel::setBox(ProjectRowKind kind, const QString& key, const SDouble
     return true;
 }
 
+bool ProjectModel::setKeptKeys(ProjectRowKind kind, const QString& key, const QList<QPair<QString, QVariant>>& keys)
+{
+    const int i = indexOf(kind, key);
+    if (i < 0)
+        return false;
+    m_rows[i].row.keptKeys = keys;
+    return true;
+}
+
 bool ProjectModel::isEdited(ProjectRowKind kind, const QString& key) const
 {
     const int i = indexOf(kind, key);
@@ -105,6 +171,9 @@ void ProjectModel::setEdited(ProjectRowKind kind, const QString& key, bool edite
         state = ProjectRowState::Edited;
     else if (!edited && state == ProjectRowState::Edited)
         state = ProjectRowState::Read;
+    else
+        return;
+    workChanged();
 }
 
 void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
@@ -112,10 +181,14 @@ void ProjectModel::removeRow(ProjectRowKind kind, const QString& key)
     const int i = indexOf(kind, key);
     if (i < 0)
         return;
-    m_at.remove(RowKey(int(kind), key));
+    m_at.remove(RowKey(int(kind), lookupKey(kind, m_rows[i].row.key)));
+    m_switchedOff.remove(RowKey(int(kind), lookupKey(kind, m_rows[i].row.key)));
+    const bool wasEdited = m_rows[i].row.state == ProjectRowState::Edited;
     m_rows.removeAt(i);
     // Only the rows after it moved: the panel removes from the last row up, so mostly none.
     reindexFrom(i);
+    if (wasEdited)
+        workChanged();
 }
 
 void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
@@ -126,25 +199,29 @@ void ProjectModel::removeRows(ProjectRowKind kind, const QStringList& keys)
     }
     int first = int(m_rows.size());
     for (const QString& key : keys) {
-        const auto at = m_at.constFind(RowKey(int(kind), key));
-        if (at == m_at.cend())
+        const int at = indexOf(kind, key);
+        if (at < 0)
             continue;
-        first = std::min(first, *at);
-        m_rows[*at].row.key.clear(); // marked: no listed row has an empty key
-        m_at.erase(at);
+        first = std::min(first, at);
+        m_at.remove(RowKey(int(kind), lookupKey(kind, m_rows[at].row.key)));
+        m_switchedOff.remove(RowKey(int(kind), lookupKey(kind, m_rows[at].row.key)));
+        m_rows[at].row.key.clear(); // marked: no listed row has an empty key
     }
     const auto gone = [kind](const Row& r) { return r.row.kind == kind && r.row.key.isEmpty(); };
     m_rows.erase(std::remove_if(m_rows.begin() + std::min(first, int(m_rows.size())), m_rows.end(), gone),
                  m_rows.end());
     reindexFrom(first);
+    workChanged();
 }
 
 void ProjectModel::removeRows(ProjectRowKind kind)
 {
+    m_switchedOff.removeIf([kind](const RowKey& k) { return k.first == int(kind); });
     m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [kind](const Row& r) { return r.row.kind == kind; }),
                  m_rows.end());
     m_at.clear();
     reindexFrom(0);
+    workChanged();
 }
 
 std::optional<SProjectRow> ProjectModel::row(ProjectRowKind kind, const QString& key) const
@@ -192,21 +269,52 @@ QStringList ProjectModel::keysAsked(ProjectRowKind kind) const
 
 QStringList ProjectModel::rowsToWrite(ProjectRowKind kind, const QStringList& read) const
 {
-    QStringList written = read;
-    QSet<QString> listed(read.cbegin(), read.cend());
+    // One file is one row of the file, however often and however spelt the list holds it.
+    QStringList written;
+    QSet<QString> listed;
+    const auto add = [&](const QString& key) {
+        const QString known = listedKey(kind, key);
+        const QString one = lookupKey(kind, known.isEmpty() ? key : known);
+        if (listed.contains(one))
+            return;
+        listed.insert(one);
+        written << key;
+    };
+    for (const QString& key : read)
+        add(key);
     for (const QString& key : keysNotRead(kind))
-        if (!listed.contains(key)) {
-            listed.insert(key);
-            written << key;
-        }
+        add(key);
     return written;
+}
+
+void ProjectModel::keepSwitchedOff(ProjectRowKind kind, const QString& key, bool off)
+{
+    if (off && !key.isEmpty())
+        m_switchedOff.insert(RowKey(int(kind), lookupKey(kind, key)));
+    else
+        m_switchedOff.remove(RowKey(int(kind), lookupKey(kind, key)));
+}
+
+bool ProjectModel::keptSwitchedOff(ProjectRowKind kind, const QString& key) const
+{
+    return m_switchedOff.contains(RowKey(int(kind), lookupKey(kind, key)));
+}
+
+bool ProjectModel::takeSwitchedOff(ProjectRowKind kind, const QString& key)
+{
+    return m_switchedOff.remove(RowKey(int(kind), lookupKey(kind, key)));
 }
 
 void ProjectModel::clear()
 {
     m_rows.clear();
     m_at.clear();
+    m_switchedOff.clear();
+    m_byIdentity.clear();
     m_camerasHeld = true;
+    for (IUnsavedWorkSource* source : std::as_const(m_sources))
+        source->projectCleared();
+    workChanged();
 }
 
 void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes)
@@ -214,7 +322,8 @@ void ProjectModel::awaitConnections(const QStringList& names, const QList<SDoubl
     // One list shared by the rows: it goes with the last of them.
     auto shared = std::make_shared<QList<SDoubleBBox>>(boxes);
     for (const QString& name : names) {
-        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Waiting);
+        if (indexOf(ProjectRowKind::ServerConnection, name) < 0)
+            listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Waiting);
         if (const int i = indexOf(ProjectRowKind::ServerConnection, name); i >= 0) // a name no row can have
             m_rows[i].boxesWhenConnected = shared;
     }
@@ -224,10 +333,12 @@ QList<SDoubleBBox> ProjectModel::connectionOpened(const QString& name)
 {
     const int i = indexOf(ProjectRowKind::ServerConnection, name);
     if (i < 0) {
-        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Read);
+        // Made since the project was opened: no project file holds it yet.
+        listRow(ProjectRowKind::ServerConnection, name, ProjectRowState::Edited);
         return {};
     }
-    m_rows[i].row.state = ProjectRowState::Read;
+    if (m_rows[i].row.state != ProjectRowState::Edited) // one made this run, open again
+        m_rows[i].row.state = ProjectRowState::Read;
     m_rows[i].row.reason.clear();
     const std::shared_ptr<QList<SDoubleBBox>> boxes = std::exchange(m_rows[i].boxesWhenConnected, nullptr);
     if (!boxes)
@@ -327,6 +438,8 @@ UnsavedWork ProjectModel::heldWork() const
                 held.editedClouds << r.row.key;
         } else if (r.row.kind == ProjectRowKind::WmsSource)
             held.changedWmsSources << r.row.key;
+        else if (r.row.kind == ProjectRowKind::ServerConnection)
+            held.addedConnections << r.row.key;
         else if (r.row.kind == ProjectRowKind::Sheet)
             held.sheetItemsChanged = true;
     }
@@ -343,37 +456,20 @@ UnsavedWork ProjectModel::unsavedWork(DiscardingAction action, const QString& na
     return shareOf(action, name, heldWork());
 }
 
-namespace {
-
-// One file by two spellings: the same absolute path, or (both there) the same file the links lead to.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (fa.absoluteFilePath() == fb.absoluteFilePath())
-        return true;
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    return !ca.isEmpty() && ca == cb;
-}
-
-} // namespace
-
 QString ProjectModel::roleOfFile(const QString& path) const
 {
     if (path.isEmpty())
         return QString();
     const auto words = [](const char* text) { return QCoreApplication::translate("ProjectModel", text); };
-    for (const Row& r : m_rows) {
-        const char* role = nullptr;
-        switch (r.row.kind) {
-        case ProjectRowKind::Cloud: role = QT_TRANSLATE_NOOP("ProjectModel", "a point cloud"); break;
-        case ProjectRowKind::Raster: role = QT_TRANSLATE_NOOP("ProjectModel", "a raster"); break;
-        case ProjectRowKind::MarkerFile: role = QT_TRANSLATE_NOOP("ProjectModel", "a marker file"); break;
-        case ProjectRowKind::Mission: role = QT_TRANSLATE_NOOP("ProjectModel", "the mission"); break;
-        default: break; // a name, not a file of the user's
-        }
-        if (role && sameFile(r.row.key, path))
+    const std::pair<ProjectRowKind, const char*> roles[] = {
+        {ProjectRowKind::Cloud, QT_TRANSLATE_NOOP("ProjectModel", "a point cloud")},
+        {ProjectRowKind::Raster, QT_TRANSLATE_NOOP("ProjectModel", "a raster")},
+        {ProjectRowKind::MarkerFile, QT_TRANSLATE_NOOP("ProjectModel", "a marker file")},
+        {ProjectRowKind::Mission, QT_TRANSLATE_NOOP("ProjectModel", "the mission")},
+    };
+    for (const auto& [kind, role] : roles)
+        if (indexOf(kind, path) >= 0)
             return words(role);
-    }
     const QString absolute = QFileInfo(path).absoluteFilePath();
     for (const IUnsavedWorkSource* source : m_sources)
         if (const QString role = source->roleOfFile(absolute); !role.isEmpty())
@@ -433,6 +529,17 @@ UnsavedWork ProjectModel::shareOf(DiscardingAction action, const QString& name, 
     case DiscardingAction::LoadClassTable:
         work.classTableEdited = held.classTableEdited;
         return work;
+    case DiscardingAction::RemoveServerConnection:
+        if (held.addedConnections.contains(name))
+            work.addedConnections << name;
+        return work;
+    case DiscardingAction::RemoveServerConnections:
+        work.addedConnections = held.addedConnections;
+        return work;
+    case DiscardingAction::RemoveAllDownloads: // its parts say what it takes
+    case DiscardingAction::RemoveAllRasters:   // a raster holds nothing no file keeps
+    case DiscardingAction::ClearCache:         // only with no cloud listed
+        return work;
     case DiscardingAction::Exit:
         return held;
     case DiscardingAction::OpenProject:
@@ -462,10 +569,12 @@ void ProjectModel::workKept()
 {
     for (Row& r : m_rows)
         if (r.row.state == ProjectRowState::Edited
-            && (r.row.kind == ProjectRowKind::WmsSource || r.row.kind == ProjectRowKind::Sheet))
+            && (r.row.kind == ProjectRowKind::WmsSource || r.row.kind == ProjectRowKind::Sheet
+                || r.row.kind == ProjectRowKind::ServerConnection))
             r.row.state = ProjectRowState::Read;
     for (IUnsavedWorkSource* source : std::as_const(m_sources))
         source->workKept();
+    workChanged();
 }
 
 bool ProjectModel::holdsData() const
@@ -490,6 +599,17 @@ bool ProjectModel::mayDiscard(const QVector<SDiscardPart>& parts)
     for (const SDiscardPart& part : parts)
         names << part.name;
     return ask(DiscardingAction::RemoveRows, names.join(QLatin1Char('\n')), *asked);
+}
+
+bool ProjectModel::mayDiscard(DiscardingAction action, const QVector<SDiscardPart>& parts)
+{
+    const std::optional<DiscardQuestion> asked = unsavedWork(parts).question(action, holdsData());
+    if (!asked)
+        return true;
+    QStringList names;
+    for (const SDiscardPart& part : parts)
+        names << part.name;
+    return ask(action, names.join(QLatin1Char('\n')), *asked);
 }
 
 bool ProjectModel::ask(DiscardingAction action, const QString& name, const DiscardQuestion& question)

@@ -15,10 +15,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +57,9 @@ struct SProjectRow {
     // A download's box as the project file gave it (absolute, as written): written back
     // while the download's own box is not read.
     std::optional<SDoubleBBox> box;
+    // A server connection's keys as the project file gave them (its password left out):
+    // written back as they are while its connection is not open.
+    QList<QPair<QString, QVariant>> keptKeys;
 };
 
 // A part of the project that may hold work no file keeps yet. It says what it holds; the
@@ -65,6 +71,9 @@ public:
     virtual void addUnsavedWork(UnsavedWork& work) const = 0;
     // The project file was written or read with its data part: it holds this part as it is.
     virtual void workKept() {}
+    // The project was cleared (New, or before another is opened): what it holds of this part
+    // is none.
+    virtual void projectCleared() {}
     // The part holds anything the user opened or made (New project asks nothing of an empty one).
     virtual bool holdsData() const { return false; }
     // What the file at `path` (absolute) is to this part, in the user's words ("a marker
@@ -110,6 +119,7 @@ public:
     // A listed row's waits and its kept box; false when none is listed.
     bool setWaits(ProjectRowKind kind, const QString& key, const SRowWaits& waits);
     bool setBox(ProjectRowKind kind, const QString& key, const SDoubleBBox& box);
+    bool setKeptKeys(ProjectRowKind kind, const QString& key, const QList<QPair<QString, QVariant>>& keys);
     // Read, or read and edited: its data is in the project.
     bool isRead(ProjectRowKind kind, const QString& key) const;
     // Class edits no file keeps yet (`edited`) make a read row Edited, and their end Read again:
@@ -124,6 +134,11 @@ public:
     void removeRows(ProjectRowKind kind, const QStringList& keys);
     void removeRows(ProjectRowKind kind);
     std::optional<SProjectRow> row(ProjectRowKind kind, const QString& key) const;
+    // The key of the row listing the file `path` names, however either is spelt ("./", "sub/..",
+    // a link, a hard link: the same file by its device and inode, or the same cleaned absolute
+    // path for a file not there); empty when none lists it. Every look-up of a row of a file
+    // (a cloud, a raster, a marker file, the mission) goes this way: one file is one row.
+    QString listedKey(ProjectRowKind kind, const QString& path) const;
     // The rows of a kind in the order they were listed: what the project file holds of it.
     QVector<SProjectRow> rows(ProjectRowKind kind) const;
     QStringList keys(ProjectRowKind kind) const;
@@ -137,6 +152,15 @@ public:
     // A new project: every row and every wait goes (the sources and the asker stay).
     void clear();
 
+    // ---- what the user switched off ----
+    // The project file keeps that cloud or raster switched off: once it is read it is shown
+    // unticked (takeSwitchedOff), and until then it is written switched off. Kept by kind
+    // and key, as the project gives it before its row is listed; it goes with the row.
+    void keepSwitchedOff(ProjectRowKind kind, const QString& key, bool off);
+    bool keptSwitchedOff(ProjectRowKind kind, const QString& key) const;
+    // True once for a row the project keeps switched off, as it is shown.
+    bool takeSwitchedOff(ProjectRowKind kind, const QString& key);
+
     // ---- the views' cameras ----
     // The views' cameras are the project's, unless it was read without cameras of its own and
     // no view has been framed on its data since: then the project file gets none, so that the
@@ -146,8 +170,9 @@ public:
     bool camerasHeld() const { return m_camerasHeld; }
 
     // ---- waits: a project's server downloads wait for its connections ----
-    // The connections of a project being opened are listed waiting; `boxes` (absolute) are
-    // downloaded once all of them that are still listed are back.
+    // The connections of a project being opened are listed waiting (one listed already keeps
+    // its state: a login the user declined is not awaited); `boxes` (absolute) are
+    // downloaded once all of them that are still awaited are back.
     void awaitConnections(const QStringList& names, const QList<SDoubleBBox>& boxes);
     // The connection of that name is open: its row is read; the boxes the project waited for
     // when no other of its connections is awaited any more (once), else none.
@@ -165,6 +190,9 @@ public:
     QList<SDoubleBBox> awaitedBoxes() const;
 
     // ---- the one door ----
+    // Called after the rows' own unsaved work may have changed (a row became Edited or left
+    // that state, the project was kept or cleared); null for none.
+    void setWorkListener(std::function<void()> listener) { m_workListener = std::move(listener); }
     void addWorkSource(IUnsavedWorkSource* source);
     void removeWorkSource(const IUnsavedWorkSource* source);
     void setAsker(IDiscardAsker* asker) { m_asker = asker; }
@@ -194,9 +222,18 @@ public:
     // part asks as its own action; several ask as RemoveRows, and nothing when none loses work.
     UnsavedWork unsavedWork(const QVector<SDiscardPart>& parts) const;
     bool mayDiscard(const QVector<SDiscardPart>& parts);
+    // A removal of a whole group whose work lies in `parts` (the group's rows that hold
+    // any): asked in `action`'s words, its plain question when no part holds work.
+    bool mayDiscard(DiscardingAction action, const QVector<SDiscardPart>& parts);
 
 private:
     int indexOf(ProjectRowKind kind, const QString& key) const;
+    // The rows of these kinds are files: found by what the file is, not by its spelling.
+    static bool isFileKind(ProjectRowKind kind);
+    // The key a row is found by in m_at: a file's cleaned absolute path, a name as it is.
+    static QString lookupKey(ProjectRowKind kind, const QString& key);
+    // A file row's identity is noted where it is found by it.
+    void noteIdentity(ProjectRowKind kind, const QString& key);
     // downloadStarted's row: the listed one, or the one of the key listed anew (taking the row
     // of a project download not there); returns the key of the row taken, or empty.
     QString takeDownloadRow(const QString& key);
@@ -218,8 +255,25 @@ private:
     // row up in one step. Kept in step with m_rows by every change of it.
     using RowKey = std::pair<int, QString>;
     QHash<RowKey, int> m_at;
+    QSet<RowKey> m_switchedOff;
+    // A file's identity (device, inode) as last seen -> the lookup key of its row. Entries of
+    // rows gone, or of files replaced since, are found stale when used and ignored.
+    struct FileKey {
+        int kind;
+        quint64 device;
+        quint64 inode;
+        bool operator==(const FileKey&) const = default;
+    };
+    friend size_t qHash(const FileKey& k, size_t seed) noexcept { return qHashMulti(seed, k.kind, k.device, k.inode); }
+    QHash<FileKey, QString> m_byIdentity;
     QList<IUnsavedWorkSource*> m_sources;
     IDiscardAsker* m_asker = nullptr;
     bool m_asking = false; // a question is up
     bool m_camerasHeld = true;
+    std::function<void()> m_workListener;
+    void workChanged() const
+    {
+        if (m_workListener)
+            m_workListener();
+    }
 };

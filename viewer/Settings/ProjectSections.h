@@ -26,6 +26,8 @@ public:
     virtual int count() const = 0;
     virtual bool isVisible(int i) const = 0;
     virtual QString connectionId(int i) const = 0;
+    // The name the project's rows know it by.
+    virtual QString name(int i) const = 0;
     // The password the user gave this run (empty when none).
     virtual QString password(int i) const = 0;
     // Writes the record's keys into the current array element, without any password.

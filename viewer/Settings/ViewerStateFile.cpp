@@ -13,6 +13,7 @@
 #include "Settings/AppLocations.h"
 #include "Settings/IProjectLoadTarget.h"
 #include "Settings/IWindowLayout.h"
+#include "Settings/UnsavedWorkRecord.h"
 #include "Settings/ServerSecretKey.h"
 #include "Settings/SettingsFileCheck.h"
 #include "Settings/StandaloneExportFolder.h"
@@ -23,6 +24,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -313,6 +315,9 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
 
     bool complete = true;
     QString writeError;
+    // A viewer killed during the save leaves it recorded: the next start clears what the save
+    // left beside the file.
+    const UnsavedWorkRecord::Saving recorded(fn);
     const bool written = FileReplace::writeSettings(
             fn,
             [&](QSettings& qs) {
@@ -350,7 +355,8 @@ bool ViewerState::save(const QString& fn, bool saveDataFiles, bool standalone, b
         projectLoadTarget().markerEditsKept();
         project.workKept();
     }
-    if (!standalone)
+    // The program's own settings, written at the start and at Exit, are no project.
+    if (saveDataFiles && !standalone)
         status(tr("Project saved"), mlInfo);
     else if (leftOut.isEmpty())
         status(tr("Project exported"), mlInfo);
@@ -486,6 +492,12 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
             if (!standalone) {
                 qs.setArrayIndex(element++);
                 qs.setValue(key, storedDataPath(path));
+                // Beside the path: one the user switched off stays off when the project opens
+                // again. One not read yet is as the project had it.
+                const int at = list.indexOf(path);
+                const bool off = project.keptSwitchedOff(kind, path)
+                    || (at >= 0 && project.isRead(kind, path) && !list.isVisible(at));
+                qs.setValue("Visible", !off);
                 continue;
             }
             if (i >= list.count()) {
@@ -606,13 +618,27 @@ bool ViewerState::writeDataPart(QSettings& qs, bool standalone, const QString& r
 
 void ViewerState::writeServerConnections(QSettings& qs)
 {
-    // Rewritten whole, so that no element of an earlier save keeps a password.
+    // Rewritten whole, so that no element of an earlier save keeps a password. Every
+    // connection the project lists is written, whether or not its tick chooses it for
+    // downloads: an open one as it is now, one not open (a login declined or failed, a
+    // server away) as the project file gave it.
     qs.remove(kServerConnections);
     qs.beginWriteArray(kServerConnections);
     int element = 0;
+    const auto writeKept = [&](const SProjectRow& row) {
+        qs.setArrayIndex(element++);
+        for (const auto& [key, value] : row.keptKeys)
+            qs.setValue(key, value);
+    };
+    QSet<QString> live;
     for (int i = 0; QSCons && i < QSCons->count(); ++i) {
-        if (!QSCons->isVisible(i))
+        const QString name = QSCons->name(i);
+        live.insert(name);
+        const std::optional<SProjectRow> row = project.row(ProjectRowKind::ServerConnection, name);
+        if (row && !project.isRead(ProjectRowKind::ServerConnection, name) && !row->keptKeys.isEmpty()) {
+            writeKept(*row);
             continue;
+        }
         qs.setArrayIndex(element++);
         QSCons->writeRecord(i, qs);
         qs.remove("Pass");
@@ -622,6 +648,9 @@ void ViewerState::writeServerConnections(QSettings& qs)
             m_secrets->store(serverSecretKey(readString(qs, "Host"), readString(qs, "Port"), readString(qs, "User")),
                              pass);
     }
+    for (const SProjectRow& row : project.rows(ProjectRowKind::ServerConnection))
+        if (!live.contains(row.key) && !row.keptKeys.isEmpty() && !project.isRead(row.kind, row.key))
+            writeKept(row);
     qs.endArray();
 }
 
@@ -737,6 +766,8 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
             continue;
         const QString path = resolve(stored);
         status(tr("Reading point cloud file: %1").arg(path), mlInfo);
+        // Projects of earlier versions keep no visibility: their clouds are shown.
+        project.keepSwitchedOff(ProjectRowKind::Cloud, path, !qs.value("Visible", true).toBool());
         if (hasCameras)
             target.setAsProjectFile(path);
         target.addCloudToProject(path, warnError);
@@ -785,6 +816,7 @@ void ViewerState::readDataPart(QSettings& qs, const QString& file, const QString
             continue;
         const QString path = resolve(stored);
         status(tr("Reading IMG file: %1").arg(path), mlInfo);
+        project.keepSwitchedOff(ProjectRowKind::Raster, path, !qs.value("Visible", true).toBool());
         target.addImageToProject(path, true);
     }
     qs.endArray();
@@ -874,6 +906,14 @@ void ViewerState::readServerConnections(QSettings& qs, QList<SDoubleBBox>& boxes
         r.knownLogin = stored.has_value();
         r.password = stored.value_or(readString(qs, "Pass"));
         status(tr("Reading Server connection: %1").arg(r.name), mlInfo);
+        // Its row, with what the file holds of it, stays whether or not it opens today.
+        QList<QPair<QString, QVariant>> kept;
+        for (const QString& key : qs.allKeys())
+            if (key != QLatin1String("Pass"))
+                kept.append({key, qs.value(key)});
+        project.listRow(ProjectRowKind::ServerConnection, r.name, ProjectRowState::Waiting,
+                        tr("waiting for the server %1, port %2").arg(r.host, r.port));
+        project.setKeptKeys(ProjectRowKind::ServerConnection, r.name, kept);
         projectLoadTarget().openServerConnection(r);
         names << r.name;
     }

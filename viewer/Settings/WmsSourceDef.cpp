@@ -25,6 +25,17 @@ void readExtent(QSettings& qs, const std::array<const char*, 4>& keys, SrsInfo& 
     srs.miny = *v[1];
     srs.maxx = *v[2];
     srs.maxy = *v[3];
+    srs.extentKnown = true;
+}
+
+// The extent's four keys, only where one is known.
+void writeExtent(QSettings& qs, const std::array<const char*, 4>& keys, const SrsInfo& srs)
+{
+    if (!srs.extentKnown)
+        return;
+    const double v[] = {srs.minx, srs.miny, srs.maxx, srs.maxy};
+    for (size_t i = 0; i < keys.size(); ++i)
+        qs.setValue(keys[i], v[i]);
 }
 
 } // namespace
@@ -78,10 +89,7 @@ void wmssourcedef::Write(QSettings& qs) const
     qs.setValue("Url", url);
     qs.setValue("Version", version);
     qs.setValue("SRS_Name", srs.name);
-    qs.setValue("SRS_XMin", srs.minx);
-    qs.setValue("SRS_YMin", srs.miny);
-    qs.setValue("SRS_XMax", srs.maxx);
-    qs.setValue("SRS_YMax", srs.maxy);
+    writeExtent(qs, {"SRS_XMin", "SRS_YMin", "SRS_XMax", "SRS_YMax"}, srs);
     qs.setValue("reverseXY", reverseXY);
     // Only a server that names a limit adds the keys, so other definitions read as before.
     if (maxWidth > 0)
@@ -95,10 +103,7 @@ void wmssourcedef::Write(QSettings& qs) const
         qs.setValue("Layer", l.name);
         qs.setValue("Title", l.title);
         qs.setValue("CRS", l.srs.name);
-        qs.setValue("CRS_minx", l.srs.minx);
-        qs.setValue("CRS_miny", l.srs.miny);
-        qs.setValue("CRS_maxx", l.srs.maxx);
-        qs.setValue("CRS_maxy", l.srs.maxy);
+        writeExtent(qs, {"CRS_minx", "CRS_miny", "CRS_maxx", "CRS_maxy"}, l.srs);
         qs.setValue("Selected", l.set ? 1 : 0);
     }
     qs.endArray();

@@ -15,6 +15,9 @@ public:
     double miny = 0.0;
     double maxx = 0.0;
     double maxy = 0.0;
+    // The four values were given (by a project or the server): an extent nobody gave is
+    // never written as one at 0.
+    bool extentKnown = false;
 
     void Clear() { *this = SrsInfo(); }
     bool operator==(const SrsInfo& o) const = default;

@@ -128,6 +128,21 @@ std::shared_ptr<PJ> owned(PJ* object)
     });
 }
 
+// Whether two systems of `ctx` are one as a map's coordinates are: equivalent but for names,
+// identifiers and the order of their axes.
+bool sameForMaps(pj_ctx* ctx, PJ* a, PJ* b)
+{
+    const ProjLibrary& proj = projLibrary();
+    const auto mapOrder = [&](PJ* crs) {
+        std::shared_ptr<PJ> normalized = owned(proj.normalize_for_visualization(ctx, crs));
+        return normalized ? normalized : std::shared_ptr<PJ>(crs, [](PJ*) {});
+    };
+    const std::shared_ptr<PJ> first = mapOrder(a);
+    const std::shared_ptr<PJ> second = mapOrder(b);
+    return proj.is_equivalent_to_with_ctx(ctx, first.get(), second.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)
+           != 0;
+}
+
 // The EPSG code of a system, in `ctx`; 0 when it has none.
 int epsgCodeOf(pj_ctx* ctx, PJ* system)
 {
@@ -146,12 +161,30 @@ int epsgCodeOf(pj_ctx* ctx, PJ* system)
         return 0;
     int found = 0;
     const int count = proj.list_get_count(matches);
+    const auto codeOf = [&](int i, bool mapEquivalent) {
+        const std::shared_ptr<PJ> candidate = owned(proj.list_get(ctx, matches, i));
+        const char* text = candidate ? proj.get_id_code(candidate.get(), 0) : nullptr;
+        if (!text || (mapEquivalent && !sameForMaps(ctx, candidate.get(), system)))
+            return 0;
+        return QByteArray(text).toInt();
+    };
     if (count > 0 && confidences[0] >= kSameDefinition && (count == 1 || confidences[1] < confidences[0])) {
-        PJ* best = proj.list_get(ctx, matches, 0);
-        const char* bestCode = best ? proj.get_id_code(best, 0) : nullptr;
-        found = bestCode ? QByteArray(bestCode).toInt() : 0;
-        if (best)
-            proj.destroy(best);
+        found = codeOf(0, false);
+    } else {
+        // A definition that differs from the registry's in the order of its axes alone (an ESRI
+        // WKT, which gives every map system easting first, of a system the registry defines
+        // northing first: PROJ's 50) is that system, as a cloud's x and y are judged: the one
+        // candidate equivalent to it in a map's order.
+        constexpr int kAxesApart = 50;
+        for (int i = 0; i < count && confidences[i] >= kAxesApart; ++i) {
+            const int code = codeOf(i, true);
+            if (code != 0 && found != 0 && code != found) {
+                found = 0;
+                break;
+            }
+            if (code != 0)
+                found = code;
+        }
     }
     proj.int_list_destroy(confidences);
     proj.list_destroy(matches);
@@ -224,9 +257,7 @@ bool sameCoordinateSystem(const QString& a, const QString& b, const QString& sea
         std::shared_ptr<PJ> crs = owned(proj.create(ctx, definition.toUtf8().constData()));
         if (!crs || !proj.is_crs(crs.get()))
             return {};
-        // In the order of a map (easting, northing), as coordinates of a cloud are.
-        std::shared_ptr<PJ> mapOrder = owned(proj.normalize_for_visualization(ctx, crs.get()));
-        return mapOrder ? mapOrder : crs;
+        return crs;
     };
     const std::shared_ptr<PJ> first = system(a);
     const std::shared_ptr<PJ> second = first ? system(b) : nullptr;
@@ -235,8 +266,8 @@ bool sameCoordinateSystem(const QString& a, const QString& b, const QString& sea
         const char* text = code ? proj.context_errno_string(ctx, code) : nullptr;
         return fail(text ? QString::fromUtf8(text) : QStringLiteral("not a coordinate system"));
     }
-    return proj.is_equivalent_to_with_ctx(ctx, first.get(), second.get(), PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)
-           != 0;
+    // In the order of a map (easting, northing), as coordinates of a cloud are.
+    return sameForMaps(ctx, first.get(), second.get());
 }
 
 std::shared_ptr<PJconsts> ProjSession::transformation(const projPJ& from, const projPJ& to)

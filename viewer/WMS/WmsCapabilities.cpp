@@ -114,6 +114,7 @@ struct Extraction {
         // A box in the active system, once taken, stays.
         if (!current.srs.name.isEmpty() && current.srs.name.compare(currSRS, Qt::CaseInsensitive) == 0)
             return;
+        current.srs.extentKnown = true;
         for (const auto& [name, value] : e.attrs) {
             const QString v = QString::fromUtf8(value);
             if ((is(name, "SRS") || is(name, "CRS")) && v.contains(QLatin1String("EPSG")))

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
+#include <QToolBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -98,6 +99,26 @@ QMargins frameMargins(const QWidget* window, const QWidget* anchor)
         return own;
     const QWidget* main = mainWindowOf(anchor);
     return !g_toolFrame.isNull() || !main ? g_toolFrame : of(main);
+}
+
+// Each tool bar of the window where it shows, and, for one cut short behind its "»", the rows
+// its hidden tools open into below it when the "»" is clicked (as wide as the bar, one row for
+// each further bar's width its tools need in one line).
+QList<QRect> toolBarRows(const QMainWindow& window)
+{
+    QList<QRect> rows;
+    for (const QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (!bar->isVisible() || bar->isFloating() || bar->parentWidget() != &window)
+            continue;
+        QRect shown(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const QWidget* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        if (more && more->isVisible() && bar->orientation() == Qt::Horizontal && bar->width() > 0) {
+            const int lines = (bar->sizeHint().width() + bar->width() - 1) / bar->width();
+            shown.setHeight(bar->height() * std::max(2, lines));
+        }
+        rows << shown;
+    }
+    return rows;
 }
 
 } // namespace
@@ -235,27 +256,34 @@ QRect FloatingWindowPlace::placeFor(const QRect& kept, const QSize& size, const 
         if (const QRect* screen = screenShowing(kept, around.screens))
             return inRoom(kept, minimum, *screen, around);
     // Beside the work, on the main window's own screen: right of the frame where the screen
-    // has room, else inside the window's right or left edge; level with the top of the
-    // contents, or below another tool window showing there: the first (right before left,
-    // higher before lower) that leaves the centre of the views free and covers no other tool
-    // window; where none does, leaving the centre free comes first.
+    // has room, else left of it, else inside the window's right or left edge; level with the
+    // top of the contents, or below another tool window or a tool bar's row showing there: the
+    // first (beside before inside, right before left, higher before lower) that leaves the
+    // centre of the views free and covers no other tool window and no tool bar; where none
+    // does, leaving the centre free comes first.
     const QRect& screen = around.screens.first();
     const int width = std::min(size.width(), screen.width());
     QList<int> lefts;
     if (around.frame.right() + width <= screen.right())
         lefts << around.frame.right() + 1;
+    if (around.frame.left() - width >= screen.left())
+        lefts << around.frame.left() - width;
     lefts << around.frame.right() + 1 - width << around.frame.left();
     QList<int> tops = {std::max(around.contentsTop, around.frame.top())};
     for (const QRect& other : around.others)
         tops << other.bottom() + 1;
+    for (const QRect& bar : around.toolBars)
+        if (bar.bottom() + 1 > tops.first())
+            tops << bar.bottom() + 1;
     QRect best;
     std::pair<bool, bool> bestScore;
     for (const int left : std::as_const(lefts))
         for (const int top : std::as_const(tops)) {
             const QRect place = inRoom(QRect(QPoint(left, top), size), minimum, screen, around);
             const bool overCentre = !around.views.isEmpty() && place.contains(around.views.center());
-            const bool overOther = std::any_of(around.others.begin(), around.others.end(),
-                                               [&](const QRect& other) { return place.intersects(other); });
+            const auto covers = [&](const QRect& other) { return place.intersects(other); };
+            const bool overOther = std::any_of(around.others.begin(), around.others.end(), covers)
+                                   || std::any_of(around.toolBars.begin(), around.toolBars.end(), covers);
             const std::pair<bool, bool> score(overCentre, overOther);
             if (best.isNull() || score < bestScore) {
                 best = place;
@@ -288,6 +316,7 @@ FloatingWindowPlace::Surroundings FloatingWindowPlace::surroundingsOf(const QWid
         around.contentsTop = contents->mapToGlobal(QPoint(0, 0)).y();
         around.contentsBottom = contents->mapToGlobal(QPoint(0, contents->height() - 1)).y();
         around.views = QRect(contents->mapToGlobal(QPoint(0, 0)), contents->size());
+        around.toolBars = toolBarRows(*window);
     }
     return around;
 }

@@ -42,6 +42,9 @@ public:
         QList<QRect> screens;
         QRect views; // where the user works: a window opening beside the work leaves its centre free
         QList<QRect> others; // the frames of the other tool windows showing
+        // The main window's tool bars, each with the rows its hidden tools open into below it
+        // when it is cut short behind its "»": a window opening beside the work covers none.
+        QList<QRect> toolBars;
     };
 
     // Places `window` (a QDockWidget or a top-level tool window) each time it is shown, beside

@@ -5,6 +5,7 @@
 
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
+#include "support/ChildEnd.h"
 #include "support/MadeLocale.h"
 #include "support/TestData.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
@@ -115,9 +116,11 @@ protected:
             _exit(127);
         }
         ProgramRun r;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            r.exitCode = WEXITSTATUS(status);
+        if (pid > 0) {
+            const int status = vxtest::childEnd(pid, "the classifier program");
+            if (WIFEXITED(status))
+                r.exitCode = WEXITSTATUS(status);
+        }
         r.out = readText(out);
         r.err = readText(err);
         return r;

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -28,9 +30,21 @@ struct LibraryLog {
     std::function<void()> betweenSteps; // run() calls it on the worker thread after its first step
     void add(const QString& call)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls << call;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls << call;
+        }
+        added.notify_all();
     }
+    // Waits for a call that starts with `name`; false when none comes within `bound`.
+    bool waitForCall(const QString& name, std::chrono::milliseconds bound)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return added.wait_for(lock, bound, [&] {
+            return std::any_of(calls.cbegin(), calls.cend(), [&](const QString& c) { return c.startsWith(name); });
+        });
+    }
+    std::condition_variable added;
 };
 
 // Records every call as "name value"; saves each loaded class plus one; may fail in run.
@@ -106,14 +120,17 @@ private:
     std::function<bool()> stopCheck;
 };
 
-// The wait dialog as an event loop; optionally late to start it.
+// The wait dialog as an event loop; optionally late to start it, until the library's job has
+// saved its classes (the worker's end, which it then says at once, comes before the loop runs).
 class LoopWait : public IClassificationWait {
 public:
     void operationStarted() override { inProgress = true; }
     void showBlockingDialog() override
     {
-        if (lateMs)
-            QThread::msleep(lateMs);
+        if (lateUntil) {
+            EXPECT_TRUE(lateUntil->waitForCall("saveClassesToBuffer", std::chrono::seconds(60)))
+                << "not within 60 s: the library's job saving its classes";
+        }
         if (inProgress)
             loop.exec();
     }
@@ -140,7 +157,7 @@ public:
     QStringList texts;
     QStringList exceptions;
     int finishes = 0;
-    unsigned long lateMs = 0;
+    LibraryLog* lateUntil = nullptr;
 
 private:
     void finish()
@@ -265,7 +282,7 @@ TEST(AutoClassController, AWorkerThatFinishesBeforeTheDialogRunsStillClosesIt)
 {
     LibraryLog log;
     LoopWait wait;
-    wait.lateMs = 200;
+    wait.lateUntil = &log;
     Points points(5);
     const auto last = points.lastArray();
     AutoClassController controller(factory(log), wait);

@@ -109,7 +109,8 @@ TEST_F(CameraProjectFile, SavedAndReopenedViewIsTheSameView)
     Camera r;
     r.modifyStereoSeparation(6); // not stored: stays
     read(r);
-    ASSERT_EQ(r.getEditDepth(), 2); // the fresh camera's own set stays at the bottom
+    // The stored stack takes the fresh camera's place: a save and an opening add no set.
+    ASSERT_EQ(r.getEditDepth(), c.getEditDepth());
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(r.getCameraToGlobal().m_Matrix[i], c.getCameraToGlobal().m_Matrix[i]) << i;
     EXPECT_EQ(r.getOrigin(), CVector3d(12345.6, -654321.987654, 432.1));
@@ -178,7 +179,7 @@ TEST_F(CameraProjectFile, StackSizeIsBoundedByTheElementsTheFileHolds)
               "1\\matrixStack\\size=2000000000\nsize=1\n");
     Camera r;
     read(r);
-    EXPECT_EQ(r.getEditDepth(), 2);
+    EXPECT_EQ(r.getEditDepth(), 1);
     EXPECT_EQ(r.getOrigin(), CVector3d(5, 6, 7));
     r.hasChanged();
     EXPECT_TRUE(r.hasChanged());

@@ -4,12 +4,16 @@
 // real files carry, which name only PROJ's own data or nothing. Nothing named here exists:
 // the verdict is what PROJ asked for, not what it found.
 #include "Common/CrsDefinition.h"
+#include "Common/ProjContext.h"
+#include "Common/ProjLibrary.h"
+#include "support/RegistrySystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <utility>
@@ -79,6 +83,12 @@ std::vector<Named> cases()
         {"WktAfterAPlusOfOtherText",
          "x + ESRI PE String = " + geographic(R"(,EXTENSION["PROJ4_GRIDS","/tmp/g.gsb"])"), "/tmp/g.gsb"},
         {"KeysBeforeTheFirstPlus", "nadgrids=/tmp/g.gsb +proj=longlat +ellps=GRS80", "/tmp/g.gsb"},
+        // A registry's identifier on a system that is not the registry's entry: judged as any other.
+        {"RegistryIdentifierOverAProj4ExtensionWithGrids",
+         QString::fromLatin1(vxtest::kCs92Wkt1)
+             .arg(R"(EXTENSION["PROJ4","+proj=tmerc +lat_0=0 +lon_0=19 +k=0.9993 +x_0=500000 +y_0=-5300000 )"
+                  R"(+ellps=GRS80 +nadgrids=/tmp/g.gsb +units=m"],)"),
+         "/tmp/g.gsb"},
         // PROJ's own data, looked for in its directories only.
         {"WebMercatorNullGrid",
          R"(PROJCS["WGS 84 / Pseudo-Mercator",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
@@ -91,6 +101,7 @@ std::vector<Named> cases()
         {"NAD27WithItsGrids", "+proj=longlat +datum=NAD27 +type=crs", {}},
         {"InitOfPROJsOwnTable", "+init=epsg:2180", {}},
         {"AuthorityCode", "EPSG:2180", {}},
+        {"RegistrySystemInWkt1", QString::fromLatin1(vxtest::kCs92Wkt1).arg(QString()), {}},
         {"ProjJsonNumbers", R"({"name":"NAD83 / UTM zone 10N","parameters":[{"name":"Scale factor","value":0.9996}]})",
          {}},
         {"NotADefinition", "1.25|Gray|<b>x</b>", {}},
@@ -255,6 +266,29 @@ TEST(CrsDefinition, SystemIsTheOnePROJBuiltOrNone)
     EXPECT_THAT(refused.refusal.toStdString(), HasSubstr("names \"/tmp/x.fifo\""));
 }
 
+// A system of the registry, judged without its operations, is read as the one PROJ builds of
+// the text in a context of its own, whichever judge reads it after the first.
+TEST(CrsDefinition, ARegistrySystemIsReadAsPROJBuildsIt)
+{
+    const ProjContextPtr plain = makeProjContext();
+    ASSERT_TRUE(plain);
+    const ProjLibrary& proj = projLibrary();
+    const QString wgs84 = QStringLiteral(
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],)"
+        R"(AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,)"
+        R"(AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]])");
+    for (const QString& text : {QString::fromLatin1(vxtest::kCs92Wkt1).arg(QString()), wgs84}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        PJ* built = proj.create(plain.get(), text.toUtf8().constData());
+        ASSERT_TRUE(built);
+        const QString expected = QString::fromUtf8(proj.as_wkt(plain.get(), built, PJ_WKT1_GDAL, nullptr));
+        proj.destroy(built);
+        EXPECT_TRUE(CrsDefinition::Judge(QStringLiteral("/d/a.las")).refusal(text).isEmpty());
+        EXPECT_EQ(CrsDefinition::Judge(QStringLiteral("/d/b.las")).system(text).definition, expected);
+        EXPECT_FALSE(CrsDefinition::Judge(QStringLiteral("/d/c.las")).system(text, true).definition.isEmpty());
+    }
+}
+
 // One file's texts are bounded in count: past it the file is refused, unjudged.
 TEST(CrsDefinition, AFileOfMoreTextsThanAnyHoldsIsRefused)
 {
@@ -294,7 +328,17 @@ TEST(CrsDefinition, TimeOffTheJudgesThreadIsNotCounted)
     const CrsDefinition::BudgetInUse use(&budget);
     CrsDefinition::Judge judge(QStringLiteral("/d/slow.tif"));
     EXPECT_TRUE(judge.refusal(fresh(1)).isEmpty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The judge's thread waits while another works longer than the whole budget.
+    std::thread other([] {
+        timespec worked{};
+        volatile unsigned long spins = 0;
+        do {
+            for (int k = 0; k < 100000; ++k)
+                spins = spins + 1;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &worked);
+        } while (worked.tv_sec * 1000 + worked.tv_nsec / 1000000 < 600);
+    });
+    other.join();
     EXPECT_FALSE(budget.spent());
     EXPECT_TRUE(judge.refusal(fresh(2)).isEmpty());
     EXPECT_EQ(budget.refusals(), 0);

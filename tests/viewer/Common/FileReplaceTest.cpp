@@ -5,6 +5,7 @@
 // what Qt writes through a device lands byte for byte as Qt would have written it.
 #include "Common/FileReplace.h"
 
+#include "support/ChildEnd.h"
 #include "support/FileSizeLimit.h"
 #include "support/HostileFiles.h"
 #include "support/SystemErrorText.h"
@@ -180,8 +181,7 @@ TEST(FileReplace, ASettingsSaveKilledInsideQtsWriterLeavesTheEarlierFileAndTheNe
         });
         ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = vxtest::childEnd(child, "the save killed in its write");
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(read(path), earlier);
     const QStringList killed = entries(dir.path());
@@ -220,8 +220,7 @@ TEST(FileReplace, TwoProgramsSavingOneSettingsFileKeepEachOthersKeys)
         children.push_back(child);
     }
     for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = vxtest::childEnd(child, "a save beside the others");
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
     }
     const QSettings saved(path, QSettings::IniFormat);
@@ -259,8 +258,7 @@ TEST(FileReplace, TheFirstSavesOfTwoProgramsIntoAFreshFolderKeepBothKeys)
         ::close(go[0]);
         ::close(go[1]);
         for (const pid_t child : children) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const int status = vxtest::childEnd(child, "a save beside the others");
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
         }
         const QSettings saved(path, QSettings::IniFormat);

@@ -16,6 +16,7 @@
 #include "support/HostileFiles.h"
 #include "support/NamedDatasets.h"
 #include "support/OpenedFiles.h"
+#include "support/PlainTempDir.h"
 #include "support/RemoteRasterDocuments.h"
 #include "support/WatchedPort.h"
 
@@ -1278,7 +1279,9 @@ TEST(GdalInput, AJpeg2000SystemIsReadFromTheFilesOwnDictionaryOnly)
     GdalInput::registerDrivers();
     WatchedPort port;
     ASSERT_GT(port.port(), 0);
-    const QString fifo = dir.filePath("init.fifo");
+    // The pipe is named in a PROJ string, which splits at spaces: its folder's name has none.
+    const vxtest::PlainTempDir plain;
+    const QString fifo = plain.filePath("init.fifo");
     VXTEST_MAKE_HOSTILE_OR_SKIP(vxtest::Hostile::Pipe, fifo);
     // Elsewhere, a dictionary GDAL wrote and a "DICT:" file, both of the same system: were either
     // followed, it would be opened and the system read.

@@ -126,7 +126,7 @@ TEST(DocumentGrid, ExternalHeightsLieOnWholeMultiplesOfTheSpacing)
         s.camera.setCamera(CVector3d(50, -100, 50), CVector3d(0, 1, 0), CVector3d(0, 0, 1));
         s.grid.setGridType(ExternalCoords);
         s.grid.setCurrentGridOffsetVertical(1.0, c.marginDown / 10.0);
-        *s.page.originToView[1] = CVector3d(0, 0, c.z0);
+        s.page.originToView[1] = QSharedPointer<CVector3d>::create(0, 0, c.z0);
         s.render();
         const QStringList labels = s.labels();
         const int vertical = 10;
@@ -143,7 +143,7 @@ TEST(DocumentGrid, ExternalHeightsLieOnWholeMultiplesOfTheSpacing)
     s.camera.setCamera(CVector3d(50, -100, 50), CVector3d(0, 1, 0), CVector3d(0, 0, 1));
     s.grid.setGridType(ExternalCoords);
     s.coords.origin = CVector3d(0, 0, 1000);
-    *s.page.originToView[1] = CVector3d(0, 0, 103.7);
+    s.page.originToView[1] = QSharedPointer<CVector3d>::create(0, 0, 103.7);
     s.render();
     EXPECT_EQ(s.labels().value(10), QString("1 110.0"));
 }

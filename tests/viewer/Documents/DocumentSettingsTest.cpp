@@ -23,7 +23,7 @@ TEST(DocumentSettings, DefaultsOfTheThreeRecords)
     EXPECT_EQ(page.scale, 0.5);
     EXPECT_EQ(page.pointSizeInMM, 0.2);
     EXPECT_EQ(page.backgroundColor, QColor(Qt::white));
-    EXPECT_EQ(page.originToView.size(), 16);
+    EXPECT_TRUE(page.originToView.isEmpty()) << "no view has an origin before the sheet is placed";
     EXPECT_EQ(page.localMatrixToView.size(), 16);
     EXPECT_EQ(page.localMatrixToView.value(15)->m_Matrix[0], 1.0);
 
@@ -51,7 +51,7 @@ TEST(DocumentSettings, PageKeysAndOriginRules)
         page.enabled = true;
         page.viewId = 2;
         page.scale = 0.25;
-        *page.originToView[2] = CVector3d(1, 2, 3);
+        page.originToView[2] = QSharedPointer<CVector3d>::create(1, 2, 3);
         page.writeToSettings(qs);
         // A view without an origin writes no origin keys.
         qs.beginGroup("noOrigin");
@@ -69,7 +69,7 @@ TEST(DocumentSettings, PageKeysAndOriginRules)
     EXPECT_FALSE(qs.contains("noOrigin/origin_x"));
 
     PageSettings read;
-    *read.originToView[5] = CVector3d(9, 9, 9);
+    read.originToView[5] = QSharedPointer<CVector3d>::create(9, 9, 9);
     read.localMatrixToView[5]->m_Matrix[12] = 7.0;
     read.readFromSettings(qs);
     EXPECT_TRUE(read.enabled);
@@ -82,13 +82,18 @@ TEST(DocumentSettings, PageKeysAndOriginRules)
     PageSettings zero;
     zero.readFromSettings(qs);
     qs.endGroup();
-    EXPECT_EQ(*zero.originToView.value(3), CVector3d(0, 0, 0));
-    EXPECT_FALSE(zero.backgroundColor.isValid()); // no defaults on reading
+    // What the group does not hold is as a new sheet has it: no origin at 0, no page of 0 mm.
+    EXPECT_EQ(zero.viewId, 3);
+    EXPECT_FALSE(zero.originToView.value(3));
+    EXPECT_EQ(zero.horizontalSizeInMM, 200.0);
+    EXPECT_EQ(zero.scale, 0.5);
+    EXPECT_EQ(zero.backgroundColor, QColor(Qt::white));
 }
 
 TEST(DocumentSettings, CopiesShareTheOriginVectors)
 {
     PageSettings page;
+    page.originToView[4] = QSharedPointer<CVector3d>::create();
     PageSettings copy = page;
     copy.originToView.value(4)->m_X = 12.0;
     EXPECT_EQ(page.originToView.value(4)->m_X, 12.0);

@@ -7,55 +7,19 @@
 #include "Main/MainWindowDialogs.h"
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "Settings/ViewerState.h"
+#include "support/ModalWatch.h"
+#include "support/PipeReaders.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Watches a pipe from a thread of its own: whoever opens it for reading is let go at once
-// (a writer comes and leaves), and counted.
-class PipeWatch {
-public:
-    explicit PipeWatch(const QString& path) : m_path(QFile::encodeName(path))
-    {
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) { // only with a reader at the other end
-                    ++m_readers;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    ~PipeWatch()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    int readers() const { return m_readers; }
-
-private:
-    QByteArray m_path;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_readers{0};
-    std::thread m_thread;
-};
 
 struct ShownLabel {
     QString text;
@@ -84,17 +48,13 @@ TEST(MainWindowPlainText, ACloudPathLikeAnImageTagIsShownAsItStandsAndOpensNothi
         qs.endArray();
     }
 
-    PipeWatch watch(pipe);
+    PipeReaders watch(pipe);
     // The box is looked at once it is up, and closed (the box of an opening's failures does
     // not hold the window: it is no modal widget).
     QList<ShownLabel> shown;
     int boxesSeen = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QMessageBox* box = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* shownBox = qobject_cast<QMessageBox*>(top); shownBox && shownBox->isVisible())
-                box = shownBox;
+    ModalWatch poll(QStringLiteral("the box of the opening's failures"), [&](QWidget* front) {
+        auto* box = qobject_cast<QMessageBox*>(front);
         if (!box)
             return;
         ++boxesSeen;
@@ -102,8 +62,7 @@ TEST(MainWindowPlainText, ACloudPathLikeAnImageTagIsShownAsItStandsAndOpensNothi
             if (!label->text().isEmpty())
                 shown << ShownLabel{label->text(), label->textFormat()};
         box->done(QMessageBox::Ok);
-    });
-    poll.start(20);
+    }, 60000, 20);
     w.LoadConfigFile(project);
     // The failures of the opening are said together once it has ended.
     EXPECT_TRUE(QTest::qWaitFor([&] { return boxesSeen > 0; }, 30000)) << "no box said the opening's failures";

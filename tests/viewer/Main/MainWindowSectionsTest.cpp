@@ -344,7 +344,13 @@ TEST(MainWindowSections, AProjectReadShowsItsClippingBoxAndDestinationInTheDocks
     copy->setCurrentIndex(0);
     emit copy->activated(0);
     ASSERT_EQ(appstate.crossSectionSettings.ToView_id, 1);
+    // The box reset since the save is a change the project does not hold: named, and Yes opens.
+    stage.dialogs.questions.clear();
+    stage.dialogs.answers = {true};
     ASSERT_EQ(w.loadProject(project), MainWindow::ProjectLoad::Loaded);
+    ASSERT_EQ(stage.dialogs.questions.size(), 1);
+    EXPECT_TRUE(stage.dialogs.questions.first().contains("Cross sections and clipping boxes made or changed"))
+        << stage.dialogs.questions.first().toStdString();
     QCoreApplication::processEvents();
 
     const SDoubleBBox read = sections.getClippingBoxBBoxInClippingBoxCoords(1);

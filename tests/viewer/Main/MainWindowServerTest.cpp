@@ -131,7 +131,10 @@ TEST(MainWindowServerBinding, WithoutThePluginEachServerRequestSaysSoAndTheWindo
     EXPECT_EQ(unavailable.size(), 2);
     EXPECT_FALSE(w.getVexalServerManager()->isLoaded());
     EXPECT_EQ(w.getVexalServerManager()->pluginDialog(), nullptr);
-    EXPECT_EQ(w.serverConnections().count(), 0);
+    // The project's connection keeps its row, shown not connected, with what it waits for.
+    ASSERT_EQ(w.serverConnections().count(), 1);
+    EXPECT_EQ(panel.model()->indexOf(panel.model()->QSCEntries->child(0), 0).data(Qt::DisplayRole).toString(),
+              "survey (not connected)");
 
     // A host this user has not logged in to: declined, nothing is tried and nothing sent.
     stage.dialogs.questions.clear();
@@ -206,7 +209,9 @@ TEST(MainWindowServerBinding, TheBindingsReportsReachThePanelAndTheWindow)
     EXPECT_EQ(failed->state, ProjectRowState::Failed);
     EXPECT_EQ(failed->reason, "Server has returned NO DATA for area");
 
-    // Removing the downloads asks the binding to abort (nothing to abort without a plug-in).
+    // Removing the downloads (the project's question answered Yes) asks the binding to abort
+    // (nothing to abort without a plug-in).
+    stage.dialogs.answers = {true};
     panel.removeServerDownloads_All();
     EXPECT_EQ(downloads->childCount(), 0);
 }
@@ -235,7 +240,8 @@ TEST(ServerEndToEnd, AStoredConnectionIsOpenedAndADrawnRangeIsDownloadedMergedAn
     w.openServerConnection({"127.0.0.1", QString::number(server.port), "demo", "secret", "survey", "PRJ01", "0", true});
     w.downloadBoxesWhenConnected({"survey"}, {});
     ASSERT_TRUE(w.getVexalServerManager()->hasProvider());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }, 30000)) << DebugLines::lines().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1 && !connections.at(0)->m_ConnectionId.isEmpty(); },
+                                 30000)) << DebugLines::lines().join('\n').toStdString();
     EXPECT_EQ(panel.model()->QSCEntries->child(0)->data(node::nameCol).toString(), "survey");
     EXPECT_EQ(w.getVexalServerManager()->pluginDialog(), nullptr);   // opened without its dialog
 
@@ -273,7 +279,9 @@ TEST(ServerEndToEnd, AStoredConnectionIsOpenedAndADrawnRangeIsDownloadedMergedAn
     EXPECT_FALSE(QFileInfo::exists(w.getVexalServerManager()->cacheDirectory() + QFileInfo(entry).completeBaseName()
                                    + ".prehdr"));
 
-    // Removed while the window stands; the plug-in is asked to abort.
+    // Removed while the window stands (the project's question answered Yes); the plug-in is
+    // asked to abort.
+    stage.dialogs.answers = {true};
     panel.removeServerDownloads_All();
     EXPECT_EQ(downloads->childCount(), 0);
 }
@@ -304,7 +312,8 @@ TEST(ServerEndToEnd, AConnectionWhoseServerWentAwaySaysSoAndConnectsAgain)
     VexalServerConnectionInfos& connections = w.serverConnections();
     w.openServerConnection({"127.0.0.1", QString::number(port), "demo", "secret", "survey", "PRJ01", "0", true});
     w.downloadBoxesWhenConnected({"survey"}, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections.count() == 1 && !connections.at(0)->m_ConnectionId.isEmpty(); },
+                                 30000))
         << DebugLines::lines().join('\n').toStdString();
     node* entry = panel.model()->QSCEntries->child(0);
     // What the tree shows of the entry: its first column's text and its tool tip.

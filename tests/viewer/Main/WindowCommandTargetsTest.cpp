@@ -7,13 +7,13 @@
 #include "FunctionStack/FunctionStack.h"
 #include "Main/WindowCommandTargets.h"
 #include "Main/WindowEditor.h"
+#include "support/ModalWatch.h"
 #include "Views/Window/ViewWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -67,12 +67,7 @@ TEST_P(WindowOperations, ReachTheWindow)
     MainWindow& w = *stage.window;
     // Every box is answered No and every dialog run through the window is rejected; a
     // dialog opened past them is closed, so that no operation waits for a user.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    closer.start(50);
+    const ModalWatch closer(QStringLiteral("no window in front"), [](QWidget* front) { front->close(); });
     WindowCommandTargets targets(w);
     targets.runOperation(op.operation);
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "PointsInternal/CacheBuildLock.h"
 
 #include "TestFiles.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -52,7 +52,8 @@ void startConversion(QProcess& p, const QString& source, const QString& base)
 
 void expectConverted(QProcess& p)
 {
-    ASSERT_TRUE(p.waitForFinished(120000));
+    // (A wait for the other process's files may have seen this one end already.)
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(120000));
     const QByteArray out = p.readAll();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
@@ -87,13 +88,23 @@ TEST_F(ConcurrentConversion, TwoProcessesLeaveTheCacheOneBuildsAlone)
     ASSERT_TRUE(expected.count(kCacheName + ".hdr"));
     ASSERT_GT(expected.size(), 5u);
 
-    for (int offsetMs : {0, 100, 300, 600}) {
-        SCOPED_TRACE("second process " + std::to_string(offsetMs) + " ms later");
-        const QString name = "shared-" + QString::number(offsetMs);
+    // The second process starts as the first has written none, one, half or all of the files
+    // a build alone leaves (or has ended).
+    const size_t files = expected.size();
+    for (const size_t written : {size_t(0), size_t(1), files / 2, files}) {
+        SCOPED_TRACE("second process once the first has written " + std::to_string(written) + " of "
+                     + std::to_string(files) + " files");
+        const QString name = "shared-" + QString::number(written);
         const QString folder = dir.filePath(name);
         QProcess first, second;
         startConversion(first, source, base(name));
-        QThread::msleep(offsetMs);
+        const auto writtenSoFar = [&] {
+            size_t n = 0;
+            for (const QString& file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                n += expected.count(file);
+            return n;
+        };
+        VX_ASSERT_WITHIN(120000, writtenSoFar() >= written || first.state() == QProcess::NotRunning);
         startConversion(second, source, base(name));
         expectConverted(first);
         expectConverted(second);

@@ -3,6 +3,7 @@
 #include "PointsEdition/OperationController.h"
 #include "PointsInternal/cacheTools.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -337,4 +338,57 @@ TEST_F(Controller, AnUndoRefusedWholeLeavesEveryMarkerAsItWas)
     EXPECT_FALSE(marked("b.las")) << "no marker for a cache that holds only what its file holds";
     EXPECT_EQ(cache("b.las").value(1), 6);
     EXPECT_EQ(controller.undoCount(), 1);
+}
+
+// A step refused because the cache cannot be marked is called what the user asked for: an
+// undo is no new edit, and a redo no undo.
+TEST_F(Controller, AnUndoOrRedoTheCacheCannotMarkIsRefusedByItsName)
+{
+    addCloud("a.las");
+    controller.executeOperations(action("a.las", {{1, {2, 6}}}));
+    controller.executeOperations(action("a.las", {{2, {2, 6}}}));
+    ASSERT_TRUE(controller.undoOperation());
+    const QString cacheBase = factory.clouds["a.las"]->internalNameXYZ;
+    factory.clouds["a.las"]->internalNameXYZ = dir.filePath("gone/a");
+    const struct {
+        const char* name;
+        bool (OperationController::*step)();
+        const char* opening;
+        const char* closing;
+    } steps[] = {
+        {"undo", &OperationController::undoOperation, "The undo of a.las is refused: its cache in ",
+         "Nothing of the cloud changed; the step stays to be undone."},
+        {"redo", &OperationController::redoOperation, "The redo of a.las is refused: its cache in ",
+         "Nothing of the cloud changed; the step stays to be redone."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        host.recorder.messages.clear();
+        EXPECT_FALSE((controller.*step.step)());
+        ASSERT_EQ(host.recorder.messages.size(), 1);
+        const QString text = host.recorder.messages[0].text;
+        EXPECT_TRUE(text.startsWith(step.opening)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(step.closing)) << text.toStdString();
+    }
+    EXPECT_EQ(controller.undoCount(), 1);
+    EXPECT_EQ(controller.redoCount(), 1);
+    factory.clouds["a.las"]->internalNameXYZ = cacheBase;
+}
+
+// A full disk that refuses the write and then the earlier classes put back is the cache's: the
+// message names the cache's folder with the system's reason, never the cloud's file as if the
+// survey were where the disk is full.
+TEST_F(Controller, AWriteAndItsPutBackBothRefusedNameTheCachesDisk)
+{
+    addCloud("a.las");
+    factory.data("a.las")->fullDiskFlushes = 2;
+    controller.executeOperations(action("a.las", {{1, {2, 6}}, {2, {2, 6}}}));
+    ASSERT_EQ(host.recorder.messages.size(), 1);
+    const QString text = host.recorder.messages[0].text;
+    const QString folder = QFileInfo(factory.clouds["a.las"]->internalNameXYZ).absolutePath();
+    EXPECT_EQ(text.toStdString(),
+              ("a.las: its cache in " + folder + " could not be written (" + QString::fromLocal8Bit(std::strerror(ENOSPC))
+               + "), nor could its earlier classes be put back. Its cache may hold part of the change; it is built "
+                 "again from the file when the cloud is opened again.")
+                  .toStdString());
 }

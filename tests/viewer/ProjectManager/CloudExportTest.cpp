@@ -9,6 +9,7 @@
 #include "Histograms/Dialogs/PropertiesDialogRaster.h"
 #include "ProjectManager/Dialogs/ExportProjectDialog.h"
 #include "PointsInternal/cacheTools.h"
+#include "support/ChildEnd.h"
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "las/LasReader.h"
 #include "las/LasWriter.h"
@@ -281,8 +282,7 @@ TEST_F(ExportFixture, AKilledViewersProjectFileIsClearedAtTheNextStartOrExportAn
                 ::kill(::getpid(), SIGKILL);
             ::_exit(2);
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = vxtest::childEnd(child, "the export killed after its project file");
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     };
     // A user's files and folders of like names, which no rule of ours takes.

@@ -326,7 +326,7 @@ TEST_F(MarkerPanel, LoadingFilesItsMarkersUnderTheFileAndSaysWhenAFileFailed)
     panel->on_actionLoad_markers_triggered();
     ASSERT_TRUE(file(path));
     EXPECT_EQ(markers()->childCount(), 2) << "one node for the file loaded twice";
-    EXPECT_EQ(names(group(path, "Roads")), (QStringList{"a", "a", "b", "b"}));
+    EXPECT_EQ(names(group(path, "Roads")), (QStringList{"a", "b"})) << "read again in place, never doubled";
     EXPECT_EQ(names(group("Cache", "Roads")), (QStringList{"a", "b"})) << "the load sorts";
 
     const QString xyz = scratch.filePath("points.xyz");

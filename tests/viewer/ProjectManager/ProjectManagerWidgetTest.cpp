@@ -179,14 +179,15 @@ TEST_F(PanelFixture, AGroupRowDecidesTheRemovalAndNoKeepsEverything)
     velkorEntry* a = addCloud("a.las");
     addCloud("b.las");
     select({a, clouds()});
-    dialogs.answer = [](const QString&) { return false; };
+    shell.mayDiscard = false;
     QSignalSpy deleted(panel.get(), &ProjectManagerWidget::deletedLas);
     panel->removeSelectedItems();
-    EXPECT_EQ(dialogs.questions, QStringList{"|Delete all point clouds?"});
+    EXPECT_EQ(shell.questions, QStringList{"|Delete all point clouds?"}) << "the project's one question";
+    EXPECT_TRUE(dialogs.questions.isEmpty());
     EXPECT_EQ(clouds()->childCount(), 2);
     EXPECT_EQ(deleted.size(), 0);
 
-    dialogs.answer = [](const QString&) { return true; };
+    shell.mayDiscard = true;
     panel->removeSelectedItems();
     EXPECT_EQ(clouds()->childCount(), 0);
     EXPECT_TRUE(panel->isFirstCloud());

@@ -116,7 +116,8 @@ TEST_F(ServerPanel, RemovingAnEditedDownloadAsksAndNoKeepsIt)
     panel->removeSelectedItems();
     panel->removeServerDownloads_All();
     EXPECT_EQ(shell.calls.filter("mayDiscard"),
-              QStringList(2, QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(name)));
+              (QStringList{QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveCloud)).arg(name),
+                           QString("mayDiscard %1 %2").arg(int(DiscardingAction::RemoveAllDownloads)).arg(name)}));
     EXPECT_TRUE(dialogs.questions.isEmpty()) << "the group's removal asks the one question alone: "
                                              << dialogs.questions.join('\n').toStdString();
     EXPECT_EQ(group->childCount(), 1);

@@ -5,6 +5,8 @@
 
 #include "Common/ErrorText.h"
 #include "Renderer/CoordsConverter.h"
+#include "RenderingEngine/RenderingPortionDataFeed.h"
+#include "Views/View.h"
 #include "support/WaitFor.h"
 
 #include <QSettings>
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 struct BudgetCase {
@@ -290,12 +293,22 @@ TEST_F(RendererTest, ACloudShortOfMemoryIsSaidOnceNamingItAndMemory)
     renderer->attachPointsProvider(1, cloud);
     renderer->attachPointsProvider(2, cloud);
     QSignalSpy said(renderer.get(), &Renderer::drawingShortOfMemory);
+    // Every failed read's word, as the views' feeds send it on to the renderer (counted as it
+    // is sent, after the renderer's own connection has queued it).
+    std::atomic<size_t> sent{0};
+    const QObject counting; // the counts go with the test
+    for (int id : {1, 2}) {
+        ASSERT_TRUE(renderer->getView(id));
+        QObject::connect(&renderer->getView(id)->feed(), &RenderingPortionDataFeed::memoryShort, &counting,
+                         [&sent] { ++sent; }, Qt::DirectConnection);
+    }
     for (int pass = 1; pass <= 3; ++pass) {
         renderer->requestFullRenderAllViews();
         VX_ASSERT_WITHIN(10000, cloud->log()->readsSoFar().size() >= size_t(2 * pass));
     }
-    VX_EXPECT_WITHIN(10000, said.size() >= 1);
-    QTest::qWait(100); // the last pass's word, were there a second, is on its way meanwhile
+    // Each read that failed has sent its word, and the renderer has taken them all.
+    VX_ASSERT_WITHIN(10000, sent == cloud->log()->readsSoFar().size());
+    QCoreApplication::sendPostedEvents(renderer.get());
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said.at(0).at(0).toString(), "/d/survey.las: not all of its points can be drawn: " + memoryShortText());
 }

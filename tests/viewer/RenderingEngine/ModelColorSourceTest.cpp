@@ -1,5 +1,7 @@
 #include "RenderingEngine/ModelColorSource.h"
 
+#include "Common/SettingsTable.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,6 +29,17 @@ TEST(ModelColorSource, MissingAndBrokenValuesReadAsTheirDefaults)
     EXPECT_EQ(read.displayMode, dmIntensity);
     EXPECT_TRUE(read.hasStillColor) << "missing: a still colour";
     EXPECT_EQ(read.stillColor, SRGBA(0, 0, 0, 200));
+
+    // A mode that is no number reads as RGB and is noted as refused, to be said with its file.
+    Settings junk;
+    junk.qs.setValue(QStringLiteral("ModelColorSource/displayMode"), QStringLiteral("3x"));
+    ModelColorSource refused;
+    refused.displayMode = dmIntensity;
+    refused.readFromSettings(junk.qs);
+    EXPECT_EQ(refused.displayMode, dmRGB);
+    const QStringList said = SettingsIO::takeRefusedNumbers(junk.qs);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("ModelColorSource/displayMode = "))) << said[0].toStdString();
 
     Settings empty;
     ModelColorSource fresh;

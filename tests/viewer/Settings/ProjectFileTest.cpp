@@ -33,6 +33,7 @@ public:
     int count() const override { return int(records.size()); }
     bool isVisible(int i) const override { return records[i].visible; }
     QString connectionId(int i) const override { return records[i].id; }
+    QString name(int i) const override { return records[i].name; }
     QString password(int i) const override { return records[i].pass; }
     void writeRecord(int i, QSettings& qs) const override
     {
@@ -176,9 +177,12 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
         EXPECT_DOUBLE_EQ(qs.value("bboxYMin").toDouble(), 5600001.1);
         EXPECT_DOUBLE_EQ(qs.value("bboxZMax").toDouble(), 11.9);
         qs.endArray();
-        EXPECT_EQ(qs.beginReadArray("Server connections"), 1); // only visible records
+        // Every record: the tick chooses downloads, not what the project holds.
+        EXPECT_EQ(qs.beginReadArray("Server connections"), 2);
         qs.setArrayIndex(0);
         EXPECT_FALSE(qs.contains("Pass"));
+        qs.setArrayIndex(1);
+        EXPECT_EQ(qs.value("Name").toString(), "hidden");
         qs.endArray();
         EXPECT_EQ(qs.value("Mission/MissionFile").toString(), file("data/run.mis"));
         EXPECT_EQ(qs.value("ViewLayout/views").toString(), "1,2");
@@ -205,7 +209,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(loadShell.panel.calls,
               (QStringList{"cloud:" + file("data/a.las"), "cloud:" + file("data/b.las"), "download:dl_1.hdr",
                            "image:" + file("data/ortho.tif"), "mission:" + file("data/run.mis"),
-                           "connection:office", "downloads", "markers:" + file("data/pts.kml"),
+                           "connection:office", "connection:hidden", "downloads", "markers:" + file("data/pts.kml"),
                            "editedMarkers:" + file("data/hydrants.txt"), "marker:M1",
                            "wms:topo (off)", "wms:ortho", "displayMode"}))
         << "a WMS source comes back switched on or off as it was saved";
@@ -215,7 +219,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_EQ(hydrant.type, 1);
     EXPECT_EQ(hydrant.coords, QList<double3>{double3(7, 8, 9)});
     EXPECT_EQ(loadShell.views.calls, QStringList{"renderAll 1"}) << "the views redraw with new colours";
-    ASSERT_EQ(loadShell.panel.connections.size(), 1);
+    ASSERT_EQ(loadShell.panel.connections.size(), 2);
     const SServerConnectionRequest& c = loadShell.panel.connections.first();
     EXPECT_EQ(c.host, "srv.example");
     EXPECT_EQ(c.port, "4000");
@@ -224,7 +228,7 @@ TEST_F(ProjectFileTest, ProjectIsWrittenAndReadBack)
     EXPECT_TRUE(c.knownLogin);
     EXPECT_EQ(c.currentProject, "Site A");
     EXPECT_EQ(c.overviewNumber, "2");
-    EXPECT_EQ(loadShell.panel.downloadNames, QStringList{"office"});
+    EXPECT_EQ(loadShell.panel.downloadNames, (QStringList{"office", "hidden"}));
     ASSERT_EQ(loadShell.panel.downloadBoxes.size(), 1);
     EXPECT_DOUBLE_EQ(loadShell.panel.downloadBoxes.first().m_XMin, 500000.1);
     ASSERT_EQ(loadShell.panel.addedMarkers.size(), 1);

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
@@ -474,4 +477,65 @@ TEST(ProjectModel, AReplacingSaveOntoAListedFileNamesWhatItIsToTheProject)
     EXPECT_TRUE(asker.asked[0].contains(other + " already exists: saving replaces it."));
     EXPECT_TRUE(m.mayReplace(dir.filePath("new.txt"), false)) << "nothing there: nothing asked";
     m.setAsker(nullptr);
+}
+
+// One file under several spellings is one row: "./", "sub/..", a link and a hard link lead to
+// the row first listed, which keeps its spelling; what the file holds is written once; a
+// file not there is one row by its cleaned path; two files are two rows.
+TEST(ProjectModel, OneFileIsOneRowWhateverItsSpelling)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path();
+    const QString marks = folder + "/marks.txt";
+    ASSERT_TRUE(QDir(folder).mkdir("sub"));
+    {
+        QFile f(marks);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("T1 1 2 3\n");
+    }
+    ASSERT_TRUE(QFile::link(marks, folder + "/link.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(marks).constData(), QFile::encodeName(folder + "/hard.txt").constData()), 0);
+    const QStringList spellings = {marks, folder + "/./marks.txt", folder + "/sub/../marks.txt", folder + "/link.txt",
+                                   folder + "/hard.txt"};
+
+    for (ProjectRowKind kind : {ProjectRowKind::MarkerFile, ProjectRowKind::Cloud, ProjectRowKind::Raster,
+                                ProjectRowKind::Mission}) {
+        SCOPED_TRACE(int(kind));
+        ProjectModel model;
+        for (const QString& spelt : spellings)
+            model.listRow(kind, spelt, ProjectRowState::Read);
+        EXPECT_EQ(model.keys(kind), QStringList{marks});
+        for (const QString& spelt : spellings) {
+            EXPECT_EQ(model.listedKey(kind, spelt), marks) << spelt.toStdString();
+            EXPECT_TRUE(model.isRead(kind, spelt)) << spelt.toStdString();
+        }
+        EXPECT_EQ(model.rowsToWrite(kind, spellings), QStringList{marks});
+        EXPECT_FALSE(model.roleOfFile(folder + "/link.txt").isEmpty());
+        model.removeRow(kind, folder + "/link.txt");
+        EXPECT_TRUE(model.keys(kind).isEmpty());
+    }
+
+    // Not there: by the cleaned absolute path only.
+    ProjectModel model;
+    model.listRow(ProjectRowKind::MarkerFile, folder + "/gone.txt", ProjectRowState::Missing);
+    model.listRow(ProjectRowKind::MarkerFile, folder + "/sub/../gone.txt", ProjectRowState::Missing);
+    model.listRow(ProjectRowKind::MarkerFile, marks, ProjectRowState::Read);
+    EXPECT_EQ(model.keys(ProjectRowKind::MarkerFile), (QStringList{folder + "/gone.txt", marks}));
+    // A name is no file: a connection's or source's rows are told apart by their text.
+    model.listRow(ProjectRowKind::ServerConnection, "a/./b");
+    model.listRow(ProjectRowKind::ServerConnection, "a/b");
+    EXPECT_EQ(model.keys(ProjectRowKind::ServerConnection).size(), 2);
+
+    // The file replaced under its row's name (a save renames a new file over it) is still
+    // the row's; a hard link to the earlier file is another file now.
+    ASSERT_TRUE(QFile::remove(marks));
+    {
+        QFile f(marks);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("T1 1 2 3\nT2 4 5 6\n");
+    }
+    EXPECT_EQ(model.listedKey(ProjectRowKind::MarkerFile, folder + "/./marks.txt"), marks);
+    EXPECT_EQ(model.listedKey(ProjectRowKind::MarkerFile, folder + "/link.txt"), marks);
+    EXPECT_TRUE(model.listedKey(ProjectRowKind::MarkerFile, folder + "/hard.txt").isEmpty());
 }

@@ -14,7 +14,7 @@ wmssourcedef makeDef(const QString& name)
     d.name = name;
     d.url = "https://maps.example/wms";
     d.version = "1.3.0";
-    d.srs = {"EPSG:2180", 1, 2, 3, 4};
+    d.srs = {"EPSG:2180", 1, 2, 3, 4, true};
     wmslayer a;
     a.set = true;
     a.name = "roads";
@@ -26,7 +26,7 @@ wmssourcedef makeDef(const QString& name)
     c.set = true;
     c.name = "ortho";
     c.title = "Orthophoto";
-    c.srs = {"EPSG:4326", -1, -2, 3, 4};
+    c.srs = {"EPSG:4326", -1, -2, 3, 4, true};
     d.layers = {a, b, c};
     return d;
 }

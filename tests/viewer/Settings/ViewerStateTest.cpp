@@ -375,7 +375,6 @@ TEST_F(ViewerStateTest, SaveUnderANewNameMovesTheStateToThatFile)
     shell.installIn(s);
     ASSERT_TRUE(s.Save(file("viewer.cfg"), false, false, false));
     EXPECT_EQ(s.config_file, file("viewer.cfg"));
-    EXPECT_TRUE(shell.notifier.hasStatus("Project saved", mlInfo));
     EXPECT_EQ(QSettings(file("viewer.cfg"), QSettings::IniFormat).value("MW/geometry").toByteArray(),
               QByteArray("geo-bytes"));
 
@@ -548,11 +547,17 @@ TEST_F(ViewerStateTest, StartUpLoadsTheUsersConfigurationAndDefaultsTheSchemeFil
 TEST_F(ViewerStateTest, WhatIsSaidBeforeTheWindowWaitsAndDataPartsNeedThePanelAndViews)
 {
     ViewerState s("viewer.cfg");
-    ASSERT_TRUE(s.Save(file("viewer.cfg"), false, false, false));
+    QFile blocker(file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where a directory would be
+    blocker.close();
+    EXPECT_FALSE(s.Save(file("blocker/viewer.cfg"), false, false, false));
+    ASSERT_FALSE(s.lastSaveError().isEmpty());
     EXPECT_TRUE(s.pendingMessages().isEmpty()) << "a status line is not a box";
     FakeWindow window;
     s.setNotifier(&window.notifier);
-    EXPECT_TRUE(window.notifier.hasStatus("Project saved", mlInfo)) << "said when the notifier came";
+    EXPECT_TRUE(window.notifier.hasStatus(s.lastSaveError(), mlError)) << "said when the notifier came";
+    ASSERT_TRUE(s.Save(file("viewer.cfg"), false, false, false));
+    EXPECT_FALSE(window.notifier.hasStatus("Project saved", mlInfo)) << "the program's own settings are no project";
 
     for (const bool withPanel : {false, true}) {
         s.setProjectLoadTarget(withPanel ? &window.panel : nullptr);

@@ -58,3 +58,30 @@ TEST(ProjContext, DefinitionsReachNoFileOutsidePROJsDataAndNoAddress)
     EXPECT_TRUE(makeProjContext());
     qunsetenv("PROJ_NETWORK");
 }
+
+// A definition is the registry's system when it differs from it only in names and in the order
+// of its axes (the ESRI form gives a northing-first system easting first), as two definitions are
+// judged one system; a definition of other parameters is none, however near.
+TEST(ProjIdentify, ASystemGivenEastingFirstIsTheRegistrysSystem)
+{
+    const QString esri2180 = QStringLiteral(
+        R"(PROJCS["ETRS_1989_Poland_CS92",GEOGCS["ETRF2000-PL",DATUM["D_ETRF2000_Poland",SPHEROID["GRS_1980",6378137.0,298.257222101]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",-5300000.0],PARAMETER["Central_Meridian",19.0],PARAMETER["Scale_Factor",0.9993],PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]])");
+    // The same, as our context writes it back (WKT1 of GDAL's form, easting first, no identifier).
+    const QString written2180 = QStringLiteral(
+        R"(PROJCS["ETRF2000-PL / CS92",GEOGCS["ETRF2000-PL",DATUM["ETRF2000_Poland",SPHEROID["GRS 1980",6378137,298.257222101]],PRIMEM["Greenwich",0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",19],PARAMETER["scale_factor",0.9993],PARAMETER["false_easting",500000],PARAMETER["false_northing",-5300000],UNIT["metre",1],AXIS["Easting",EAST],AXIS["Northing",NORTH]])");
+    QString siteGrid = written2180;
+    siteGrid.replace(QLatin1String("PARAMETER[\"central_meridian\",19]"), QLatin1String("PARAMETER[\"central_meridian\",19.5]"));
+    const struct {
+        const char* name;
+        QString definition;
+        int code;
+    } cases[] = {{"ESRI", esri2180, 2180}, {"written back", written2180, 2180}, {"another meridian", siteGrid, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EpsgIdentity identity = identifyEpsg(c.definition);
+        EXPECT_TRUE(identity.error.isEmpty()) << identity.error.toStdString();
+        EXPECT_EQ(identity.horizontal, c.code);
+        EXPECT_FALSE(identity.geographic);
+        EXPECT_EQ(sameCoordinateSystem(c.definition, QStringLiteral("EPSG:2180")), c.code == 2180);
+    }
+}

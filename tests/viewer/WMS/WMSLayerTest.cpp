@@ -19,6 +19,7 @@
 #include <QUrlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -323,9 +324,15 @@ TEST_F(WMSLayerTest, ALateMapLiesWhereItWasAskedFor)
 
 TEST_F(WMSLayerTest, MapFileNamedInTheUrlAndRedirectsWithinBounds)
 {
+    // The map file's name as the user typed it into the address: a folder's name may hold
+    // spaces and any letters, which the request carries percent-encoded and the server reads
+    // back whole.
     addSource("cgi", front->url("/cgi") + "?map=" + front->mapFile());
     ASSERT_TRUE(renderUntilMap());
-    EXPECT_TRUE(getMaps().value(0).startsWith("/cgi?map=" + front->mapFile() + "&SERVICE=WMS&")) << getMaps().value(0).toStdString();
+    const QString sent = getMaps().value(0);
+    EXPECT_TRUE(QUrl::fromPercentEncoding(sent.toUtf8()).startsWith("/cgi?map=" + front->mapFile() + "&SERVICE=WMS&"))
+        << sent.toStdString();
+    EXPECT_FALSE(sent.contains(' ')) << sent.toStdString();
     EXPECT_EQ(colourAt(textureOf(0), view->getRange(), 50, 150), kNW);
 
     qDeleteAll(appstate.WMSsources.entries);
@@ -486,11 +493,20 @@ TEST_F(WMSLayerTest, ARefusedConnectionIsSaidOnceAndQtSaysNothing)
     renderer->renderFrame();
     view->translateByVector(0, 0, 100, 0);
     renderer->renderFrame();
-    QTest::qWait(200); // nothing to wait for: what Qt might still say comes with the events
+    // Every reply asked for has come back refused, and is dropped.
+    const auto replied = [&] {
+        for (const WMSSimpleSourcePtr& source : layer.sources())
+            if (source->pendingRequestCount() > 0)
+                return false;
+        return true;
+    };
+    VX_ASSERT_WITHIN(20000, replied());
     entry->setVisible(false);
     renderer->renderFrame();
     EXPECT_TRUE(layer.sources().isEmpty());
-    QTest::qWait(200);
+    // What Qt might still say comes as the replies and the source are deleted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     EXPECT_EQ(failed.size(), 1);
     EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('\n')).toStdString();
 }

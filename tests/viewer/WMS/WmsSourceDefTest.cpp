@@ -13,14 +13,14 @@ TEST(WmsSourceDef, RoundTripThroughSettings)
     def.name = QStringLiteral("ortho");
     def.url = QStringLiteral("http://h/cgi?map=/srv/a.map");
     def.version = QStringLiteral("1.1.1");
-    def.srs = SrsInfo{QStringLiteral("EPSG:2180"), 1.5, 2.5, 3.5, 4.5};
+    def.srs = SrsInfo{QStringLiteral("EPSG:2180"), 1.5, 2.5, 3.5, 4.5, true};
     def.reverseXY = true;
     def.maxWidth = 2048;
     def.maxHeight = 1024;
     wmslayer a;
     a.name = QStringLiteral("roads");
     a.title = QStringLiteral("Roads, all");
-    a.srs = SrsInfo{QStringLiteral("EPSG:4326"), 49, 14, 55, 24};
+    a.srs = SrsInfo{QStringLiteral("EPSG:4326"), 49, 14, 55, 24, true};
     a.set = true;
     wmslayer b = a;
     b.name = QStringLiteral("rivers");

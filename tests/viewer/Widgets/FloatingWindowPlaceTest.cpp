@@ -21,6 +21,7 @@ struct PlaceCase {
     QSize minimum = QSize(206, 359);
     QRect views = QRect();
     QList<QRect> others = {};
+    QList<QRect> toolBars = {};
 };
 
 const PlaceCase kPlaces[] = {
@@ -65,6 +66,13 @@ const PlaceCase kPlaces[] = {
     // 1024 (both start at 0, 0): a place kept at the right of the larger one comes onto this.
     {"KeptOnAnotherXScreenComesOntoTheMainWindowsOwn", {997, 90, 283, 627}, {0, 0, 1024, 768}, 90, 743,
      {{0, 0, 1024, 768}}, {741, 90, 283, 627}},
+    // The main window on the right half of a wide screen: the room left of it is used.
+    {"LeftOfTheFrameWhereOnlyThatSideHasRoom", {}, {1280, 0, 1280, 1000}, 90, 975, {{0, 0, 2560, 1080}},
+     {997, 90, 283, 627}},
+    // A maximised 1366 x 768 window whose tool bar at the right is cut short behind its "»":
+    // the rows its hidden tools open into stay clear.
+    {"BelowTheRowsOfAToolBarsHiddenTools", {}, {0, 0, 1366, 768}, 71, 743, {{0, 0, 1366, 768}},
+     {1083, 105, 283, 627}, QSize(283, 627), QSize(206, 359), {}, {}, {{900, 37, 466, 68}}},
 };
 
 class FloatingWindowPlaces : public ::testing::TestWithParam<PlaceCase> {};
@@ -74,7 +82,8 @@ TEST_P(FloatingWindowPlaces, OpenOnTheScreenAndNeverOverTheMenus)
     const PlaceCase& c = GetParam();
     const QRect place =
         FloatingWindowPlace::placeFor(c.kept, c.size, c.minimum,
-                                      {c.anchorFrame, c.contentsTop, c.contentsBottom, c.screens, c.views, c.others});
+                                      {c.anchorFrame, c.contentsTop, c.contentsBottom, c.screens, c.views, c.others,
+                                       c.toolBars});
     EXPECT_EQ(place, c.expected);
     bool onAScreen = false;
     for (const QRect& s : c.screens)

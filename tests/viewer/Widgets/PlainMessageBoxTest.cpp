@@ -5,46 +5,28 @@
 
 #include "Common/LocalPath.h"
 #include "support/MadeLocale.h"
+#include "support/ModalWatch.h"
+#include "support/PipeReaders.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Counts the readers that open `path`, letting each go at once (a writer comes and leaves).
+// The readers that open `path` while `run` runs.
 int readersWhile(const QString& path, const std::function<void()>& run)
 {
-    const QByteArray name = QFile::encodeName(path);
-    std::atomic<bool> stop{false};
-    std::atomic<int> readers{0};
-    std::thread watch([&] {
-        while (!stop) {
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ++readers;
-                ::close(fd);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    const PipeReaders watch(path);
     run();
-    stop = true;
-    watch.join();
-    return readers;
+    return watch.readers();
 }
 
 } // namespace
@@ -73,17 +55,15 @@ TEST(PlainMessageBox, AnImageTagInAnyTextIsShownAsItStandsAndOpensNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool named = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
+        ModalWatch poll(QStringLiteral("the box, looked at and closed"), [&](QWidget* front) {
+            auto* dialog = qobject_cast<QDialog*>(front);
+            if (!dialog)
                 return;
             dialog->repaint();
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 named = named || (label->text() == tag && label->textFormat() == Qt::PlainText);
             dialog->reject();
-        });
-        poll.start(20);
+        }, 60000, 20);
         EXPECT_EQ(readersWhile(pipe, c.show), 0) << "the pipe was opened";
         poll.stop();
         EXPECT_TRUE(named) << "no plain label showed the text as it stands";

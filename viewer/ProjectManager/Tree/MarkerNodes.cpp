@@ -1,4 +1,5 @@
 #include "ProjectManager/Tree/MarkerNodes.h"
+#include "Common/LocalPath.h"
 
 #include "Markers/Marker.h"
 #include "Markers/MarkersList.h"
@@ -589,6 +590,20 @@ velkorMarkersFile* velkorMarkers::getMarkersFileByName(const QString& fileName) 
     for (node* file : childs)
         if (static_cast<velkorMarkersFile*>(file)->getGroupName() == fileName)
             return static_cast<velkorMarkersFile*>(file);
+    if (fileName == kCache || fileName.isEmpty())
+        return nullptr;
+    // Another spelling of a listed file ("./", "sub/..", a link, a hard link) is that file's
+    // node: one file is one row, its markers drawn once.
+    const std::optional<LocalPath::FileIdentity> id = LocalPath::identity(fileName);
+    const QString absolute = LocalPath::absolute(fileName);
+    for (node* n : childs) {
+        auto* file = static_cast<velkorMarkersFile*>(n);
+        const QString name = file->getGroupName();
+        if (name == kCache)
+            continue;
+        if (id ? LocalPath::identity(name) == id : LocalPath::absolute(name) == absolute)
+            return file;
+    }
     return nullptr;
 }
 

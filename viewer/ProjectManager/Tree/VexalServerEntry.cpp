@@ -17,7 +17,8 @@ node::Trouble VexalServerEntry::trouble()
     VexalServerConnectionInfo* record = at(childNumber()) ? srcData->QSConnInfo() : nullptr;
     if (!record || record->m_lostReason.isEmpty())
         return {};
-    return {tr("connection lost"), record->m_lostReason};
+    // A connection that never opened this run was not lost: it is not connected.
+    return {record->m_ConnectionId.isEmpty() ? tr("not connected") : tr("connection lost"), record->m_lostReason};
 }
 
 QMenu* VexalServerEntry::createMenu(QWidget* parentWindow)

@@ -106,10 +106,10 @@ TEST_P(CacheCheckWindow, AGarbledCubeIsBuiltAgainFromTheSurveyAndThePictureIsThe
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
 
     const FirstWindow first = openInAFirstWindow(home, las);
     const QImage& before = first.picture;
@@ -171,13 +171,12 @@ TEST(CacheCheckWindow, AFailedConversionIsSaidInTheCloudsEntryInsteadOfItsProgre
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(60000);
+    const QString& las = surveyed.survey;
     const QString hash = cacheTools::getEncryptedFileName(las);
     ASSERT_TRUE(QDir().mkpath(appstate.getCacheDir() + "/" + hash.left(4) + "/" + hash + ".box"));
 
-    RealWindow w(dir.filePath("user"));
+    RealWindow w(surveyed.home);
     ASSERT_TRUE(w.exposed);
     ProjectManagerWidget& panel = *w.window->getProjectMngr();
     bool warn = true;
@@ -201,11 +200,10 @@ TEST(CacheCheckWindow, UnsavedEditsLostWithADamagedCacheLeaveNothingToSaveUndoOr
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(60000);
+    const QString& las = surveyed.survey;
     QuestionsKept answers;
-    SurveyRun run(dir.filePath("user"), &answers);
+    SurveyRun run(surveyed.home, &answers);
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
     run.open(las);
@@ -216,13 +214,8 @@ TEST(CacheCheckWindow, UnsavedEditsLostWithADamagedCacheLeaveNothingToSaveUndoOr
     Editor& editor = windowEditor->editor();
     GroundToBuilding rules;
     editor.setRules(&rules);
-    const SDoubleBBox box = run.lookFromAboveByClass();
-    const Camera& camera = *run.renderer().getView(1)->camera;
-    const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                           appstate.coordInfo.GetOriginZ());
-    editor.executeCurrentFunction(1, RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
-                                              camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax),
-                                              camera, origin));
+    run.box = run.lookFromAboveByClass();
+    editor.executeCurrentFunction(1, run.dragAreaAround());
     const QImage edited = run.settledFrame();
     ListEntry* entry = appstate.LASfiles.getListEntry(las);
     ASSERT_TRUE(entry->hasChanged());

@@ -201,9 +201,10 @@ TEST_P(CacheProofWindow, IsFoundAtTheOpenBuiltAgainAndThePictureIsTheSame)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     appstate.app_cache_dir = thisBuildsRoot(dir);
 
     const FirstWindow first = openInAFirstWindow(home, las);
@@ -252,9 +253,10 @@ TEST_P(VersionFileWindow, ExcusesNoCacheWhoseRecordIsLost)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     const QString root = thisBuildsRoot(dir);
     appstate.app_cache_dir = root;
     const FirstWindow first = openInAFirstWindow(home, las);
@@ -291,9 +293,10 @@ TEST(CacheProofWindow, ACacheOfAnEarlierBuildWithoutARecordIsUsedAsItIs)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     const QString root = dir.filePath("cache");
     appstate.app_cache_dir = root;
     const FirstWindow first = openInAFirstWindow(home, las);
@@ -326,9 +329,10 @@ TEST(CacheProofWindow, ADamagedCacheThatCannotBeWrittenIsSaidOnceAndNothingMoreI
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     SampleSurveyOptions otherOptions = generatedSurveyOptions(20000);
     otherOptions.seed = 2;
     const QString other = writeGeneratedSurvey(dir, otherOptions, "other.las");
@@ -380,9 +384,10 @@ TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     appstate.app_cache_dir = thisBuildsRoot(dir);
     const FirstWindow first = openInAFirstWindow(home, las);
     const QImage& before = first.picture;
@@ -420,18 +425,16 @@ TEST(CacheProofWindow, AClassCodeAbove255IsDamageAndTheCacheIsBuiltAgain)
 QString writeQuadrantCloud(const QTemporaryDir& dir, const QString& name, const std::array<int, 4>& codes)
 {
     const QString cloud = dir.filePath(name);
-    QFile text(cloud);
-    EXPECT_TRUE(text.open(QIODevice::WriteOnly));
+    QByteArray lines;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x)
-            text.write(QStringLiteral("%1 %2 %3 %4\n")
-                           .arg(500000.0 + x, 0, 'f', 2)
-                           .arg(6000000.0 + y, 0, 'f', 2)
-                           .arg(350.0 + 0.1 * ((x + y) % 17), 0, 'f', 2)
-                           .arg(codes[std::size_t((y >= 100 ? 2 : 0) + (x >= 100 ? 1 : 0))])
-                           .toLatin1());
-    text.close();
-    cubetest::writeBytes(cloud + ".fmt", "XYZC\n");
+            lines += QStringLiteral("%1 %2 %3 %4\n")
+                         .arg(500000.0 + x, 0, 'f', 2)
+                         .arg(6000000.0 + y, 0, 'f', 2)
+                         .arg(350.0 + 0.1 * ((x + y) % 17), 0, 'f', 2)
+                         .arg(codes[std::size_t((y >= 100 ? 2 : 0) + (x >= 100 ? 1 : 0))])
+                         .toLatin1();
+    EXPECT_TRUE(writeTextCloud(cloud, lines));
     return cloud;
 }
 
@@ -562,9 +565,10 @@ TEST(CacheProofWindow, FileOpenBuildsAFailedCacheOnceMore)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     appstate.app_cache_dir = thisBuildsRoot(dir);
     const FirstWindow first = openInAFirstWindow(home, las);
     const QImage& before = first.picture;

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -80,16 +81,8 @@ public:
     using RealWindow::RealWindow;
 
     QImage settled() { return settledFrame(); }
-    void open(const QStringList& files)
-    {
-        for (const QString& f : files) {
-            bool warn = true;
-            window->openCloud(f, warn, 0, 1);
-        }
-        VX_ASSERT_WITHIN(180000, cloudsAdded(*window, int(files.size())));
-        // From straight above, orthographic, everything in view, by class.
-        box = lookFromAboveByClass();
-    }
+    // From straight above, orthographic, everything in view, by class.
+    void open(const QStringList& files) { openClouds(files); }
     // As the Undo and Redo commands do: the editor tool bar's action of that text.
     void trigger(const QString& text) { window->operationTollBarClick(text); }
     QString marker(const QString& file) const
@@ -103,19 +96,8 @@ public:
     {
         const double middle = (box.m_XMin + box.m_XMax) / 2;
         westOf = middle + appstate.coordInfo.GetOriginX();
-        return area(box.m_XMin - 1, middle);
+        return dragArea(box.m_XMin - 1, middle);
     }
-    // The band of the clouds' box from x `west` to `east` (relative to the global origin).
-    RectArea area(double west, double east)
-    {
-        const Camera& camera = *renderer().getView(1)->camera;
-        return RectArea(camera.getGlobalToCamera() * CVector3d(west, box.m_YMax + 1, box.m_ZMax),
-                        camera.getGlobalToCamera() * CVector3d(east, box.m_YMin - 1, box.m_ZMax), camera,
-                        CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                                  appstate.coordInfo.GetOriginZ()));
-    }
-
-    SDoubleBBox box;
 };
 
 // The classes of a LAS or LAZ file by point, and the x of each point.
@@ -167,9 +149,10 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
+    const QString& home = surveyed.home;
+    const QString& las = surveyed.survey;
     const QString laz = dir.filePath("survey-copy.laz");
     {
         LasReader source(QFile::encodeName(las).toStdString());
@@ -182,7 +165,6 @@ TEST(ClassEditWindow, AnAreaTurnsGroundIntoBuildingUndoRedoSaveAndRestart)
     std::vector<int> before, after;
     std::vector<double> xs;
     readClasses(las, before, xs);
-    appstate.app_cache_dir = dir.filePath("cache");
 
     GroundToBuilding rules;
     QString lasCache;
@@ -338,8 +320,8 @@ TEST(ClassEditWindow, AClassAFileCannotStoreIsRefusedAtTheEditAndNoEditWaitingIs
     const int ground = groundPixels(run.settled());
     double westOf = 0.0;
     const RectArea west = run.westHalf(westOf);
-    const RectArea all = run.area(run.box.m_XMin - 1, run.box.m_XMax + 1);
-    const RectArea east = run.area((run.box.m_XMin + run.box.m_XMax) / 2, run.box.m_XMax + 1);
+    const RectArea all = run.dragAreaAround();
+    const RectArea east = run.dragArea((run.box.m_XMin + run.box.m_XMax) / 2, run.box.m_XMax + 1);
     const auto refusals = [&boxes](const QString& file, int cls, const char* limit) {
         return boxes.messages.filter(QString("Class %1 cannot be stored in %2: %3").arg(cls).arg(file, limit)).size();
     };
@@ -624,9 +606,19 @@ TEST(ClassEditWindow, ChildEditsUntilKilled)
         CmdSaveAllPointClouds().execute();
         say("saved");
     }
-    // Drawing on until it is killed.
-    QTest::qWait(600000);
-    FAIL() << "never killed";
+    // Drawing on until it is killed. The test that started it holds the other end of its
+    // standard input: that end closing is the one other event that can come.
+    bool inputEnded = false;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+            inputEnded = true;
+            input.setEnabled(false);
+        }
+    });
+    const bool ended = QTest::qWaitFor([&] { return inputEnded; }, 600000);
+    FAIL() << (ended ? "its test ended without killing it" : "never killed within 600 s");
 }
 
 TEST(ClassEditWindow, AViewerKilledWhileEditingOrSavingShowsTheFilesClassesAgain)

@@ -139,34 +139,8 @@ public:
     }
 
     QImage settled() { return settledFrame(120000); }
-    void open(const QString& file)
-    {
-        bool warn = true;
-        window->openCloud(file, warn, 0, 1);
-        VX_ASSERT_WITHIN(300000, cloudsAdded(*window, 1));
-        box = lookFromAboveByClass();
-    }
-    // View 1's rectangle a metre beyond the survey on every side, as a drag around it gives.
-    RectArea aroundSurvey()
-    {
-        const Camera& camera = *renderer().getView(1)->camera;
-        const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                               appstate.coordInfo.GetOriginZ());
-        return RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
-                        camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax), camera,
-                        origin);
-    }
-    SDoubleBBox box; // global coordinates
+    void open(const QString& file) { openClouds({file}, 300000); }
 };
-
-// A generated tile of 60,000 points, none classified, its cache made in `dir`.
-QString unclassifiedTile(const QTemporaryDir& dir)
-{
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    unclassify(las);
-    appstate.app_cache_dir = dir.filePath("cache");
-    return las;
-}
 
 } // namespace
 
@@ -174,17 +148,16 @@ TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedR
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(1000000));
+    const SurveyFolder surveyed(1000000);
+    const QString& las = surveyed.survey;
     const std::vector<int> truth = classesOf(las);
 
     // The library's own job on the same file.
-    const QString reference = dir.filePath("reference.las");
+    const QString reference = surveyed.dir.filePath("reference.las");
     LasClassificationJob(QFile::encodeName(las).toStdString(), QFile::encodeName(reference).toStdString()).run();
     const double libraryKappa = groundKappa(truth, classesOf(reference));
 
-    appstate.app_cache_dir = dir.filePath("cache");
-    ToolsRun run(dir.filePath("user"));
+    ToolsRun run(surveyed.home);
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
     run.open(las);
@@ -196,7 +169,7 @@ TEST(ClassificationToolsWindow, AutomaticSurveyMatchesTheLibrarysJobAndADraggedR
 
     // "Automatic", the whole survey.
     dock.methodCombo()->setCurrentIndex(1);
-    windowEditor->editor().executeCurrentFunction(1, run.aroundSurvey());
+    windowEditor->editor().executeCurrentFunction(1, run.dragAreaAround());
     CmdSaveAllPointClouds().execute();
     const std::vector<int> classified = classesOf(las);
     ASSERT_EQ(classified.size(), truth.size());
@@ -232,9 +205,11 @@ TEST(ClassificationToolsWindow, ClassesMadeAfterAClassWasTickedAgainAreShownAndA
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString las = unclassifiedTile(dir);
-    ToolsRun run(dir.filePath("user"));
+    // A generated tile of 60,000 points, none classified.
+    const SurveyFolder surveyed(60000);
+    const QString& las = surveyed.survey;
+    unclassify(las);
+    ToolsRun run(surveyed.home);
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
     run.open(las);
@@ -252,7 +227,7 @@ TEST(ClassificationToolsWindow, ClassesMadeAfterAClassWasTickedAgainAreShownAndA
 
     // "Automatic" over the whole survey makes ground, which the view shows at once.
     windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
-    const RectArea all = run.aroundSurvey();
+    const RectArea all = run.dragAreaAround();
     windowEditor->editor().executeCurrentFunction(1, all);
     VX_ASSERT_WITHIN(60000, list->count() > 1);
     const QList<QListWidgetItem*> groundItems = list->findItems(" 2 :: Ground", Qt::MatchExactly);
@@ -273,9 +248,11 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString las = unclassifiedTile(dir);
-    ToolsRun run(dir.filePath("user"));
+    // A generated tile of 60,000 points, none classified.
+    const SurveyFolder surveyed(60000);
+    const QString& las = surveyed.survey;
+    unclassify(las);
+    ToolsRun run(surveyed.home);
     ASSERT_TRUE(run.exposed);
     ASSERT_TRUE(run.gl);
     run.open(las);
@@ -286,7 +263,7 @@ TEST(ClassificationToolsWindow, CancelInTheWaitBoxLeavesTheClassesAsTheyWere)
     QListWidget* list = run.window->getDisplayModeEditor()->cloudEditor()->classList();
     run.settled();
     windowEditor->classificationSettings().methodCombo()->setCurrentIndex(1);
-    const RectArea all = run.aroundSurvey();
+    const RectArea all = run.dragAreaAround();
     OperationController& edits = windowEditor->editor().controller();
     auto classNames = [list] {
         QStringList names;

@@ -124,12 +124,12 @@ TEST(CloudFitWindow, ASurveyAndItsServerDownloadAreFramedByTheView)
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
+    const SurveyFolder surveyed(60000);
+    const QTemporaryDir& dir = surveyed.dir;
     ASSERT_TRUE(dir.isValid());
-    const QString home = dir.filePath("user");
-    appstate.app_cache_dir = dir.filePath("cache");
+    const QString& home = surveyed.home;
     const SampleSurveyOptions options = generatedSurveyOptions(60000);
-    const QString las = writeGeneratedSurvey(dir, options);
+    const QString& las = surveyed.survey;
 
     // Opened as a file: the window's cache holds it in cubes.
     QString base;

@@ -110,10 +110,9 @@ TEST(DisplayOptionsWindow, ColouringModesPalettesClassesPointSizeAndSetsInTheRea
 {
     VX_SKIP_WITHOUT_GL();
 
-    QTemporaryDir dir;
-    const QString home = dir.filePath("user");
-    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(60000));
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(60000);
+    const QString& home = surveyed.home;
+    const QString& survey = surveyed.survey;
 
     {
         WindowRun run(home);

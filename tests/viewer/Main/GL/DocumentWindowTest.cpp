@@ -51,6 +51,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
 #include <QLineEdit>
@@ -279,9 +280,12 @@ public:
                 const QMetaObject::Connection watch = QObject::connect(
                     qApp, &QApplication::focusWindowChanged, files,
                     [&](QWindow*) { deactivated |= QApplication::activeWindow() != files; }); // its popups are its own
+                // The user goes to the folder and types the file's name: QTest types ASCII
+                // only, and the folder's name may hold any letters.
+                files->setDirectory(QFileInfo(m_name).absolutePath());
                 edit->setFocus(Qt::OtherFocusReason);
                 edit->selectAll();
-                QTest::keyClicks(edit, m_name);
+                QTest::keyClicks(edit, QFileInfo(m_name).fileName());
                 QTest::keyClick(edit, Qt::Key_Return);
                 const bool closed = QTest::qWaitFor([&] { return !files->isVisible() || deactivated; }, 5000)
                                     && !files->isVisible();

@@ -31,11 +31,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QListView>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -128,20 +132,13 @@ struct EditWindow : RealWindow {
     // The whole survey, drawn in view 1's camera space.
     void editAll()
     {
-        const Camera& camera = *renderer().getView(1)->camera;
-        const CVector3d origin(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
-                               appstate.coordInfo.GetOriginZ());
-        editor().executeCurrentFunction(
-            1, RectArea(camera.getGlobalToCamera() * CVector3d(box.m_XMin - 1, box.m_YMax + 1, box.m_ZMax),
-                        camera.getGlobalToCamera() * CVector3d(box.m_XMax + 1, box.m_YMin - 1, box.m_ZMax), camera,
-                        origin));
+        editor().executeCurrentFunction(1, dragAreaAround());
     }
     QString said() const { return window->findChild<ElidedLabel*>("panelMessageLabel")->wholeText(); }
     bool edited() const { return appstate.LASfiles.getListEntry(las)->hasChanged(); }
 
     QString las;
     QString cacheBase;
-    SDoubleBBox box;
     GroundToBuilding rules;
 };
 
@@ -193,13 +190,13 @@ int useUpInodes(const QString& folder)
 TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndNothingChanges)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    const QString cacheFolder = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
+    const QString& cacheFolder = surveyed.cache;
     SmallFileSystem small(cacheFolder, 4000);
     appstate.app_cache_dir = cacheFolder;
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
+    EditWindow run(surveyed.home, las, &boxes);
     ASSERT_TRUE(run.exposed);
     ASSERT_FALSE(run.cacheBase.isEmpty());
     const QImage before = run.settledFrame();
@@ -261,7 +258,11 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
     boxes.messages.clear();
     run.window->operationTollBarClick("Undo");
     EXPECT_EQ(boxes.messages.size(), 1) << boxes.messages.join('\n').toStdString();
-    EXPECT_TRUE(boxes.messages.value(0).contains(vxtest::systemErrorText(EROFS))) << boxes.messages.join('\n').toStdString();
+    // Called what the user asked for: an undo, not a new edit.
+    EXPECT_EQ(boxes.messages.value(0).toStdString(),
+              ("Warning|The undo of " + las + " is refused: its cache in " + folder + " cannot record that it is edited ("
+               + vxtest::systemErrorText(EROFS) + "). Nothing of the cloud changed; the step stays to be undone.")
+                  .toStdString());
     EXPECT_EQ(run.editor().controller().undoCount(), 1) << "the step stays to be undone";
     EXPECT_EQ(run.settledFrame(), edited);
     EXPECT_TRUE(run.edited());
@@ -273,14 +274,17 @@ TEST(EditRefusalWindow, AnEditWhoseCacheCannotBeMarkedIsRefusedWithTheReasonAndN
 
 // A rectangle across a survey and a text cloud, whose cache holds no point ids: the survey is
 // edited, and the cloud left out is named whole in a box and in the message list, not only in
-// the panel's field, which its width cuts.
+// the panel's field, which its width cuts. The cloud's folder is one word wider than the list,
+// as a long name without spaces is: the list wraps it inside the word.
 TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
+    const SurveyFolder surveyed(40000);
+    const QTemporaryDir& dir = surveyed.dir;
     const SampleSurveyOptions options = generatedSurveyOptions(40000);
-    const QString las = writeGeneratedSurvey(dir, options);
-    const QString text = dir.filePath(QString::fromUtf8("pomiary mobilne/przejazd południowy/mobile.txt"));
+    const QString& las = surveyed.survey;
+    const QString text = dir.filePath(QString::fromUtf8(
+        "pomiary mobilne/przejazd_południowy_odcinek_A17_pas_lewy_skan_surowy_po_kalibracji_nr3_2026-12-26/mobile.txt"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(text).path()));
     {
         QByteArray lines;
@@ -291,16 +295,10 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
                              .arg(options.originY + 10 + y, 0, 'f', 2)
                              .arg(300.0, 0, 'f', 2)
                              .toLatin1();
-        QFile f(text);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(lines), lines.size());
-        QFile layout(text + ".fmt");
-        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-        ASSERT_EQ(layout.write("XYZC\n"), 5);
+        ASSERT_TRUE(writeTextCloud(text, lines));
     }
-    appstate.app_cache_dir = dir.filePath("cache");
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes, {text});
+    EditWindow run(surveyed.home, las, &boxes, {text});
     ASSERT_TRUE(run.exposed);
     run.settledFrame();
     boxes.messages.clear();
@@ -334,6 +332,20 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
         EXPECT_LE(shown.right(), list.viewport()->width());
         const int needed = list.fontMetrics().horizontalAdvance(whole[0]) / std::max(list.viewport()->width(), 1) + 1;
         EXPECT_GE(shown.height(), needed * list.fontMetrics().lineSpacing()) << "every line of it shown";
+        // Painted down to its last line: the row's lowest ink lies in its last line. No row is
+        // current or selected, so no frame or highlight at the row's edge is taken for text.
+        list.selectionModel()->clear();
+        const QImage pixels = list.viewport()->grab().toImage();
+        const qreal ratio = pixels.devicePixelRatio();
+        const QRgb base = list.palette().color(QPalette::Base).rgb();
+        int lowestInk = -1;
+        for (int y = std::max(int(shown.top() * ratio), 0); y <= std::min(int(shown.bottom() * ratio), pixels.height() - 1);
+             ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixel(x, y) != base)
+                    lowestInk = int(y / ratio);
+        EXPECT_GT(lowestInk, shown.top() + (needed - 1) * list.fontMetrics().lineSpacing())
+            << "the last line of " << needed << " ends at " << lowestInk - shown.top() << " px of " << shown.height();
         listed = true;
         history->hide();
     };
@@ -348,11 +360,10 @@ TEST(EditRefusalWindow, ACloudLeftOutOfAnEditIsNamedWhole)
 TEST(EditRefusalWindow, AWriteTheSystemRefusesAtTheEditOrTheSaveNamesTheFileAndTheReasonInWords)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
+    EditWindow run(surveyed.home, las, &boxes);
     ASSERT_TRUE(run.exposed);
     run.settledFrame();
     boxes.messages.clear();
@@ -397,15 +408,15 @@ TEST(EditRefusalWindow, AWriteTheSystemRefusesAtTheEditOrTheSaveNamesTheFileAndT
 TEST(EditRefusalWindow, AnEditWhoseCacheFillsAfterTheMarkIsPutBackAndRefused)
 {
     VX_SKIP_WITHOUT_GL();
-    QTemporaryDir dir;
-    const QString las = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-    const QString cacheFolder = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
+    const QString& cacheFolder = surveyed.cache;
     SmallFileSystem small(cacheFolder, 4000);
     if (!small.mounted())
         GTEST_SKIP() << "needs a tmpfs of its own (root)";
     appstate.app_cache_dir = cacheFolder;
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes);
+    EditWindow run(surveyed.home, las, &boxes);
     ASSERT_TRUE(run.exposed);
     GroundToUnusedClass rules;
     run.editor().setRules(&rules);
@@ -443,13 +454,11 @@ TEST(EditRefusalWindow, AStrokeAcrossTwoCloudsKeepsItWhereItCanAndAnUndoRefusedW
     VX_SKIP_WITHOUT_GL();
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a read-only bind mount (root)";
-    QTemporaryDir dir;
-    const SampleSurveyOptions options = generatedSurveyOptions(40000);
-    const QString las = writeGeneratedSurvey(dir, options);
-    const QString second = writeGeneratedSurvey(dir, options, "second.las");
-    appstate.app_cache_dir = dir.filePath("cache");
+    const SurveyFolder surveyed(40000);
+    const QString& las = surveyed.survey;
+    const QString second = writeGeneratedSurvey(surveyed.dir, generatedSurveyOptions(40000), "second.las");
     KeptBoxes boxes;
-    EditWindow run(dir.filePath("user"), las, &boxes, {second});
+    EditWindow run(surveyed.home, las, &boxes, {second});
     ASSERT_TRUE(run.exposed);
     auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(second)->cloudFile.get());
     ASSERT_TRUE(cloud);

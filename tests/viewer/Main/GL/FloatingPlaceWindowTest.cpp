@@ -10,6 +10,7 @@
 #include "RealWindow.h"
 #include "ServerFrames.h"
 #include "UnderWindowManager.h"
+#include "support/ModalWatch.h"
 #include "support/WaitFor.h"
 
 #include "Common/StartupFile.h"
@@ -31,7 +32,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -149,27 +151,32 @@ public:
 };
 
 // Opens a modal window of class `className` with `open` and gives its settled frame (null when
-// it never showed); it is cancelled once measured, and every other box on the way at once.
+// it never showed); it is cancelled once measured, and every other box on the way at once. A
+// frame that never settles fails the test once the watch's bound passes, saying where each
+// side held it, and the window is closed all the same.
 QRect modalFrame(const char* className, const std::function<void()>& open)
 {
     QRect frame;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal)
-            return;
-        if (!modal->inherits(className)) {
-            ADD_FAILURE() << "a box on the way: " << modal->windowTitle().toStdString();
-            modal->reject();
-            return;
-        }
-        const QRect now = serverFrame(modal->winId());
-        if (now.isValid() && now == modal->frameGeometry()) {
-            frame = now;
-            modal->reject();
-        }
-    });
-    watch.start(50);
+    ModalWatch watch(
+        QStringLiteral("the X server's frame of %1 equal to Qt's").arg(QLatin1String(className)),
+        [&](QWidget* front) {
+            auto* modal = qobject_cast<QDialog*>(front);
+            if (!modal)
+                return;
+            if (!modal->inherits(className)) {
+                ADD_FAILURE() << "a box on the way: " << modal->windowTitle().toStdString();
+                modal->reject();
+                return;
+            }
+            const QRect now = serverFrame(modal->winId());
+            watch.saw(QStringLiteral("the server's frame %1, Qt's %2")
+                          .arg(QString::fromStdString(text(now)), QString::fromStdString(text(modal->frameGeometry()))));
+            if (now.isValid() && now == modal->frameGeometry()) {
+                frame = now;
+                modal->reject();
+            }
+        },
+        60000);
     open();
     return frame;
 }
@@ -233,6 +240,35 @@ void openToolWindowsAndCheckTheirPlaces(const QString& which)
     if (which == QLatin1String("kept")) {
         EXPECT_LT(dockFrame.height(), screen.height() - 34) << "cut to the room below the menus";
     }
+    if (!kept) {
+        // Each tool bar cut short behind its "»", opened as a user opens it: its hidden tools
+        // lie clear of the dock, where a click reaches them.
+        for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            if (!bar->isVisible() || !more || !more->isVisible())
+                continue;
+            SCOPED_TRACE("the tool bar " + bar->windowTitle().toStdString());
+            const auto shownTools = [bar] {
+                QList<QWidget*> tools;
+                for (QAction* action : bar->actions())
+                    if (QWidget* tool = bar->widgetForAction(action); tool && action->isVisible() && !action->isSeparator())
+                        tools << tool;
+                return tools;
+            };
+            more->click();
+            VX_ASSERT_WITHIN(15000, std::all_of(shownTools().cbegin(), shownTools().cend(),
+                                                [](const QWidget* tool) { return tool->isVisible(); }))
+                << "the hidden tools never showed";
+            for (const QWidget* tool : shownTools())
+                EXPECT_FALSE(globalRect(tool).intersects(dockFrame))
+                    << "the tool " << tool->objectName().toStdString() << " at " << text(globalRect(tool))
+                    << " is under the dock";
+            more->click();
+            VX_ASSERT_WITHIN(15000, std::any_of(shownTools().cbegin(), shownTools().cend(),
+                                                [](const QWidget* tool) { return !tool->isVisible(); }))
+                << "the tool bar stayed open";
+        }
+    }
     if (which == QLatin1String("second screen")) {
         // On the main window's X screen: the same root window.
         const auto root = [](WId id) {
@@ -288,6 +324,7 @@ TEST(FloatingPlaceWindow, EveryToolWindowOpensBesideTheWorkOnScreensOfEverySizeU
 {
     VX_UNDER_WINDOW_MANAGER({ownDisplay({800, 600}), "first"}, {ownDisplay({800, 600}), "kept"},
                             {ownDisplay({1024, 768}), "first"}, {ownDisplay({1024, 768}), "kept"},
+                            {ownDisplay({1366, 768}), "first"},
                             {ownDisplay({1920, 1080}), "first"}, {ownDisplay({1920, 1080}), "kept"},
                             {ownDisplay({1280, 1024}) << "-s" << "1024x768x24" << "-n" << "1", "second screen"});
     openToolWindowsAndCheckTheirPlaces(underWindowManagerCase());

@@ -101,7 +101,7 @@ TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereAndAsTheUserLeftThem
             panel->move(exit.panelAt);
             // Where the window manager let it be.
             VX_ASSERT_WITHIN(15000, (panel->pos() - exit.panelAt).manhattanLength() < 40 && panel->height() < 600);
-            QTest::qWait(0);
+            QCoreApplication::processEvents();
             panelAt = panel->pos();
             auto* dock = qobject_cast<ClassOperationDialog*>(w.window->getEditorPtr().classificationDock());
             ASSERT_TRUE(dock);

@@ -6,8 +6,10 @@
 // and the tree. Skips without a display.
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
+#include "ViewerRun.h"
 
 #include "FunctionStack/FunctionStack.h"
+#include "Main/HangUpQuestion.h"
 #include "Main/MainWindowForm.h"
 #include "Main/WindowMarkers.h"
 #include "Markers/Dialogs/MarkerPlacementDialogs.h"
@@ -15,12 +17,18 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 #include "ProjectManager/Tree/MarkerNodes.h"
 #include "ProjectManager/Tree/treeModel.h"
+#include "ProjectManager/Tree/velkorEntries.h"
 
 #include "Main/UnattendedDialogs.h"
 #include "Settings/ViewerState.h"
 #include "support/WaitFor.h"
+#include "fileio/InterruptCleanup.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +38,12 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 namespace {
 
 bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 80 && qBlue(p) < 80; }
@@ -38,27 +52,38 @@ int redPixels(const QImage& image, const QRect& area) { return SurveyTopView::co
 
 QRect around(QPoint p, int half) { return SurveyTopView::around(p, half); }
 
-// A user who answers every question Yes, saves markers to `saveFile` and opens `openFiles`.
+// A user who answers every question `yes`, saves markers to `saveFile`, opens `openFiles`
+// and saves the project as `saveProjectAs`.
 class MarkerFileAnswers : public UnattendedDialogs {
 public:
     bool question(QWidget*, const QString& title, const QString& text, bool) override
     {
         questions << title + "|" + text;
-        return true;
+        return yes;
     }
     bool question(QWidget*, const QString& title, const QString& text) override
     {
         questions << title + "|" + text;
-        return true;
+        return yes;
     }
     std::optional<QString> getSaveFileName(QWidget*, const QString&, QString&) override { return saveFile; }
     QStringList getOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override
     {
         return openFiles;
     }
+    int exec(QDialog& dialog) override
+    {
+        auto* files = dynamic_cast<QFileDialog*>(&dialog);
+        if (!files || saveProjectAs.isEmpty())
+            return QDialog::Rejected;
+        files->selectFile(saveProjectAs);
+        return QDialog::Accepted;
+    }
     QStringList questions;
     QString saveFile;
     QStringList openFiles;
+    QString saveProjectAs;
+    bool yes = true;
 };
 
 // The Markers entry of the project panel chosen, so that "Save markers" saves them all.
@@ -425,4 +450,318 @@ TEST(MarkersWindow, APinPlacedWithAClickIsAskedAboutBeforeNewOrOpenProjectAndNoK
     EXPECT_EQ(list.getCount(), 1u);
     EXPECT_EQ(appstate.LASfiles.count(), 1);
     EXPECT_GT(redPixels(run.frame(), around(run.mouse->at(pin), 12)), redBefore + 10) << "the pin is still drawn";
+}
+
+namespace {
+
+// A user who answers No until told otherwise.
+struct MarkerReloadAnswers : MarkerFileAnswers {
+    MarkerReloadAnswers() { yes = false; }
+};
+
+void writeThreeMarkers(const QString& file, const CVector3d& at)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    for (int n = 1; n <= 3; ++n)
+        out.write(QStringLiteral("DESCRIPTION=Point Feature\r\nNAME=T%1\r\nGROUP=Default\r\nGROUP_COLOR=255;0;0;255\r\n"
+                                 "GROUP_LINES_WIDTH=1\r\nGROUP_MARKER_NAMES=Hide\r\n%2,%3,%4\r\n\r\n")
+                      .arg(n)
+                      .arg(at.m_X + origin.m_X + n, 0, 'f', 3)
+                      .arg(at.m_Y + origin.m_Y, 0, 'f', 3)
+                      .arg(at.m_Z + origin.m_Z, 0, 'f', 3)
+                      .toLatin1());
+}
+
+QStringList markerNames(MarkersList& list)
+{
+    QStringList names;
+    for (int i = 0; i < int(list.getCount()); ++i)
+        names << list.getMarkerPtr(i)->GetName();
+    names.sort();
+    return names;
+}
+
+QStringList listedMarkerFiles(velkorMarkers& tree)
+{
+    QStringList files = tree.getMarkerFiles();
+    files.removeAll(QStringLiteral("Cache"));
+    return files;
+}
+
+} // namespace
+
+// Load markers of a file the project lists, whose row holds a deletion no file keeps: the
+// project's question names the file, No keeps the row as it is, Yes reads the file again in
+// place of the row; a file is never doubled, whatever the name it is loaded by.
+TEST(MarkersWindow, LoadMarkersOfAListedChangedFileAsksAndReplacesItsRow)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerReloadAnswers answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    velkorMarkers& tree = *panel.model()->marker;
+    MarkersList& list = *tree.getMarkerList();
+    const QString file = run.dir.filePath("marks.txt");
+    writeThreeMarkers(file, run.centre);
+    ASSERT_FALSE(HasFatalFailure());
+
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
+    ASSERT_TRUE(answers.questions.isEmpty()) << answers.questions.join('\n').toStdString();
+    // The same file again, unchanged, by another spelling: read again in place, nothing asked.
+    answers.openFiles = {run.dir.path() + "/./marks.txt"};
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+    EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('\n').toStdString();
+
+    Marker* third = nullptr;
+    for (int i = 0; i < int(list.getCount()); ++i)
+        if (list.getMarkerPtr(i)->GetName() == "T3")
+            third = list.getMarkerPtr(i);
+    ASSERT_TRUE(third);
+    panel.deleteMarker(third);
+    ASSERT_EQ(markerNames(list), (QStringList{"T1", "T2"}));
+
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(answers.questions.size(), 1) << answers.questions.join('\n').toStdString();
+    EXPECT_TRUE(answers.questions[0].contains(file)) << answers.questions[0].toStdString();
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2"})) << "No keeps the row as it is";
+
+    answers.yes = true;
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(answers.questions.size(), 2) << answers.questions.join('\n').toStdString();
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"})) << "the file's markers in place of the row's";
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+
+    // Gone from its folder and loaded again: the row stays, saying it is missing.
+    ASSERT_TRUE(QFile::remove(file));
+    list.ActionLoadMarkers->trigger();
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+    const std::optional<SProjectRow> row = appstate.project.row(ProjectRowKind::MarkerFile, file);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, ProjectRowState::Missing);
+}
+
+// A project listing one marker file four ways (as named, "./", "sub/..", a link) shows one
+// row, holds each marker once, and Save writes one row; its survey opened again by a link, a
+// hard link and "./" stays one cloud row.
+TEST(MarkersWindow, OneFileListedOrOpenedFourWaysIsOneRow)
+{
+    VX_SKIP_WITHOUT_GL();
+    MarkerReloadAnswers answers;
+    QString file;
+    SurveyTopView run(
+        40000,
+        [&file](const QString& project, double) {
+            const QString folder = QFileInfo(project).absolutePath();
+            file = folder + "/marks.txt";
+            QDir(folder).mkdir("sub");
+            QFile::link(file, folder + "/link.txt");
+            {
+                QFile out(file);
+                if (!out.open(QIODevice::WriteOnly))
+                    return;
+                for (int n = 1; n <= 3; ++n)
+                    out.write(QStringLiteral("DESCRIPTION=Point Feature\r\nNAME=T%1\r\nGROUP=Default\r\n"
+                                             "GROUP_COLOR=255;0;0;255\r\nGROUP_LINES_WIDTH=1\r\n"
+                                             "GROUP_MARKER_NAMES=Hide\r\n%2,%3,%4\r\n\r\n")
+                                  .arg(n)
+                                  .arg(1000 + n)
+                                  .arg(2000)
+                                  .arg(10)
+                                  .toLatin1());
+            }
+            QSettings qs(project, QSettings::IniFormat);
+            const QStringList spellings = {file, folder + "/./marks.txt", folder + "/sub/../marks.txt",
+                                           folder + "/link.txt"};
+            qs.beginWriteArray("Marker files", int(spellings.size()));
+            for (int i = 0; i < spellings.size(); ++i) {
+                qs.setArrayIndex(i);
+                qs.setValue("markers", spellings[i]);
+            }
+            qs.endArray();
+        },
+        &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    velkorMarkers& tree = *panel.model()->marker;
+    MarkersList& list = *tree.getMarkerList();
+    EXPECT_EQ(listedMarkerFiles(tree), QStringList{file});
+    EXPECT_EQ(markerNames(list), (QStringList{"T1", "T2", "T3"}));
+    EXPECT_TRUE(answers.questions.isEmpty()) << answers.questions.join('\n').toStdString();
+
+    ASSERT_EQ(appstate.LASfiles.count(), 1);
+    const QString survey = appstate.LASfiles.getListEntry(0)->Entry();
+    const QFileInfo surveyInfo(survey);
+    const QString folder = surveyInfo.absolutePath();
+    ASSERT_TRUE(QFile::link(survey, folder + "/survey link.las"));
+    ASSERT_EQ(::link(QFile::encodeName(survey).constData(), QFile::encodeName(folder + "/hard.las").constData()), 0);
+    for (const QString& spelt : {folder + "/survey link.las", folder + "/hard.las", folder + "/./" + surveyInfo.fileName()})
+        panel.addLAS(spelt, false);
+    EXPECT_EQ(appstate.LASfiles.count(), 1);
+    EXPECT_EQ(panel.model()->lasEntries->childCount(), 1);
+
+    const QString kept = appstate.config_file;
+    answers.saveProjectAs = run.dir.filePath("saved.qvp");
+    run.window->form().actionSave_project_as->trigger();
+    appstate.config_file = kept;
+    ASSERT_TRUE(QFile::exists(answers.saveProjectAs)) << answers.questions.join('\n').toStdString();
+    QSettings saved(answers.saveProjectAs, QSettings::IniFormat);
+    EXPECT_EQ(saved.value("Marker files/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
+    EXPECT_EQ(saved.value("Clouds/size").toInt(), 1) << saved.allKeys().join(", ").toStdString();
+}
+
+namespace {
+
+const char* const kHeldData = "VX_MARKER_CHANGE_DATA";
+
+// Answers No, and says each question on standard output for the test that sends the signals.
+class SaysItsQuestions : public MarkerReloadAnswers {
+public:
+    bool question(QWidget* parent, const QString& title, const QString& text, bool defaultYes) override
+    {
+        MarkerReloadAnswers::question(parent, title, text, defaultYes);
+        std::fputs(("asked: " + QString(text).replace('\n', ' ') + "\n").toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return false;
+    }
+};
+
+// A user's data folder under a home of its own, as the real viewer finds it there.
+struct ViewerHome {
+    ViewerHome() : home(dir.filePath("home")), data(home + "/.local/share/Velkor Software/Vexal Viewer")
+    {
+        QDir().mkpath(data);
+    }
+    QTemporaryDir dir;
+    QString home;
+    QString data;
+    QString markerFile() const { return QDir::cleanPath(data + "/../marks.txt"); }
+};
+
+// This test program again, as the viewer ChildHoldsAMarkerChange runs on `data`; it dies with
+// the test at the latest.
+class ChildViewer {
+public:
+    explicit ChildViewer(const QString& data)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kHeldData, data);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MarkersWindow.ChildHoldsAMarkerChange"});
+    }
+    // Waits until the child has said `what` (true) or ended first.
+    bool says(const QByteArray& what)
+    {
+        return QTest::qWaitFor(
+                   [&] {
+                       said += process.readAllStandardOutput();
+                       return said.contains(what) || process.state() == QProcess::NotRunning;
+                   },
+                   180000)
+            && said.contains(what);
+    }
+    void send(int signal) { ::kill(pid_t(process.processId()), signal); }
+    // Ended by `signal`.
+    bool endedBy(int signal)
+    {
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::CrashExit
+            && process.exitCode() == signal;
+    }
+
+    QProcess process;
+    QByteArray said;
+};
+
+// What the real viewer started on `home` says of the changes a viewer before it lost.
+QString lostSaidAtStart(const ViewerHome& at)
+{
+    const QString survey = writeGeneratedSurvey(at.dir, generatedSurveyOptions(2000));
+    const ViewerRun run = runViewer(at.home, {"--screenshot", at.dir.filePath("next.png"), survey}, 180000);
+    EXPECT_TRUE(run.finished) << run.report();
+    QStringList lines;
+    for (const QString& line : run.err.split('\n'))
+        if (line.contains("Changes lost when the viewer ended"))
+            lines << line;
+    return lines.join('\n');
+}
+
+} // namespace
+
+// The viewer the next tests hang up on or kill, with the handlers and the hang-up question of
+// the program's own start: it loads a marker file, deletes a marker of it, says so and waits;
+// skips unless one of them runs it.
+TEST(MarkersWindow, ChildHoldsAMarkerChange)
+{
+    const QString data = qEnvironmentVariable(kHeldData);
+    if (data.isEmpty())
+        GTEST_SKIP() << "run by the hang-up and kill tests of MarkersWindow";
+    VX_SKIP_WITHOUT_GL();
+    InterruptCleanup::installHandlers();
+    appstate.setUserHomeDirPath(data);
+    SaysItsQuestions answers;
+    SurveyTopView run(40000, {}, &answers);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    ProjectManagerWidget& panel = *run.window->getProjectMngr();
+    MarkersList& list = *panel.model()->marker->getMarkerList();
+    const QString file = QDir::cleanPath(data + "/../marks.txt");
+    writeThreeMarkers(file, run.centre);
+    answers.openFiles = {file};
+    list.ActionLoadMarkers->trigger();
+    ASSERT_EQ(list.getCount(), 3u);
+    panel.deleteMarker(list.getMarkerPtr(2));
+    const HangUpQuestion hangUp(*run.window);
+    std::fputs("changed\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A viewer killed outright (SIGKILL) holding a change of a marker file no file keeps: the
+// next start of the real viewer says the change is lost, naming the file, once.
+TEST(MarkersWindow, AMarkerChangeAKilledViewerLostIsSaidAtTheNextStartNamingTheFile)
+{
+    VX_SKIP_WITHOUT_GL();
+    const ViewerHome at;
+    ChildViewer child(at.data);
+    ASSERT_TRUE(child.says("changed\n")) << child.said.toStdString();
+    child.send(SIGKILL);
+    ASSERT_TRUE(child.endedBy(SIGKILL));
+
+    const QString said = lostSaidAtStart(at);
+    EXPECT_EQ(said.count("Changes lost when the viewer ended"), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("The marker changes of " + at.markerFile()
+                              + " were kept by no file or project when the viewer ended: they are lost"))
+        << said.toStdString();
+    EXPECT_TRUE(lostSaidAtStart(at).isEmpty()) << "said once";
+}
+
+// A closed terminal (SIGHUP) while a marker file's change is kept by no file: the real window
+// asks the project's question, naming the file, and No keeps the viewer running with its
+// work; a second hang-up ends it, and the next start says the change is lost.
+TEST(MarkersWindow, AHangUpAsksBeforeMarkerChangesGoAndNoKeepsThem)
+{
+    VX_SKIP_WITHOUT_GL();
+    const ViewerHome at;
+    ChildViewer child(at.data);
+    ASSERT_TRUE(child.says("changed\n")) << child.said.toStdString();
+
+    child.send(SIGHUP);
+    ASSERT_TRUE(child.says("asked: ")) << "no question at the hang-up: " << child.said.toStdString();
+    const QByteArray asked = child.said.mid(child.said.indexOf("asked: ")).split('\n').value(0);
+    EXPECT_TRUE(asked.contains(at.markerFile().toUtf8())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Do you want to exit application without update?")) << asked.toStdString();
+    EXPECT_EQ(child.process.state(), QProcess::Running) << "No keeps the viewer running";
+
+    child.send(SIGHUP);
+    ASSERT_TRUE(child.endedBy(SIGHUP));
+    EXPECT_TRUE(lostSaidAtStart(at).contains("The marker changes of " + at.markerFile()));
 }

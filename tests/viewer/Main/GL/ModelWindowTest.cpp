@@ -18,6 +18,7 @@
 #include "CloudsAdded.h"
 #include "RealWindow.h"
 #include "NeedsDisplay.h"
+#include "support/ModalWatch.h"
 #include "support/WaitFor.h"
 
 #include <QComboBox>
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -128,13 +128,9 @@ TEST(ModelWindow, ASolidModelIsLitFromTheNorthWestAndTheWholeModelLoads)
         QObject::connect(provider.data(), &ModelProvider::wholeModelPrepared, &alive, [&] { ++prepared; });
         // A dialog that never closed would hold the click for good: past a bound no preparation
         // takes, it is closed from outside and the test fails.
-        QTimer::singleShot(300000, &alive, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                closedFromOutside = true;
-                modal->close();
-            }
-        });
+        const ModalWatch watch(QStringLiteral("the model's dialog closing by itself"), [](QWidget*) {}, 300000);
         dock.modelEditor()->loadButton()->click(); // returns once the dialog has closed
+        closedFromOutside = watch.overran();
     }
     EXPECT_FALSE(closedFromOutside) << "the dialog did not close by itself";
     EXPECT_EQ(prepared, 1);

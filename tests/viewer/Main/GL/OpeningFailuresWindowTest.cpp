@@ -132,9 +132,16 @@ TEST(OpeningFailuresWindow, TwoTruncatedSurveysOpenedTogetherAreNamedInOneBoxEac
         EXPECT_FALSE(rows[path].isEmpty()) << "the row says why";
         EXPECT_FALSE(w.statusHistory().filter(path).isEmpty()) << "the message list holds it";
     }
-    // Each line is the reason itself, past the name: not just "conversion failed".
-    for (const QString& line : lines.mid(2))
-        EXPECT_GT(line.size(), QString(a).size() + 15) << line.toStdString();
+    // Under each name, its reason itself: not just "conversion failed". (The lines' lengths
+    // say nothing here: a name's is the machine's temporary folder's.)
+    for (qsizetype i = 2; i < lines.size(); i += 2) {
+        SCOPED_TRACE(lines.join('\n').toStdString());
+        ASSERT_TRUE(lines[i].endsWith(a) || lines[i].endsWith(b)) << lines[i].toStdString();
+        ASSERT_LT(i + 1, lines.size()) << "no reason under the last name";
+        const QString& reason = lines[i + 1];
+        EXPECT_FALSE(reason.contains(dir.path())) << reason.toStdString();
+        EXPECT_TRUE(reason.startsWith("truncated point block: ")) << reason.toStdString();
+    }
     answers.lastKeptOpen->close();
     w.getProjectMngr()->clearTree();
 }

@@ -8,6 +8,7 @@
 #include "GeneratedSurvey.h"
 #include "RealWindow.h"
 #include "UnderWindowManager.h"
+#include "support/ModalWatch.h"
 #include "support/WaitFor.h"
 
 #include "ClassificationDock/ClassOperationDialog.h"
@@ -141,11 +142,9 @@ TEST(PaintsAtOnceWindow, TheDensityQuestionAndTheDocksListPaintAsTheyShow)
         double black = -1;
         QStringList seen;
         bool acting = false;
-        QTimer script;
         // Acts on the modal window in front, as the user does, from inside its loop.
-        QObject::connect(&script, &QTimer::timeout, [&] {
-            QWidget* front = QApplication::activeModalWidget();
-            if (acting || !front || !front->isVisible())
+        ModalWatch script(QStringLiteral("the density map's question, answered"), [&](QWidget* front) {
+            if (acting)
                 return;
             acting = true;
             const QString kind = QString::fromLatin1(front->metaObject()->className());
@@ -165,8 +164,7 @@ TEST(PaintsAtOnceWindow, TheDensityQuestionAndTheDocksListPaintAsTheyShow)
                 dialog->reject();
             }
             acting = false;
-        });
-        script.start(50);
+        }, 180000);
         window.findChild<QAction*>("actionCreate_density_map")->trigger();
         script.stop();
         ASSERT_GE(black, 0.0) << "the question never showed; seen: " << seen.join(", ").toStdString();

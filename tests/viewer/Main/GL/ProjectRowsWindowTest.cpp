@@ -651,7 +651,7 @@ TEST(ProjectRowsWindow, AMarkerShapefileWhoseSaveWasKilledBetweenItsFilesIsSaidA
 // Every door that takes rows of a multi-selection, reached through the tree's context menu:
 // with changes of two marker files no file keeps, each asks once, naming both files, and No
 // keeps every row of the selection (the cloud's too) with its markers. Loading a listed file
-// again adds its markers and keeps the change, asking nothing: nothing is lost by it.
+// again would read it in place of its row: it asks the same question, and No keeps the row.
 TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoKeepsIt)
 {
     VX_SKIP_WITHOUT_GL();
@@ -702,14 +702,16 @@ TEST(ProjectRowsWindow, EveryDoorOfAMultiSelectionAsksOnceNamingAllItTakesAndNoK
         EXPECT_EQ(appstate.LASfiles.count(), 1);
     }
 
-    // Load markers of a listed, changed file: its markers come again beside the kept ones,
-    // nothing asked, and the change is still named.
+    // Load markers of a listed, changed file: the question names the change, and No keeps the
+    // row as it is, never the file's markers beside it.
     answers.asked.clear();
     answers.open = {marks};
     selectRows(panel, {a});
     ASSERT_TRUE(chooseInContextMenu(panel, "Load markers"));
-    EXPECT_TRUE(answers.asked.isEmpty()) << answers.asked.join('\n').toStdString();
-    EXPECT_EQ(a->getMarkers().size(), 5);
+    ASSERT_EQ(answers.asked.size(), 1) << answers.asked.join('\n').toStdString();
+    EXPECT_TRUE(answers.asked[0].contains(named[0])) << answers.asked[0].toStdString();
+    EXPECT_EQ(a->getMarkers().size(), 2);
+    answers.asked.clear();
     w.form().actionClear_Project_Data->trigger();
     ASSERT_EQ(answers.asked.size(), 1);
     EXPECT_TRUE(answers.asked[0].contains(named[0])) << answers.asked[0].toStdString();

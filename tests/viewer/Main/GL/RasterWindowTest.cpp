@@ -15,6 +15,7 @@
 
 #include "support/EmbeddedCrsFiles.h"
 #include "support/HostileFiles.h"
+#include "support/PlainTempDir.h"
 
 #include <QAction>
 #include <QFile>
@@ -294,7 +295,9 @@ TEST(RasterWindow, ASystemNamingAPipeOrAStreamNeverWaits)
 {
     VX_SKIP_WITHOUT_GL();
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("system.fifo");
+    // The pipe is named in PROJ strings, which split at spaces: its folder's name has none.
+    const vxtest::PlainTempDir plain;
+    const QString fifo = plain.filePath("system.fifo");
     ASSERT_TRUE(vxtest::makeHostile(vxtest::Hostile::Pipe, fifo));
     // The window's standard input, for the case that names it.
     const QString stdinFifo = dir.filePath("stdin.fifo");

@@ -2,9 +2,15 @@
 // The real main window in this process for the tests on the test command's virtual display:
 // the user's settings read from `home`, unattended boxes, shown at 1280 x 1000 with its
 // OpenGL drawing widget (or maximised). The configuration name is given back when it goes. A test that
-// answers the dialogs itself hands its own answers.
+// answers the dialogs itself hands its own answers. SurveyFolder is the folder most of them
+// start from: a generated survey, the window's user folder and its cache folder.
+#include "CloudsAdded.h"
+#include "GeneratedSurvey.h"
+#include "support/WaitFor.h"
+
 #include "Main/MainWindow.h"
 #include "Main/UnattendedDialogs.h"
+#include "PointsSelection/RectArea.h"
 #include "Renderer/Renderer.h"
 #include "Settings/ViewerState.h"
 #include "Views/Window/ViewWindow.h"
@@ -12,6 +18,8 @@
 #include <QCoreApplication>
 #include <QOpenGLWidget>
 #include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,6 +68,30 @@ public:
     }
 
     Renderer& renderer() const { return *window->getRendererPtr(); }
+
+    // Opens the clouds one after the other as the user does and waits until the panel lists
+    // them all ready; then view 1 from above by class, the clouds' box kept in `box`.
+    void openClouds(const QStringList& clouds, int timeoutMs = 180000)
+    {
+        for (const QString& cloud : clouds) {
+            bool warn = true;
+            window->openCloud(cloud, warn, 0, 1);
+        }
+        VX_ASSERT_WITHIN(timeoutMs, cloudsAdded(*window, int(clouds.size())));
+        box = lookFromAboveByClass();
+    }
+    // A rectangle dragged in view 1 over the clouds' box from x `west` to `east` (relative to
+    // the global origin), 1 m beyond its north and south sides.
+    RectArea dragArea(double west, double east) const
+    {
+        const Camera& camera = *renderer().getView(1)->camera;
+        return RectArea(camera.getGlobalToCamera() * CVector3d(west, box.m_YMax + 1, box.m_ZMax),
+                        camera.getGlobalToCamera() * CVector3d(east, box.m_YMin - 1, box.m_ZMax), camera,
+                        CVector3d(appstate.coordInfo.GetOriginX(), appstate.coordInfo.GetOriginY(),
+                                  appstate.coordInfo.GetOriginZ()));
+    }
+    // The clouds' box whole, 1 m beyond each side.
+    RectArea dragAreaAround() const { return dragArea(box.m_XMin - 1, box.m_XMax + 1); }
 
     // View 1 from straight above, orthographic, every cloud in view, coloured by class;
     // gives the clouds' box (global coordinates).
@@ -122,4 +154,20 @@ public:
     QOpenGLWidget* gl = nullptr;
     bool exposed = false;
     bool stalled = false;
+    SDoubleBBox box{}; // the clouds' box as openClouds last framed them (global coordinates)
+};
+
+// A test's folder: a generated survey of `points` points ("survey.las"), the window's user
+// folder ("user") and the folder the window's conversions cache into ("cache"), made the
+// process's cache folder.
+struct SurveyFolder {
+    explicit SurveyFolder(int points) : survey(writeGeneratedSurvey(dir, generatedSurveyOptions(points)))
+    {
+        appstate.app_cache_dir = cache;
+    }
+
+    QTemporaryDir dir;
+    const QString home = dir.filePath("user");
+    const QString cache = dir.filePath("cache");
+    const QString survey;
 };

@@ -11,6 +11,7 @@
 #include "NeedsDisplay.h"
 #include "RealWindow.h"
 #include "ViewMouse.h"
+#include "support/ModalWatch.h"
 #include "support/WaitFor.h"
 
 #include "ClassificationDock/ClassOperationDialog.h"
@@ -21,19 +22,20 @@
 #include "ProjectManager/ProjectManagerWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolBox>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -50,9 +52,8 @@ protected:
     void SetUp() override
     {
         VX_SKIP_WITHOUT_GL();
-        const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(40000));
-        appstate.app_cache_dir = dir.filePath("cache");
-        run = std::make_unique<RealWindow>(dir.filePath("user"));
+        const QString& survey = surveyed.emplace(40000).survey;
+        run = std::make_unique<RealWindow>(surveyed->home);
         ASSERT_TRUE(run->exposed);
         ASSERT_TRUE(run->gl);
         bool warn = true;
@@ -85,7 +86,7 @@ protected:
     // Where a point of the survey lies in the main window.
     QPoint at(const CVector3d& p) const { return inWindow(*run->gl, mouse->at(p)); }
 
-    QTemporaryDir dir;
+    std::optional<SurveyFolder> surveyed;
     std::unique_ptr<RealWindow> run;
     SDoubleBBox box{};
     std::unique_ptr<ViewMouse> mouse;
@@ -106,11 +107,11 @@ TEST_F(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
     dock.methodCombo()->setCurrentIndex(0);
     QComboBox* result = dock.resultCombo();
     QTest::mouseClick(dockWindow, Qt::LeftButton, {}, inWindow(*result, result->rect().center()));
-    QTest::qWait(100);
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        QTest::keyClick(popup, Qt::Key_Down);
-        QTest::keyClick(popup, Qt::Key_Return);
-    }
+    VX_ASSERT_WITHIN(15000, QApplication::activePopupWidget()) << "the result combo's list after its click";
+    // The keys go to the list the popup shows, which has the focus there.
+    QTest::keyClick(result->view(), Qt::Key_Down);
+    QTest::keyClick(result->view(), Qt::Key_Return);
+    VX_ASSERT_WITHIN(15000, !QApplication::activePopupWidget()) << "the list closed by Return";
     result->setCurrentIndex(6);
     for (QListWidget* list : dock.findChildren<QListWidget*>())
         if (list->isVisible() && list->count() > 0) {
@@ -123,7 +124,7 @@ TEST_F(RectToolWindow, TakesEveryPressAndReleaseAfterWorkInAFloatingDock)
     QTest::mouseMove(dockWindow, title + QPoint(30, 20));
     QTest::mouseMove(dockWindow, title + QPoint(60, 40));
     QTest::mouseRelease(dockWindow, Qt::LeftButton, {}, title + QPoint(60, 40));
-    QTest::qWait(100);
+    VX_ASSERT_WITHIN(15000, QGuiApplication::mouseButtons() == Qt::NoButton) << "the drag's release";
     w.operationTollBarClick("Rect");
     FunctionStack& stack = w.getViewWindow()->getFunctionStack();
     const FunctionId rect = stack.getFunctionOnTop();
@@ -228,14 +229,16 @@ TEST_F(RectToolWindow, ABoxOfTheEditWaitsWithTheToolAtItsFirstCornerAndTheNextRe
     // The same area again: its range is in the dock already, and the box says so.
     pickRange();
     QStringList saidWhileBoxShown;
-    QTimer closer; // the user reads each box and closes it
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* boxWidget = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            saidWhileBoxShown << lastSaid();
-            boxWidget->accept();
-        }
-    });
-    closer.start(20);
+    // The user reads each box and closes it.
+    ModalWatch closer(
+        QStringLiteral("a box of the rectangle's range"),
+        [&](QWidget* front) {
+            if (auto* boxWidget = qobject_cast<QMessageBox*>(front)) {
+                saidWhileBoxShown << lastSaid();
+                boxWidget->accept();
+            }
+        },
+        120000, 20);
     click(inBox(0.2, 0.8));
     click(inBox(0.6, 0.3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saidWhileBoxShown.isEmpty(); }, 20000))

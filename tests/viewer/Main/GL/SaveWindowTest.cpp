@@ -5,8 +5,10 @@
 // the file the link points at and keeps the link; over a pipe it writes nothing and says why
 // in the writer's words. Nothing is left beside the files. Export project takes the clouds
 // and rasters some view shows and names those it leaves out. Skips without a display.
+#include "GeneratedSurvey.h"
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
+#include "ViewerRun.h"
 
 #include "Main/WindowMarkers.h"
 #include "Markers/MarkersList.h"
@@ -19,8 +21,10 @@
 #include "Main/MainWindowForm.h"
 #include "Main/UnattendedDialogs.h"
 #include "Main/WindowScreenshot.h"
+#include "Settings/UnsavedWorkRecord.h"
 #include "Settings/ViewerState.h"
 #include "support/FileSizeLimit.h"
+#include "support/KilledAtWriterStep.h"
 #include "support/WaitFor.h"
 #include "viewer/Rasters/TestRasters.h"
 #include "support/SystemErrorText.h"
@@ -311,4 +315,83 @@ TEST(SaveWindow, ExportProjectLeavesOutWhatNoViewShowsAndNamesIt)
     EXPECT_EQ(said.join("\n").toStdString(),
               ("Project exported without the clouds and rasters switched off in every view: " + second + ", " + ortho)
                   .toStdString());
+}
+
+// A viewer killed (SIGKILL) in the middle of a project's save leaves the save's copy, its
+// scratch folder or its lock beside the project: the next start of the real viewer clears
+// them, by the writer's rule, and leaves a user's look-alikes and the project as they are.
+TEST(SaveWindow, WhatAKilledProjectSaveLeftIsClearedAtTheNextStart)
+{
+    VX_SKIP_WITHOUT_DISPLAY();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath("home");
+    const QString data = home + "/.local/share/Velkor Software/Vexal Viewer";
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString folder = dir.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + "/p.qvp";
+    const QByteArray earlier = "[General]\nlowDiskSpaceGB=0\n";
+    {
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    // A user's files of like names: no temporary name of ours (no capital and digit).
+    for (const char* name : {".p.qvp.tmp-backup", ".p.qvp.tmp-abcdef"}) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    const auto ours = [&] {
+        static const QRegularExpression leftover(QStringLiteral("^\\.p\\.qvp\\.(lock|tmp-.*[A-Z].*)$"));
+        QStringList found;
+        for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (leftover.match(name).hasMatch())
+                found << name;
+        return found;
+    };
+    const QString survey = writeGeneratedSurvey(dir, generatedSurveyOptions(2000));
+    const auto startedAgainClears = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const ViewerRun run = runViewer(home, {"--screenshot", dir.filePath("window.png"), survey}, 180000);
+        ASSERT_TRUE(run.started) << run.startError.toStdString();
+        ASSERT_TRUE(run.finished) << run.report();
+        EXPECT_TRUE(ours().isEmpty()) << ours().join(", ").toStdString();
+        EXPECT_TRUE(QFile::exists(folder + "/.p.qvp.tmp-backup"));
+        EXPECT_TRUE(QFile::exists(folder + "/.p.qvp.tmp-abcdef"));
+        QFile kept(project);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), earlier) << "the project stays as the last whole save left it";
+        EXPECT_TRUE(QDir(data + "/unsaved-work").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    };
+
+    // Killed once the project's copy is written (the viewer's record of the save is written
+    // first, in four steps of its own), before it replaces the project: the copy and the lock
+    // stay.
+    ASSERT_TRUE(vxtest::killedAtWriterStep(5, [&] {
+        appstate.setUserHomeDirPath(data);
+        UnsavedWorkRecord::ofThisViewer().begin(data);
+        return appstate.Save(project, false, false, false);
+    }));
+    ASSERT_EQ(ours().size(), 2) << ours().join(", ").toStdString();
+    ASSERT_TRUE(ours().contains(".p.qvp.lock")) << ours().join(", ").toStdString();
+    startedAgainClears("killed with its copy written");
+
+    // Killed while Qt writes the settings into the save's scratch folder: the same objects as
+    // the save holds then, each made by the writer itself.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UnsavedWorkRecord::ofThisViewer().begin(data);
+        const UnsavedWorkRecord::Saving recorded(project);
+        SafeFileWriter out(project.toStdString());
+        out.lockDestination();
+        const SafeFileWriter::ScratchFolder scratch(out.destinationPath());
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(ours().size(), 3) << "the copy, the scratch folder and the lock: " << ours().join(", ").toStdString();
+    startedAgainClears("killed as Qt wrote");
 }

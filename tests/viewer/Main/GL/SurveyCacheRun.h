@@ -24,13 +24,7 @@ public:
     using RealWindow::RealWindow;
 
     // Opens the survey and waits until its cache is read; view 1 from above, by class.
-    void open(const QString& survey)
-    {
-        bool warn = true;
-        window->openCloud(survey, warn, 0, 1);
-        VX_ASSERT_WITHIN(180000, cloudsAdded(*window, 1));
-        lookFromAboveByClass();
-    }
+    void open(const QString& survey) { openClouds({survey}); }
     QString cacheBase(const QString& survey) const
     {
         auto* cloud = dynamic_cast<const CloudFile*>(appstate.LASfiles.getListEntry(survey)->cloudFile.get());

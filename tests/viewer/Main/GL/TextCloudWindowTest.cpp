@@ -77,14 +77,7 @@ TEST(TextCloudWindow, LinesThatAreNoPointsAreSaidOnceAndNoneIsAPointAtZero)
                         .arg(6000000.0 + y, 0, 'f', 2)
                         .arg(350.0 + 0.1 * ((x + y) % 17), 0, 'f', 2)
                         .toLatin1();
-    {
-        QFile file(cloud);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(text), text.size());
-        QFile layout(cloud + ".fmt");
-        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-        ASSERT_EQ(layout.write("XYZC\n"), 5);
-    }
+    ASSERT_TRUE(writeTextCloud(cloud, text));
     useCacheIn(dir);
     SurveyRun run(dir.filePath("user"));
     ASSERT_TRUE(run.exposed);
@@ -174,13 +167,7 @@ TEST(JunkFirstRecordsWindow, TheSurveyIsDrawnInPlaceAndTheOnlyCloudIsNotFarAway)
         LasWriter writer(QFile::encodeName(dir.filePath("junk.las")).toStdString(), LasWriter::newHeader(2, 3, scaling));
         writer.writePoints(points.data(), points.size());
         writer.close();
-        const QByteArray lines = text();
-        QFile txt(dir.filePath("junk.txt"));
-        ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
-        ASSERT_EQ(txt.write(lines), lines.size());
-        QFile layout(dir.filePath("junk.txt.fmt"));
-        ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-        ASSERT_EQ(layout.write("XYZ\n"), 4);
+        ASSERT_TRUE(writeTextCloud(dir.filePath("junk.txt"), text(), "XYZ\n"));
     }
     useCacheIn(dir);
     for (const char* file : {"junk.las", "junk.txt"}) {

@@ -194,7 +194,8 @@ QByteArray surveyBytes(const QTemporaryDir& dir, int versionMinor, int count)
 
 // A cloud that cannot be loaded ends the screenshot run at once with a failure, rather than
 // after the whole time limit, naming the cloud and why: bytes no reader can use, a file cut
-// inside its points, a count that runs into the extended records after them.
+// inside its points, a count that runs into the extended records after them, a pipe and a
+// folder of a cloud's name (named once, the reason set apart).
 TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
 {
     VX_SKIP_WITHOUT_DISPLAY();
@@ -237,6 +238,24 @@ TEST(ViewerProgram, ScreenshotRunEndsWithAFailureAsSoonAsACloudFailsToLoad)
         const qsizetype at = err.indexOf(line);
         ASSERT_GE(at, 0) << err.right(4000).toStdString();
         EXPECT_GT(err.mid(at + line.size()).section('\n', 0, 0).trimmed().size(), 10) << err.right(4000).toStdString();
+    }
+
+    // What is no regular file is refused, named once, the reason set apart from what failed.
+    const QString pipe = dir.filePath("pipe.las"), folder = dir.filePath("folder.las");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& refused : {pipe, folder}) {
+        SCOPED_TRACE(refused.toStdString());
+        const ViewerRun run = runViewer(dir.filePath(QStringLiteral("home%1").arg(index++)),
+                                        {"--screenshot", dir.filePath("window.png"), refused}, 120000);
+        ASSERT_TRUE(run.finished) << run.report();
+        const QString line = "VexalViewer: point cloud not loaded: " + refused + ": ";
+        const qsizetype at = run.err.indexOf(line);
+        ASSERT_GE(at, 0) << run.report();
+        const QString reason = run.err.mid(at + line.size()).section('\n', 0, 0);
+        EXPECT_TRUE(reason.startsWith("Unable to open file: It is not a regular file (a pipe, a device or a folder)"))
+            << reason.toStdString();
+        EXPECT_FALSE(reason.contains(refused)) << reason.toStdString();
     }
 }
 

@@ -29,6 +29,7 @@
 #include "RealWindow.h"
 #include "NeedsDisplay.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QOpenGLWidget>
 #include <QSignalSpy>
@@ -38,13 +39,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace wmsquadrants;
 
 namespace {
+
+// Draws frames, each once the one before is on screen (the map server's replies come in
+// between), until `done` holds after one or `boundMs` has passed: whether it held.
+bool framesUntil(QOpenGLWidget& gl, Renderer& renderer, int boundMs, const std::function<bool()>& done)
+{
+    const QDeadlineTimer bound(boundMs);
+    do {
+        QSignalSpy swapped(&gl, &QOpenGLWidget::frameSwapped);
+        renderer.forceRenderingEngineRepaint();
+        if ((swapped.wait(int(std::clamp<qint64>(bound.remainingTime(), 1, boundMs))) || !swapped.isEmpty()) && done())
+            return true;
+    } while (!bound.hasExpired());
+    return false;
+}
 
 enum class Quadrant { None, NW, NE, SW, SE };
 
@@ -196,12 +213,8 @@ void mapPixelsOverSurvey(const QString& survey, const QString& url, const QStrin
     ASSERT_TRUE(view);
     view->getDisplayOptions().setCloudDisplayMode(EDM_CLASS);
     renderer.requestFullRender(1, false);
-    bool drawn = false;
-    for (int attempt = 0; attempt < 240 && !drawn; ++attempt) {
-        renderer.forceRenderingEngineRepaint();
-        QTest::qWait(250);
-        drawn = !view->isWaitingForPortion() && mapOfTheAreaDrawn(*wms, *view);
-    }
+    const bool drawn = framesUntil(*run.gl, renderer, 60000,
+                                   [&] { return !view->isWaitingForPortion() && mapOfTheAreaDrawn(*wms, *view); });
     ASSERT_TRUE(drawn) << "no map of view 1's area within 60 s";
     const QImage frame = run.gl->grabFramebuffer();
     frame.save(picture);
@@ -303,17 +316,14 @@ TEST_F(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     // Frames until view 2 has a map of the one source shown and view 1 its raster tiles.
     auto frameWithMap = [&](const QString& name) {
         QImage frame;
-        for (int attempt = 0; attempt < 120; ++attempt) {
-            renderer.forceRenderingEngineRepaint();
-            QTest::qWait(250);
+        framesUntil(*run.gl, renderer, 30000, [&] {
             const QList<WMSSimpleSourcePtr>& sources = wms->sources();
             const bool mapDrawn = sources.size() == 1 && sources[0]->getSourceDef().name == name
                                   && sources[0]->hasTileForView(2) && sources[0]->getTile(2)->hasTexture();
             frame = run.gl->grabFramebuffer();
-            if (mapDrawn && bordersOf(viewPart(frame, view1->viewport)).column > 0
-                && bordersOf(viewPart(frame, view2->viewport)).column > 0)
-                break;
-        }
+            return mapDrawn && bordersOf(viewPart(frame, view1->viewport)).column > 0
+                   && bordersOf(viewPart(frame, view2->viewport)).column > 0;
+        });
         return frame;
     };
 
@@ -344,12 +354,8 @@ TEST_F(WmsWindow, MapServerMapsAgreeWithTheRasterAndAnHtmlServerShowsItsError)
     // The status history keeps the line as the status bar showed it (elided in the middle
     // when long); the log has it whole.
     const QString expected = QStringLiteral("WMS source html");
-    bool told = false;
-    for (int attempt = 0; attempt < 80 && !told; ++attempt) {
-        renderer.forceRenderingEngineRepaint();
-        QTest::qWait(250);
-        told = window.statusHistory().filter(expected).size() == 1;
-    }
+    const bool told = framesUntil(*run.gl, renderer, 20000,
+                                  [&] { return window.statusHistory().filter(expected).size() == 1; });
     EXPECT_TRUE(told) << window.statusHistory().join('\n').toStdString();
     frame = run.gl->grabFramebuffer(); // drawn now: the sources switched off are gone from it
     frame.save(dir.filePath("html.png"));
@@ -440,13 +446,10 @@ TEST_F(WmsWindow, ASlowServersMapOfTheSurveyIsDrawn)
     const ViewPtr view = renderer.getView(1);
     ASSERT_TRUE(view);
     QImage frame;
-    bool drawn = false;
-    for (int attempt = 0; attempt < 360 && !drawn; ++attempt) {
-        renderer.forceRenderingEngineRepaint();
-        QTest::qWait(250);
+    const bool drawn = framesUntil(*run.gl, renderer, 90000, [&] {
         const QList<WMSSimpleSourcePtr>& sources = wms->sources();
-        drawn = sources.size() == 1 && sources[0]->hasTileForView(1) && sources[0]->getTile(1)->hasTexture();
-    }
+        return sources.size() == 1 && sources[0]->hasTileForView(1) && sources[0]->getTile(1)->hasTexture();
+    });
     ASSERT_TRUE(drawn) << "no map within 90 s; GetMap requests: "
                        << front->requests().filter("GetMap").join('\n').toStdString();
     frame = run.gl->grabFramebuffer(); // drawn now, with the map's texture
@@ -566,15 +569,11 @@ TEST_F(WmsWindow, AClearedProjectsSourceAsksOnlyForTheNewSurvey)
     // any of those frames showed in view 1.
     auto waitForMap = [&](int& mostQuadrantPixels) {
         mostQuadrantPixels = 0;
-        for (int attempt = 0; attempt < 240; ++attempt) {
-            renderer.forceRenderingEngineRepaint();
-            QTest::qWait(250);
+        return framesUntil(*run.gl, renderer, 60000, [&] {
             mostQuadrantPixels =
                 std::max(mostQuadrantPixels, quadrantPixels(viewPart(run.gl->grabFramebuffer(), view->viewport)));
-            if (!view->isWaitingForPortion() && mapOfTheAreaDrawn(*wms, *view))
-                return true;
-        }
-        return false;
+            return !view->isWaitingForPortion() && mapOfTheAreaDrawn(*wms, *view);
+        });
     };
 
     for (const bool drawnEmpty : {false, true}) {

@@ -3,13 +3,13 @@
 #include "PointsEdition/Dialogs/TableModelIntensity.h"
 #include "PointsEdition/PointsInfo.h"
 #include "support/UsersQLocale.h"
+#include "support/ModalWatch.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,17 +20,13 @@ namespace {
 QString pressOk(IntensityAddDialog& dialog)
 {
     QString shown;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                shown = box->windowTitle() + "|" + box->text();
-                look.stop();
-                box->accept();
-            }
-    });
-    look.start();
+    ModalWatch look(QStringLiteral("the dialog's information box"), [&](QWidget* front) {
+        if (auto* box = qobject_cast<QMessageBox*>(front)) {
+            shown = box->windowTitle() + "|" + box->text();
+            look.stop();
+            box->accept();
+        }
+    }, 60000, 10);
     dialog.accept();
     return shown;
 }
