@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -37,7 +39,75 @@ QString noPointText(const QStringList& files, const QHash<QString, QString>& unr
     return text;
 }
 
+// The rows of the image of a map: the grid's, or the legend's when it is taller.
+std::uint32_t imageRows(const SDensityGrid& grid, int paletteEntries)
+{
+    return std::max(grid.height, SDensityLegend::rowsFor(paletteEntries, grid.height).height);
+}
+
+// Whether a map in cells of `size` can be made over `extent`.
+bool mapFits(const SDensityExtent& extent, double size, int paletteEntries)
+{
+    if (!SDensityGrid::fits(extent, size))
+        return false;
+    const SDensityGrid grid = SDensityGrid::over(extent, size);
+    return DensityGeoTiff::fitsClassicTiff(grid, imageRows(grid, paletteEntries));
+}
+
+// The smallest cell side of two decimals (as the dialog takes it) that makes a map over
+// `extent`, searched from `size` up; none when not even a side of a million units does.
+std::optional<double> smallestCell(const SDensityExtent& extent, double size, int paletteEntries)
+{
+    constexpr double kLargest = 1e6;
+    double refused = size, taken = std::max(size, 0.01);
+    while (!mapFits(extent, taken, paletteEntries)) {
+        refused = taken;
+        taken *= 2;
+        if (taken > kLargest)
+            return std::nullopt;
+    }
+    // The cell count falls as the cell grows: halve the span between a refused and a taken side.
+    for (int i = 0; i < 64 && taken - refused > 0.001; ++i) {
+        const double middle = (refused + taken) / 2;
+        (mapFits(extent, middle, paletteEntries) ? taken : refused) = middle;
+    }
+    double shown = std::ceil(taken * 100 - 1e-9) / 100;
+    for (int i = 0; i < 100 && !mapFits(extent, shown, paletteEntries); ++i)
+        shown += 0.01;
+    return shown;
+}
+
 } // namespace
+
+QString DensitiesJob::tooLarge(const SDensityExtent& extent, const SDensityJobSettings& s)
+{
+    const QString unit = s.lengthUnit;
+    QString why;
+    if (!(s.size > 0 && std::isfinite(s.size)))
+        return tr("the cell size %1 %2 is not a positive number").arg(s.size).arg(unit);
+    if (!SDensityGrid::fits(extent, s.size)) {
+        why = tr("a map of %1 x %2 cells of %3 %4 over X %5..%6, Y %7..%8 has 2^31 cells or more")
+                  .arg(double(raster_dim(extent.minX, extent.maxX, s.size)), 0, 'g', 6)
+                  .arg(double(raster_dim(extent.minY, extent.maxY, s.size)), 0, 'g', 6)
+                  .arg(s.size)
+                  .arg(unit)
+                  .arg(extent.minX, 0, 'f', 2)
+                  .arg(extent.maxX, 0, 'f', 2)
+                  .arg(extent.minY, 0, 'f', 2)
+                  .arg(extent.maxY, 0, 'f', 2);
+    } else {
+        const SDensityGrid grid = SDensityGrid::over(extent, s.size);
+        const std::uint32_t rows = imageRows(grid, s.palette.size());
+        if (DensityGeoTiff::fitsClassicTiff(grid, rows))
+            return {};
+        why = tr("a map of %1 (%2 rows with its legend) is larger than a TIFF file can hold")
+                  .arg(grid.describe(unit))
+                  .arg(rows);
+    }
+    if (const std::optional<double> cell = smallestCell(extent, s.size, s.palette.size()))
+        return tr("%1: choose a cell of %2 %3 or more").arg(why).arg(*cell, 0, 'f', 2).arg(unit);
+    return tr("%1: choose a larger cell").arg(why);
+}
 
 DensitiesJob::DensitiesJob(SDensityJobSettings settings) : m_settings(std::move(settings)) {}
 
@@ -92,17 +162,12 @@ void DensitiesJob::compute()
     progressTo(5);
     if (!extent)
         throw std::runtime_error(tr("%1; %2 is not written").arg(noPointText(s.files, unreadable), s.fn).toStdString());
+    if (const QString why = tooLarge(*extent, s); !why.isEmpty())
+        throw std::runtime_error(tr("%1; %2 is not written").arg(why, s.fn).toStdString());
     const SDensityGrid grid = SDensityGrid::over(*extent, s.size);
     const SDensityScale scale = SDensityScale::of(s.palette, s.size, s.level);
     const SDensityLegend legend = densityLegend(s.palette, scale, s.size, s.level, grid.height);
     const std::uint32_t rows = std::max(grid.height, legend.height);
-    if (!DensityGeoTiff::fitsClassicTiff(grid, rows))
-        throw std::runtime_error(tr("a map of %1 (%2 rows with its legend) is larger than a TIFF file can hold; "
-                                    "%3 is not written")
-                                     .arg(grid.describe(s.lengthUnit))
-                                     .arg(rows)
-                                     .arg(s.fn)
-                                     .toStdString());
 
     emit processed(tr("Density plot collects data"), mlInfo);
     DensityCounter counter(grid, countsFile(), s.memoryBudget);

@@ -35,6 +35,11 @@ public:
     explicit DensitiesJob(SDensityJobSettings settings);
 
     const SDensityJobSettings& settings() const { return m_settings; }
+    // Why no map of `s` (its cell size, palette and unit; not its files) can be laid over
+    // `extent`, with what to do, the smallest cell that can; empty when one can. Its grid has
+    // 2^31 cells or more, or its image with the legend is more than a TIFF file holds. The one
+    // rule: the run refuses by it, and the dialog before it asks for the output file.
+    static QString tooLarge(const SDensityExtent& extent, const SDensityJobSettings& s);
     // The counts file: the output's name with "tmp" appended.
     QString countsFile() const { return m_settings.fn + "tmp"; }
     // Thread-safe; the run stops at its next step.

@@ -66,18 +66,24 @@ void SDensityLegend::row(std::uint32_t r, std::uint8_t* out) const
     }
 }
 
+SDensityLegend::Rows SDensityLegend::rowsFor(int entries, std::uint32_t gridHeight)
+{
+    int bar = int(gridHeight / std::uint32_t(entries + 2));
+    std::uint32_t height = gridHeight;
+    if (bar > 24) {
+        bar = 24;
+    } else if (bar < 10) {
+        bar = 10;
+        height = std::uint32_t(entries + 2) * 10;
+    }
+    return {height, bar};
+}
+
 SDensityLegend densityLegend(const SDensityPalette& palette, const SDensityScale& scale, double cellSize, double level,
                      std::uint32_t gridHeight)
 {
     const int cz = palette.size();
-    int rh = int(gridHeight / std::uint32_t(cz + 2));
-    std::uint32_t height = gridHeight;
-    if (rh > 24) {
-        rh = 24;
-    } else if (rh < 10) {
-        rh = 10;
-        height = std::uint32_t(cz + 2) * 10;
-    }
+    const auto [height, rh] = SDensityLegend::rowsFor(cz, gridHeight);
     const std::uint32_t drawn = std::min<std::uint32_t>(height, std::uint32_t(cz + 2) * std::uint32_t(rh));
     QImage legend(100, int(drawn), QImage::Format_RGB888);
     const auto& background = SDensityLegend::kBackground;

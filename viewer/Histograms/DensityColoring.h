@@ -40,6 +40,13 @@ struct SDensityLegend {
     QImage drawn;           // 100 pixels wide, RGB888
     std::uint32_t height;   // rows of the whole strip
     static constexpr std::uint8_t kBackground[3] = {0, 0, 1};
+    // The strip's rows for a palette of `entries` beside a map of `gridHeight` rows, and the
+    // height of each bar.
+    struct Rows {
+        std::uint32_t height;
+        int bar;
+    };
+    static Rows rowsFor(int entries, std::uint32_t gridHeight);
     // The 400 bytes (red, green, blue, alpha) of row r: opaque in the drawn part, all zero
     // below it.
     void row(std::uint32_t r, std::uint8_t* out) const;

@@ -22,14 +22,24 @@ std::uint64_t raster_dim(double min, double max, double size)
     return std::uint64_t(n);
 }
 
+bool SDensityGrid::fits(const SDensityExtent& extent, double size)
+{
+    if (!(size > 0 && std::isfinite(size)))
+        return false;
+    const std::uint64_t w = raster_dim(extent.minX, extent.maxX, size);
+    const std::uint64_t h = raster_dim(extent.minY, extent.maxY, size);
+    return w != UINT64_MAX && h != UINT64_MAX && w != 0 && h != 0 && double(w) * double(h) <= double(kMaxCells);
+}
+
 SDensityGrid SDensityGrid::over(const SDensityExtent& extent, double size)
 {
     if (!(size > 0 && std::isfinite(size)))
         throw std::runtime_error("SDensityGrid::over - the cell size " + NumberText::fixed(size) + " is not a positive number");
     const std::uint64_t w = raster_dim(extent.minX, extent.maxX, size);
     const std::uint64_t h = raster_dim(extent.minY, extent.maxY, size);
-    if (w == UINT64_MAX || h == UINT64_MAX || w == 0 || h == 0 || double(w) * double(h) > double(kMaxCells)) {
-        throw std::runtime_error(QString("SDensityGrid::over - a grid of %1 x %2 cells of %3 m over X %4..%5, Y %6..%7 "
+    if (!fits(extent, size)) {
+        // The cell's side in the coordinates' own unit, which this layer does not know.
+        throw std::runtime_error(QString("SDensityGrid::over - a grid of %1 x %2 cells of side %3 over X %4..%5, Y %6..%7 "
                                          "has 2^31 cells or more")
                                      .arg(double(w), 0, 'g', 6)
                                      .arg(double(h), 0, 'g', 6)

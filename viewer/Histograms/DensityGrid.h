@@ -30,9 +30,12 @@ public:
     std::uint32_t width = 0, height = 0;
     SDensityExtent extent; // what the points span, before the centring
 
+    // Whether over() makes a grid of cells of `size` over `extent`: a positive size, and fewer
+    // than 2^31 cells.
+    static bool fits(const SDensityExtent& extent, double size);
     // The grid over `extent`, moved so that it centres on it (the cells overhang the extent
     // by less than half a cell on each side). Throws std::runtime_error naming the grid when
-    // it has 2^31 cells or more, or when the size is not a positive number.
+    // it does not fit.
     static SDensityGrid over(const SDensityExtent& extent, double size);
 
     std::uint64_t cells() const { return std::uint64_t(width) * height; }
@@ -48,7 +51,7 @@ public:
         return std::int64_t(width) * (std::int64_t(height) - 1 - std::int64_t(r)) + std::int64_t(c);
     }
     // "3000 x 2000 cells of 5 m", the cell side in the coordinates' unit
-    QString describe(const QString& unit = QStringLiteral("m")) const;
+    QString describe(const QString& unit) const;
 };
 
 namespace DensityPoints {

@@ -86,6 +86,8 @@ void CloudFile::setAvailableMemorySource(std::function<quint64()> source)
 
 void CloudFile::SetFileName(const QString& fileName_)
 {
+    if (fileName_ != fileName)
+        m_declaredUnit.reset();
     fileName = fileName_;
     cacheName = cacheTools::getEncryptedFileName(fileName);
 }
@@ -131,6 +133,11 @@ CloudFileConverter* CloudFile::makeConverter()
         if (generation == latestJob)
             cacheNotBuilt(why);
     });
+    connect(job, &CloudFileConverter::unitDeclared, this,
+            [this, generation](const QString& symbol, double metres, bool known) {
+                if (generation == latestJob)
+                    m_declaredUnit = known ? std::optional<LinearUnit>(LinearUnit{symbol, metres}) : std::nullopt;
+            });
     // Whatever the job wrote, the cloud's summary and class list are read again from it.
     connect(job, &CloudFileConverter::converted, this, [this] { forgetSummary(); });
     job->SetInternalDataFromCloud(this);

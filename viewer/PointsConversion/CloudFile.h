@@ -56,6 +56,9 @@ public:
     void getBoundBox(SDoubleBBox& box) override;
     bool getBoundBoxChecked(SDoubleBBox& box);
     QVector<int> GetCurrentClasses() override;
+    // A LAS or LAZ file's, as its latest conversion read it (CloudFileConverter::declaredUnitOf)
+    // before its points; none before that, and for other files.
+    std::optional<LinearUnit> declaredUnit() override { return m_declaredUnit; }
 
     void setPureCatcheCloud(bool value) override { isPureCatcheFile = value; }
     bool isPureCatcheCloud() const { return isPureCatcheFile; }
@@ -138,6 +141,7 @@ private:
     static QVector<int> sortedClasses(const QSet<quint16>& set);
 
     QColor dedicatedColor;
+    std::optional<LinearUnit> m_declaredUnit;
     QString fileName;
     QString cacheName;
     QString cacheDir;

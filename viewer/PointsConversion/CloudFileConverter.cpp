@@ -7,7 +7,11 @@
 #include "PointsConversion/detail/PointSource.h"
 #include "PointsConversion/detail/SourceLook.h"
 
+#include "Common/CrsDefinition.h"
 #include "Common/RegularFile.h"
+#include "las/LasCrs.h"
+#include "las/LasReader.h"
+#include "Tools/ProjSession.h"
 #include "fileio/SafeFileWriter.h"
 #include "PointsInternal/CacheBuildLock.h"
 #include "PointsInternal/CacheCheck.h"
@@ -75,6 +79,7 @@ void CloudFileConverter::SetInternalDataFromCloud(CloudFile* cl)
     m_internalNameHistogram = cl->internalNameHistogram;
     m_internalNameClassList = cl->internalNameClassList;
     m_settings = SConversionSettings::fromAppState();
+    m_projDirectory = appstate.coordInfo.csTable.applicationDirectory();
 }
 
 void CloudFileConverter::setSource(EntryType type, const QString& fileName,
@@ -132,6 +137,44 @@ bool CloudFileConverter::takeBuildLock(CacheBuildLock& lock)
     return taken != CacheBuildLock::Result::Stopped;
 }
 
+std::optional<LinearUnit> CloudFileConverter::declaredUnitOf(const QString& lasFile, const QString& projDirectory)
+{
+    LasCrs crs;
+    try {
+        crs = LasReader(LocalPath::toBytes(lasFile).toStdString(), LasReader::Open::HeaderOnly).crs();
+    } catch (const std::exception&) {
+        return std::nullopt; // the conversion says why it cannot be read
+    }
+    const auto unitOf = [&projDirectory](const QString& definition) -> std::optional<LinearUnit> {
+        ProjSession proj;
+        proj.setSearchDirectory(projDirectory);
+        const projPJ system = proj.prepare(definition);
+        if (!system)
+            return std::nullopt;
+        return proj.linearUnit(system);
+    };
+    if (!crs.wkt.empty()) {
+        // PROJ reads only what the file's judge built of the text, never the text itself.
+        CrsDefinition::Judge judge(lasFile);
+        const CrsDefinition::Judge::System system = judge.system(QString::fromStdString(crs.wkt));
+        return system.definition.isEmpty() ? std::nullopt : unitOf(system.definition);
+    }
+    if (const std::optional<int> code = crs.epsgCode())
+        return unitOf(QStringLiteral("EPSG:%1").arg(*code));
+    // A system of its own (no code) may still name its unit: ProjLinearUnitsGeoKey.
+    constexpr std::uint16_t kProjLinearUnits = 3076;
+    if (const LasGeoKey* key = crs.findKey(kProjLinearUnits); key && key->tiffTagLocation == 0) {
+        struct Known {
+            std::uint16_t code;
+            double metres;
+        };
+        for (const Known k : {Known{9001, 1.0}, Known{9002, 0.3048}, Known{9003, 1200.0 / 3937.0}})
+            if (key->valueOffset == k.code)
+                return LinearUnit::fromAxis(k.metres, QString(), false);
+    }
+    return std::nullopt;
+}
+
 void CloudFileConverter::run()
 {
     try {
@@ -139,12 +182,15 @@ void CloudFileConverter::run()
         if (stopped() || !sourceIsAFile() || (!m_internalNameXYZ.isEmpty() && !takeBuildLock(lock))) {
             // stopped (before the pool ran it, or while it waited), or said why not
         } else {
-            if (m_type == etLAS)
+            if (m_type == etLAS) {
+                const std::optional<LinearUnit> unit = declaredUnitOf(m_fileToConvert, m_projDirectory);
+                emit unitDeclared(unit ? unit->symbol : QString(), unit ? unit->metres : 0.0, unit.has_value());
                 processLASFormat();
-            else if (m_type == etLoaded)
+            } else if (m_type == etLoaded) {
                 processTarselFormat();
-            else
+            } else {
                 processASCIIFormat();
+            }
         }
     } catch (const CacheWriteFailure& e) {
         setWriter(nullptr);

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 class CacheBuildLock;
 class CloudFile;
@@ -98,6 +99,11 @@ public:
     // (`systemError`, 0 when unknown), followed by `what` (the file and the system's reason).
     static QString describeWriteFailure(const QString& folder, const QString& what, int systemError);
     EntryType type() const { return m_type; }
+    // The unit a LAS or LAZ file declares its coordinates are counted in: that of its WKT
+    // record's system (as the file's judge built it), else of the EPSG code of its GeoTIFF keys,
+    // else of their linear-unit key; none when it declares none or cannot be read. PROJ looks
+    // for its data in `projDirectory` first. Any thread (a PROJ session of its own).
+    static std::optional<LinearUnit> declaredUnitOf(const QString& lasFile, const QString& projDirectory);
     QString cacheBase() const { return m_internalNameXYZ; }
 
 signals:
@@ -121,6 +127,9 @@ signals:
     void editsNotice(QString text);
     void setEndFlagRandomizer();
     void pushInfoToStatusBar(QString text);
+    // Before the points are read: what the LAS source declares its coordinates are counted in
+    // (declaredUnitOf), `known` false when nothing.
+    void unitDeclared(QString symbol, double metres, bool known);
 
 public slots:
     // Thread-safe: true asks the run to stop at its next check; false clears the request.
@@ -188,6 +197,7 @@ private:
     SConversionSettings m_settings;
     EntryType m_type = etUnknown;
     QString m_fileToConvert;
+    QString m_projDirectory; // where PROJ finds its data, as the window's service has it
     bool m_pureCatcheFile = false;
     bool m_cacheFoundDamaged = false;
     QByteArray m_sourceStamp; // the source's size and time when its conversion began

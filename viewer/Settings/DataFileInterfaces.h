@@ -5,6 +5,7 @@
 // only, like the lists.
 #include "Common/BaseClass.h"
 #include "fileio/ClassCode.h"
+#include "Tools/LinearUnit.h"
 
 #include <QColor>
 #include <QHash>
@@ -66,6 +67,9 @@ public:
     virtual bool GetAutoscale(double& zmin, double& zmax) = 0;
     virtual void GetIntensityRange(float* mi, float* ma) = 0;
     virtual QVector<int> GetCurrentClasses() = 0;
+    // The unit the file declares its coordinates are counted in (its coordinate system's),
+    // none when it declares no system or one whose unit cannot be told.
+    virtual std::optional<LinearUnit> declaredUnit() { return std::nullopt; }
     virtual TevStatus CheckCache(QString& errInfo) = 0;
     virtual bool hasRamCache() const = 0;
     virtual PointsEditorPtr getCurrentEditor() = 0;

@@ -146,6 +146,12 @@ bool ListEntry::GetBBox(SDoubleBBox& bbox) const
     return false;
 }
 
+std::optional<LinearUnit> ListEntry::declaredUnit() const
+{
+    ICloudFile* c = cloud();
+    return c ? c->declaredUnit() : std::nullopt;
+}
+
 bool ListEntry::GetIntensityRange(float* mi, float* ma) const
 {
     ICloudFile* c = cloud();

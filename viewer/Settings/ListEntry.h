@@ -47,6 +47,8 @@ public:
 
     quint64 GetPointsNumber() const;
     bool GetBBox(SDoubleBBox& bbox) const;
+    // What a cloud's file declares its coordinates are counted in; none for other entries.
+    std::optional<LinearUnit> declaredUnit() const;
     bool GetIntensityRange(float* mi, float* ma) const;
     // Widens zmin/zmax by the automatic Z range of a cloud; false for other entries.
     bool GetAutoscale(double& zmin, double& zmax) const;

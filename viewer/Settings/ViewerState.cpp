@@ -6,6 +6,7 @@
 #include "Common/DirectoryTools.h"
 #include "Common/FileReplace.h"
 #include "Settings/KeychainSecretStore.h"
+#include "Settings/ListEntry.h"
 #include "Settings/SessionSecretStore.h"
 
 #include <QDebug>
@@ -22,6 +23,14 @@ ViewerState::ViewerState(const QString& config)
     // "--help" and a wrong command line leave the user's folders alone.
     setDefaultFields();
     config_file = config;
+    // While no system is active, lengths are labelled in what the loaded clouds declare.
+    coordInfo.setDeclaredUnits([this] {
+        std::vector<std::optional<LinearUnit>> units;
+        for (int i = 0; i < LASfiles.count(); ++i)
+            if (const ListEntry* entry = LASfiles.getListEntry(i); entry && isCloudType(entry->getType()))
+                units.push_back(entry->declaredUnit());
+        return units;
+    });
 }
 
 ViewerState::~ViewerState() = default;

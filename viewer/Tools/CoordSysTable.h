@@ -46,6 +46,8 @@ public:
     // Makes the last system with that code the active one; keeps the active index when
     // no system has it.
     void SetActiveByEPSG(int epsg);
+    // No system active, as at a start without a default one.
+    void ClearActive() { activeCSIndex = -1; }
     int GetActiveIndex() const { return activeCSIndex; }
 
     // Marks the systems whose names hold every word of the filter (case-insensitive; with

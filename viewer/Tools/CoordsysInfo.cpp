@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -98,6 +99,21 @@ bool CoordsysInfo::Initialize()
     return csInitialized;
 }
 
+LinearUnit CoordsysInfo::linearUnit() const
+{
+    if (isCSActive() || !m_declaredUnits)
+        return m_linearUnit;
+    const std::vector<std::optional<LinearUnit>> declared = m_declaredUnits();
+    if (declared.empty())
+        return LinearUnit();
+    const std::optional<LinearUnit>& first = declared.front();
+    const bool oneUnit = std::all_of(declared.begin(), declared.end(),
+                                     [&first](const std::optional<LinearUnit>& u) { return u && first && *u == *first; });
+    if (oneUnit)
+        return *first;
+    return LinearUnit{tr("units"), 1.0};
+}
+
 bool CoordsysInfo::SetActive(int EPSG)
 {
     csTable.SetActiveByEPSG(EPSG);
@@ -115,6 +131,16 @@ bool CoordsysInfo::SetActive(int EPSG)
     if (m_shell && m_shell->hasMainWindow())
         m_shell->setTitle(QString());
     return true;
+}
+
+void CoordsysInfo::ClearActive()
+{
+    csTable.ClearActive();
+    m_proj->clearCache();
+    activeProj.reset();
+    m_linearUnit = LinearUnit();
+    if (m_shell && m_shell->hasMainWindow())
+        m_shell->setTitle(QString());
 }
 
 QString CoordsysInfo::GetActiveDescription() const

@@ -17,7 +17,10 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class ICoordsysShell;
 class INotifier;
@@ -71,6 +74,9 @@ public:
     // Makes the system with that code active (an unknown code keeps the active one) and
     // prepares it; false, after telling the user, when it cannot be prepared.
     bool SetActive(int EPSG);
+    // No system active, as at a start without a default one: lengths are then in the units the
+    // opened clouds declare.
+    void ClearActive();
     int GetActiveEPSGCode() const { return csTable.GetActiveEPSGCode(); }
     QString GetActiveDescription() const;
     bool isCSActive() const { return GetActiveEPSGCode() != 0; }
@@ -78,9 +84,17 @@ public:
     QString GetDescription(int epsg) const { return csTable.GetNameByEPSG(epsg); }
     int GetEPSGCode(const QString& name) const { return csTable.GetEPSGByName(name); }
     bool IsXVertical(int epsg) const { return csTable.IsXVertical(epsg); }
-    // The unit of the active system's coordinates: every length, area and density the window
-    // shows is labelled with it. Metres while no system is active.
-    const LinearUnit& linearUnit() const { return m_linearUnit; }
+    // The unit the coordinates are counted in: every length, area and density the window shows
+    // is labelled with it. The active system's; while none is active, the one unit every
+    // opened cloud declares (declaredUnits), metres while no cloud is open, and "units" when
+    // the clouds declare none or differing ones: a length is then a number of the clouds' own
+    // unknown units, and a sheet takes one as a metre.
+    LinearUnit linearUnit() const;
+    // What each opened cloud declares its coordinates are counted in, asked for at each
+    // linearUnit() while no system is active (none for a cloud that declares none). The
+    // viewer's state installs the reading of its loaded clouds; without it nothing is open.
+    using DeclaredUnits = std::function<std::vector<std::optional<LinearUnit>>()>;
+    void setDeclaredUnits(DeclaredUnits units) { m_declaredUnits = std::move(units); }
     // A newly prepared system, owned by the caller; null (logged) for an unknown code or a
     // definition PROJ rejects. Use it with this instance, on its thread.
     projPJ getProjPJ(int epsg);
@@ -117,6 +131,7 @@ private:
     projPJ activeProj;
     bool csInitialized = false;
     LinearUnit m_linearUnit;
+    DeclaredUnits m_declaredUnits;
 
     ICoordsysShell* m_shell = nullptr;
     INotifier* m_notifier = nullptr;

@@ -151,7 +151,7 @@ int main(int argc, char** argv)
             const double jobMem = benchmeasures::peakMemoryMB();
             std::printf("%g m cells (%s), %s: plain pass %.1f M pts/s (%.0f MB); counting %.1f M pts/s (%.0f %% of it, "
                         "%.0f MB); whole job %.1f M pts/s (%.2f times the plain pass, %.0f MB)\n",
-                        size, qPrintable(grid.describe()), name, n / ref / 1e6, refMem, n / count / 1e6,
+                        size, qPrintable(grid.describe(QStringLiteral("m"))), name, n / ref / 1e6, refMem, n / count / 1e6,
                         100.0 * ref / count, countMem, job > 0 ? n / job / 1e6 : 0.0, job / ref, jobMem);
         }
     }

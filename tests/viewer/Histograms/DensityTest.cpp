@@ -106,7 +106,7 @@ TEST(DensityGrid, CentresOnTheExtentAndRefusesGridsPast31Bits)
     EXPECT_NEAR(thin.minX, -1.95, 1e-12);
     EXPECT_EQ(thin.position(8.1, 0.5), 2);
     EXPECT_THAT([] { SDensityGrid::over({0, 100000, 0, 100000}, 1); },
-                testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("100001 x 100001 cells of 1 m")));
+                testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("100001 x 100001 cells of side 1")));
     EXPECT_THROW(SDensityGrid::over({0, 1, 0, 1}, 0), std::runtime_error);
 
     // Under 2^31 cells, an image past classic TIFF's 4 GiB is refused all the same.
@@ -114,6 +114,48 @@ TEST(DensityGrid, CentresOnTheExtentAndRefusesGridsPast31Bits)
     EXPECT_FALSE(DensityGeoTiff::fitsClassicTiff(wide, wide.height));
     const SDensityGrid fits = SDensityGrid::over({0, 29999, 0, 29999}, 1); // 2.7 GB of pixels
     EXPECT_TRUE(DensityGeoTiff::fitsClassicTiff(fits, fits.height));
+}
+
+// The one rule the dialog and the run refuse a map by: past 2^31 cells, or past what a TIFF file
+// holds with the legend, it is refused naming the grid in the coordinates' unit and the smallest
+// cell of two decimals that makes a map; that cell is taken and the one a hundredth below it is not.
+TEST(DensitiesJob, AMapTooLargeIsRefusedWithTheSmallestCellThatFits)
+{
+    struct Case {
+        const char* name;
+        SDensityExtent extent;
+        double size;
+        const char* says; // null: taken
+    };
+    const Case cases[] = {
+        {"past 2^31 cells", {0, 1000, 0, 1000}, 0.01, "100001 x 100001 cells of 0.01 ft over X 0.00..1000.00"},
+        {"past a TIFF file", {0, 400, 0, 400}, 0.01, "40001 x 40001 cells of 0.01 ft (40001 rows with its legend) is larger "
+                                                       "than a TIFF file can hold"},
+        // 11 rows would fit; the legend's 50 do not.
+        {"a strip whose legend is taller than its grid", {0, 5e6, 0, 1}, 0.1, "(50 rows with its legend) is larger"},
+        {"within both", {0, 300, 0, 300}, 0.01, nullptr},
+    };
+    SDensityJobSettings s;
+    s.lengthUnit = "ft";
+    s.palette.rgb = {0, 0, 255, 0, 255, 0, 255, 0, 0};
+    s.palette.values = {0.5, 1, 2};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.size = c.size;
+        const QString why = DensitiesJob::tooLarge(c.extent, s);
+        if (!c.says) {
+            EXPECT_EQ(why, QString());
+            continue;
+        }
+        EXPECT_THAT(why.toStdString(), testing::HasSubstr(c.says));
+        const QString advice = ": choose a cell of ";
+        ASSERT_TRUE(why.contains(advice) && why.endsWith(" ft or more")) << why.toStdString();
+        const double cell = why.section(advice, 1).section(' ', 0, 0).toDouble();
+        s.size = cell;
+        EXPECT_EQ(DensitiesJob::tooLarge(c.extent, s), QString()) << cell;
+        s.size = cell - 0.01;
+        EXPECT_NE(DensitiesJob::tooLarge(c.extent, s), QString()) << cell - 0.01;
+    }
 }
 
 TEST(DensityCounter, TheSixtyFifthCellEvictsTheMostCountedSlot)
@@ -667,7 +709,12 @@ TEST_F(DensityJobTest, FailuresSaySoLeaveNoFileAndKeepTheEarlierMap)
              s.files = {broken.fileName()};
          },
          "no point to count (" /* then the file and why */},
-        {"grid past 31 bits", [&](SDensityJobSettings& s) { s.size = 0.001; }, "cells of 0.001 m"},
+        {"grid past 31 bits, in feet",
+         [&](SDensityJobSettings& s) {
+             s.size = 0.001;
+             s.lengthUnit = "ft";
+         },
+         "cells of 0.001 ft"},
         {"empty palette", [&](SDensityJobSettings& s) { s.palette = {}; }, "palette"},
     };
     for (const Case& c : cases) {

@@ -14,6 +14,8 @@
 #include "SampleSurvey/SampleSurveyGenerator.h"
 #include "Settings/ListEntry.h"
 #include "support/UsersQLocale.h"
+#include "support/WaitFor.h"
+#include "viewer/PointsConversion/TestFiles.h"
 
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -27,6 +29,7 @@
 
 #include <gdal.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,6 +65,17 @@ QString writeSurvey(const QString& path, std::uint64_t points)
     writeSampleSurvey(QFile::encodeName(path).toStdString(), options);
     return path;
 }
+
+// No system active while it lives, as at a start without a default one; the one before after.
+struct NoActiveSystem {
+    NoActiveSystem() { appstate.coordInfo.ClearActive(); }
+    ~NoActiveSystem()
+    {
+        if (before != 0)
+            appstate.coordInfo.SetActive(before);
+    }
+    const int before = appstate.coordInfo.GetActiveEPSGCode();
+};
 
 } // namespace
 
@@ -187,4 +201,46 @@ TEST(MainWindowDensity, TheMapsRunShowsItsProgressWhileTheWindowAnswers)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     EXPECT_TRUE(made.readAll() == reference.readAll()) << "the window's map differs from the job's own";
+}
+
+// A survey of 2000 x 2000 ft declared in Oregon Lambert (feet), opened as the user opens it,
+// with no system active: cells of 0.01 ft would make 200001 x 200001 of them. That is said
+// before any file is asked for, in feet, with the smallest cell that can be taken; a cell
+// that fits goes on to the file dialog.
+TEST(MainWindowDensity, AMapTooLargeForTheOpenedCloudsIsSaidBeforeTheFileIsAsked)
+{
+    ListsGuard guard;
+    WindowStage stage;
+    MainWindow& w = *stage.window;
+    const NoActiveSystem none;
+    copySchemes();
+    std::vector<LasPoint> points;
+    for (int x = 0; x <= 2000; x += 50)
+        for (int y = 0; y <= 2000; y += 50)
+            points.push_back(convtest::point(500000.0 + x, 5400000.0 + y, 100));
+    const QString survey = stage.dir.filePath("feet.las");
+    convtest::writeLas(survey, points, 3, 2, {convtest::projectedSystemKeys(2994)});
+    bool warn = false;
+    w.openCloud(survey, warn, 0, 1);
+    VX_ASSERT_WITHIN(60000, appstate.LASfiles.count() == 1 && appstate.LASfiles.getListEntry(0)->GetPointsNumber() > 0);
+
+    QStringList boxes;
+    stage.dialogs.onExec = [&](QDialog& d) {
+        if (auto* density = qobject_cast<DensityDialog*>(&d)) {
+            density->rangeSize()->setValue(0.01);
+            density->computeButton()->click();
+            density->rangeSize()->setValue(10);
+            density->computeButton()->click();
+        } else if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            boxes << box->text();
+        }
+    };
+    // The box, the file dialog (cancelled), the density dialog (cancelled).
+    stage.dialogs.results = {QMessageBox::Cancel, QDialog::Rejected, QDialog::Rejected};
+    w.form().actionCreate_density_map->trigger();
+    EXPECT_EQ(stage.dialogs.ran, (QStringList{"DensityDialog", "QMessageBox", "QFileDialog"}));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_THAT(boxes.first().toStdString(), testing::HasSubstr("200001 x 200001 cells of 0.01 ft"));
+    EXPECT_THAT(boxes.first().toStdString(), testing::ContainsRegex("choose a cell of 0\\.[0-9][0-9] ft or more"));
+    EXPECT_EQ(appstate.IMGfiles.count(), 0);
 }

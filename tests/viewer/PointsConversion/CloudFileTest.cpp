@@ -687,3 +687,58 @@ TEST_F(CloudFileTest, FactoryMakesTheCloudKindsOnly)
 }
 
 } // namespace
+
+// What a cloud's file declares its coordinates are counted in: the system of its WKT record,
+// else of its GeoTIFF keys' EPSG code, else their linear-unit key; nothing for a file that
+// declares no system, nor for a text file. Its conversion reads it for the cloud.
+TEST_F(CloudFileTest, TheUnitAFileDeclaresComesFromItsWktOrGeoTiffKeys)
+{
+    const std::string wkt =
+        "PROJCS[\"NAD83 / North Carolina (ftUS)\",GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\","
+        "SPHEROID[\"GRS 1980\",6378137,298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+        "PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"latitude_of_origin\",33.75],"
+        "PARAMETER[\"central_meridian\",-79],PARAMETER[\"standard_parallel_1\",36.1666666666667],"
+        "PARAMETER[\"standard_parallel_2\",34.3333333333333],PARAMETER[\"false_easting\",2000000.00000016],"
+        "PARAMETER[\"false_northing\",0],UNIT[\"US survey foot\",0.304800609601219],AXIS[\"Easting\",EAST],"
+        "AXIS[\"Northing\",NORTH]]";
+    std::vector<std::uint8_t> wktBytes(wkt.begin(), wkt.end());
+    wktBytes.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<LasVlr> records;
+        const char* unit; // null: none declared
+    };
+    const Case cases[] = {
+        {"EPSG 2994 in the keys", {convtest::projectedSystemKeys(2994)}, "ft"},
+        {"EPSG 2180 in the keys", {convtest::projectedSystemKeys(2180)}, "m"},
+        {"a WKT record in US survey feet", {LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kOgcWkt, "", wktBytes)},
+         "US survey ft"},
+        {"a system of its own in feet (ProjLinearUnits 9002)", {convtest::geoKeyDirectory({1, 1, 0, 2, 1024, 0, 1, 1, 3076, 0, 1, 9002})}, "ft"},
+        {"a system of its own naming no unit", {convtest::geoKeyDirectory({1, 1, 0, 1, 1024, 0, 1, 1})}, nullptr},
+        {"no system records", {}, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("declared %1.las").arg(n++));
+        convtest::writeLas(path, {convtest::point(500000, 5400000, 100)}, 3, 2, c.records);
+        const std::optional<LinearUnit> unit =
+            CloudFileConverter::declaredUnitOf(path, QCoreApplication::applicationDirPath());
+        ASSERT_EQ(unit.has_value(), c.unit != nullptr);
+        if (c.unit)
+            EXPECT_EQ(unit->length(), QString::fromUtf8(c.unit));
+    }
+    const QString text = dir.filePath("points.xyz");
+    QFile xyz(text);
+    ASSERT_TRUE(xyz.open(QIODevice::WriteOnly));
+    xyz.write("500000 5400000 100\n");
+    xyz.close();
+    EXPECT_FALSE(CloudFileConverter::declaredUnitOf(text, QCoreApplication::applicationDirPath()));
+
+    // A cloud knows it once its conversion has read it, before its points.
+    LasFile cloud(QString{});
+    EXPECT_FALSE(cloud.declaredUnit());
+    convert(cloud, dir.filePath("declared 0.las"));
+    ASSERT_TRUE(cloud.declaredUnit());
+    EXPECT_EQ(cloud.declaredUnit()->length(), "ft");
+}

@@ -5,6 +5,7 @@
 #include "PointsInternal/ClassesFile.h"
 #include "PointsInternal/cacheTools.h"
 
+#include "las/LasVlr.h"
 #include "las/LasWriter.h"
 
 #include <QDir>
@@ -19,14 +20,15 @@ namespace convtest {
 
 // A LAS file of `points`; format 3 (RGB) in version 1.2 unless told otherwise.
 inline void writeLas(const QString& path, const std::vector<LasPoint>& points, int format = 3,
-                     int versionMinor = 2)
+                     int versionMinor = 2, std::vector<LasVlr> vlrs = {})
 {
     LasScaling scaling;
     scaling.scale[0] = scaling.scale[1] = scaling.scale[2] = 0.01;
     scaling.offset[0] = 500000.0;
     scaling.offset[1] = 5400000.0;
     scaling.offset[2] = 0.0;
-    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(versionMinor, format, scaling));
+    LasWriter writer(QFile::encodeName(path).toStdString(), LasWriter::newHeader(versionMinor, format, scaling),
+                     std::move(vlrs));
     // Raw values as the writer would round them, so that readers see exactly these values.
     std::vector<LasPoint> rounded(points);
     for (LasPoint& p : rounded) {
@@ -37,6 +39,24 @@ inline void writeLas(const QString& path, const std::vector<LasPoint>& points, i
     if (!rounded.empty())
         writer.writePoints(rounded.data(), rounded.size());
     writer.close();
+}
+
+// A GeoTIFF key directory record of these shorts (little-endian), as a LAS file declares its
+// coordinate system.
+inline LasVlr geoKeyDirectory(const std::vector<std::uint16_t>& shorts)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t v : shorts)
+        bytes.insert(bytes.end(), {std::uint8_t(v & 0xFF), std::uint8_t(v >> 8)});
+    return LasVlr::make(LasRecordIds::kProjectionUser, LasRecordIds::kGeoKeyDirectory, "GeoKeyDirectoryTag",
+                        std::move(bytes));
+}
+
+// The key directory of a projected system given by its EPSG code (2994: Oregon Lambert,
+// international feet).
+inline LasVlr projectedSystemKeys(std::uint16_t epsg)
+{
+    return geoKeyDirectory({1, 1, 0, 2, /* GTModelType: projected */ 1024, 0, 1, 1, /* ProjectedCSType */ 3072, 0, 1, epsg});
 }
 
 inline LasPoint point(double x, double y, double z, std::uint8_t cls = 2, std::uint16_t intensity = 100,

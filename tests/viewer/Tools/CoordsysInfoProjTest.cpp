@@ -239,3 +239,33 @@ TEST_F(CoordsysInfoProj, TheActiveSystemsLinearUnitLabelsLengthsAreasAndDensitie
         EXPECT_NEAR(unit.metres, c.metres, 1e-12);
     }
 }
+
+// With no system active, lengths are in the one unit every opened cloud declares; clouds that
+// declare none, or differing ones, leave it unknown ("units"), never metres by default. An
+// active system decides whatever the clouds declare.
+TEST_F(CoordsysInfoProj, WithNoSystemActiveTheUnitIsTheOneTheCloudsDeclare)
+{
+    const std::optional<LinearUnit> feet = LinearUnit{"ft", 0.3048}, metres = LinearUnit{"m", 1.0};
+    struct Case {
+        const char* name;
+        std::vector<std::optional<LinearUnit>> declared;
+        const char* length;
+    };
+    const Case cases[] = {
+        {"no cloud open", {}, "m"},
+        {"two clouds in feet", {feet, feet}, "ft"},
+        {"one in metres", {metres}, "m"},
+        {"feet beside a cloud that declares nothing", {feet, std::nullopt}, "units"},
+        {"feet beside metres", {feet, metres}, "units"},
+        {"a cloud that declares nothing", {std::nullopt}, "units"},
+    };
+    info.ClearActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        info.setDeclaredUnits([&c] { return c.declared; });
+        EXPECT_EQ(info.linearUnit().length(), QString::fromUtf8(c.length));
+    }
+    ASSERT_TRUE(info.SetActive(2180));
+    info.setDeclaredUnits([&] { return std::vector<std::optional<LinearUnit>>{feet}; });
+    EXPECT_EQ(info.linearUnit().length(), "m");
+}

@@ -2,6 +2,8 @@
 
 #include "Histograms/DensityJobs.h"
 
+#include "Settings/ListEntry.h"
+
 #include "Settings/ViewerState.h"
 #include "SettingsManager/ColorSchemeFile.h"
 #include "Widgets/FloatingWindowPlace.h"
@@ -184,6 +186,14 @@ void DensityDialog::computeDensities()
         return;
     }
     const double size = config.activeDensityRangeSize;
+    // Said before the file is asked for, by the rule the run refuses by.
+    if (const std::optional<SDensityExtent> extent = knownExtent()) {
+        const QString why = DensitiesJob::tooLarge(*extent, jobSettings(QString(), size, false));
+        if (!why.isEmpty()) {
+            inform(tr("No density map can be made of these clouds: %1.").arg(why));
+            return;
+        }
+    }
     QFileDialog files(this, tr("Save raster to file"), QString(), tr("(*.tif)"));
     files.setWindowFlags(files.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     files.setOption(QFileDialog::DontUseNativeDialog);
@@ -217,6 +227,30 @@ void DensityDialog::saveConfig()
     appstate.config.activeDensityLevel = config.activeDensityLevel;
     appstate.config.activeDensityReturnNumber = config.activeDensityReturnNumber;
     appstate.config.activeDensityGetOverlapped = config.activeDensityGetOverlapped;
+}
+
+std::optional<SDensityExtent> DensityDialog::knownExtent()
+{
+    std::optional<SDensityExtent> extent;
+    const CVector3d origin = appstate.coordInfo.GetOrigin();
+    for (int i = 0; i < appstate.LASfiles.count(); ++i) {
+        const ListEntry* entry = appstate.LASfiles.getListEntry(i);
+        SDoubleBBox box;
+        // A box is known once the cloud's cache summary is read: it then holds points.
+        if (!entry || entry->GetPointsNumber() == 0 || !entry->GetBBox(box))
+            continue;
+        const SDensityExtent e{box.m_XMin + origin.m_X, box.m_XMax + origin.m_X, box.m_YMin + origin.m_Y,
+                               box.m_YMax + origin.m_Y};
+        if (!extent) {
+            extent = e;
+            continue;
+        }
+        extent->minX = std::min(extent->minX, e.minX);
+        extent->maxX = std::max(extent->maxX, e.maxX);
+        extent->minY = std::min(extent->minY, e.minY);
+        extent->maxY = std::max(extent->maxY, e.maxY);
+    }
+    return extent;
 }
 
 // The job gets a snapshot of the clouds, the computing palette and the settings.

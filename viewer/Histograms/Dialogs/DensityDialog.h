@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DensityJobs;
 class QComboBox;
@@ -69,6 +70,10 @@ private:
     // gives nothing or holds a bad number.
     void DensityColorsFromFile(const QString& fn);
     void inform(const QString& text);
+    // The horizontal extent of the loaded clouds whose boxes are known (their caches read),
+    // in the clouds' own coordinates; none when no box is known. Within the extent the map's
+    // run finds, so a grid too large over it is too large over the run's.
+    static std::optional<SDensityExtent> knownExtent();
 
     DensityJobs& m_jobs;
     Exec m_exec;

@@ -4,6 +4,7 @@
 // them in the view; with Snap control on, a click after a single jump of the pointer, and the
 // first click after a restart, measure the survey point under the click, and a click over
 // empty space keeps the last snapped point. Skips without a display.
+#include "CloudsAdded.h"
 #include "NeedsDisplay.h"
 #include "SurveyTopView.h"
 
@@ -15,6 +16,8 @@
 #include "Main/WindowEditor.h"
 #include "Settings/ViewerState.h"
 #include "las/LasReader.h"
+#include "support/WaitFor.h"
+#include "viewer/PointsConversion/TestFiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,6 +25,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -83,9 +87,9 @@ std::string surveyPointUnder(const std::vector<CVector3d>& survey, const CVector
 
 double shown(const Distance3dDialog& dialog, const char* key)
 {
+    // The number before the unit, whichever it is.
     QString text = dialog.field(key)->text();
-    if (text.endsWith(" m"))
-        text.chop(2);
+    text.remove(QRegularExpression(QStringLiteral(" [^0-9]+$")));
     return text.remove(' ').toDouble();
 }
 
@@ -120,7 +124,100 @@ struct ActiveSystem {
     bool ok = false;
 };
 
+// No system active while it lives, as at a start without a default one; the one before after.
+struct NoActiveSystem {
+    NoActiveSystem() { appstate.coordInfo.ClearActive(); }
+    ~NoActiveSystem() { appstate.coordInfo.SetActive(before != 0 ? before : 2180); }
+    const int before = appstate.coordInfo.GetActiveEPSGCode();
+};
+
+// The labels of the density map's dialog as the window runs it, the shipped schemes in the
+// user's configuration folder as start-up puts them.
+QStringList densityLabels(MainWindow& w, LabelsOfDialogs& dialogs)
+{
+    QDir().mkpath(appstate.getUserHomeConfDirPath());
+    for (const char* scheme : {"High.cls", "Intermediate.cls", "Low.cls"})
+        QFile::copy(QCoreApplication::applicationDirPath() + "/" + scheme, appstate.getUserHomeConfDirPath() + scheme);
+    dialogs.labels.clear();
+    w.form().actionCreate_density_map->trigger();
+    return dialogs.labels;
+}
+
+// The labels of the classification dock's automatic method, whose lengths the library takes
+// in the coordinates' unit, as the dock shows them.
+QStringList classificationLabels(MainWindow& w)
+{
+    auto* editor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
+    if (!editor)
+        return {};
+    ClassOperationDialog* dock = &editor->classificationSettings();
+    dock->show();
+    dock->methodCombo()->setCurrentIndex(1);
+    QStringList shown;
+    for (const QLabel* label : dock->findChildren<QLabel*>())
+        shown << label->text();
+    dock->hide();
+    return shown;
+}
+
 } // namespace
+
+// A survey that declares Oregon Lambert (EPSG:2994, feet) in its GeoTIFF keys, opened while no
+// system is active: its distances, density cells and classification lengths are feet, as the
+// file says. A second cloud that declares no system leaves the unit unknown: the lengths then
+// say "units" rather than metres.
+TEST(MeasuresWindow, WithNoSystemActiveLengthsAreInTheUnitTheCloudsDeclare)
+{
+    VX_SKIP_WITHOUT_GL();
+    LabelsOfDialogs dialogs;
+    const auto feetSurvey = [](const QTemporaryDir& dir) {
+        std::vector<LasPoint> points;
+        for (int x = 0; x <= 1000; x += 10)
+            for (int y = 0; y <= 1000; y += 10)
+                points.push_back(convtest::point(500000.0 + x, 5400000.0 + y, 100.0 + (x + y) % 7));
+        const QString path = dir.filePath("oregon feet.las");
+        convtest::writeLas(path, points, 3, 2, {convtest::projectedSystemKeys(2994)});
+        return path;
+    };
+    SurveyTopView run(0, {}, &dialogs, feetSurvey);
+    ASSERT_TRUE(run.ready()) << run.problem().toStdString();
+    MainWindow& w = *run.window;
+    const NoActiveSystem none;
+    ASSERT_FALSE(appstate.coordInfo.isCSActive());
+
+    w.form().actionDistance_3D->trigger();
+    Distance3dDialog& dialog = w.windowMeasures()->distanceDialog();
+    run.mouse->click(run.at(0.2, 0.4));
+    run.mouse->click(run.at(0.8, 0.5));
+    const QString horizontal = dialog.field("horizontalDistance")->text();
+    EXPECT_TRUE(horizontal.endsWith(" ft")) << horizontal.toStdString();
+    EXPECT_GT(QString(horizontal).chopped(3).remove(' ').toDouble(), 100.0) << horizontal.toStdString();
+
+    const QStringList density = densityLabels(w, dialogs);
+    EXPECT_TRUE(density.contains("Active range square side length [ft]:")) << density.join('|').toStdString();
+
+    const QStringList shown = classificationLabels(w);
+    EXPECT_TRUE(shown.contains("H-index Subdiv. [ft]:")) << shown.join('|').toStdString();
+
+    // A text cloud beside it declares nothing: the unit is no longer known.
+    const QString text = run.dir.filePath("beside.xyz");
+    QFile xyz(text);
+    ASSERT_TRUE(xyz.open(QIODevice::WriteOnly));
+    xyz.write("500100.0 5400100.0 101.0\n500200.0 5400200.0 102.0\n500300.0 5400150.0 103.0\n");
+    xyz.close();
+    bool warn = false;
+    w.openCloud(text, warn, 0, 1);
+    VX_ASSERT_WITHIN(60000, cloudsAdded(w, 2));
+    ASSERT_EQ(w.getViewWindow()->getFunctionStack().getFunctionOnTop(), MeasureDistanceFunctionId);
+    run.mouse->click(run.at(0.5, 0.5), Qt::RightButton); // a new measurement
+    run.mouse->click(run.at(0.3, 0.4));
+    run.mouse->click(run.at(0.7, 0.6));
+    const QString unknown = dialog.field("horizontalDistance")->text();
+    EXPECT_TRUE(unknown.endsWith(" units")) << unknown.toStdString();
+    const QStringList unknownDensity = densityLabels(w, dialogs);
+    EXPECT_TRUE(unknownDensity.contains("Active range square side length [units]:"))
+        << unknownDensity.join('|').toStdString();
+}
 
 // A survey in Oregon Lambert (EPSG:2994, international feet): its coordinates are feet, and so
 // are the distances measured between them, the density map's cell side and density, and the
@@ -146,27 +243,13 @@ TEST(MeasuresWindow, AFeetSystemsDistancesDensitiesAndClassificationLengthsAreLa
         EXPECT_GT(QString(text).chopped(3).remove(' ').toDouble(), key[0] == 'v' ? -1.0 : 1.0) << key;
     }
 
-    // The shipped density schemes in the user's configuration folder, as start-up puts them.
-    QDir().mkpath(appstate.getUserHomeConfDirPath());
-    for (const char* scheme : {"High.cls", "Intermediate.cls", "Low.cls"})
-        QFile::copy(QCoreApplication::applicationDirPath() + "/" + scheme, appstate.getUserHomeConfDirPath() + scheme);
-    w.form().actionCreate_density_map->trigger();
-    EXPECT_TRUE(dialogs.labels.contains("Active range square side length [ft]:")) << dialogs.labels.join('|').toStdString();
-    EXPECT_TRUE(dialogs.labels.contains(QString::fromUtf8("Required density level [pts/ft²]:")))
-        << dialogs.labels.join('|').toStdString();
+    const QStringList density = densityLabels(w, dialogs);
+    EXPECT_TRUE(density.contains("Active range square side length [ft]:")) << density.join('|').toStdString();
+    EXPECT_TRUE(density.contains(QString::fromUtf8("Required density level [pts/ft²]:"))) << density.join('|').toStdString();
 
-    // The dock's automatic classification, whose lengths the library takes in the coordinates'.
-    auto* editor = dynamic_cast<WindowEditor*>(&w.getEditorPtr());
-    ASSERT_TRUE(editor);
-    ClassOperationDialog* dock = &editor->classificationSettings();
-    dock->show();
-    dock->methodCombo()->setCurrentIndex(1);
-    QStringList shown;
-    for (const QLabel* label : dock->findChildren<QLabel*>())
-        shown << label->text();
+    const QStringList shown = classificationLabels(w);
     EXPECT_TRUE(shown.contains("H-index Subdiv. [ft]:")) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.filter("[m]").isEmpty()) << shown.join('|').toStdString();
-    dock->hide();
 }
 
 TEST(MeasuresWindow, TheDistanceOfTwoClickedPointsIsShownAndDrawnInRed)
@@ -194,12 +277,14 @@ TEST(MeasuresWindow, TheDistanceOfTwoClickedPointsIsShownAndDrawnInRed)
     // Clicks land on whole pixels: the distance is right to about two of them.
     const double pixel = run.renderer().getView(1)->getPixelSize();
     const double expected = std::hypot(b.m_X - a.m_X, b.m_Y - a.m_Y);
+    // The generated survey declares no system and none may be active: its unit is not known.
     const QString text = dialog.field("horizontalDistance")->text();
-    ASSERT_TRUE(text.endsWith(" m")) << text.toStdString();
-    const double shown = QString(text).remove(' ').chopped(1).toDouble();
+    const QString unit = QLatin1Char(' ') + appstate.coordInfo.linearUnit().length();
+    ASSERT_TRUE(text.endsWith(unit)) << text.toStdString();
+    const double shown = QString(text).chopped(unit.size()).remove(' ').toDouble();
     EXPECT_NEAR(shown, expected, 2.5 * pixel) << text.toStdString();
     EXPECT_EQ(dialog.field("slopeDistance")->text(), text) << "both points on the view's middle depth";
-    EXPECT_EQ(dialog.field("verticalDistance")->text(), "0.000 m");
+    EXPECT_EQ(dialog.field("verticalDistance")->text(), "0.000" + unit);
     const double shownStartX = dialog.field("startPointX")->text().remove(' ').toDouble();
     EXPECT_NEAR(shownStartX, a.m_X + w.getViewWindow()->getGlobalOrigin().m_X, 2.5 * pixel) << "absolute";
 

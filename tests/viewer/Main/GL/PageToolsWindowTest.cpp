@@ -13,6 +13,7 @@
 #include "Documents/DocItems/Length.h"
 #include "Documents/Document.h"
 #include "Main/WindowDocument.h"
+#include "Settings/ViewerState.h"
 
 #include <QAction>
 #include <QSettings>
@@ -81,7 +82,8 @@ TEST(PageToolsWindow, ALengthAndAnAnglePlacedByClicksAreDrawnOnTheSheetAndSaved)
     // The black dimension line a quarter along, its label in the middle, and the angle's line.
     EXPECT_GT(darkGain(length->startPoint * 0.75 + length->endPoint * 0.25, 3), 3);
     const TextToPrint label = length->prepareTextToPrint(*run.renderer().getView(1));
-    EXPECT_EQ(label.text, StringUtils::DoubleToMilions(measured, 2) + " m");
+    // In the window's unit: the generated survey declares no system, so "units" unless one is active.
+    EXPECT_EQ(label.text, StringUtils::DoubleToMilions(measured, 2) + " " + appstate.coordInfo.linearUnit().length());
     EXPECT_GT(darkGain((length->startPoint + length->endPoint) * 0.5, 12), 10) << "the label's digits";
     EXPECT_GT(darkGain((d + e) * 0.5, 3), 3);
 

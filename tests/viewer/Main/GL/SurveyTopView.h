@@ -36,16 +36,19 @@ public:
     // With a project writer, the window opens that project (written with the survey's
     // extent, and listing the survey as a saved project would); else the survey. `dialogs`
     // answers the window's boxes and dialogs in place of `answers` (not owned).
+    // With a survey writer, the survey is the file it writes in the folder (its path returned)
+    // in place of the generated one.
     using ProjectWriter = std::function<void(const QString& file, double extent)>;
+    using SurveyWriter = std::function<QString(const QTemporaryDir& dir)>;
     explicit SurveyTopView(int pointCount = 40000, const ProjectWriter& writeProject = {},
-                           UnattendedDialogs* dialogs = nullptr)
+                           UnattendedDialogs* dialogs = nullptr, const SurveyWriter& writeSurvey = {})
     {
         if (!dir.isValid()) {
             m_problem = QStringLiteral("no temporary folder");
             return;
         }
         const SampleSurveyOptions options = generatedSurveyOptions(pointCount);
-        const QString survey = writeGeneratedSurvey(dir, options);
+        const QString survey = writeSurvey ? writeSurvey(dir) : writeGeneratedSurvey(dir, options);
         QString opened = survey;
         if (writeProject) {
             project = dir.filePath("project.qvp");
