@@ -335,9 +335,13 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
         leaveOut(rejected, QStringLiteral("in %1, %2").arg(input, reader->skippedLinesText()));
     }
     // What the reading changed of the input's values is said with the output's other changes.
-    if (const ReadChanges* changes = reader->readChanges())
-        for (const QString& changed : changes->texts())
+    // Lines passed over as no point change no value: they are said on their own.
+    if (const ReadChanges* changes = reader->readChanges()) {
+        for (const QString& passed : changes->passedOverTexts())
+            qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, passed);
+        for (const QString& changed : changes->valueTexts())
             noteChange(QStringLiteral("%1: %2").arg(input, changed));
+    }
     reader->closeFile();
     delete reader;
 }

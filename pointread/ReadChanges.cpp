@@ -126,19 +126,30 @@ QString ReadChanges::recordChangeText(CCPoint::Changed kind, qint64 points, qint
 
 QStringList ReadChanges::texts() const
 {
+    return passedOverTexts() + valueTexts();
+}
+
+QStringList ReadChanges::passedOverTexts() const
+{
     QStringList said;
     if (m_passedOver > 0)
-        said << tr("%1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 "
-                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
+        said << tr("%1 line(s) before the first point passed over as no point (a count, a title): a comment, "
+                   "fewer than 3 values, or a word where x, y and z are read (the first, line %2: %3)")
                     .arg(m_passedOver)
                     .arg(m_firstPassedOver)
                     .arg(m_firstPassedOverText);
     if (m_among.count > 0)
-        said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 "
-                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
+        said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): a "
+                   "comment, fewer than 3 values, or a word where x, y and z are read (the first, line %2: %3)")
                     .arg(m_among.count)
                     .arg(m_among.line)
                     .arg(m_among.token);
+    return said;
+}
+
+QStringList ReadChanges::valueTexts() const
+{
+    QStringList said;
     // Each field's values taken otherwise than written, with how many and the first.
     const auto sayValues = [&](const std::array<SFirst, kFields>& firsts, const QString& text) {
         for (int f = 0; f < kFields; ++f)

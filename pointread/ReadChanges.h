@@ -56,6 +56,9 @@ public:
     // "1 intensity value(s) taken as the nearest its field holds, 0 to 65535 (the first,
     // line 3: "70000" as 65535)". Empty when nothing changed.
     QStringList texts() const;
+    // Those of texts() that say lines passed over, and those that say values changed.
+    QStringList passedOverTexts() const;
+    QStringList valueTexts() const;
 
     // What a record's value marked changed (CCPoint::Changed) is said as, of `points` of the
     // `of` points an output holds: "the scanner channel of 120 of 500 point(s) dropped (only

@@ -326,24 +326,66 @@ bool numbersJoinedBySemicolons(std::string_view token)
     }
 }
 
+// "#", "//", ";", "%" and "!" open a comment in the programs that write surveys as text.
+bool startsWithCommentMark(std::string_view first)
+{
+    return first.starts_with('#') || first.starts_with("//") || first.starts_with(';') || first.starts_with('%')
+           || first.starts_with('!');
+}
+
+// The marks of a missing value that surveys are written with; a field holding one is a value
+// the point lacks, not a word.
+bool isNoValueMark(std::string_view token)
+{
+    if (!token.empty() && (token[0] == '+' || token[0] == '-'))
+        token.remove_prefix(1);
+    static constexpr std::string_view kMarks[] = {"nan", "na", "n/a", "null", "inf", "infinity"};
+    for (const std::string_view mark : kMarks)
+        if (token.size() == mark.size()
+            && std::equal(token.begin(), token.end(), mark.begin(),
+                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; }))
+            return true;
+    return false;
+}
+
+// Whether a field holds a word: a letter (or a character beyond ASCII) that is no number's
+// exponent ("1e999" is a number its double cannot hold) and no mark of a missing value.
+bool isWord(std::string_view token)
+{
+    int letters = 0;
+    bool exponent = false;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            ++letters;
+            exponent = (c == 'e' || c == 'E') && i > 0 && (unsigned(token[i - 1] - '0') < 10u || token[i - 1] == '.');
+        }
+    }
+    if (letters == 0 || (letters == 1 && exponent))
+        return false;
+    return !isNoValueMark(token);
+}
+
 } // namespace
 
 bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout)
 {
+    if (count > 0 && startsWithCommentMark(tokens[0]))
+        return true;
     for (int c = 0; c < std::min(count, kMaxColumns); ++c)
         if (numbersJoinedBySemicolons(tokens[std::size_t(c)]))
             return false;
     if (count < 3)
         return true;
-    // A number wholly, not a field that starts like one: a date, a time or "3D" is no coordinate.
-    int numbers = 0;
-    double value = 0.0;
+    // Numbers, or marks of a missing value, where x, y and z are read make a point whose values
+    // may be damaged ("1 2 NA", "12.3.4", "1e999"); a word there makes a heading, whatever the
+    // other fields hold ("Station 3 1.52", "1000 points 2024").
     for (int f = FieldX; f <= FieldZ; ++f) {
         const int column = layout.columns[std::size_t(f)];
-        if (column >= 0 && column < std::min(count, kMaxColumns) && readNumber(tokens[std::size_t(column)], value))
-            ++numbers;
+        if (column >= 0 && column < std::min(count, kMaxColumns) && isWord(tokens[std::size_t(column)]))
+            return true;
     }
-    return numbers < 2;
+    return false;
 }
 
 bool isCountLine(const Tokens& tokens, int count)

@@ -105,10 +105,10 @@ TEST(TextPointLine, CountLineIsOneNumber)
     }
 }
 
-// A line that gives no point holds a damaged point only when two of x, y and z are numbers (or
-// its values are joined by semicolons): a date, a time or a word starting with a digit heads a
-// block, and is no point left out.
-TEST(TextPointLine, NoPointUnlessTwoCoordinatesAreNumbers)
+// A line holds no point when it starts with a comment mark, holds fewer than 3 fields or a word
+// where x, y or z is read: a heading or a trailing word costs no point, whatever numbers it
+// holds. Numbers or marks of a missing value there make a point whose values are damaged.
+TEST(TextPointLine, NoPointInACommentOrAWordWhereCoordinatesAre)
 {
     const std::pair<const char*, bool> cases[] = {
         {"2024-05-01 10:00:13 station 1", true},
@@ -117,12 +117,29 @@ TEST(TextPointLine, NoPointUnlessTwoCoordinatesAreNumbers)
         {"1st strip", true},
         {"#3 strip", true},
         {"100 points follow", true},
-        {"nan nan nan", true},
+        {"Station 3 1.52", true},
+        {"Station 3 1,52", true},
+        {"Block 12 100.0 m", true},
+        {"1000 points 2024", true},
+        {"# 512000 5403000 100", true},
+        {"#512000 5403000 100", true},
+        {"// 1 2 3", true},
+        {"; 1 2 3", true},
+        {"% 1 2 3", true},
+        {"! 1 2 3", true},
+        {"500000 5800000 high", true},
+        {"\xEF\xBB\xBF# 1 2 3", true},
         {"7 8", true},
-        {"500000 5800000 high", false},
+        {"nan nan nan", false},
         {"1 2 NA", false},
         {"NA 2 3", false},
+        {"1 2 -inf", false},
+        {"1 n/a 3", false},
+        {"12.3.4 2 3", false},
+        {"1 2 1e999", false},
         {"1 2 1e13", false},
+        {"1 2 3", false},
+        {"-1.5E+3 2 3", false},
         {"1001;2001;51", false},
         {"1001,5;2001,5;51,0", false},
     };
@@ -426,8 +443,7 @@ TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
     TextPointFile counted(dir.filePath("count.txt"));
     ASSERT_EQ(counted.open(), TextPointFile::Opened::Points);
     EXPECT_EQ(counted.changes().texts(),
-              QStringList{"1 line(s) before the first point passed over as no point (a count, a title): fewer "
-                          "than 3 values, or fewer than two numbers where x, y and z are read (the first, "
+              QStringList{"1 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, "
                           "line 1: \"3\")"});
 
     // No line holds x, y and z: refused, saying so.

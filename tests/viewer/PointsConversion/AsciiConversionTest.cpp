@@ -575,25 +575,24 @@ const TextForm kTextForms[] = {
      nullptr},
     {"CountLineBeforeThePoints", "count.txt", "3\n1 2 3\n4 5 6\n7 8 9\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}},
-     "1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 1: \"3\")"},
+     "1 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 1: \"3\")"},
     {"TitleAndCountOfAnXyz", "title.xyz", "Survey\r3\r1 2 3\r4 5 6\r",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
-     "2 line(s) before the first point passed over as no point (a count, a title): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 1: \"Survey\")"},
+     "2 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 1: \"Survey\")"},
     {"EachLineByItsOwnCount", "counts.txt", "1 2 3 7 10 20 30\n4 5 6 40 50 60\n7 8\n",
      {{1, 2, 3, 7, 10, 20, 30, 0}, {4, 5, 6, -1, 40, 50, 60, 0}},
-     "1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 3: \"7 8\")"},
+     "1 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 3: \"7 8\")"},
     {"CommentAndTrailingWord", "strips.xyz", "1 2 3\n# strip break\n4 5 6\nend\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
-     "2 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 2: \"# strip break\")"},
+     "2 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 2: \"# strip break\")"},
     {"BlocksHeadedByDatesAndWords", "dated.txt",
      "2024-05-01 10:00:13 station 1\n1 2 3\n4 5 6\n12:00:05 start\n7 8 9\n3D scan 2\n1st strip\n10 11 12\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}, {10, 11, 12, -1, 0, 0, 0, 0}},
-     "3 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 4: \"12:00:05 start\")"},
+     "3 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 4: \"12:00:05 start\")"},
+    {"HeadingsHoldingNumbers", "station.txt",
+     "1 2 3\nStation 2 1.52\n4 5 6\n# 512000 5403000 100\n7 8 9\n; 1 2 3\nBlock 12 100.0 m\n10 11 12\n1000 points 2024\n",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}, {10, 11, 12, -1, 0, 0, 0, 0}},
+     "5 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 2: \"Station 2 1.52\")"},
     {"LayoutFileForEveryLine", "named.txt", "1 2 3 7 5\n4 5 6 8 2 9\n7 8 9\n", {{1, 2, 3, 7, 0, 0, 0, 5}, {4, 5, 6, 8, 0, 0, 0, 2}},
      "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
 };
