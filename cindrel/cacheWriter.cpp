@@ -389,6 +389,8 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
     beginOutput();
     std::fill(std::begin(m_step), std::end(m_step), 1.0);
     Store store(*this, base, counted, early);
+    if (inFilesList.size() > 1)
+        store.beginMerge();
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
         std::unique_ptr<cloudReader> reader(openReader(input));

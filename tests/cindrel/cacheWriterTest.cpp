@@ -794,6 +794,49 @@ TEST(CacheWriter, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
     }
 }
 
+// A merge whose first input is nothing but junk drifting from (0, 0, 0): the cache's origin is
+// where the merged survey lies, whichever input comes first and whatever their forms (LAS
+// records counted before the build, compressed, text).
+TEST(CacheWriter, JunkOnlyFirstInputOfAMergeLeavesTheSurveyInPlace)
+{
+    using namespace junkfirst;
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> junk, fine;
+    QByteArray junkText;
+    for (const auto& p : junkPlaces(Junk::Drifting)) {
+        junk.push_back(lasPoint(p[0], p[1], p[2]));
+        junkText += QByteArray::number(p[0], 'f', 2) + " " + QByteArray::number(p[1], 'f', 2) + " 0.00\n";
+    }
+    const std::vector<std::array<double, 3>> all = places(Junk::Drifting);
+    for (std::size_t i = std::size_t(kDrifting); i < all.size() && fine.size() < 10000; ++i)
+        fine.push_back(lasPoint(all[i][0], all[i][1], all[i][2]));
+    writeLas(dir.filePath("junkonly.las"), junk);
+    writeLas(dir.filePath("junkonly.laz"), junk);
+    writeFile(dir.filePath("junkonly.txt"), junkText);
+    writeLas(dir.filePath("fine.las"), fine);
+    writeLas(dir.filePath("fine.laz"), fine);
+    const std::pair<const char*, const char*> merges[] = {
+        {"junkonly.las", "fine.las"}, {"junkonly.laz", "fine.laz"}, {"junkonly.txt", "fine.las"}, {"fine.las", "junkonly.las"}};
+    int n = 0;
+    for (const auto& [first, second] : merges) {
+        SCOPED_TRACE(std::string(first) + " then " + second);
+        const QString name = QStringLiteral("merge%1").arg(n++);
+        const ProgramRun run =
+            runCindrel({"-i", dir.filePath(first), dir.filePath(second), "-o", dir.filePath(name + ".cache")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
+        ASSERT_TRUE(box);
+        EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "where the merged survey lies, not the first input's junk";
+        EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
+        int cubes = 0;
+        const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
+        ASSERT_EQ(points.size(), junk.size() + fine.size());
+        EXPECT_EQ(std::count_if(points.begin(), points.end(),
+                                [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
+                  qsizetype(fine.size()));
+    }
+}
+
 // 300 records at (0, 0, k * 0.01) ahead of a real airborne survey, on its own grid: the cache's
 // origin is the survey's first point and every survey point is where the file puts it.
 TEST(CacheWriter, DriftingJunkAheadOfARealSurveyLeavesItInPlace)
