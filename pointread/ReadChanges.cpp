@@ -97,6 +97,7 @@ void ReadChanges::add(const ReadChanges& other)
     }
     m_roundedAny = m_roundedAny || other.m_roundedAny;
     m_colourFractions = m_colourFractions || other.m_colourFractions;
+    m_zeroOneColours = m_zeroOneColours || other.m_zeroOneColours;
     m_shifted += other.m_shifted;
     if (other.m_shifted > 0)
         m_shift = other.m_shift;
@@ -165,8 +166,11 @@ QStringList ReadChanges::valueTexts() const
     sayValues(m_rounded, tr("%1 %2 value(s) with a fraction written as the nearest whole number, as its 16-bit field "
                             "holds them (the first, line %3: %4 as %5)"));
     if (m_colourFractions)
-        said << tr("its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in "
-                   "its first lines: read as 0 to 65535");
+        said << tr("its colours are fractions of full scale, values from 0 to 1 written with a decimal point in its "
+                   "first lines: read as 0 to 65535");
+    if (m_zeroOneColours)
+        said << tr("its colours are all 0 or 1 in its first lines, written without a decimal point: read as whole "
+                   "values, not as fractions of full scale");
     sayValues(m_notFraction, tr("%1 %2 value(s) outside 0 to 1 among colours read as fractions taken as the nearest "
                                 "it holds, 0 or full scale (the first, line %3: %4 as %5)"));
     if (m_shifted > 0)

@@ -452,9 +452,11 @@ TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
     EXPECT_EQ(two.errorText(), "no line holds 3 values (x, y and z); 3 line(s) hold fewer");
 }
 
-// Colours are fractions of full scale when every one of the first point lines lies in 0..1 and
-// some has a fraction; otherwise whole values, a fraction rounded and said. A value beyond 1
-// after the lines that decided is said, never read as a fraction it is not.
+// Colours are fractions of full scale when the first point lines holding a colour not zero
+// write values of 0 to 1 with a decimal point, and hardly any beyond 1; such a value is out of
+// range, the nearest full scale and said, never a reason to read the file as whole values.
+// Values all 0 or 1 without a decimal point are whole values, said; otherwise whole values, a
+// fraction rounded and said.
 TEST(TextPointFile, ColourFractionsAreDecidedForTheFileAndEveryOtherValueIsSaid)
 {
     QTemporaryDir dir;
@@ -473,9 +475,15 @@ TEST(TextPointFile, ColourFractionsAreDecidedForTheFileAndEveryOtherValueIsSaid)
     };
     const Case cases[] = {
         {"fractions.txt", lines(10, "0.5 0 1"), true, 32768, nullptr},
-        {"wholeZeroOne.txt", lines(10, "1 0 1"), false, 1, nullptr},
-        {"beyondAtOnce.txt", lines(10, "0.5 0 1") + lines(1, "200 0 1"), false, 200,
-         "10 red value(s) with a fraction written as the nearest whole number"},
+        {"wholeNumbersWritten.txt", lines(10, "1.0 0.0 1.0"), true, 65535, nullptr},
+        {"wholeZeroOne.txt", lines(10, "1 0 1"), false, 1,
+         "its colours are all 0 or 1 in its first lines, written without a decimal point: read as whole values"},
+        {"beyondAtOnce.txt", lines(10, "0.5 0 1") + lines(1, "1.5 0 1"), true, 65535,
+         "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
+         "scale (the first, line 11: \"1.5\" as 65535)"},
+        {"wholeWithSomeFractions.txt", lines(5, "0.5 0 1") + lines(5, "200 0 1"), false, 200,
+         "5 red value(s) with a fraction written as the nearest whole number"},
+        {"zerosFirst.txt", lines(9000, "0 0 0") + lines(10, "0.25 0.5 1"), true, 16384, nullptr},
         {"beyondLater.txt", lines(9000, "0.5 0 1") + lines(1, "200 0 1"), true, 65535,
          "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
          "scale (the first, line 9001: \"200\" as 65535)"},

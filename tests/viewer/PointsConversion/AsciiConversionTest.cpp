@@ -755,15 +755,18 @@ TEST_F(AsciiConversion, IntensitiesAreOneReadingInBothCaches)
     EXPECT_EQ(written[200].intensity, 65535);
 }
 
-// Colours written as fractions (every one of 0 to 1, some with a fraction) are fractions of full
-// scale in both programs: the converter's LAS holds 0.249 as 16318 of 65535, both caches its high
-// byte, and both say how they read them. A colour of 12.7 among whole ones is 13, said.
+// Colours written as fractions (0 to 1 with a decimal point, "1.0" among them) are fractions of
+// full scale in both programs: the converter's LAS holds 0.249 as 16318 of 65535, both caches
+// its high byte, and both say how they read them; a stray 1.5 among them is full scale, said,
+// the others still fractions. A colour of 12.7 among whole ones is 13, said.
 TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreSaid)
 {
-    QByteArray fractions, decimals;
+    QByteArray fractions, decimals, ones, stray;
     for (int i = 0; i < 500; ++i) {
         const QByteArray xyz = QByteArray::number(500000 + i * 0.25, 'f', 2) + " 5400000.00 100.00 ";
         fractions += xyz + (i == 0 ? "1 0 1\n" : "0.249 0.926 0.511\n");
+        ones += xyz + "1.0 0.0 0.0\n";
+        stray += xyz + (i == 0 ? "1 0 1\n" : i == 2 ? "1.5 0.926 0.511\n" : "0.249 0.926 0.511\n");
         decimals += xyz + (i == 1 ? "12.7 20 30\n" : "10 20 30\n");
     }
     const auto fullScale = [](double v) { return int(v * 65535.0 + 0.5); };
@@ -774,8 +777,12 @@ TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreS
         const char* said;
     } cases[] = {
         {"fractions.txt", fractions, {fullScale(0.249), fullScale(0.926), fullScale(0.511)},
-         "its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in its first "
+         "its colours are fractions of full scale, values from 0 to 1 written with a decimal point in its first "
          "lines: read as 0 to 65535"},
+        {"ones.txt", ones, {65535, 0, 0}, "its colours are fractions of full scale"},
+        {"stray.txt", stray, {fullScale(0.249), fullScale(0.926), fullScale(0.511)},
+         "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
+         "scale (the first, line 3: \"1.5\" as 65535)"},
         {"decimals.txt", decimals, {10, 20, 30},
          "1 red value(s) with a fraction written as the nearest whole number, as its 16-bit field holds them (the "
          "first, line 2: \"12.7\" as 13)"},
