@@ -91,7 +91,8 @@ QString cacheStem(const QString& name)
 {
     static const QLatin1String kSuffix(".cache");
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    if (name.endsWith(kSuffix) && name.size() - kSuffix.size() > slash + 1)
+    // In any case, as the suffix chose the cache writer (cloudReader::suffixOf): X.CACHE is X.
+    if (name.endsWith(kSuffix, Qt::CaseInsensitive) && name.size() - kSuffix.size() > slash + 1)
         return name.chopped(kSuffix.size());
     return name;
 }

@@ -206,6 +206,18 @@ TEST(CindrelCachePattern, ACacheTakesTheWholeNameGiven)
     EXPECT_TRUE(QFile::exists(dir.filePath("site.v2_0_0_0.cache")));
     const CacheCheck::Verdict verdict = CacheCheck::check(dir.path(), "site.v2");
     EXPECT_TRUE(verdict.whole()) << verdict.text().toStdString();
+
+    // The suffix in any case, as it chose the cache: X.CACHE is the cache X.
+    for (const char* output : {"X.CACHE", "out/*.Cache"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun upper = runCindrel({"-i", dir.filePath("scan.2024.las"), "-o", dir.filePath(output)});
+        ASSERT_EQ(upper.exitCode, 0) << upper.err.toStdString();
+        const QString stem = dir.filePath(QString(output) == "X.CACHE" ? "X" : "out/scan.2024_exported");
+        EXPECT_EQ(CacheBoxFile::read(stem + ".box")->pointsCount, 30u);
+        EXPECT_TRUE(QFile::exists(stem + "_0_0_0.cache"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("X.CACHE.box")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/scan.2024_exported.Cache.box")));
 }
 
 // One file is one input however it is named: a hard link, a symbolic link, another spelling.
