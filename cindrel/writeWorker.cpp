@@ -186,13 +186,14 @@ QStringList writeWorker::outputsPlanned() const
 
 bool writeWorker::checkOutputsAreNotInputs()
 {
+    // By the file each name is (inputIdentity): a hard link of an input is that input, as a
+    // symbolic link or a name through ".." is.
     QStringList inputs;
     for (const QString& input : inFilesList)
         if (LocalPath::exists(input))
-            inputs << LocalPath::canonical(input);
+            inputs << inputIdentity(input);
     for (const QString& output : plannedOutputs()) {
-        const QString same = LocalPath::canonical(output);
-        if (!same.isEmpty() && inputs.contains(same)) {
+        if (LocalPath::exists(output) && inputs.contains(inputIdentity(output))) {
             reportError(output, QStringLiteral("is also an input; nothing is converted"));
             return false;
         }

@@ -244,6 +244,19 @@ TEST(CindrelRepeatedInput, AFileUnderAnotherNameIsReadOnce)
                                              "read once")
                                   .arg(input, again)
                                   .toStdString()));
+
+    // Nor is an output under another name of an input written over it: each is refused, and
+    // the input is as it was.
+    const QByteArray before = readFile(input);
+    for (const QString& output : {hard, soft}) {
+        SCOPED_TRACE(output.toStdString());
+        const ProgramRun over = runCindrel({"-i", input, "-o", output});
+        EXPECT_EQ(over.exitCode, 3) << over.err.toStdString();
+        EXPECT_THAT(over.err.toStdString(),
+                    HasSubstr((output + ": is also an input; nothing is converted").toStdString()));
+        EXPECT_EQ(readFile(input), before);
+        EXPECT_EQ(readFile(hard), before);
+    }
 }
 
 // An output an unreadable input stops is said not written, in every format, naming the input;
