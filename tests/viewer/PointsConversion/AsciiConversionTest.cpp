@@ -377,7 +377,9 @@ TEST_F(AsciiConversion, FailuresAreSaidByName)
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"empty", QByteArray(""), QByteArray(), "Unable to read file: "},
+        {"empty", QByteArray(""), QByteArray(), "empty.txt: no line holds a point"},
+        {"onlyHead", QByteArray("Station 1 1.52\n# 512000 5403000 100\nend\n"), QByteArray(),
+         "Unable to convert %1: no line holds a point"},
         {"twoColumns", QByteArray("1 2\n3 4\n"), QByteArray(), "requires minimum XYZ"},
         {"layoutWithoutZ", lines(5, ""), QByteArray("XYI"), "requires minimum XYZ"},
         {"noPointAccepted", QByteArray("1 2 3\n"), QByteArray("XYZRGB"), "No points left to convert"},
@@ -391,7 +393,7 @@ TEST_F(AsciiConversion, FailuresAreSaidByName)
         const Result r = convert(txt);
         EXPECT_EQ(r.converted, 0);
         ASSERT_EQ(r.errors.size(), 1);
-        EXPECT_THAT(r.errors.first().toStdString(), ::testing::HasSubstr(c.error));
+        EXPECT_THAT(r.errors.first().toStdString(), ::testing::HasSubstr(QString(c.error).replace("%1", txt).toStdString()));
         EXPECT_FALSE(QFile::exists(cacheBase + ".hdr"));
     }
     const Result missing = convert(dir.filePath("absent.txt"));
