@@ -305,8 +305,17 @@ void cacheWriter::warnIfFlat()
     const double dz = m_max[2] - m_min[2];
     if (m_count > 0 && (dx < 1e-9 || dy < 1e-9 || dz < 1e-9)) {
         // A flat cloud is still a cloud: said, and converted.
-        qWarning().noquote() << QStringLiteral("WARNING: %1: range is too small").arg(outFileName);
-        emit error(outFileName, QStringLiteral("range is too small"));
+        // Named by each axis it holds no span on, and the span it holds there.
+        QStringList flat;
+        static const char* const kAxes[] = {"x", "y", "z"};
+        for (int a = 0; a < 3; ++a)
+            if (m_max[a] - m_min[a] < 1e-9)
+                flat << QStringLiteral("%1 (%2 to %3)")
+                            .arg(QLatin1String(kAxes[a]), QString::number(m_min[a], 'g', 15),
+                                 QString::number(m_max[a], 'g', 15));
+        const QString text = QStringLiteral("range is too small on %1").arg(flat.join(QStringLiteral(", ")));
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(outFileName, text);
+        emit error(outFileName, text);
     }
 }
 
@@ -580,11 +589,12 @@ void cacheWriter::convertToOne()
         // is what makes a cache count as whole.
         replaceCache(*set, base, randomizer.digests());
     } catch (const std::bad_alloc&) {
-        discard(QStringLiteral("not enough memory to build the cache of %1 points; nothing is kept")
-                    .arg(m_count));
+        discard(QStringLiteral("not written: not enough memory to build the cache of %1 points%2")
+                    .arg(m_count)
+                    .arg(earlierKept(outFileName)));
         return;
     } catch (const std::exception& e) {
-        discard(userErrorText(e) + QStringLiteral("; nothing is kept"));
+        discard(QStringLiteral("not written: %1%2").arg(userErrorText(e), earlierKept(outFileName)));
         return;
     }
     reportOutputDone(m_stored);

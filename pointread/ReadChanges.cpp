@@ -1,5 +1,7 @@
 #include "pointread/ReadChanges.h"
 
+#include "pointread/TextPointLine.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -10,15 +12,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("ReadChanges", text);
-}
-
-QString quoted(std::string_view token)
-{
-    constexpr std::size_t kShown = 24;
-    QString text = QString::fromUtf8(token.data(), qsizetype(std::min(token.size(), kShown))).trimmed();
-    if (token.size() > kShown)
-        text += QStringLiteral("...");
-    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 const char* fieldName(ReadChanges::Field f)
@@ -33,7 +26,7 @@ void ReadChanges::passOver(qint64 line, std::string_view text)
 {
     if (m_passedOver++ == 0) {
         m_firstPassedOver = line;
-        m_firstPassedOverText = quoted(text);
+        m_firstPassedOverText = TextPointLine::quotedText(text);
     }
 }
 
@@ -41,7 +34,7 @@ void ReadChanges::SFirst::note(qint64 atLine, std::string_view text, double as)
 {
     if (count++ == 0) {
         line = atLine;
-        token = quoted(text);
+        token = TextPointLine::quotedText(text);
         held = as;
     }
 }

@@ -45,15 +45,6 @@ const char* fieldName(TextPointLine::Field f)
     return f >= 0 && f < TextPointLine::kFields ? kNames[f] : "a value";
 }
 
-QString quoted(std::string_view token)
-{
-    constexpr std::size_t kShown = 24;
-    QString text = QString::fromUtf8(token.data(), qsizetype(std::min(token.size(), kShown)));
-    if (token.size() > kShown)
-        text += QStringLiteral("...");
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 // The decimal places of a number in any of its forms: the digits after its point, less its
 // exponent; never below 0.
 int writtenDecimals(std::string_view token)
@@ -388,6 +379,29 @@ bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout)
     return false;
 }
 
+QString quotedText(std::string_view text)
+{
+    // The first characters, not bytes: a mark or a letter beyond ASCII is one.
+    constexpr qsizetype kShown = 24;
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    const QString whole = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    QString shown;
+    qsizetype i = 0;
+    for (qsizetype characters = 0; i < whole.size() && characters < kShown; ++characters) {
+        const char16_t c = whole.at(i).unicode();
+        const qsizetype width = QChar::isHighSurrogate(c) && i + 1 < whole.size() ? 2 : 1;
+        if (c < 0x20 || c == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        else
+            shown += whole.mid(i, width);
+        i += width;
+    }
+    if (i < whole.size())
+        shown += QStringLiteral("...");
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
 bool isCountLine(const Tokens& tokens, int count)
 {
     double value = 0.0;
@@ -399,9 +413,9 @@ QString reasonText(const SRejected& why)
     const QString field = QString::fromLatin1(fieldName(why.field));
     switch (why.why) {
     case Rejection::NoNumber:
-        return tr("%1 %2 is no number").arg(field, quoted(why.token));
+        return tr("%1 %2 is no number").arg(field, quotedText(why.token));
     case Rejection::Coordinate:
-        return tr("%1 %2 lies beyond 1e12").arg(field, quoted(why.token));
+        return tr("%1 %2 lies beyond 1e12").arg(field, quotedText(why.token));
     case Rejection::EmptyField:
         return tr("%1 is empty").arg(field);
     case Rejection::Columns:

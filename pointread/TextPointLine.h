@@ -143,6 +143,10 @@ private:
     QString m_firstWhy;
 };
 
+// A line's text or a field as a message quotes it: its first 24 characters (a byte-order mark
+// and blanks around it left out), a control character as \x00, "..." where it goes on.
+QString quotedText(std::string_view text);
+
 // Why a line was rejected, in a few words naming its field.
 QString reasonText(const SRejected& why);
 

@@ -195,7 +195,7 @@ TEST(CacheWriter, ColoursWithoutRedGreyWithoutAnyFlatCloudAndNothingToStore)
     writeFile(dir.filePath("flat.txt"), "1 1 5 1 0 9 9\n2 3 5 1 0 8 8\n");
     ProgramRun run = runCindrel({"-i", dir.filePath("flat.txt"), "-o", dir.filePath("flat.cache")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("range is too small"));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(QStringLiteral("WARNING: %1: range is too small on z (5 to 5)").arg(dir.filePath("flat.cache")).toStdString()));
     int cubeCount = 0;
     auto points = readAllCubes(dir.path(), "flat", &cubeCount);
     ASSERT_EQ(points.size(), 2u);

@@ -159,6 +159,22 @@ TEST(TextPointLine, NoPointInACommentOrAWordWhereCoordinatesAre)
     EXPECT_FALSE(TextPointLine::holdsNoPoint(tokens, TextPointLine::tokenize(dated.data(), dated.data() + dated.size(), tokens), shifted));
 }
 
+// A line or field quoted in a message: 24 characters of it whatever its bytes, a byte-order
+// mark no part of it, control bytes shown escaped rather than written raw to a terminal.
+TEST(TextPointLine, QuotedTextShowsCharactersNotBytes)
+{
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, const char*> cases[] = {
+        {"Station 3 1.52"sv, "\"Station 3 1.52\""},
+        {"2024-05-01 10:00:13 station 1"sv, "\"2024-05-01 10:00:13 stat...\""},
+        {"\xEF\xBB\xBF" "2024-05-01 10:00:13 station 1"sv, "\"2024-05-01 10:00:13 stat...\""},
+        {"1 2 \0\x1A 3"sv, "\"1 2 \\x00\\x1a 3\""},
+        {"Sta\xC5\x82ion \xC5\x81\xC3\xB3" "d\xC5\xBA 1 2 3 4 5 6 7"sv, "\"Sta\u0142ion \u0141\u00F3d\u017A 1 2 3 4 5 6...\""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(TextPointLine::quotedText(text), QString::fromUtf8(shown)) << shown;
+}
+
 // Counted once per file, the first named; empty lines hold nothing and are not counted.
 TEST(TextPointLine, RejectedLinesSayTheCountAndTheFirst)
 {
