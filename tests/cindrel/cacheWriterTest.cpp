@@ -761,6 +761,27 @@ TEST(CacheWriter, TheSummarySpansTheIntensitiesItsCubesHold)
         ASSERT_EQ(p.intensity, 1);
 }
 
+namespace {
+
+// The cache `name` in `folder` of `records` points: its origin the survey's first point, not the
+// junk's, and its `survey` points each on its centimetre.
+void expectSurveyInPlace(const QString& folder, const QString& name, std::size_t records, qsizetype survey)
+{
+    using namespace junkfirst;
+    const std::optional<SCacheBox> box = CacheBoxFile::read(folder + "/" + name + ".box");
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "where the survey lies, not the junk";
+    EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
+    int cubes = 0;
+    const std::vector<CubePoint> points = readAllCubes(folder, name, &cubes);
+    ASSERT_EQ(points.size(), records);
+    EXPECT_EQ(std::count_if(points.begin(), points.end(),
+                            [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
+              survey);
+}
+
+} // namespace
+
 // A scanner writes records at (0, 0, 0) until its position is fixed, or drifting as it settles:
 // a thousand at one place, or 300 places drifting over 3 m, before a survey of 20,000 points. The
 // cache's origin is where the survey lies all the same, in a LAS input (counted before the
@@ -780,16 +801,7 @@ TEST(CacheWriter, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
             const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
             const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-            const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
-            ASSERT_TRUE(box);
-            EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
-            EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
-            int cubes = 0;
-            const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
-            ASSERT_EQ(points.size(), std::size_t(junkCount(junk) + kSurvey));
-            EXPECT_EQ(std::count_if(points.begin(), points.end(),
-                                    [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
-                      kSurvey);
+            expectSurveyInPlace(dir.path(), name, std::size_t(junkCount(junk) + kSurvey), kSurvey);
         }
     }
 }
@@ -824,16 +836,7 @@ TEST(CacheWriter, JunkOnlyFirstInputOfAMergeLeavesTheSurveyInPlace)
         const ProgramRun run =
             runCindrel({"-i", dir.filePath(first), dir.filePath(second), "-o", dir.filePath(name + ".cache")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
-        ASSERT_TRUE(box);
-        EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "where the merged survey lies, not the first input's junk";
-        EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
-        int cubes = 0;
-        const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
-        ASSERT_EQ(points.size(), junk.size() + fine.size());
-        EXPECT_EQ(std::count_if(points.begin(), points.end(),
-                                [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
-                  qsizetype(fine.size()));
+        expectSurveyInPlace(dir.path(), name, junk.size() + fine.size(), qsizetype(fine.size()));
     }
 }
 
