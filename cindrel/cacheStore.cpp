@@ -1,6 +1,7 @@
 #include "cindrel/cacheStore.h"
 
 #include "cindrel/cloudReader.h"
+#include "cindrel/readFactory.h"
 #include "las/LasReader.h"
 #include "pointread/CacheOrigin.h"
 #include "PointsInternal/PointCacheRandomizer.h"
@@ -351,6 +352,43 @@ void cacheWriter::Store::storeDecoded(cloudReader& reader, qsizetype input, int 
             prepareDecoded(chunk, las, n, r, guessing);
         });
     }
+}
+
+void cacheWriter::Store::beginMerge()
+{
+    const QStringList& inputs = m_writer.inFilesList;
+    CacheOrigin::Sample sample;
+    for (const QString& input : inputs) {
+        sample.share(CacheOrigin::Sample::shareOf(std::size_t(inputs.size())));
+        // An input that cannot be opened or read gives nothing here: its store says why.
+        std::unique_ptr<cloudReader> reader(m_writer.factory->getReader(input));
+        if (!reader)
+            continue;
+        try {
+            if (reader->openFile(input)) {
+                if (const LasReader* records = reader->recordsAt()) {
+                    CubeCounter::sampleFirstRecords(*records, sample);
+                } else {
+                    LasPointBlock block;
+                    std::ptrdiff_t decoded = 0;
+                    while (sample.wants() && (decoded = reader->lasBlock(block)) > 0)
+                        for (std::ptrdiff_t i = 0; i < decoded && sample.wants(); ++i) {
+                            const CacheFields f = LasPointValues::cached(block[std::size_t(i)]);
+                            sample.add({f.x, f.y, f.z});
+                        }
+                    std::vector<CCPoint> points;
+                    for (bool more = decoded < 0; more && sample.wants();) {
+                        more = reader->blockRead(kBlockSize, points);
+                        for (std::size_t i = 0; i < points.size() && sample.wants(); ++i)
+                            sample.add({points[i].X, points[i].Y, points[i].Z});
+                    }
+                }
+            }
+        } catch (const std::exception&) {
+        }
+        reader->closeFile();
+    }
+    begin(sample.origin());
 }
 
 void cacheWriter::Store::storeInput(qsizetype input, cloudReader& reader)

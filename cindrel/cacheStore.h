@@ -118,6 +118,10 @@ public:
     // The points of input `input`, read by `reader`, up to the store's limit; then whether they
     // were all read, and with the guess what they hold.
     void storeInput(qsizetype input, cloudReader& reader);
+    // A merge's build begins before any point is stored, its origin where the merged survey
+    // lies: each input opened to give its share of the first points (CacheOrigin::Sample::share),
+    // so that strays heading the first input take no more of the sample than their share.
+    void beginMerge();
     // After the last input: the classes counted, the guess judged, the cubes finished.
     Stored finish();
 

@@ -91,7 +91,8 @@ QString cacheStem(const QString& name)
 {
     static const QLatin1String kSuffix(".cache");
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    if (name.endsWith(kSuffix) && name.size() - kSuffix.size() > slash + 1)
+    // In any case, as the suffix chose the cache writer (cloudReader::suffixOf): X.CACHE is X.
+    if (name.endsWith(kSuffix, Qt::CaseInsensitive) && name.size() - kSuffix.size() > slash + 1)
         return name.chopped(kSuffix.size());
     return name;
 }
@@ -304,8 +305,17 @@ void cacheWriter::warnIfFlat()
     const double dz = m_max[2] - m_min[2];
     if (m_count > 0 && (dx < 1e-9 || dy < 1e-9 || dz < 1e-9)) {
         // A flat cloud is still a cloud: said, and converted.
-        qWarning().noquote() << QStringLiteral("WARNING: %1: range is too small").arg(outFileName);
-        emit error(outFileName, QStringLiteral("range is too small"));
+        // Named by each axis it holds no span on, and the span it holds there.
+        QStringList flat;
+        static const char* const kAxes[] = {"x", "y", "z"};
+        for (int a = 0; a < 3; ++a)
+            if (m_max[a] - m_min[a] < 1e-9)
+                flat << QStringLiteral("%1 (%2 to %3)")
+                            .arg(QLatin1String(kAxes[a]), QString::number(m_min[a], 'g', 15),
+                                 QString::number(m_max[a], 'g', 15));
+        const QString text = QStringLiteral("range is too small on %1").arg(flat.join(QStringLiteral(", ")));
+        qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(outFileName, text);
+        emit error(outFileName, text);
     }
 }
 
@@ -389,6 +399,8 @@ cacheWriter::Stored cacheWriter::storePoints(const QString& base, const SCounted
     beginOutput();
     std::fill(std::begin(m_step), std::end(m_step), 1.0);
     Store store(*this, base, counted, early);
+    if (inFilesList.size() > 1)
+        store.beginMerge();
     for (qsizetype i = 0; i < inFilesList.size(); ++i) {
         const QString& input = inFilesList.at(i);
         std::unique_ptr<cloudReader> reader(openReader(input));
@@ -583,11 +595,12 @@ void cacheWriter::convertToOne()
         // is what makes a cache count as whole.
         replaceCache(*set, base, randomizer.digests());
     } catch (const std::bad_alloc&) {
-        discard(QStringLiteral("not enough memory to build the cache of %1 points; nothing is kept")
-                    .arg(m_count));
+        discard(QStringLiteral("not written: not enough memory to build the cache of %1 points%2")
+                    .arg(m_count)
+                    .arg(earlierKept(outFileName)));
         return;
     } catch (const std::exception& e) {
-        discard(userErrorText(e) + QStringLiteral("; nothing is kept"));
+        discard(QStringLiteral("not written: %1%2").arg(userErrorText(e), earlierKept(outFileName)));
         return;
     }
     reportOutputDone(m_stored);

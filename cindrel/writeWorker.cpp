@@ -186,13 +186,14 @@ QStringList writeWorker::outputsPlanned() const
 
 bool writeWorker::checkOutputsAreNotInputs()
 {
+    // By the file each name is (inputIdentity): a hard link of an input is that input, as a
+    // symbolic link or a name through ".." is.
     QStringList inputs;
     for (const QString& input : inFilesList)
         if (LocalPath::exists(input))
-            inputs << LocalPath::canonical(input);
+            inputs << inputIdentity(input);
     for (const QString& output : plannedOutputs()) {
-        const QString same = LocalPath::canonical(output);
-        if (!same.isEmpty() && inputs.contains(same)) {
+        if (LocalPath::exists(output) && inputs.contains(inputIdentity(output))) {
             reportError(output, QStringLiteral("is also an input; nothing is converted"));
             return false;
         }
@@ -335,9 +336,13 @@ void writeWorker::finishReader(cloudReader* reader, const QString& input)
         leaveOut(rejected, QStringLiteral("in %1, %2").arg(input, reader->skippedLinesText()));
     }
     // What the reading changed of the input's values is said with the output's other changes.
-    if (const ReadChanges* changes = reader->readChanges())
-        for (const QString& changed : changes->texts())
+    // Lines passed over as no point change no value: they are said on their own.
+    if (const ReadChanges* changes = reader->readChanges()) {
+        for (const QString& passed : changes->passedOverTexts())
+            qWarning().noquote() << QStringLiteral("WARNING: %1: %2").arg(input, passed);
+        for (const QString& changed : changes->valueTexts())
             noteChange(QStringLiteral("%1: %2").arg(input, changed));
+    }
     reader->closeFile();
     delete reader;
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <set>
@@ -32,7 +33,16 @@ class Sample {
 public:
     // Takes one more point (absolute); false once the sample wants no more.
     bool add(const SVector3d& p);
-    bool wants() const { return m_places.size() < kSamplePoints && m_looked < kSampleRecords; }
+    bool wants() const
+    {
+        return m_places.size() < kSamplePoints && m_looked < kSampleRecords && m_looked < m_shareEnd;
+    }
+    // The records the next source of a merge may give at most: each of a merge's sources gives
+    // its share of kSampleRecords (shareOf), so that the origin comes from where the merged
+    // survey lies, not from the first source alone (300 stray records heading it would be all
+    // its places were it small).
+    void share(std::size_t records) { m_shareEnd = m_looked + records; }
+    static std::size_t shareOf(std::size_t sources) { return kSampleRecords / std::max<std::size_t>(sources, 1); }
     bool empty() const { return m_places.empty(); }
     // The cache's origin: the first place that is no stray. A stray lies, on some axis, farther
     // from the places' median than 16 times their median distance from it (so a survey's own
@@ -46,6 +56,7 @@ private:
     std::vector<SVector3d> m_places;
     std::set<std::array<double, 3>> m_seen;
     std::size_t m_looked = 0;
+    std::size_t m_shareEnd = kSampleRecords;
 };
 
 // The largest move a coordinate up to `distance` from the origin makes when it is stored as a

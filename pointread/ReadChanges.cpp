@@ -1,5 +1,7 @@
 #include "pointread/ReadChanges.h"
 
+#include "pointread/TextPointLine.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -10,15 +12,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("ReadChanges", text);
-}
-
-QString quoted(std::string_view token)
-{
-    constexpr std::size_t kShown = 24;
-    QString text = QString::fromUtf8(token.data(), qsizetype(std::min(token.size(), kShown))).trimmed();
-    if (token.size() > kShown)
-        text += QStringLiteral("...");
-    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 const char* fieldName(ReadChanges::Field f)
@@ -33,7 +26,7 @@ void ReadChanges::passOver(qint64 line, std::string_view text)
 {
     if (m_passedOver++ == 0) {
         m_firstPassedOver = line;
-        m_firstPassedOverText = quoted(text);
+        m_firstPassedOverText = TextPointLine::quotedText(text);
     }
 }
 
@@ -41,7 +34,7 @@ void ReadChanges::SFirst::note(qint64 atLine, std::string_view text, double as)
 {
     if (count++ == 0) {
         line = atLine;
-        token = quoted(text);
+        token = TextPointLine::quotedText(text);
         held = as;
     }
 }
@@ -97,6 +90,7 @@ void ReadChanges::add(const ReadChanges& other)
     }
     m_roundedAny = m_roundedAny || other.m_roundedAny;
     m_colourFractions = m_colourFractions || other.m_colourFractions;
+    m_zeroOneColours = m_zeroOneColours || other.m_zeroOneColours;
     m_shifted += other.m_shifted;
     if (other.m_shifted > 0)
         m_shift = other.m_shift;
@@ -126,19 +120,30 @@ QString ReadChanges::recordChangeText(CCPoint::Changed kind, qint64 points, qint
 
 QStringList ReadChanges::texts() const
 {
+    return passedOverTexts() + valueTexts();
+}
+
+QStringList ReadChanges::passedOverTexts() const
+{
     QStringList said;
     if (m_passedOver > 0)
-        said << tr("%1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 "
-                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
+        said << tr("%1 line(s) before the first point passed over as no point (a count, a title): a comment, "
+                   "fewer than 3 values, or a word where x, y and z are read (the first, line %2: %3)")
                     .arg(m_passedOver)
                     .arg(m_firstPassedOver)
                     .arg(m_firstPassedOverText);
     if (m_among.count > 0)
-        said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 "
-                   "values, or fewer than two numbers where x, y and z are read (the first, line %2: %3)")
+        said << tr("%1 line(s) among the points passed over as no point (a comment, a title, a word): a "
+                   "comment, fewer than 3 values, or a word where x, y and z are read (the first, line %2: %3)")
                     .arg(m_among.count)
                     .arg(m_among.line)
                     .arg(m_among.token);
+    return said;
+}
+
+QStringList ReadChanges::valueTexts() const
+{
+    QStringList said;
     // Each field's values taken otherwise than written, with how many and the first.
     const auto sayValues = [&](const std::array<SFirst, kFields>& firsts, const QString& text) {
         for (int f = 0; f < kFields; ++f)
@@ -154,8 +159,11 @@ QStringList ReadChanges::texts() const
     sayValues(m_rounded, tr("%1 %2 value(s) with a fraction written as the nearest whole number, as its 16-bit field "
                             "holds them (the first, line %3: %4 as %5)"));
     if (m_colourFractions)
-        said << tr("its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in "
-                   "its first lines: read as 0 to 65535");
+        said << tr("its colours are fractions of full scale, values from 0 to 1 written with a decimal point in its "
+                   "first lines: read as 0 to 65535");
+    if (m_zeroOneColours)
+        said << tr("its colours are all 0 or 1 in its first lines, written without a decimal point: read as whole "
+                   "values, not as fractions of full scale");
     sayValues(m_notFraction, tr("%1 %2 value(s) outside 0 to 1 among colours read as fractions taken as the nearest "
                                 "it holds, 0 or full scale (the first, line %3: %4 as %5)"));
     if (m_shifted > 0)

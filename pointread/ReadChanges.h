@@ -32,6 +32,9 @@ public:
     // The file's colours are read as fractions of full scale (0 to 1 as 0 to 65535).
     void readColoursAsFractions() { m_colourFractions = true; }
     bool coloursAsFractions() const { return m_colourFractions; }
+    // The file's colours are all 0 or 1, written without a decimal point: read as whole values,
+    // though they could be fractions.
+    void readZeroOneColoursAsWhole() { m_zeroOneColours = true; }
     // A colour read from `token` on `line`, in a file of colour fractions, lay outside 0 to 1:
     // it is `held`, the nearest its field holds.
     void notFraction(Field field, qint64 line, std::string_view token, double held);
@@ -46,7 +49,7 @@ public:
     bool isEmpty() const
     {
         return m_passedOver == 0 && m_among.count == 0 && clampedValues() == 0 && m_shifted == 0 && !m_roundedAny
-               && !m_colourFractions;
+               && !m_colourFractions && !m_zeroOneColours;
     }
     void clear() { *this = ReadChanges(); }
     // Adds what `other` counted (its first lines kept where this has none).
@@ -56,6 +59,9 @@ public:
     // "1 intensity value(s) taken as the nearest its field holds, 0 to 65535 (the first,
     // line 3: "70000" as 65535)". Empty when nothing changed.
     QStringList texts() const;
+    // Those of texts() that say lines passed over, and those that say values changed.
+    QStringList passedOverTexts() const;
+    QStringList valueTexts() const;
 
     // What a record's value marked changed (CCPoint::Changed) is said as, of `points` of the
     // `of` points an output holds: "the scanner channel of 120 of 500 point(s) dropped (only
@@ -82,6 +88,7 @@ private:
     std::array<SFirst, kFields> m_notFraction{};
     bool m_roundedAny = false;
     bool m_colourFractions = false;
+    bool m_zeroOneColours = false;
     qint64 m_shifted = 0;
     int m_shift = 0;
 };

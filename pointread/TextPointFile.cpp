@@ -186,31 +186,43 @@ TextPointFile::Opened TextPointFile::open()
 
 void TextPointFile::decideColourFractions()
 {
-    // From the first point lines that hold colours: fractions when every value among them lies
-    // in 0..1 and some is no whole number. A later value beyond 1 is said by the pass.
-    constexpr int kLines = 8192;
+    // From the first point lines holding colours, past those all zero (black or no colour, the
+    // same in either reading): fractions when some value of 0 to 1 is written with a decimal
+    // point ("1.0", "0.249") and values beyond 1 are at most 1 in 10 of those not zero, each
+    // such value out of range and said by the pass; otherwise whole values. Values all 0 or 1
+    // written without a decimal point could be either: read as whole values, and said.
+    constexpr int kLines = 8192;            // lines with a colour not zero looked at
+    constexpr qint64 kMostLines = 1 << 20;  // lines looked through for them
     rewind();
-    bool fraction = false;
+    qint64 decimals = 0, beyond = 0, notZero = 0;
     int looked = 0;
     SLine line;
-    while (looked < kLines && nextLine(line)) {
+    for (qint64 lines = 0; looked < kLines && lines < kMostLines && nextLine(line); ++lines) {
         if (line.tooLong || line.count == 0)
             continue;
         const TextPointLine::SLayout* layout = byCount(line.count).layout;
         if (!layout || !layout->has(TextPointLine::FieldRed))
             continue;
-        ++looked;
+        bool anyNotZero = false;
         for (int f = TextPointLine::FieldRed; f <= TextPointLine::FieldBlue; ++f) {
+            const std::string_view token = line.tokens[std::size_t(layout->columns[std::size_t(f)])];
             double value = 0.0;
-            if (!TextPointLine::toNumber(line.tokens[std::size_t(layout->columns[std::size_t(f)])], value))
-                continue; // the line is judged by the pass
-            if (value < 0.0 || value > 1.0)
-                return;
-            fraction = fraction || (value != 0.0 && value != 1.0);
+            if (!TextPointLine::toNumber(token, value) || value == 0.0)
+                continue; // a value that is none is judged by the pass
+            anyNotZero = true;
+            ++notZero;
+            if (value > 1.0)
+                ++beyond;
+            else if (value > 0.0 && token.find_first_of(".eE") != std::string_view::npos)
+                ++decimals;
         }
+        looked += anyNotZero ? 1 : 0;
     }
-    if (!fraction)
+    if (decimals == 0 || beyond * 10 > notZero) {
+        if (notZero > 0 && beyond == 0 && decimals == 0)
+            m_headChanges.readZeroOneColoursAsWhole();
         return;
+    }
     m_layout.colourFractions = true;
     for (TextPointLine::SLayout& layout : m_countLayouts)
         layout.colourFractions = true;

@@ -45,15 +45,6 @@ const char* fieldName(TextPointLine::Field f)
     return f >= 0 && f < TextPointLine::kFields ? kNames[f] : "a value";
 }
 
-QString quoted(std::string_view token)
-{
-    constexpr std::size_t kShown = 24;
-    QString text = QString::fromUtf8(token.data(), qsizetype(std::min(token.size(), kShown)));
-    if (token.size() > kShown)
-        text += QStringLiteral("...");
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 // The decimal places of a number in any of its forms: the digits after its point, less its
 // exponent; never below 0.
 int writtenDecimals(std::string_view token)
@@ -326,24 +317,89 @@ bool numbersJoinedBySemicolons(std::string_view token)
     }
 }
 
+// "#", "//", ";", "%" and "!" open a comment in the programs that write surveys as text.
+bool startsWithCommentMark(std::string_view first)
+{
+    return first.starts_with('#') || first.starts_with("//") || first.starts_with(';') || first.starts_with('%')
+           || first.starts_with('!');
+}
+
+// The marks of a missing value that surveys are written with; a field holding one is a value
+// the point lacks, not a word.
+bool isNoValueMark(std::string_view token)
+{
+    if (!token.empty() && (token[0] == '+' || token[0] == '-'))
+        token.remove_prefix(1);
+    static constexpr std::string_view kMarks[] = {"nan", "na", "n/a", "null", "inf", "infinity"};
+    for (const std::string_view mark : kMarks)
+        if (token.size() == mark.size()
+            && std::equal(token.begin(), token.end(), mark.begin(),
+                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; }))
+            return true;
+    return false;
+}
+
+// Whether a field holds a word: a letter (or a character beyond ASCII) that is no number's
+// exponent ("1e999" is a number its double cannot hold) and no mark of a missing value.
+bool isWord(std::string_view token)
+{
+    int letters = 0;
+    bool exponent = false;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(token[i]);
+        if (c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            ++letters;
+            exponent = (c == 'e' || c == 'E') && i > 0 && (unsigned(token[i - 1] - '0') < 10u || token[i - 1] == '.');
+        }
+    }
+    if (letters == 0 || (letters == 1 && exponent))
+        return false;
+    return !isNoValueMark(token);
+}
+
 } // namespace
 
 bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout)
 {
+    if (count > 0 && startsWithCommentMark(tokens[0]))
+        return true;
     for (int c = 0; c < std::min(count, kMaxColumns); ++c)
         if (numbersJoinedBySemicolons(tokens[std::size_t(c)]))
             return false;
     if (count < 3)
         return true;
-    // A number wholly, not a field that starts like one: a date, a time or "3D" is no coordinate.
-    int numbers = 0;
-    double value = 0.0;
+    // Numbers, or marks of a missing value, where x, y and z are read make a point whose values
+    // may be damaged ("1 2 NA", "12.3.4", "1e999"); a word there makes a heading, whatever the
+    // other fields hold ("Station 3 1.52", "1000 points 2024").
     for (int f = FieldX; f <= FieldZ; ++f) {
         const int column = layout.columns[std::size_t(f)];
-        if (column >= 0 && column < std::min(count, kMaxColumns) && readNumber(tokens[std::size_t(column)], value))
-            ++numbers;
+        if (column >= 0 && column < std::min(count, kMaxColumns) && isWord(tokens[std::size_t(column)]))
+            return true;
     }
-    return numbers < 2;
+    return false;
+}
+
+QString quotedText(std::string_view text)
+{
+    // The first characters, not bytes: a mark or a letter beyond ASCII is one.
+    constexpr qsizetype kShown = 24;
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    const QString whole = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+    QString shown;
+    qsizetype i = 0;
+    for (qsizetype characters = 0; i < whole.size() && characters < kShown; ++characters) {
+        const char16_t c = whole.at(i).unicode();
+        const qsizetype width = QChar::isHighSurrogate(c) && i + 1 < whole.size() ? 2 : 1;
+        if (c < 0x20 || c == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        else
+            shown += whole.mid(i, width);
+        i += width;
+    }
+    if (i < whole.size())
+        shown += QStringLiteral("...");
+    return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
 bool isCountLine(const Tokens& tokens, int count)
@@ -357,9 +413,9 @@ QString reasonText(const SRejected& why)
     const QString field = QString::fromLatin1(fieldName(why.field));
     switch (why.why) {
     case Rejection::NoNumber:
-        return tr("%1 %2 is no number").arg(field, quoted(why.token));
+        return tr("%1 %2 is no number").arg(field, quotedText(why.token));
     case Rejection::Coordinate:
-        return tr("%1 %2 lies beyond 1e12").arg(field, quoted(why.token));
+        return tr("%1 %2 lies beyond 1e12").arg(field, quotedText(why.token));
     case Rejection::EmptyField:
         return tr("%1 is empty").arg(field);
     case Rejection::Columns:

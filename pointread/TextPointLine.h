@@ -114,12 +114,13 @@ struct SRejected {
 SRejected read(const Tokens& tokens, int count, const SLayout& layout, SValues& values);
 
 // Whether a line of `count` fields that gives no point holds none at all (a comment, a title,
-// a count, a date or time heading a block, a trailing word), rather than a point whose values
-// are damaged: it holds fewer than 3 fields, or fewer than two of the fields `layout` reads x,
-// y and z from are numbers, and no field is numbers joined by semicolons ("1;2;3", a point in
-// another program's separator). "2024-05-01 10:00:13 station 1", "3D scan 2", "12:00:05 start"
-// and "1st strip" hold none; "500000 5800000 high" and "1 2 NA" are points whose values are
-// damaged.
+// a count, a heading of a block, a trailing word), rather than a point whose values are
+// damaged: it starts with a comment mark ("#", "//", ";", "%", "!"), holds fewer than 3
+// fields, or holds a word where `layout` reads x, y or z from; a mark of a missing value
+// ("nan", "NA", "inf") is no word. A field of numbers joined by semicolons ("1;2;3", a point
+// in another program's separator) makes a point. "Station 3 1.52", "# 512000 5403000 100",
+// "1000 points 2024" and "3D scan 2" hold none; "1 2 NA", "12.3.4 2 3" and "1 2 1e999" are
+// points whose values are damaged.
 bool holdsNoPoint(const Tokens& tokens, int count, const SLayout& layout);
 
 // Whether the fields are one number and nothing else: the point count a .pts file's first
@@ -141,6 +142,10 @@ private:
     qint64 m_firstLine = 0;
     QString m_firstWhy;
 };
+
+// A line's text or a field as a message quotes it: its first 24 characters (a byte-order mark
+// and blanks around it left out), a control character as \x00, "..." where it goes on.
+QString quotedText(std::string_view text);
 
 // Why a line was rejected, in a few words naming its field.
 QString reasonText(const SRejected& why);

@@ -305,7 +305,7 @@ TEST_P(CindrelFewLeftOut, CountsTheLinesThatGaveNoPoint)
     for (int i = 0; i < c.good; ++i) {
         text += QByteArray::number(500000 + i) + " 5800000 100.25\n";
         if (i < c.rejected)
-            text += "500000 5800000 high\n";
+            text += "500000 5800000 NA\n";
     }
     writeFile(dir.filePath("a.txt"), text);
     writeFile(dir.filePath("a.las"), "earlier");

@@ -206,6 +206,18 @@ TEST(CindrelCachePattern, ACacheTakesTheWholeNameGiven)
     EXPECT_TRUE(QFile::exists(dir.filePath("site.v2_0_0_0.cache")));
     const CacheCheck::Verdict verdict = CacheCheck::check(dir.path(), "site.v2");
     EXPECT_TRUE(verdict.whole()) << verdict.text().toStdString();
+
+    // The suffix in any case, as it chose the cache: X.CACHE is the cache X.
+    for (const char* output : {"X.CACHE", "out/*.Cache"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun upper = runCindrel({"-i", dir.filePath("scan.2024.las"), "-o", dir.filePath(output)});
+        ASSERT_EQ(upper.exitCode, 0) << upper.err.toStdString();
+        const QString stem = dir.filePath(QString(output) == "X.CACHE" ? "X" : "out/scan.2024_exported");
+        EXPECT_EQ(CacheBoxFile::read(stem + ".box")->pointsCount, 30u);
+        EXPECT_TRUE(QFile::exists(stem + "_0_0_0.cache"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("X.CACHE.box")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/scan.2024_exported.Cache.box")));
 }
 
 // One file is one input however it is named: a hard link, a symbolic link, another spelling.
@@ -232,6 +244,19 @@ TEST(CindrelRepeatedInput, AFileUnderAnotherNameIsReadOnce)
                                              "read once")
                                   .arg(input, again)
                                   .toStdString()));
+
+    // Nor is an output under another name of an input written over it: each is refused, and
+    // the input is as it was.
+    const QByteArray before = readFile(input);
+    for (const QString& output : {hard, soft}) {
+        SCOPED_TRACE(output.toStdString());
+        const ProgramRun over = runCindrel({"-i", input, "-o", output});
+        EXPECT_EQ(over.exitCode, 3) << over.err.toStdString();
+        EXPECT_THAT(over.err.toStdString(),
+                    HasSubstr((output + ": is also an input; nothing is converted").toStdString()));
+        EXPECT_EQ(readFile(input), before);
+        EXPECT_EQ(readFile(hard), before);
+    }
 }
 
 // An output an unreadable input stops is said not written, in every format, naming the input;

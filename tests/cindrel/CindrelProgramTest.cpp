@@ -170,6 +170,8 @@ const Invocation kInvocations[] = {
      3, {}, "missing.las: no such file"},
     {"OutputDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.txt"}, nullptr, 3, {},
      "can't open to write"},
+    {"CacheDirectoryMissing", {"-i", "%DIR/a.txt", "-o", "%DIR/no/out.cache"}, nullptr, 3, {},
+     "ERROR: %DIR/no/out.cache: not written: %DIR/no/out: cannot create a temporary folder in %DIR/no (%ENOENT)\n"},
     {"UnknownInputSystem", {"-f ", "%DIR/project.xml"},
      "<root><inputs><input file=\"%DIR/a.txt\"/></inputs><output>%DIR/out.txt</output>"
      "<input_epsg>999999</input_epsg><output_epsg>4326</output_epsg></root>",

@@ -222,9 +222,8 @@ TEST(CindrelTextValues, ACountLineIsPassedOverAndSaid)
         const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("c.las")});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_THAT(run.err.toStdString(),
-                    HasSubstr(QStringLiteral("values are changed as the output holds them: %1: 1 line(s) before the first point passed over as no point "
-                                             "(a count, a title): fewer than 3 values, or fewer than two numbers where x, y and z are "
-                                             "read (the first, line 1: \"3\")")
+                    HasSubstr(QStringLiteral("WARNING: %1: 1 line(s) before the first point passed over as no point "
+                                             "(a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 1: \"3\")")
                                   .arg(input)
                                   .toStdString()));
         ASSERT_EQ(readBack(dir.filePath("c.las")).size(), 3u) << name;
@@ -272,8 +271,7 @@ TEST(CindrelTextValues, LinesHoldingNoPointAmongThePointsArePassedOverAndSaid)
         EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("left out")));
         EXPECT_THAT(run.err.toStdString(),
                     HasSubstr(QStringLiteral("%1: %2 line(s) among the points passed over as no point (a comment, a "
-                                             "title, a word): fewer than 3 values, or fewer than two numbers where x, "
-                                             "y and z are read (the first, %3)")
+                                             "title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, %3)")
                                   .arg(input)
                                   .arg(c.passedOver)
                                   .arg(QString::fromLatin1(c.first))
@@ -304,11 +302,60 @@ TEST(CindrelTextValues, BlocksHeadedByADateAreWrittenWhole)
                     HasSubstr("1 line(s) before the first point passed over as no point (a count, a title)"));
         EXPECT_THAT(run.err.toStdString(),
                     HasSubstr("11 line(s) among the points passed over as no point (a comment, a title, a word): "
-                              "fewer than 3 values, or fewer than two numbers where x, y and z are read (the first, "
+                              "a comment, fewer than 3 values, or a word where x, y and z are read (the first, "
                               "line 2002: \"2024-05-01 10:00:13 stat...\")"));
     }
     EXPECT_EQ(readBack(dir.filePath("o.las")).size(), 24000u);
     EXPECT_EQ(readFile(dir.filePath("o.xyz")).count('\n'), 24000);
+}
+
+// A heading holding numbers beside a word, or opened by a comment mark, is no point either:
+// twelve blocks under it are written whole, the headings said on their own, not as values
+// changed; a trailing line of a count and a word the same.
+TEST(CindrelTextValues, HeadingsWithNumbersCostNoPoint)
+{
+    QTemporaryDir dir(scratchTemplate());
+    const auto blocks = [](const QByteArray& heading) {
+        QByteArray text;
+        for (int block = 1; block <= 12; ++block) {
+            text += QByteArray(heading).replace("N", QByteArray::number(block)) + "\n";
+            for (int i = 0; i < 200; ++i)
+                text += QByteArray::number(512000 + (i % 20) * 0.5, 'f', 2) + ' '
+                        + QByteArray::number(5403000 + block * 60 + (i / 20) * 0.5, 'f', 2) + " 101.25\n";
+        }
+        return text;
+    };
+    for (const char* heading : {"Station N 1.52", "# 512000 5403000 100", "#512000 5403000 100", "// 1 2 3", "; 1 2 3",
+                                "% 1 2 3", "! 1 2 3", "Block N 100.0 m", "Station N 1,52"}) {
+        SCOPED_TRACE(heading);
+        const QString input = dir.filePath("station.txt");
+        writeFile(input, blocks(heading));
+        const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("st.las")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const std::string err = run.err.toStdString();
+        EXPECT_THAT(err, Not(HasSubstr("left out")));
+        EXPECT_THAT(err, Not(HasSubstr("values are changed")));
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: 1 line(s) before the first point passed over")
+                                       .arg(input)
+                                       .toStdString()));
+        EXPECT_THAT(err, HasSubstr(QStringLiteral("WARNING: %1: 11 line(s) among the points passed over")
+                                       .arg(input)
+                                       .toStdString()));
+        EXPECT_EQ(readBack(dir.filePath("st.las")).size(), 2400u);
+    }
+    QByteArray counted;
+    for (int i = 0; i < 1000; ++i)
+        counted += QByteArray::number(512000 + i * 0.25, 'f', 2) + " 5403000.00 100.00\n";
+    counted += "1000 points 2024\n";
+    const QString input = dir.filePath("counted.xyz");
+    writeFile(input, counted);
+    const ProgramRun run = runCindrel({"-i", input, "-o", dir.filePath("counted.las")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_THAT(run.err.toStdString(), Not(HasSubstr("left out")));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr("1 line(s) among the points passed over as no point (a comment, a "
+                                                 "title, a word): a comment, fewer than 3 values, or a word where x, "
+                                                 "y and z are read (the first, line 1001: \"1000 points 2024\")"));
+    EXPECT_EQ(readBack(dir.filePath("counted.las")).size(), 1000u);
 }
 
 // The .pts files it writes hold one point a line, no count: read back, every point is there.

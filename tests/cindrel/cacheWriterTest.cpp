@@ -195,7 +195,7 @@ TEST(CacheWriter, ColoursWithoutRedGreyWithoutAnyFlatCloudAndNothingToStore)
     writeFile(dir.filePath("flat.txt"), "1 1 5 1 0 9 9\n2 3 5 1 0 8 8\n");
     ProgramRun run = runCindrel({"-i", dir.filePath("flat.txt"), "-o", dir.filePath("flat.cache")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_THAT(run.err.toStdString(), HasSubstr("range is too small"));
+    EXPECT_THAT(run.err.toStdString(), HasSubstr(QStringLiteral("WARNING: %1: range is too small on z (5 to 5)").arg(dir.filePath("flat.cache")).toStdString()));
     int cubeCount = 0;
     auto points = readAllCubes(dir.path(), "flat", &cubeCount);
     ASSERT_EQ(points.size(), 2u);
@@ -761,6 +761,27 @@ TEST(CacheWriter, TheSummarySpansTheIntensitiesItsCubesHold)
         ASSERT_EQ(p.intensity, 1);
 }
 
+namespace {
+
+// The cache `name` in `folder` of `records` points: its origin the survey's first point, not the
+// junk's, and its `survey` points each on its centimetre.
+void expectSurveyInPlace(const QString& folder, const QString& name, std::size_t records, qsizetype survey)
+{
+    using namespace junkfirst;
+    const std::optional<SCacheBox> box = CacheBoxFile::read(folder + "/" + name + ".box");
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "where the survey lies, not the junk";
+    EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
+    int cubes = 0;
+    const std::vector<CubePoint> points = readAllCubes(folder, name, &cubes);
+    ASSERT_EQ(points.size(), records);
+    EXPECT_EQ(std::count_if(points.begin(), points.end(),
+                            [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
+              survey);
+}
+
+} // namespace
+
 // A scanner writes records at (0, 0, 0) until its position is fixed, or drifting as it settles:
 // a thousand at one place, or 300 places drifting over 3 m, before a survey of 20,000 points. The
 // cache's origin is where the survey lies all the same, in a LAS input (counted before the
@@ -780,17 +801,42 @@ TEST(CacheWriter, JunkFirstRecordsAtZeroOrDriftingLeaveTheSurveyInPlace)
             const QString name = QStringLiteral("out_%1").arg(QString(input).remove('.'));
             const ProgramRun run = runCindrel({"-i", dir.filePath(input), "-o", dir.filePath(name + ".cache")});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-            const std::optional<SCacheBox> box = CacheBoxFile::read(dir.filePath(name + ".box"));
-            ASSERT_TRUE(box);
-            EXPECT_DOUBLE_EQ(box->origin.x, kSurveyX) << "the survey's first point, not the junk before it";
-            EXPECT_DOUBLE_EQ(box->origin.y, kSurveyY);
-            int cubes = 0;
-            const std::vector<CubePoint> points = readAllCubes(dir.path(), name, &cubes);
-            ASSERT_EQ(points.size(), std::size_t(junkCount(junk) + kSurvey));
-            EXPECT_EQ(std::count_if(points.begin(), points.end(),
-                                    [](const CubePoint& p) { return surveyPointInPlace(p.x, p.y, p.z); }),
-                      kSurvey);
+            expectSurveyInPlace(dir.path(), name, std::size_t(junkCount(junk) + kSurvey), kSurvey);
         }
+    }
+}
+
+// A merge whose first input is nothing but junk drifting from (0, 0, 0): the cache's origin is
+// where the merged survey lies, whichever input comes first and whatever their forms (LAS
+// records counted before the build, compressed, text).
+TEST(CacheWriter, JunkOnlyFirstInputOfAMergeLeavesTheSurveyInPlace)
+{
+    using namespace junkfirst;
+    QTemporaryDir dir(scratchTemplate());
+    std::vector<LasPoint> junk, fine;
+    QByteArray junkText;
+    for (const auto& p : junkPlaces(Junk::Drifting)) {
+        junk.push_back(lasPoint(p[0], p[1], p[2]));
+        junkText += QByteArray::number(p[0], 'f', 2) + " " + QByteArray::number(p[1], 'f', 2) + " 0.00\n";
+    }
+    const std::vector<std::array<double, 3>> all = places(Junk::Drifting);
+    for (std::size_t i = std::size_t(kDrifting); i < all.size() && fine.size() < 10000; ++i)
+        fine.push_back(lasPoint(all[i][0], all[i][1], all[i][2]));
+    writeLas(dir.filePath("junkonly.las"), junk);
+    writeLas(dir.filePath("junkonly.laz"), junk);
+    writeFile(dir.filePath("junkonly.txt"), junkText);
+    writeLas(dir.filePath("fine.las"), fine);
+    writeLas(dir.filePath("fine.laz"), fine);
+    const std::pair<const char*, const char*> merges[] = {
+        {"junkonly.las", "fine.las"}, {"junkonly.laz", "fine.laz"}, {"junkonly.txt", "fine.las"}, {"fine.las", "junkonly.las"}};
+    int n = 0;
+    for (const auto& [first, second] : merges) {
+        SCOPED_TRACE(std::string(first) + " then " + second);
+        const QString name = QStringLiteral("merge%1").arg(n++);
+        const ProgramRun run =
+            runCindrel({"-i", dir.filePath(first), dir.filePath(second), "-o", dir.filePath(name + ".cache")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        expectSurveyInPlace(dir.path(), name, junk.size() + fine.size(), qsizetype(fine.size()));
     }
 }
 

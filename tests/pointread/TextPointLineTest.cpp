@@ -105,10 +105,10 @@ TEST(TextPointLine, CountLineIsOneNumber)
     }
 }
 
-// A line that gives no point holds a damaged point only when two of x, y and z are numbers (or
-// its values are joined by semicolons): a date, a time or a word starting with a digit heads a
-// block, and is no point left out.
-TEST(TextPointLine, NoPointUnlessTwoCoordinatesAreNumbers)
+// A line holds no point when it starts with a comment mark, holds fewer than 3 fields or a word
+// where x, y or z is read: a heading or a trailing word costs no point, whatever numbers it
+// holds. Numbers or marks of a missing value there make a point whose values are damaged.
+TEST(TextPointLine, NoPointInACommentOrAWordWhereCoordinatesAre)
 {
     const std::pair<const char*, bool> cases[] = {
         {"2024-05-01 10:00:13 station 1", true},
@@ -117,12 +117,29 @@ TEST(TextPointLine, NoPointUnlessTwoCoordinatesAreNumbers)
         {"1st strip", true},
         {"#3 strip", true},
         {"100 points follow", true},
-        {"nan nan nan", true},
+        {"Station 3 1.52", true},
+        {"Station 3 1,52", true},
+        {"Block 12 100.0 m", true},
+        {"1000 points 2024", true},
+        {"# 512000 5403000 100", true},
+        {"#512000 5403000 100", true},
+        {"// 1 2 3", true},
+        {"; 1 2 3", true},
+        {"% 1 2 3", true},
+        {"! 1 2 3", true},
+        {"500000 5800000 high", true},
+        {"\xEF\xBB\xBF# 1 2 3", true},
         {"7 8", true},
-        {"500000 5800000 high", false},
+        {"nan nan nan", false},
         {"1 2 NA", false},
         {"NA 2 3", false},
+        {"1 2 -inf", false},
+        {"1 n/a 3", false},
+        {"12.3.4 2 3", false},
+        {"1 2 1e999", false},
         {"1 2 1e13", false},
+        {"1 2 3", false},
+        {"-1.5E+3 2 3", false},
         {"1001;2001;51", false},
         {"1001,5;2001,5;51,0", false},
     };
@@ -140,6 +157,22 @@ TEST(TextPointLine, NoPointUnlessTwoCoordinatesAreNumbers)
     const std::string dated = "2024-05-01 10:00:13 512000.5 5403000.25 NA";
     TextPointLine::Tokens tokens;
     EXPECT_FALSE(TextPointLine::holdsNoPoint(tokens, TextPointLine::tokenize(dated.data(), dated.data() + dated.size(), tokens), shifted));
+}
+
+// A line or field quoted in a message: 24 characters of it whatever its bytes, a byte-order
+// mark no part of it, control bytes shown escaped rather than written raw to a terminal.
+TEST(TextPointLine, QuotedTextShowsCharactersNotBytes)
+{
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, const char*> cases[] = {
+        {"Station 3 1.52"sv, "\"Station 3 1.52\""},
+        {"2024-05-01 10:00:13 station 1"sv, "\"2024-05-01 10:00:13 stat...\""},
+        {"\xEF\xBB\xBF" "2024-05-01 10:00:13 station 1"sv, "\"2024-05-01 10:00:13 stat...\""},
+        {"1 2 \0\x1A 3"sv, "\"1 2 \\x00\\x1a 3\""},
+        {"Sta\xC5\x82ion \xC5\x81\xC3\xB3" "d\xC5\xBA 1 2 3 4 5 6 7"sv, "\"Sta\u0142ion \u0141\u00F3d\u017A 1 2 3 4 5 6...\""},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(TextPointLine::quotedText(text), QString::fromUtf8(shown)) << shown;
 }
 
 // Counted once per file, the first named; empty lines hold nothing and are not counted.
@@ -426,8 +459,7 @@ TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
     TextPointFile counted(dir.filePath("count.txt"));
     ASSERT_EQ(counted.open(), TextPointFile::Opened::Points);
     EXPECT_EQ(counted.changes().texts(),
-              QStringList{"1 line(s) before the first point passed over as no point (a count, a title): fewer "
-                          "than 3 values, or fewer than two numbers where x, y and z are read (the first, "
+              QStringList{"1 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, "
                           "line 1: \"3\")"});
 
     // No line holds x, y and z: refused, saying so.
@@ -436,9 +468,11 @@ TEST(TextPointFile, LeadingLinesOfFewerThanThreeValuesArePassedOverAndCounted)
     EXPECT_EQ(two.errorText(), "no line holds 3 values (x, y and z); 3 line(s) hold fewer");
 }
 
-// Colours are fractions of full scale when every one of the first point lines lies in 0..1 and
-// some has a fraction; otherwise whole values, a fraction rounded and said. A value beyond 1
-// after the lines that decided is said, never read as a fraction it is not.
+// Colours are fractions of full scale when the first point lines holding a colour not zero
+// write values of 0 to 1 with a decimal point, and hardly any beyond 1; such a value is out of
+// range, the nearest full scale and said, never a reason to read the file as whole values.
+// Values all 0 or 1 without a decimal point are whole values, said; otherwise whole values, a
+// fraction rounded and said.
 TEST(TextPointFile, ColourFractionsAreDecidedForTheFileAndEveryOtherValueIsSaid)
 {
     QTemporaryDir dir;
@@ -457,9 +491,15 @@ TEST(TextPointFile, ColourFractionsAreDecidedForTheFileAndEveryOtherValueIsSaid)
     };
     const Case cases[] = {
         {"fractions.txt", lines(10, "0.5 0 1"), true, 32768, nullptr},
-        {"wholeZeroOne.txt", lines(10, "1 0 1"), false, 1, nullptr},
-        {"beyondAtOnce.txt", lines(10, "0.5 0 1") + lines(1, "200 0 1"), false, 200,
-         "10 red value(s) with a fraction written as the nearest whole number"},
+        {"wholeNumbersWritten.txt", lines(10, "1.0 0.0 1.0"), true, 65535, nullptr},
+        {"wholeZeroOne.txt", lines(10, "1 0 1"), false, 1,
+         "its colours are all 0 or 1 in its first lines, written without a decimal point: read as whole values"},
+        {"beyondAtOnce.txt", lines(10, "0.5 0 1") + lines(1, "1.5 0 1"), true, 65535,
+         "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
+         "scale (the first, line 11: \"1.5\" as 65535)"},
+        {"wholeWithSomeFractions.txt", lines(5, "0.5 0 1") + lines(5, "200 0 1"), false, 200,
+         "5 red value(s) with a fraction written as the nearest whole number"},
+        {"zerosFirst.txt", lines(9000, "0 0 0") + lines(10, "0.25 0.5 1"), true, 16384, nullptr},
         {"beyondLater.txt", lines(9000, "0.5 0 1") + lines(1, "200 0 1"), true, 65535,
          "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
          "scale (the first, line 9001: \"200\" as 65535)"},

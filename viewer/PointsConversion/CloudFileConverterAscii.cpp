@@ -25,7 +25,8 @@ void CloudFileConverter::processASCIIFormat()
         emit error(file->errorText());
         return;
     case TextPointFile::Opened::NoPointLine:
-        emit error(tr("Unable to read file: ") + f);
+        // Said as the converter says it: the file was read, and no line of it is a point.
+        emit error(tr("Unable to convert %1: %2").arg(f, file->errorText()));
         return;
     case TextPointFile::Opened::TooFewColumns:
         emit error(xyzMessage);

@@ -73,13 +73,26 @@ void countBlock(const LasPointBlock& block, std::size_t m, const PointCacheDivid
 
 SVector3d CubeCounter::originOf(const LasReader& records)
 {
+    return originOf(std::vector<const LasReader*>{&records});
+}
+
+SVector3d CubeCounter::originOf(const std::vector<const LasReader*>& inputs)
+{
+    CacheOrigin::Sample sample;
+    for (const LasReader* records : inputs) {
+        sample.share(CacheOrigin::Sample::shareOf(inputs.size()));
+        sampleFirstRecords(*records, sample);
+    }
+    return sample.origin();
+}
+
+void CubeCounter::sampleFirstRecords(const LasReader& records, CacheOrigin::Sample& sample)
+{
     LasPointBlock first;
     const std::size_t n = std::size_t(std::min<std::uint64_t>(records.pointCount(), CacheOrigin::kSampleRecords));
     readRecords(records, 0, n, first);
-    CacheOrigin::Sample sample;
     for (std::size_t i = 0; i < n && sample.add({first.points[i].x, first.points[i].y, first.points[i].z}); ++i) {
     }
-    return sample.origin();
 }
 
 void CubeCounter::readRecords(const LasReader& records, std::uint64_t first, std::size_t m, LasPointBlock& block)
@@ -98,20 +111,19 @@ std::unique_ptr<SCountedCubes> CubeCounter::count(const std::vector<const LasRea
 {
     std::vector<InputSteps> steps;
     std::uint64_t stepCount = 0;
-    const LasReader* firstRecords = nullptr;
+    bool anyPoint = false;
     for (const LasReader* records : inputs) {
         if (!records || !records->readsRecordsAt())
             return nullptr;
         steps.push_back({records, stepCount});
         stepCount += (records->pointCount() + kChunkPoints - 1) / kChunkPoints;
-        if (!firstRecords && records->pointCount() > 0)
-            firstRecords = records;
+        anyPoint = anyPoint || records->pointCount() > 0;
     }
-    if (!firstRecords)
+    if (!anyPoint)
         return nullptr;
     auto counted = std::make_unique<SCountedCubes>();
     try {
-        counted->origin = originOf(*firstRecords);
+        counted->origin = originOf(inputs);
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -19,11 +19,14 @@
 #include <vector>
 
 class LasReader;
+namespace CacheOrigin {
+class Sample;
+}
 struct LasPointBlock;
 
 struct SCountedCubes {
     std::shared_ptr<const PointCacheBuilder::CubeCounts> counts;
-    SVector3d origin;  // originOf the first input that holds a point
+    SVector3d origin;  // originOf the inputs
     QStringList names; // the cube files' names, without their folder, in name order
     // Each input's colour maxima, found on the way (a scan of its records would take as long).
     std::vector<std::array<std::uint16_t, 3>> colourMaxima;
@@ -45,6 +48,11 @@ public:
     // The cache origin of a build that starts with these records: where their first points lie
     // (CacheOrigin::Sample). Throws what the reader throws for records it cannot read.
     static SVector3d originOf(const LasReader& records);
+    // The cache origin of a build of the inputs' records merged: each gives its share of the
+    // sample (CacheOrigin::Sample::share), in turn.
+    static SVector3d originOf(const std::vector<const LasReader*>& inputs);
+    // Gives the sample the first records of `records`, as many as it wants of them.
+    static void sampleFirstRecords(const LasReader& records, CacheOrigin::Sample& sample);
 
     // The m records of `records` from `first` on, read where they lie and decoded into the
     // block's points. The block's buffers only grow: a block reused is never cleared before it

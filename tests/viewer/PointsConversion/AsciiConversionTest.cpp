@@ -377,7 +377,9 @@ TEST_F(AsciiConversion, FailuresAreSaidByName)
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"empty", QByteArray(""), QByteArray(), "Unable to read file: "},
+        {"empty", QByteArray(""), QByteArray(), "empty.txt: no line holds a point"},
+        {"onlyHead", QByteArray("Station 1 1.52\n# 512000 5403000 100\nend\n"), QByteArray(),
+         "Unable to convert %1: no line holds a point"},
         {"twoColumns", QByteArray("1 2\n3 4\n"), QByteArray(), "requires minimum XYZ"},
         {"layoutWithoutZ", lines(5, ""), QByteArray("XYI"), "requires minimum XYZ"},
         {"noPointAccepted", QByteArray("1 2 3\n"), QByteArray("XYZRGB"), "No points left to convert"},
@@ -391,7 +393,7 @@ TEST_F(AsciiConversion, FailuresAreSaidByName)
         const Result r = convert(txt);
         EXPECT_EQ(r.converted, 0);
         ASSERT_EQ(r.errors.size(), 1);
-        EXPECT_THAT(r.errors.first().toStdString(), ::testing::HasSubstr(c.error));
+        EXPECT_THAT(r.errors.first().toStdString(), ::testing::HasSubstr(QString(c.error).replace("%1", txt).toStdString()));
         EXPECT_FALSE(QFile::exists(cacheBase + ".hdr"));
     }
     const Result missing = convert(dir.filePath("absent.txt"));
@@ -575,25 +577,24 @@ const TextForm kTextForms[] = {
      nullptr},
     {"CountLineBeforeThePoints", "count.txt", "3\n1 2 3\n4 5 6\n7 8 9\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}},
-     "1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 1: \"3\")"},
+     "1 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 1: \"3\")"},
     {"TitleAndCountOfAnXyz", "title.xyz", "Survey\r3\r1 2 3\r4 5 6\r",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
-     "2 line(s) before the first point passed over as no point (a count, a title): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 1: \"Survey\")"},
+     "2 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 1: \"Survey\")"},
     {"EachLineByItsOwnCount", "counts.txt", "1 2 3 7 10 20 30\n4 5 6 40 50 60\n7 8\n",
      {{1, 2, 3, 7, 10, 20, 30, 0}, {4, 5, 6, -1, 40, 50, 60, 0}},
-     "1 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 3: \"7 8\")"},
+     "1 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 3: \"7 8\")"},
     {"CommentAndTrailingWord", "strips.xyz", "1 2 3\n# strip break\n4 5 6\nend\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}},
-     "2 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 2: \"# strip break\")"},
+     "2 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 2: \"# strip break\")"},
     {"BlocksHeadedByDatesAndWords", "dated.txt",
      "2024-05-01 10:00:13 station 1\n1 2 3\n4 5 6\n12:00:05 start\n7 8 9\n3D scan 2\n1st strip\n10 11 12\n",
      {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}, {10, 11, 12, -1, 0, 0, 0, 0}},
-     "3 line(s) among the points passed over as no point (a comment, a title, a word): fewer than 3 values, or "
-     "fewer than two numbers where x, y and z are read (the first, line 4: \"12:00:05 start\")"},
+     "3 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 4: \"12:00:05 start\")"},
+    {"HeadingsHoldingNumbers", "station.txt",
+     "1 2 3\nStation 2 1.52\n4 5 6\n# 512000 5403000 100\n7 8 9\n; 1 2 3\nBlock 12 100.0 m\n10 11 12\n1000 points 2024\n",
+     {{1, 2, 3, -1, 0, 0, 0, 0}, {4, 5, 6, -1, 0, 0, 0, 0}, {7, 8, 9, -1, 0, 0, 0, 0}, {10, 11, 12, -1, 0, 0, 0, 0}},
+     "5 line(s) among the points passed over as no point (a comment, a title, a word): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 2: \"Station 2 1.52\")"},
     {"LayoutFileForEveryLine", "named.txt", "1 2 3 7 5\n4 5 6 8 2 9\n7 8 9\n", {{1, 2, 3, 7, 0, 0, 0, 5}, {4, 5, 6, 8, 0, 0, 0, 2}},
      "1 line(s) skipped as no point (the first, line 3: its values do not make a point)"},
 };
@@ -756,15 +757,18 @@ TEST_F(AsciiConversion, IntensitiesAreOneReadingInBothCaches)
     EXPECT_EQ(written[200].intensity, 65535);
 }
 
-// Colours written as fractions (every one of 0 to 1, some with a fraction) are fractions of full
-// scale in both programs: the converter's LAS holds 0.249 as 16318 of 65535, both caches its high
-// byte, and both say how they read them. A colour of 12.7 among whole ones is 13, said.
+// Colours written as fractions (0 to 1 with a decimal point, "1.0" among them) are fractions of
+// full scale in both programs: the converter's LAS holds 0.249 as 16318 of 65535, both caches
+// its high byte, and both say how they read them; a stray 1.5 among them is full scale, said,
+// the others still fractions. A colour of 12.7 among whole ones is 13, said.
 TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreSaid)
 {
-    QByteArray fractions, decimals;
+    QByteArray fractions, decimals, ones, stray;
     for (int i = 0; i < 500; ++i) {
         const QByteArray xyz = QByteArray::number(500000 + i * 0.25, 'f', 2) + " 5400000.00 100.00 ";
         fractions += xyz + (i == 0 ? "1 0 1\n" : "0.249 0.926 0.511\n");
+        ones += xyz + "1.0 0.0 0.0\n";
+        stray += xyz + (i == 0 ? "1 0 1\n" : i == 2 ? "1.5 0.926 0.511\n" : "0.249 0.926 0.511\n");
         decimals += xyz + (i == 1 ? "12.7 20 30\n" : "10 20 30\n");
     }
     const auto fullScale = [](double v) { return int(v * 65535.0 + 0.5); };
@@ -775,8 +779,12 @@ TEST_F(AsciiConversion, ColourFractionsAreFullScaleInBothProgramsAndDecimalsAreS
         const char* said;
     } cases[] = {
         {"fractions.txt", fractions, {fullScale(0.249), fullScale(0.926), fullScale(0.511)},
-         "its colours are fractions of full scale, every value from 0 to 1 and some with a fraction in its first "
+         "its colours are fractions of full scale, values from 0 to 1 written with a decimal point in its first "
          "lines: read as 0 to 65535"},
+        {"ones.txt", ones, {65535, 0, 0}, "its colours are fractions of full scale"},
+        {"stray.txt", stray, {fullScale(0.249), fullScale(0.926), fullScale(0.511)},
+         "1 red value(s) outside 0 to 1 among colours read as fractions taken as the nearest it holds, 0 or full "
+         "scale (the first, line 3: \"1.5\" as 65535)"},
         {"decimals.txt", decimals, {10, 20, 30},
          "1 red value(s) with a fraction written as the nearest whole number, as its 16-bit field holds them (the "
          "first, line 2: \"12.7\" as 13)"},

@@ -233,7 +233,7 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
     // as the head's bytes go.
     QByteArray manyBad;
     for (int i = 0; i < 16500; ++i)
-        manyBad += "1 2 oops\n";
+        manyBad += "1 2 NA\n";
     const struct {
         const char* name;
         QByteArray text; // a text cloud's; empty: the LAS survey
@@ -241,7 +241,7 @@ TEST_F(CloudFileTest, TheOriginIsSetAsTheCloudIsOpenedFromItsFirstPoint)
         double x, y, z;
     } cases[] = {
         {"LAS: its first record", {}, true, 500000, 5400000, 0},
-        {"text: column names and a bad line first", "X Y Z\n1 2 oops\n633250.5 5402750.25 1801.5\n1 2 3\n", true, 633000,
+        {"text: column names and a bad line first", "X Y Z\n1 2 NA\n633250.5 5402750.25 1801.5\n1 2 3\n", true, 633000,
          5402000, 1000},
         {"pts: its count first", "2\n-1500.5 -2500.25 -10\n1 2 3\n", true, -2000, -3000, -1000},
         {"text: a point only past the first lines", manyBad + "633250 5402750 1801\n", false, 0, 0, 0},

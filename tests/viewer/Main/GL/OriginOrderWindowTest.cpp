@@ -48,8 +48,8 @@ namespace {
 // once it is converted.
 void writeHeadlessTextCloud(const QString& path, double left, double bottom)
 {
-    // Damaged points (two numbers and a word) fill the head the origin is looked for in.
-    QByteArray text = QByteArray("1 2 oops\n").repeated(16500);
+    // Damaged points (two numbers and a missing height) fill the head the origin is looked for in.
+    QByteArray text = QByteArray("1 2 NA\n").repeated(16500);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x)
             text += QStringLiteral("%1 %2 %3\n")

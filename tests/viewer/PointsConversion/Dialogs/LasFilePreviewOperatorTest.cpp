@@ -85,8 +85,7 @@ TEST(LasFilePreview, AsciiLinesAsTheConversionReadsThem)
               "X= 4.00 Y= 5.00 Z= 6.00 I= 7.00 R= 1.00 G= 2.00 B= 3.00<br/>");
 
     EXPECT_EQ(bodyAfterCommonLines(preview.print(write(dir, "n.txt", "3\n1 2 3\n"))),
-              "1 line(s) before the first point passed over as no point (a count, a title): fewer than 3 "
-              "values, or fewer than two numbers where x, y and z are read (the first, line 1: "
+              "1 line(s) before the first point passed over as no point (a count, a title): a comment, fewer than 3 values, or a word where x, y and z are read (the first, line 1: "
               "&quot;3&quot;)<br/>X= 1.00 Y= 2.00 Z= 3.00<br/>");
     EXPECT_EQ(bodyAfterCommonLines(preview.print(write(dir, "two.txt", "1 2\n"))),
               "no line holds 3 values (x, y and z); 1 line(s) hold fewer<br/>");
