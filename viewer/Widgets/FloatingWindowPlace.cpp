@@ -123,39 +123,10 @@ QList<QRect> toolBarRows(const QMainWindow& window)
 
 } // namespace
 
-// Watches the main window for its native window being made again (Qt makes a window's native
-// window anew when its kind of surface changes, as the views' OpenGL widgets join it after it
-// was first made). The window manager keeps a tool window above the window WM_TRANSIENT_FOR
-// names, which the window system sets when the tool window is mapped: a floating dock shown
-// before that would stay transient for a window that no longer exists, stacked under the main
-// window. Its own object: the placing's filters on the main window come and go.
-class AnchorHandleWatch : public QObject {
-public:
-    AnchorHandleWatch(FloatingWindowPlace* place, QWidget* main) : QObject(place), m_place(place)
-    {
-        main->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::WinIdChange)
-            // After the new native window exists and is mapped: the event comes as it is made.
-            QMetaObject::invokeMethod(
-                m_place, [place = m_place] { if (place) place->keepAboveNewAnchor(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    QPointer<FloatingWindowPlace> m_place;
-};
-
 FloatingWindowPlace* FloatingWindowPlace::install(QWidget* window, QWidget* anchor, const QString& key, Kept kept)
 {
     auto* place = new FloatingWindowPlace(window, anchor, key, kept);
     window->installEventFilter(place);
-    if (auto* main = const_cast<QWidget*>(mainWindowOf(anchor)); main && main != window)
-        new AnchorHandleWatch(place, main);
     live().removeAll(nullptr);
     live() << place;
     return place;
@@ -381,25 +352,6 @@ void FloatingWindowPlace::keepAboveAnchor()
     QWindow* anchor = m_anchor ? m_anchor->window()->windowHandle() : nullptr;
     if (handle && anchor && handle != anchor && handle->transientParent() != anchor)
         handle->setTransientParent(anchor);
-}
-
-void FloatingWindowPlace::keepAboveNewAnchor()
-{
-    if (!m_window || !m_window->isVisible() || !floating() || !m_anchor)
-        return;
-    QWindow* handle = m_window->windowHandle();
-    QWindow* anchor = m_anchor->window()->windowHandle();
-    if (!handle || !anchor || handle == anchor)
-        return;
-    handle->setTransientParent(nullptr);
-    handle->setTransientParent(anchor);
-    // Mapped again where it is: the placing rule is not asked, the user's place stays.
-    const QRect at = m_window->geometry();
-    m_placing = true;
-    m_window->hide();
-    m_window->setGeometry(at);
-    m_window->show();
-    m_placing = false;
 }
 
 void FloatingWindowPlace::keep()

@@ -89,9 +89,6 @@ private:
     // framed it, its frame where the last placing put the frame it guessed.
     void apply(bool framed = false);
     void keepAboveAnchor();
-    // The main window's native window was made again: a window shown is mapped again, so that
-    // the window system names the main window it now has.
-    void keepAboveNewAnchor();
     // Placed once more when the main window, not shown yet, first shows exposed.
     void placeAgainAtFirstShow();
     void mainWindowEvent(QObject* watched, QEvent* event);
@@ -110,5 +107,4 @@ private:
     bool m_framing = false;  // placed, and the manager's frame not yet seen
     bool m_placing = false;
     QPointer<QWidget> m_mainShowing; // the main window whose first exposure places the window again
-    friend class AnchorHandleWatch;
 };

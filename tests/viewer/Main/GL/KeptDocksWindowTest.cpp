@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -37,29 +36,6 @@ bool closeAndEnd(MainWindow& window, const std::function<void()>& close)
         return false;
     QApplication::closeAllWindows();
     return true;
-}
-
-// What the window system holds as the window `id` is transient for ("0x..."), read by xprop;
-// empty where it cannot be read.
-QString transientFor(WId id)
-{
-    QProcess xprop;
-    xprop.start("xprop", {"-id", QString::number(id), "WM_TRANSIENT_FOR"});
-    if (!xprop.waitForFinished(30000))
-        return QStringLiteral("xprop did not answer");
-    const QString said = QString::fromLatin1(xprop.readAllStandardOutput());
-    const int at = said.indexOf(QLatin1String("# "));
-    return at < 0 ? QStringLiteral("none: ") + said.trimmed() : said.mid(at + 2).trimmed();
-}
-
-// The window stacked above the main window by the window manager: transient for the main
-// window as it is now, not for a window it had before its handle was replaced.
-void expectAboveTheMainWindow(const QWidget& dock, const MainWindow& main, const char* what)
-{
-    const QString mainId = QStringLiteral("0x%1").arg(main.winId(), 0, 16);
-    VX_EXPECT_WITHIN(15000, transientFor(dock.winId()) == mainId)
-        << what << " is transient for " << transientFor(dock.winId()).toStdString() << ", the main window is "
-        << mainId.toStdString();
 }
 
 } // namespace
@@ -126,7 +102,5 @@ TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereAndAsTheUserLeftThem
         EXPECT_EQ(dock->getOutClass(), exit.resultClass) << "Result class";
         EXPECT_EQ(dock->activeZModeCombo()->currentIndex(), 1);
         EXPECT_EQ(dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"20", "180"}}));
-        expectAboveTheMainWindow(*dock, *again.window, "the Classification Settings dock");
-        expectAboveTheMainWindow(*panel, *again.window, "the floated Project Manager");
     }
 }
