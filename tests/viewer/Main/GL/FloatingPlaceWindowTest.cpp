@@ -157,8 +157,13 @@ public:
 QRect modalFrame(const char* className, const std::function<void()>& open)
 {
     QRect frame;
+    // The X server's frame is where the window stands: it is taken once Qt's agrees, or once it
+    // has stayed the same over many looks (Qt may never learn the frame a busy window manager
+    // gave a modal window).
+    QRect last;
+    int same = 0;
     ModalWatch watch(
-        QStringLiteral("the X server's frame of %1 equal to Qt's").arg(QLatin1String(className)),
+        QStringLiteral("the X server's frame of %1 equal to Qt's, or settled").arg(QLatin1String(className)),
         [&](QWidget* front) {
             auto* modal = qobject_cast<QDialog*>(front);
             if (!modal)
@@ -171,7 +176,9 @@ QRect modalFrame(const char* className, const std::function<void()>& open)
             const QRect now = serverFrame(modal->winId());
             watch.saw(QStringLiteral("the server's frame %1, Qt's %2")
                           .arg(QString::fromStdString(text(now)), QString::fromStdString(text(modal->frameGeometry()))));
-            if (now.isValid() && now == modal->frameGeometry()) {
+            same = now.isValid() && now == last ? same + 1 : 0;
+            last = now;
+            if (now.isValid() && (now == modal->frameGeometry() || same >= 40)) {
                 frame = now;
                 modal->reject();
             }
