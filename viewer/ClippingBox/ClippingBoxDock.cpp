@@ -286,6 +286,12 @@ void ClippingBoxDock::setSide(int side, double value)
                                : side <= kBack ? CVector3d(0, value, 0)
                                                : CVector3d(0, 0, value);
     const int id = getCurrentViewport();
+    // A field left showing the box's side (a typed text the field refused keeps it) asks nothing
+    // of the box and says nothing more: nor does it snap the side to the field's three decimals.
+    static const char* const keys[] = {"minX", "maxX", "minY", "maxY", "maxZ", "minZ"};
+    const double current = clippingBoxValues(manager, id, false).value(QLatin1String(keys[side])).toDouble();
+    if (leftSb->textFromValue(current) == leftSb->textFromValue(value))
+        return;
     if (!manager.setClippingBoxPlaneInClippingBoxCoords(planes[side], position, id))
         emit sideRefused(tr("%1 is not taken: the clipping box's sides take typed values while its Edit tool runs "
                             "on a view with point data; click Edit, then type the value")

@@ -683,7 +683,9 @@ TevStatus MarkersList::LoadKML(const QString& filename, QString& errInfo)
     if (!m_coords.isCSActive()) {
         m_notifier.showMessage(
             MessageKind::Information, tr("Information"),
-            tr("There is no active coordinate system defined.\nReading KML requires transformation from EPSG:4326."));
+            tr("There is no active coordinate system defined.\nReading KML requires transformation from EPSG:4326: "
+               "%1 is not read. Choose a system in Tools > Select coordinate system, then load the file again.")
+                .arg(LocalPath::shownText(filename)));
         return tvError;
     }
     QString why;

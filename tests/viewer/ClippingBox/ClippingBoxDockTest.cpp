@@ -182,6 +182,9 @@ TEST_F(BoxDockTest, ATypedSideReachesTheManagerOnlyWhenItsFieldIsLeft)
     EXPECT_NEAR(left->value(), -35, 1e-9);
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused[0][0].toString().contains("click Edit, then type the value")) << refused[0][0].toString().toStdString();
+    // A field left as the box has it (a refused text keeps the box's value) says nothing more.
+    emit left->editingFinished();
+    EXPECT_EQ(refused.size(), 1);
 }
 
 TEST_F(BoxDockTest, ResetPushAndEditButtons)

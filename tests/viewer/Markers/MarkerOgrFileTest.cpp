@@ -558,7 +558,8 @@ TEST_F(MarkerOgrFile, KmlNeedsAnActiveCoordinateSystem)
               (QStringList{"Information|There is no active coordinate system defined.\nExporting markers to KML requires "
                            "active coordinate system.",
                            "Information|There is no active coordinate system defined.\nReading KML requires "
-                           "transformation from EPSG:4326."}));
+                           "transformation from EPSG:4326: " + path("in.kml") + " is not read. Choose a system in "
+                           "Tools > Select coordinate system, then load the file again."}));
     EXPECT_FALSE(QFile::exists(path("m.kml")));
 }
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QSignalBlocker>
 #include <QElapsedTimer>
 #include <QToolBar>
 
@@ -45,6 +46,22 @@ void Editor::setRules(IClassificationRules* newRules)
 {
     rules = newRules ? newRules : &noRules;
     updateTemplates();
+    followSettingsDock();
+}
+
+void Editor::followSettingsDock()
+{
+    QObject::disconnect(settingsFollowsDock);
+    QDockWidget* dock = rules->dockWidget();
+    if (!settingsAction || !dock)
+        return;
+    QAction* button = settingsAction;
+    const auto follow = [button](bool shown) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(shown);
+    };
+    settingsFollowsDock = connect(dock->toggleViewAction(), &QAction::toggled, button, follow);
+    follow(dock->toggleViewAction()->isChecked());
 }
 
 // --- areas ---
@@ -279,6 +296,8 @@ void Editor::fillEditorToolBar(QToolBar* toolBar)
     settings->setCheckable(true);
     connect(settings, &QAction::toggled, this, &Editor::showClassOperationDialog);
     toolBar->addAction(settings);
+    settingsAction = settings;
+    followSettingsDock();
 
     templates = new QComboBox(toolBar);
     templates->setAccessibleName(QStringLiteral("cbNoBorder"));

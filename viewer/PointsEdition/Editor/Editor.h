@@ -99,6 +99,11 @@ private:
     PointsInfoDialog* infoDialog;
     PointsSelector selector;
     QPointer<QComboBox> templates;
+    // The tool bar's Settings button, checked while the settings dock shows however it came to
+    // show (the button, a command, the window restored at start) or went.
+    QPointer<QAction> settingsAction;
+    QMetaObject::Connection settingsFollowsDock;
+    void followSettingsDock();
     CurrentFunction currentFunctionId = ClassOperationCF;
     bool useActiveZ = false;
 };

@@ -18,6 +18,7 @@
 #include <QDockWidget>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QWindow>
 
 #include <functional>
@@ -102,5 +103,21 @@ TEST(KeptDocksWindow, FloatingDocksShownAtExitShowAgainWhereAndAsTheUserLeftThem
         EXPECT_EQ(dock->getOutClass(), exit.resultClass) << "Result class";
         EXPECT_EQ(dock->activeZModeCombo()->currentIndex(), 1);
         EXPECT_EQ(dock->rangeModel()->getList(), (QList<QPair<QString, QString>>{{"20", "180"}}));
+        // The editor's Settings button shows the dock's state, so one click hides it, the next
+        // shows it.
+        QAction* settings = nullptr;
+        for (const QToolBar* bar : again.window->findChildren<QToolBar*>())
+            for (QAction* action : bar->actions())
+                if (action->toolTip() == QLatin1String("Classification settings"))
+                    settings = action;
+        ASSERT_TRUE(settings);
+        EXPECT_TRUE(settings->isChecked()) << "the Settings button while its restored dock shows";
+        settings->trigger();
+        VX_EXPECT_WITHIN(15000, !dock->isVisible()) << "one click hides the dock";
+        EXPECT_FALSE(settings->isChecked());
+        settings->trigger();
+        VX_EXPECT_WITHIN(15000, dock->isVisible()) << "the next shows it";
+        dock->hide();
+        EXPECT_FALSE(settings->isChecked()) << "a dock closed otherwise unchecks the button";
     }
 }
