@@ -370,8 +370,12 @@ struct Watch {
             const QString built = QString::fromUtf8(wkt);
             builds().keep(QStringLiteral("G") + text, built);
             const char* name = proj.get_name(system.get());
-            registrySystems().keep(built, {QByteArray(code).toInt(), type == PJ_TYPE_GEOGRAPHIC_2D_CRS,
-                                           name ? QString::fromUtf8(name) : QString()});
+            bool number = false;
+            const int entryCode = QByteArray(code).toInt(&number);
+            // A code that is no number is kept as no entry: such a system is judged the long way.
+            if (number)
+                registrySystems().keep(built, {entryCode, type == PJ_TYPE_GEOGRAPHIC_2D_CRS,
+                                               name ? QString::fromUtf8(name) : QString()});
         }
         return true;
     }

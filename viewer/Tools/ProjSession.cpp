@@ -166,7 +166,9 @@ int epsgCodeOf(pj_ctx* ctx, PJ* system)
         const char* text = candidate ? proj.get_id_code(candidate.get(), 0) : nullptr;
         if (!text || (mapEquivalent && !sameForMaps(ctx, candidate.get(), system)))
             return 0;
-        return QByteArray(text).toInt();
+        bool number = false;
+        const int code = QByteArray(text).toInt(&number);
+        return number ? code : 0; // a code that is no number names no EPSG entry
     };
     if (count > 0 && confidences[0] >= kSameDefinition && (count == 1 || confidences[1] < confidences[0])) {
         found = codeOf(0, false);
